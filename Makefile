@@ -1,0 +1,40 @@
+# Sonavell: `make run` starts the program, `make test` runs every test. Both install what
+# they need first (Debian packages, through scripts/install-deps.sh).
+
+BUILD_DIR ?= build
+SANITIZE_DIR ?= build-sanitize
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all deps configure build test run sanitize bench fuzz package clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+$(BUILD_DIR)/build.ninja: CMakeLists.txt
+	cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)
+
+configure: deps $(BUILD_DIR)/build.ninja
+
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: build
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600
+
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize: deps
+	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DSONAVELL_SANITIZE=ON -DSONAVELL_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS) --timeout 900
+
+bench: build
+	bash bench/run-benchmarks.sh $(BUILD_DIR)
+
+fuzz: deps
+	bash fuzz/run-fuzzers.sh
+
+clean:
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

@@ -1,0 +1,35 @@
+#pragma once
+// Where the program's files live, and the helpers that clear the way before a write.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+
+namespace sonavell {
+
+// XDG_DOCUMENTS_DIR from $XDG_CONFIG_HOME/user-dirs.dirs, else $HOME/Documents.
+std::filesystem::path documentsFolder();
+// $XDG_CONFIG_HOME, else $HOME/.config.
+std::filesystem::path appDataFolder();
+// documentsFolder()/Sonavell: the ten plan files.
+std::filesystem::path planFolder();
+// appDataFolder()/Sonavell: options.ini and playLog.txt.
+std::filesystem::path settingsFolder();
+
+// Creates the folder named by the text before every "/" of the path, ignoring failures;
+// with createLast, finally the path itself.
+void createParentFolders(const std::filesystem::path& path, bool createLast);
+// Deletes the folder with everything in it; failures are ignored.
+void removeFolderTree(const std::filesystem::path& path);
+// Makes an existing file owner-writable, the counterpart of clearing read-only attributes.
+void makeWritable(const std::filesystem::path& path);
+// Before a file is written: a non-folder where its folder must be is deleted, a folder where
+// the file must be is removed with its contents, the file is made writable, and missing
+// parent folders are created.
+void clearWayForFile(const std::filesystem::path& file);
+
+using Md5Digest = std::array<std::uint8_t, 16>;
+// MD5 of the whole file; false (and `digest` untouched) when it cannot be opened.
+bool fileDigest(const std::filesystem::path& path, Md5Digest& digest);
+
+} // namespace sonavell

@@ -1,0 +1,67 @@
+#pragma once
+// The five in-memory lists of the schedule and their files: per kind a data file holding
+// the records back to back and a count file holding their number and the data file's MD5.
+// A record's position in its list is its only identity.
+
+#include "calendar/Clock.h"
+#include "plans/PlanKind.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace sonavell {
+
+struct SaveResult {
+    bool ok = true;
+    // "写文件失败：\n<path>\n\n<reason>" when the save failed; empty otherwise.
+    std::u16string message;
+};
+
+class PlanStore {
+public:
+    // `planFolder` is where the ten files lie; `clock` gives the time against which one-time
+    // plans are dropped at load.
+    PlanStore(std::filesystem::path planFolder, const Clock& clock);
+
+    const std::filesystem::path& planFolder() const { return m_planFolder; }
+
+    std::vector<OncePlan>& once() { return m_once; }
+    std::vector<EverydayPlan>& everyday() { return m_everyday; }
+    std::vector<EveryweekPlan>& everyweek() { return m_everyweek; }
+    std::vector<EverymonthPlan>& everymonth() { return m_everymonth; }
+    std::vector<HolidayRange>& holiday() { return m_holiday; }
+    const std::vector<OncePlan>& once() const { return m_once; }
+    const std::vector<EverydayPlan>& everyday() const { return m_everyday; }
+    const std::vector<EveryweekPlan>& everyweek() const { return m_everyweek; }
+    const std::vector<EverymonthPlan>& everymonth() const { return m_everymonth; }
+    const std::vector<HolidayRange>& holiday() const { return m_holiday; }
+
+    template <PlanKind K> std::vector<typename RecordOf<K>::type>& list();
+
+    // Appends the records of the kind's files to its list. Silent: a damaged or mismatched
+    // pair leaves the list as it was.
+    void load(PlanKind kind);
+    // Rewrites both files of the kind from its list, all or nothing.
+    SaveResult save(PlanKind kind);
+    // Stable sort by name under the user's locale collation, case ignored.
+    void sortByName(PlanKind kind);
+    std::size_t size(PlanKind kind) const;
+
+private:
+    std::filesystem::path m_planFolder;
+    const Clock& m_clock;
+    std::vector<OncePlan> m_once;
+    std::vector<EverydayPlan> m_everyday;
+    std::vector<EveryweekPlan> m_everyweek;
+    std::vector<EverymonthPlan> m_everymonth;
+    std::vector<HolidayRange> m_holiday;
+};
+
+template <> inline std::vector<OncePlan>& PlanStore::list<PlanKind::once>() { return m_once; }
+template <> inline std::vector<EverydayPlan>& PlanStore::list<PlanKind::everyday>() { return m_everyday; }
+template <> inline std::vector<EveryweekPlan>& PlanStore::list<PlanKind::everyweek>() { return m_everyweek; }
+template <> inline std::vector<EverymonthPlan>& PlanStore::list<PlanKind::everymonth>() { return m_everymonth; }
+template <> inline std::vector<HolidayRange>& PlanStore::list<PlanKind::holiday>() { return m_holiday; }
+
+} // namespace sonavell

@@ -1,0 +1,47 @@
+#pragma once
+// Every ending of a play request, written as a line of playLog.txt and a row of the log pane.
+
+#include "calendar/Clock.h"
+#include "playback/LogView.h"
+#include "playback/PlayOutcome.h"
+
+#include <filesystem>
+#include <string>
+
+namespace sonavell {
+
+struct LogEntry {
+    SystemTime time;
+    PlayOutcome category = PlayOutcome::Completed;
+    std::u16string text; // at most 2047 units
+};
+
+class PlayLog {
+public:
+    // The pane holds at most this many rows: the oldest goes when more are there before an insertion.
+    static constexpr int kMaxPaneRows = 65;
+    static constexpr std::uintmax_t kRestartSize = 5 * 1024 * 1024;
+
+    PlayLog(std::filesystem::path logFile, const Clock& clock);
+
+    void setView(LogView* view) { m_view = view; }
+    const std::filesystem::path& logFile() const { return m_logFile; }
+
+    // The message of the outcome with its values, stamped with the current local time.
+    // `detail` is the limit text or the error text where the message has a third field.
+    void logOutcome(PlayOutcome outcome, const std::u16string& planName, const std::u16string& path,
+                    const std::u16string& detail = {});
+    void append(const LogEntry& entry);
+
+    // The message text of an outcome, as the file and the pane show it.
+    static std::u16string messageText(PlayOutcome outcome, const std::u16string& planName,
+                                      const std::u16string& path, const std::u16string& detail);
+
+private:
+    std::filesystem::path m_logFile;
+    const Clock& m_clock;
+    LogView* m_view = nullptr;
+    int m_paneRows = 0;
+};
+
+} // namespace sonavell

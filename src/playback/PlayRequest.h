@@ -1,0 +1,41 @@
+#pragma once
+// A fired plan waiting or playing: a copy of the plan's content settings, so that editing
+// or deleting the plan never touches a request already queued.
+
+#include "calendar/SystemTime.h"
+#include "playback/AudioGraph.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sonavell {
+
+struct PlayedFile {
+    std::u16string fullPath;
+    std::u16string fileName;
+};
+
+struct PlayRequest {
+    std::u16string planName;    // at most 63 units
+    SystemTime startTime;       // when the first file started to play
+    int isFolder = 0;
+    std::u16string contentPath; // at most 259 units
+    int limitByCount = 0;
+    int limitValue = 0;
+    int randomOrder = 0;
+    int playing = 0;
+    int playCount = 0;          // plays completed before the current one
+    std::unique_ptr<AudioGraph> graph;
+    int lastIndex = -1;
+    std::vector<PlayedFile> playedFiles;
+};
+
+// Where fired plans go: the scheduler's only contact with playback.
+class RequestQueue {
+public:
+    virtual ~RequestQueue() = default;
+    virtual void enqueue(PlayRequest request) = 0;
+};
+
+} // namespace sonavell
