@@ -1,0 +1,38 @@
+// The program: start-up, then the event loop until the program ends.
+
+#include "app/Application.h"
+#include "calendar/Clock.h"
+#include "playback/RandomSource.h"
+#include "ui/QtEventPoster.h"
+
+#if __has_include("playback/gstreamer/GstAudioGraphFactory.h")
+#include "playback/gstreamer/GstAudioGraphFactory.h"
+#define SONAVELL_HAVE_GST_FACTORY 1
+#endif
+
+#include <QApplication>
+
+#include <clocale>
+#include <ctime>
+
+int main(int argc, char* argv[])
+{
+    QApplication qtApp(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    // The user's locale for the runtime's text functions; Qt sets it too, but say so.
+    std::setlocale(LC_ALL, "");
+
+    sonavell::SystemClock clock;
+    sonavell::SeededRandom random(std::uint32_t(std::time(nullptr)));
+    sonavell::QtEventPoster poster;
+#ifdef SONAVELL_HAVE_GST_FACTORY
+    sonavell::GstAudioGraphFactory audio(poster);
+#endif
+
+    sonavell::Application app(sonavell::StartupOptions::fromEnvironment(), clock, audio, random);
+    QObject::connect(&app, &sonavell::Application::ended, &qtApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    if (!app.start())
+        return 0;
+    app.applyCommandLine(QCoreApplication::arguments().mid(1));
+    return qtApp.exec();
+}
