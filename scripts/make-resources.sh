@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the program's generated resources from their sources in the tree: the icon in every
-# size (from resources/icons/sonavell.svg) and the alert sound chord.wav (a short major
+# size (from resources/icons/hicolor/scalable/sonavell.svg) and the alert sound chord.wav (a short major
 # chord). The results are committed; run this again after changing a source.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +11,9 @@ if ! command -v rsvg-convert >/dev/null; then
     exit 1
 fi
 for size in 16 24 32 48 64 128 256; do
-    rsvg-convert -w "$size" -h "$size" -o "resources/icons/sonavell-${size}.png" resources/icons/sonavell.svg
+    mkdir -p "resources/icons/hicolor/${size}x${size}"
+    rsvg-convert -w "$size" -h "$size" -o "resources/icons/hicolor/${size}x${size}/sonavell.png" \
+        resources/icons/hicolor/scalable/sonavell.svg
 done
 
 # C major, 0.6 s, fading out: well under the 1 MiB limit of the alert sound.
