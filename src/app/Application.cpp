@@ -17,6 +17,7 @@
 #include "ui/SidePanel.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QSessionManager>
 
 #include <sys/utsname.h>
@@ -36,6 +37,15 @@ int kernelMajorVersion()
     if (uname(&name) != 0)
         return 0;
     return std::atoi(name.release);
+}
+
+// The bell in every size the resources hold: the icon of every window and of the tray.
+QIcon programWindowIcon()
+{
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/sonavell.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 bool isFile(const std::filesystem::path& path)
@@ -93,6 +103,7 @@ bool Application::start()
     for (PlanKind kind : kAllPlanKinds)
         app.plans.load(kind);
 
+    QGuiApplication::setWindowIcon(programWindowIcon());
     m_window = std::make_unique<MainWindow>(app);
     app.playQueue.setView(m_window->nowPlayingPane());
     app.playLog.setView(m_window->logPane());

@@ -49,21 +49,12 @@ constexpr int kMaxDroppedPathUnits = 259;
 
 } // namespace
 
-QIcon programIcon()
-{
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/sonavell.png").arg(size), QSize(size, size));
-    return icon;
-}
-
 MainWindow::MainWindow(AppContext& app, QWidget* parent)
     : QMainWindow(parent)
     , m_app(app)
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(texts::appTitle());
-    setWindowIcon(programIcon());
     setAcceptDrops(true);
     setMinimumSize(kMinimumWidth, kMinimumHeight);
 

@@ -90,7 +90,4 @@ private:
     QMultiMap<int, QAction*> m_commandActions;
 };
 
-// The program's icon, a bell, in every size the resources hold.
-QIcon programIcon();
-
 } // namespace sonavell

@@ -8,6 +8,20 @@
 #include <filesystem>
 
 namespace sonavell::uitest {
+namespace {
+
+// A tenth of a second of silence, 8 kHz mono 16-bit.
+std::string silentWav()
+{
+    const std::uint32_t samples = 800;
+    const std::uint32_t dataBytes = samples * 2;
+    auto u32 = [](std::uint32_t v) { return std::string {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto u16 = [](std::uint16_t v) { return std::string {char(v), char(v >> 8)}; };
+    return "RIFF" + u32(36 + dataBytes) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(8000) + u32(16000) + u16(2)
+        + u16(16) + "data" + u32(dataBytes) + std::string(dataBytes, '\0');
+}
+
+} // namespace
 
 AppFixture::AppFixture()
 {
@@ -19,9 +33,7 @@ AppFixture::AppFixture()
     options.startTimers = false;
     options.startOnlineChecks = false;
 
-    std::filesystem::create_directories(options.dataFolder);
-    std::filesystem::copy_file(std::filesystem::path(SONAVELL_SOURCE_DIR) / "resources" / "chord.wav",
-                               options.dataFolder / "chord.wav");
+    test::writeFile(options.dataFolder / "chord.wav", silentWav());
     test::writeFile(options.mp3valPath, "#!/bin/sh\nexit 0\n");
     std::filesystem::permissions(options.mp3valPath, std::filesystem::perms::owner_all);
 
