@@ -51,8 +51,11 @@ void PanesTest::queuedRequestsShowTheirRows()
     QCOMPARE(rowTexts(list, 0), (QStringList {texts::t(u"早操"), texts::t(u"正在初始化…"), path, texts::t(u"顺次循环")}));
     QCOMPARE(list->item(0, 3)->textAlignment(), int(Qt::AlignCenter));
 
+    // The tick after the start writes the progress.
     f.context().playQueue.tick();
-    QVERIFY(list->item(0, 1)->text() != texts::initialising());
+    f.clock.advanceSeconds(1);
+    f.context().playQueue.tick();
+    QCOMPARE(list->item(0, 1)->text(), texts::t(u"已播放 1/600 秒"));
 }
 
 void PanesTest::stopNeedsASelectedRow()
@@ -90,14 +93,22 @@ void PanesTest::stoppingTheFirstRowMovesTheOthersUp()
     for (const char16_t* name : {u"a", u"b", u"c"})
         f.context().playQueue.enqueue(f.request(name));
     f.context().playQueue.tick(); // a starts; b and c wait
-    const QString progressOfA = pane->list()->item(0, 1)->text();
+    f.clock.advanceSeconds(1);
+    f.context().playQueue.tick(); // a's progress; b starts
+    f.clock.advanceSeconds(1);
+    f.context().playQueue.tick(); // both progress; c starts
+    QCOMPARE(pane->list()->item(0, 1)->text(), texts::t(u"已播放 2/600 秒"));
+    const QString progressOfB = pane->list()->item(1, 1)->text();
+    const QString progressOfC = pane->list()->item(2, 1)->text();
+    QCOMPARE(progressOfB, texts::t(u"已播放 1/600 秒"));
+
     pane->list()->selectRow(0);
     pane->stopSelected();
     QCOMPARE(pane->list()->rowCount(), 2);
     QCOMPARE(pane->list()->item(0, 0)->text(), QStringLiteral("b"));
     QCOMPARE(pane->list()->item(1, 0)->text(), QStringLiteral("c"));
-    QCOMPARE(pane->list()->item(0, 1)->text(), texts::initialising());
-    QVERIFY(progressOfA != texts::initialising());
+    QCOMPARE(pane->list()->item(0, 1)->text(), progressOfB);
+    QCOMPARE(pane->list()->item(1, 1)->text(), progressOfC);
 }
 
 void PanesTest::logRowsAndTheLogFile()

@@ -32,6 +32,8 @@ EverydayPlan daily(const char16_t* name, int hour = 8, int minute = 0)
     plan.minute = minute;
     setText(plan.content.contentPath, u"/music/a.mp3");
     plan.content.limitValue = 60;
+    // Stored dates must be real dates, even when the range is not used.
+    plan.dateRange = {at(2024, 1, 1), at(2024, 1, 1)};
     return plan;
 }
 

@@ -227,6 +227,7 @@ void StartupTest::storedPlansAreShownAtStart()
         morning.hour = 8;
         morning.minute = 5;
         morning.content.limitValue = 300;
+        morning.dateRange = {test::at(2024, 1, 1), test::at(2024, 1, 1)};
         store.everyday().push_back(morning);
         QVERIFY(store.save(PlanKind::everyday).ok);
     }
