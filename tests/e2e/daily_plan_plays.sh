@@ -86,7 +86,7 @@ esac
 
 # The tone must have reached the sink: two seconds from where the sound begins are loud
 # and near 880 Hz.
-stats=$(sox "$T/rec.wav" -n silence 1 0.05 2% trim 0 2 stat 2>&1)
+stats=$(sox "$T/rec.wav" -n remix 1 silence 1 0.05 2% trim 0 2 stat 2>&1)
 echo "--- recording from the first sound"; echo "$stats"
 rms=$(awk '/RMS +amplitude/ {print $3; exit}' <<<"$stats")
 freq=$(awk '/Rough +frequency/ {print $3; exit}' <<<"$stats")
