@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "app/Settings.h"
 #include "app/SignalWatcher.h"
+#include "app/StartupFigure.h"
 #include "app/TabPane.h"
 #include "app/TickTimer.h"
 #include "online/OnlineChecks.h"
@@ -110,6 +111,7 @@ bool Application::start()
     app.scheduler.setOncePageView(m_window->tabPane()->page(PlanKind::once));
     connect(m_window.get(), &MainWindow::exitConfirmed, this, &Application::onExitConfirmed);
 
+    reportFirstPaint(m_window.get());
     m_window->show();
     m_window->layOutPanes();
     m_window->nowPlayingPane()->setFocus();
