@@ -5,6 +5,8 @@
 #include "plans/Folders.h"
 #include "plans/NameCollation.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <system_error>
