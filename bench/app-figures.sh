@@ -95,14 +95,16 @@ sleep "$IDLE_SECONDS"
 t1=$(ticks $pid); s1=$(date +%s.%N)
 rss=$(awk '/VmRSS/ {print $2}' /proc/$pid/status)
 hwm=$(awk '/VmHWM/ {print $2}' /proc/$pid/status)
+pss=$(awk '/^Pss:/ {print $2}' /proc/$pid/smaps_rollup 2>/dev/null || echo 0)
 kill -TERM $program; wait $program || true
 python3 -c "
 import os, sys
-t0, t1, s0, s1, rss, hwm = map(float, sys.argv[1:])
+t0, t1, s0, s1, rss, hwm, pss = map(float, sys.argv[1:])
 hz = os.sysconf('SC_CLK_TCK')
 cpu = (t1 - t0) / hz / (s1 - s0) * 100
-print('idle: %.3f %% of a core over %d s; resident %.1f MB (peak %.1f MB)' % (cpu, s1 - s0, rss / 1024, hwm / 1024))
-" $t0 $t1 $s0 $s1 $rss $hwm
+print('idle: %.3f %% of a core over %d s; resident %.1f MB (peak %.1f MB, proportional share %.1f MB)'
+      % (cpu, s1 - s0, rss / 1024, hwm / 1024, pss / 1024))
+" $t0 $t1 $s0 $s1 $rss $hwm $pss
 INNER
     local result
     # With the command line "1" the window goes to the tray where one exists; a virtual

@@ -16,6 +16,8 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -75,6 +77,9 @@ MainWindow::MainWindow(AppContext& app, QWidget* parent)
     m_tabPane = new TabPane(app, client);
 
     m_tray = new TrayIcon(this);
+    // The desktop's usual size for a new main window: most of the screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        resize((screen->availableGeometry().size() * 3 / 4).expandedTo(minimumSize()));
     layOutPanes();
 }
 

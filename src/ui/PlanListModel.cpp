@@ -69,7 +69,7 @@ QVariant PlanListModel::data(const QModelIndex& index, int role) const
         return {};
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(m_columns[index.column()].alignment);
-    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+    if (role != Qt::DisplayRole)
         return {};
     const QStringList texts = rowTexts(index.row());
     return index.column() < texts.size() ? texts[index.column()] : QString();
