@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The built program, started under a fake wall clock ten seconds before 08:00 with one daily
-# plan at 08:00, plays the plan's MP3 to a PulseAudio null sink at that minute: the sink's
+# plan at 08:00 (a sanitizer build: shortly before the next real minute, with a plan then), plays the plan's MP3 to a PulseAudio null sink at that minute: the sink's
 # recording holds the tone, and playLog.txt holds the plan's "成功完成" line.
 # Arguments: the build folder and the source folder.
 set -euo pipefail
@@ -47,8 +47,23 @@ pactl set-default-sink testsink
 sox -n -r 44100 -c 2 "$T/tone.wav" synth 3 sine 880 vol 0.5
 lame --quiet -b 128 "$T/tone.wav" "$T/tone.mp3"
 
+# The fake clock starts ten seconds before 08:00. A sanitizer build cannot run under the
+# fake clock (its runtime and the clock's library deadlock at start-up), so it waits for the
+# next real minute instead, which keeps the test within about 70 seconds.
+asan=$(ldd "$PROGRAM" | awk '/libasan/ {print $3; exit}')
+if [ -z "$asan" ]; then
+    launch=(env FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f '@2024-03-04 07:59:50')
+    fire_at=$(date -d '2024-03-04 08:00:00' +%s)
+else
+    launch=(env ASAN_OPTIONS=detect_leaks=0)
+    fire_at=$(( ($(date +%s) + 8 + 59) / 60 * 60 ))
+fi
+hour=$((10#$(date -d "@$fire_at" +%H)))
+minute=$((10#$(date -d "@$fire_at" +%M)))
+expected_minute=$(date -d "@$fire_at" '+%Y-%m-%d %H:%M:')
+
 cat >"$T/plans.json" <<JSON
-{"everyday": [{"name": "早操", "hour": 8, "minute": 0, "contentPath": "$T/tone.mp3",
+{"everyday": [{"name": "早操", "hour": $hour, "minute": $minute, "contentPath": "$T/tone.mp3",
                "limitByCount": 1, "limitValue": 1}]}
 JSON
 python3 "$SOURCE/tests/e2e/planfiles.py" "$HOME/Documents/Sonavell" "$T/plans.json"
@@ -57,15 +72,14 @@ parec -d testsink.monitor --format=s16le --rate=44100 --channels=2 --file-format
 recorder=$!
 pids+=($recorder)
 
-FAKETIME_DONT_FAKE_MONOTONIC=1 QT_QPA_PLATFORM=offscreen SONAVELL_DATA_DIR="$SOURCE/resources" \
-    faketime -f '@2024-03-04 07:59:50' "$PROGRAM" >"$T/program.log" 2>&1 &
+QT_QPA_PLATFORM=offscreen SONAVELL_DATA_DIR="$SOURCE/resources" "${launch[@]}" "$PROGRAM" >"$T/program.log" 2>&1 &
 program=$!
 pids+=($program)
 
 LOG=$HOME/.config/Sonavell/playLog.txt
 completed() { grep -q '成功完成' "$LOG" 2>/dev/null; }
-if ! wait_for 60 completed; then
-    echo "no 成功完成 line within 60 s"
+if ! wait_for 100 completed; then
+    echo "no 成功完成 line within 100 s"
     echo "--- playLog.txt"; cat "$LOG" 2>/dev/null || true
     echo "--- program output"; cat "$T/program.log"
     exit 1
@@ -79,7 +93,7 @@ wait "$recorder" 2>/dev/null || true
 echo "--- playLog.txt"; cat "$LOG"
 line=$(grep '成功完成' "$LOG")
 case "$line" in
-    "2024-03-04 08:00:"*"   成功完成        名称：早操 ◆ 成功完成 ◆ $T/tone.mp3 ◆ 1 次"*) ;;
+    "$expected_minute"*"   成功完成        名称：早操 ◆ 成功完成 ◆ $T/tone.mp3 ◆ 1 次"*) ;;
     *) echo "unexpected log line: $line"; exit 1 ;;
 esac
 [ "$(grep -c . "$LOG")" -eq 1 ] || { echo "expected exactly one log line"; exit 1; }
