@@ -1,0 +1,299 @@
+#include "app/Options.h"
+
+#include "calendar/Text.h"
+#include "plans/Folders.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace sonavell {
+namespace {
+
+constexpr std::string_view kSection = "options";
+constexpr std::string_view kTabIndexKey = "tab_index";
+constexpr std::string_view kVolumeKey = "volume";
+constexpr std::string_view kMuteKey = "bMute";
+constexpr std::size_t kMessageUnits = 2047;
+
+std::u16string systemErrorText(int error)
+{
+    return fromUtf8(std::generic_category().message(error));
+}
+
+std::u16string fileMessage(std::u16string_view format, const std::filesystem::path& path, int error)
+{
+    std::u16string message(format);
+    message += fromPath(path);
+    message += u"\n\n";
+    message += systemErrorText(error);
+    if (message.size() > kMessageUnits)
+        message.resize(kMessageUnits);
+    return message;
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = char(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// The text of a file as UTF-8: a UTF-8 byte-order mark is dropped, and a file saved as
+// UTF-16 (as Windows editors may have left it) is converted.
+std::string asUtf8(std::string bytes)
+{
+    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        return bytes.substr(3);
+    const bool littleEndian = bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE';
+    const bool bigEndian = bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF';
+    if (!littleEndian && !bigEndian)
+        return bytes;
+    std::u16string units;
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        const auto first = static_cast<unsigned char>(bytes[i]);
+        const auto second = static_cast<unsigned char>(bytes[i + 1]);
+        units += littleEndian ? char16_t(first | second << 8) : char16_t(first << 8 | second);
+    }
+    return toUtf8(units);
+}
+
+// The value of the first `key` of a section named "options", as the profile format has it:
+// "[section]" lines, "key=value" lines, names compared without regard to case, blanks
+// around names and values dropped, one pair of quotes around a value removed. Lines may
+// end with LF or CR LF; other sections, other keys and lines without "=" are passed over.
+std::optional<std::string> profileValue(std::string_view text, std::string_view key)
+{
+    bool inSection = false;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = trimmed(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+
+        if (!line.empty() && line.front() == '[') {
+            const std::size_t close = line.find(']');
+            const std::string_view name = line.substr(1, close == std::string_view::npos ? line.npos : close - 1);
+            inSection = equalsIgnoringCase(trimmed(name), kSection);
+            continue;
+        }
+        if (!inSection)
+            continue;
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos || !equalsIgnoringCase(trimmed(line.substr(0, equals)), key))
+            continue;
+        std::string_view value = trimmed(line.substr(equals + 1));
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+            value = value.substr(1, value.size() - 2);
+        return std::string(value);
+    }
+    return std::nullopt;
+}
+
+// The integer of a key, read the way the platform's profile reader reads it: a missing key
+// or an empty value gives the default; otherwise leading blanks, an optional sign and the
+// decimal digits that follow make the number, reading stops at the first other character
+// ("12abc" is 12), text without digits is 0, and digits beyond 32 bits wrap around.
+int profileInt(std::string_view text, std::string_view key, int defaultValue)
+{
+    const std::optional<std::string> value = profileValue(text, key);
+    if (!value || value->empty())
+        return defaultValue;
+    std::string_view digits = *value;
+    bool negative = false;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+        negative = digits.front() == '-';
+        digits.remove_prefix(1);
+    }
+    std::uint32_t number = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            break;
+        number = number * 10 + std::uint32_t(c - '0');
+    }
+    if (negative)
+        number = 0u - number;
+    return static_cast<int>(number);
+}
+
+// Reads the whole file; the errno of the failure otherwise.
+std::optional<std::string> readWhole(const std::filesystem::path& path, int& error)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return std::nullopt;
+    }
+    std::string bytes;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            error = errno;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (count == 0)
+            break;
+        bytes.append(buffer, std::size_t(count));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        bytes.remove_prefix(std::size_t(count));
+    }
+    return true;
+}
+
+// Makes a rename inside the folder durable.
+void syncFolder(const std::filesystem::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Replaces `path` with `bytes` all or nothing: a new file beside it is written, flushed to
+// the disk and renamed over the old one, so that a crash or a full disk leaves either the
+// old options or the new ones, never an empty or half-written file. 0, or the errno.
+int replaceFile(const std::filesystem::path& path, std::string_view bytes)
+{
+    const std::filesystem::path folder = path.parent_path();
+    std::filesystem::path temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = folder / ("." + path.filename().string() + "." + std::to_string(::getpid()) + "-"
+                              + std::to_string(attempt) + ".tmp");
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return errno;
+    }
+    if (fd < 0)
+        return EEXIST;
+
+    int error = 0;
+    if (!writeAll(fd, bytes) || ::fsync(fd) != 0)
+        error = errno != 0 ? errno : EIO;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        return error;
+    }
+    syncFolder(folder);
+    return 0;
+}
+
+} // namespace
+
+Options::Options(std::filesystem::path folder)
+    : m_folder(std::move(folder))
+{
+}
+
+std::u16string Options::load()
+{
+    const std::filesystem::path path = filePath();
+    std::error_code ec;
+    std::u16string message;
+
+    // A file this large is no options file of ours; it goes, and the defaults apply.
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (std::filesystem::is_regular_file(status)) {
+        const std::uintmax_t size = std::filesystem::file_size(path, ec);
+        if (!ec && size >= kMaxFileSize) {
+            makeWritable(path);
+            std::filesystem::remove(path, ec);
+        }
+    }
+
+    std::string text;
+    if (!std::filesystem::is_directory(status)) {
+        int error = 0;
+        if (std::optional<std::string> bytes = readWhole(path, error))
+            text = asUtf8(std::move(*bytes));
+        else if (error != ENOENT && std::filesystem::exists(path, ec))
+            message = fileMessage(u"读文件失败：\n", path, error);
+    }
+
+    tabIndex = profileInt(text, kTabIndexKey, kDefaultTabIndex);
+    const int storedVolume = profileInt(text, kVolumeKey, kDefaultStoredVolume);
+    mute = profileInt(text, kMuteKey, 0);
+
+    // Stored 0..10000 is -10000 (silent) .. 0 (full); anything else is the default.
+    volume = storedVolume >= 0 && storedVolume <= 10000 ? storedVolume - 10000 : kDefaultStoredVolume - 10000;
+    // The holiday tab (4) is never restored.
+    if (tabIndex < 0 || tabIndex > 3)
+        tabIndex = kDefaultTabIndex;
+
+    // The play log exists from the first start on, empty until a request ends.
+    const std::filesystem::path log = logFilePath();
+    if (!std::filesystem::exists(log, ec)) {
+        createParentFolders(log, false);
+        std::ofstream create(log, std::ios::out | std::ios::app);
+    }
+    return message;
+}
+
+std::u16string Options::save() const
+{
+    const std::filesystem::path path = filePath();
+    clearWayForFile(path);
+
+    // The file holds these three keys and nothing else: whatever else it held is dropped.
+    std::string text = "[options]\n";
+    text += std::string(kTabIndexKey) + "=" + std::to_string(tabIndex) + "\n";
+    text += std::string(kVolumeKey) + "=" + std::to_string(std::int64_t(volume) + 10000) + "\n";
+    text += std::string(kMuteKey) + "=" + std::to_string(mute) + "\n";
+
+    const int error = replaceFile(path, text);
+    if (error != 0)
+        return fileMessage(u"写文件失败：\n", path, error);
+    return {};
+}
+
+} // namespace sonavell

@@ -1,0 +1,320 @@
+#include "schedule/OccurrenceRules.h"
+
+#include "calendar/Calendar.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace sonavell {
+namespace {
+
+// The scheduler asks every plan of every list once a second, so the rules work on the
+// fields of `now` directly instead of converting each candidate to ticks and back. The
+// general form, with the calendar operations step by step, remains for values that a plan
+// file can never hold (an hour of 24, an invalid "now"), so that those give the same
+// results as well.
+
+struct Occurrence {
+    SystemTime at;
+    bool isNow = false; // `at` equals now to the millisecond
+};
+
+// What the rules need to know about a valid "now", worked out once per call.
+struct Today {
+    int year;
+    int month;
+    int day;
+    int dayOfWeek;   // of the date itself, whatever the wDayOfWeek field says
+    int monthLength;
+    int msOfDay;     // time of day in milliseconds, seconds included
+};
+
+constexpr int kMsPerMinute = 60'000;
+
+// 0 = Sunday (Sakamoto's method, proleptic Gregorian).
+int weekdayOf(int year, int month, int day)
+{
+    static constexpr int kMonthOffset[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+    if (month < 3)
+        --year;
+    return (year + year / 4 - year / 100 + year / 400 + kMonthOffset[month - 1] + day) % 7;
+}
+
+Today todayOf(const SystemTime& now)
+{
+    return Today {
+        now.wYear,
+        now.wMonth,
+        now.wDay,
+        weekdayOf(now.wYear, now.wMonth, now.wDay),
+        daysInMonth(now.wYear, now.wMonth),
+        ((now.wHour * 60 + now.wMinute) * 60 + now.wSecond) * 1000 + now.wMilliseconds,
+    };
+}
+
+bool isPlanTime(int hour, int minute)
+{
+    return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59;
+}
+
+SystemTime makeTime(int year, int month, int day, int dayOfWeek, int hour, int minute)
+{
+    SystemTime t;
+    t.wYear = std::uint16_t(year);
+    t.wMonth = std::uint16_t(month);
+    t.wDayOfWeek = std::uint16_t(dayOfWeek);
+    t.wDay = std::uint16_t(day);
+    t.wHour = std::uint16_t(hour);
+    t.wMinute = std::uint16_t(minute);
+    return t;
+}
+
+// The plan's time of day `days` after today, at most into the next month.
+Occurrence daysAhead(const Today& today, int days, int hour, int minute)
+{
+    int year = today.year;
+    int month = today.month;
+    int day = today.day + days;
+    if (day > today.monthLength) {
+        day -= today.monthLength;
+        if (++month > 12) {
+            month = 1;
+            ++year;
+        }
+    }
+    const bool isNow = days == 0 && (hour * 60 + minute) * kMsPerMinute == today.msOfDay;
+    return {makeTime(year, month, day, (today.dayOfWeek + days) % 7, hour, minute), isNow};
+}
+
+// Today's date at the plan's time, seconds and milliseconds 0.
+SystemTime baseOf(const SystemTime& now, int hour, int minute)
+{
+    SystemTime base = now;
+    base.wHour = std::uint16_t(hour);
+    base.wMinute = std::uint16_t(minute);
+    base.wSecond = 0;
+    base.wMilliseconds = 0;
+    return base;
+}
+
+Occurrence generalOccurrence(const SystemTime& at, const SystemTime& now)
+{
+    return {at, compareTimes(now, at) == 0};
+}
+
+std::optional<Occurrence> dailyOccurrence(const EverydayPlan& plan, const SystemTime& now)
+{
+    if (isValidCalendarValue(now) && isPlanTime(plan.hour, plan.minute)) {
+        const Today today = todayOf(now);
+        const bool passed = (plan.hour * 60 + plan.minute) * kMsPerMinute < today.msOfDay;
+        return daysAhead(today, passed ? 1 : 0, plan.hour, plan.minute);
+    }
+    SystemTime base = baseOf(now, plan.hour, plan.minute);
+    if (compareTimes(base, now) < 0)
+        base = addSeconds(base, kSecondsPerDay);
+    return generalOccurrence(base, now);
+}
+
+// Empty for a plan without any weekday: such a plan has no occurrence at all. Only a plan
+// file can hold one (the dialogs refuse it), and firing it every day, which is what taking
+// today's date would do, is surely not what anybody wanted.
+std::optional<Occurrence> weeklyOccurrence(const EveryweekPlan& plan, const SystemTime& now)
+{
+    const WeekdayFlags& days = plan.weekdays;
+    if (isValidCalendarValue(now) && isPlanTime(plan.hour, plan.minute)) {
+        const Today today = todayOf(now);
+        const int d = today.dayOfWeek;
+        const bool todayStillAhead = (plan.hour * 60 + plan.minute) * kMsPerMinute >= today.msOfDay;
+        // This week, from today to Saturday; today only while its time has not passed.
+        if (days[d] != 0 && todayStillAhead)
+            return daysAhead(today, 0, plan.hour, plan.minute);
+        for (int i = d + 1; i <= 6; ++i) {
+            if (days[i] != 0)
+                return daysAhead(today, i - d, plan.hour, plan.minute);
+        }
+        // Otherwise the earliest chosen day of next week, which may be today a week on.
+        for (int i = 0; i <= d; ++i) {
+            if (days[i] != 0)
+                return daysAhead(today, i - d + 7, plan.hour, plan.minute);
+        }
+        return std::nullopt;
+    }
+
+    const SystemTime base = baseOf(now, plan.hour, plan.minute);
+    // The weekday as the value carries it; kept inside the week should it be garbage.
+    const int d = base.wDayOfWeek <= 6 ? base.wDayOfWeek : 6;
+    for (int i = d; i <= 6; ++i) {
+        if (days[i] == 0)
+            continue;
+        const SystemTime candidate = addSeconds(base, std::uint32_t(i - d) * kSecondsPerDay);
+        if (compareTimes(candidate, now) >= 0)
+            return generalOccurrence(candidate, now);
+    }
+    for (int i = 0; i <= d; ++i) {
+        if (days[i] != 0) {
+            const SystemTime sameDayBefore = subtractSeconds(base, std::uint32_t(d - i) * kSecondsPerDay);
+            return generalOccurrence(addSeconds(sameDayBefore, kSecondsPerWeek), now);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Occurrence> monthlyOccurrence(const EverymonthPlan& plan, const SystemTime& now)
+{
+    if (isValidCalendarValue(now) && isPlanTime(plan.hour, plan.minute) && plan.dayOfMonth >= 1
+        && plan.dayOfMonth <= 31) {
+        const Today today = todayOf(now);
+        const int planMs = (plan.hour * 60 + plan.minute) * kMsPerMinute;
+        // A day past the month's end means the month's last day.
+        const int day = std::min(plan.dayOfMonth, today.monthLength);
+        if (day > today.day || (day == today.day && planMs >= today.msOfDay))
+            return daysAhead(today, day - today.day, plan.hour, plan.minute);
+        // Next month; a month never gets two occurrences.
+        int year = today.year;
+        int month = today.month + 1;
+        if (month > 12) {
+            month = 1;
+            ++year;
+        }
+        const int nextDay = std::min(plan.dayOfMonth, daysInMonth(year, month));
+        return daysAhead(today, today.monthLength - today.day + nextDay, plan.hour, plan.minute);
+    }
+
+    const int n = daysInMonth(now.wYear, now.wMonth);
+    const int a = std::min(plan.dayOfMonth, n);
+    SystemTime base = baseOf(now, plan.hour, plan.minute);
+    if (a < now.wDay)
+        base = subtractSeconds(base, std::uint32_t(now.wDay - a) * kSecondsPerDay);
+    else
+        base = addSeconds(base, std::uint32_t(a - now.wDay) * kSecondsPerDay);
+    if (compareTimes(base, now) >= 0)
+        return generalOccurrence(base, now);
+    std::uint16_t year = now.wYear;
+    std::uint16_t month = now.wMonth;
+    sonavell::nextMonth(year, month);
+    const int c = daysInMonth(year, month);
+    SystemTime next = baseOf(now, plan.hour, plan.minute);
+    next.wYear = year;
+    next.wMonth = month;
+    next.wDay = std::uint16_t(std::min(plan.dayOfMonth, c));
+    // The conversion fills in the weekday.
+    return generalOccurrence(addSeconds(next, 0), now);
+}
+
+// A key that orders dates as their "%.4d-%.2d-%.2d" texts compare unit by unit. A 4-digit
+// year is its digits followed by "-", a 5-digit one five digits; "-" sorts before every
+// digit, so 1000 < 10000 < 1001 as texts. Months and days of up to two digits complete the
+// key; a field with more digits than that takes the text comparison itself.
+bool hasDateKey(const SystemTime& t)
+{
+    return t.wMonth <= 99 && t.wDay <= 99;
+}
+
+std::uint32_t dateKey(const SystemTime& t)
+{
+    const std::uint32_t year = t.wYear;
+    const std::uint32_t yearKey = year < 10000 ? year * 11 : (year / 10) * 11 + year % 10 + 1;
+    return (yearKey * 100 + t.wMonth) * 100 + t.wDay;
+}
+
+bool dateWithin(const DateRange& r, std::uint32_t dayKey, const SystemTime& t)
+{
+    if (!hasDateKey(r.start) || !hasDateKey(r.end) || !hasDateKey(t))
+        return isDateInRange(r, t);
+    return dateKey(r.start) <= dayKey && dayKey <= dateKey(r.end);
+}
+
+template <typename Plan, typename Rule>
+bool periodicDue(Plan& plan, const SystemTime& now, Rule occurrenceOf)
+{
+    if (plan.disabled != 0)
+        return false;
+    const std::optional<Occurrence> next = occurrenceOf(plan, now);
+    // Without an occurrence nextFireAt says so with the zero value of a new record.
+    plan.nextFireAt = next ? next->at : SystemTime {};
+    if (!next || !next->isNow)
+        return false;
+    if (compareTimes(plan.nextFireAt, plan.lastFiredAt) == 0)
+        return false;
+    return plan.limitDateRange == 0 || dateWithin(plan.dateRange, dateKey(now), now);
+}
+
+// Both values valid: the fields in order compare as the tick counts do.
+std::uint64_t instantKey(const SystemTime& t)
+{
+    std::uint64_t key = t.wYear;
+    key = key << 4 | t.wMonth;
+    key = key << 5 | t.wDay;
+    key = key << 5 | t.wHour;
+    key = key << 6 | t.wMinute;
+    key = key << 6 | t.wSecond;
+    key = key << 10 | t.wMilliseconds;
+    return key;
+}
+
+int compareInstants(const SystemTime& a, const SystemTime& b)
+{
+    if (!isValidCalendarValue(a) || !isValidCalendarValue(b))
+        return compareTimes(a, b);
+    const std::uint64_t ka = instantKey(a);
+    const std::uint64_t kb = instantKey(b);
+    return ka < kb ? -1 : (ka > kb ? 1 : 0);
+}
+
+} // namespace
+
+SystemTime nextDailyTime(const EverydayPlan& plan, const SystemTime& now)
+{
+    return dailyOccurrence(plan, now)->at;
+}
+
+SystemTime nextWeeklyTime(const EveryweekPlan& plan, const SystemTime& now)
+{
+    const std::optional<Occurrence> next = weeklyOccurrence(plan, now);
+    return next ? next->at : SystemTime {};
+}
+
+SystemTime nextMonthlyTime(const EverymonthPlan& plan, const SystemTime& now)
+{
+    return monthlyOccurrence(plan, now)->at;
+}
+
+bool isPeriodicDue(EverydayPlan& plan, const SystemTime& now)
+{
+    return periodicDue(plan, now, dailyOccurrence);
+}
+
+bool isPeriodicDue(EveryweekPlan& plan, const SystemTime& now)
+{
+    return periodicDue(plan, now, weeklyOccurrence);
+}
+
+bool isPeriodicDue(EverymonthPlan& plan, const SystemTime& now)
+{
+    return periodicDue(plan, now, monthlyOccurrence);
+}
+
+OnceState onceState(const OncePlan& plan, const SystemTime& now)
+{
+    // A disabled plan waits for good: it neither fires nor expires.
+    if (plan.disabled != 0)
+        return OnceState::waiting;
+    const int order = compareInstants(plan.fireAt, now);
+    if (order > 0)
+        return OnceState::waiting;
+    return order == 0 ? OnceState::due : OnceState::expired;
+}
+
+bool isHoliday(const std::vector<HolidayRange>& holidays, const SystemTime& now)
+{
+    const std::uint32_t today = dateKey(now);
+    for (const HolidayRange& range : holidays) {
+        if (range.disabled != 0)
+            continue;
+        if (dateWithin(range.dateRange, today, now))
+            return true;
+    }
+    return false;
+}
+
+} // namespace sonavell
