@@ -320,6 +320,7 @@ TEST(Scheduler, SimulatedWeek)
     }
 
     EXPECT_THAT(queue.log, ElementsAre(
+        "2024-02-25 23:59 W-Sun",     // the first tick, on a Sunday that is no holiday
         "2024-02-26 03:00 D-0300",
         "2024-02-26 08:00 D-0800",
         "2024-02-26 08:00 W-MonFri",
@@ -339,7 +340,7 @@ TEST(Scheduler, SimulatedWeek)
         "2024-03-01 03:00 D-0300",
         "2024-03-01 08:00 D-0800",
         "2024-03-01 08:00 W-MonFri",
-        "2024-03-02 10:00 O-holiday", // the weekend's holiday stops all but one-time plans
+        "2024-03-02 10:00 O-holiday", // the holiday weekend stops all but one-time plans: no W-Sun
         "2024-03-04 03:00 D-0300",
         "2024-03-04 08:00 D-0800",
         "2024-03-04 08:00 W-MonFri"));
