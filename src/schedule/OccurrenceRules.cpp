@@ -3,6 +3,7 @@
 #include "calendar/Calendar.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace sonavell {
@@ -19,17 +20,37 @@ struct Occurrence {
     bool isNow = false; // `at` equals now to the millisecond
 };
 
-// What the rules need to know about a valid "now", worked out once per call.
+// What the rules need to know about a valid "now". The scheduler asks the same minute of
+// some 45,000 plans in one tick, so it is worked out once per minute and kept.
 struct Today {
-    int year;
-    int month;
-    int day;
-    int dayOfWeek;   // of the date itself, whatever the wDayOfWeek field says
-    int monthLength;
-    int msOfDay;     // time of day in milliseconds, seconds included
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int dayOfWeek = 0;   // of the date itself, whatever the wDayOfWeek field says
+    int monthLength = 0;
+    int msOfDay = 0;     // time of day in milliseconds, seconds included
 };
 
 constexpr int kMsPerMinute = 60'000;
+
+constexpr bool isLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+constexpr int monthLength(int year, int month)
+{
+    constexpr int kLengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeapYear(year) ? 29 : kLengths[month - 1];
+}
+
+// The same test as isValidCalendarValue, inline: it runs for every one-time plan of a tick.
+inline bool isCalendarValue(const SystemTime& t)
+{
+    return t.wYear >= 1601 && t.wYear <= 30827 && t.wMonth >= 1 && t.wMonth <= 12 && t.wDay >= 1
+        && t.wDay <= monthLength(t.wYear, t.wMonth) && t.wHour <= 23 && t.wMinute <= 59 && t.wSecond <= 59
+        && t.wMilliseconds <= 999;
+}
 
 // 0 = Sunday (Sakamoto's method, proleptic Gregorian).
 int weekdayOf(int year, int month, int day)
@@ -40,16 +61,38 @@ int weekdayOf(int year, int month, int day)
     return (year + year / 4 - year / 100 + year / 400 + kMonthOffset[month - 1] + day) % 7;
 }
 
-Today todayOf(const SystemTime& now)
+bool sameValue(const SystemTime& a, const SystemTime& b)
 {
-    return Today {
-        now.wYear,
-        now.wMonth,
-        now.wDay,
-        weekdayOf(now.wYear, now.wMonth, now.wDay),
-        daysInMonth(now.wYear, now.wMonth),
-        ((now.wHour * 60 + now.wMinute) * 60 + now.wSecond) * 1000 + now.wMilliseconds,
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Null for a "now" that is no valid calendar value.
+const Today* todayOf(const SystemTime& now)
+{
+    struct Cache {
+        bool filled = false;
+        SystemTime now;
+        const Today* today = nullptr;
+        Today value;
     };
+    thread_local Cache cache;
+    if (cache.filled && sameValue(cache.now, now))
+        return cache.today;
+    cache.filled = true;
+    cache.now = now;
+    cache.today = nullptr;
+    if (isCalendarValue(now)) {
+        cache.value = Today {
+            now.wYear,
+            now.wMonth,
+            now.wDay,
+            weekdayOf(now.wYear, now.wMonth, now.wDay),
+            monthLength(now.wYear, now.wMonth),
+            ((now.wHour * 60 + now.wMinute) * 60 + now.wSecond) * 1000 + now.wMilliseconds,
+        };
+        cache.today = &cache.value;
+    }
+    return cache.today;
 }
 
 bool isPlanTime(int hour, int minute)
@@ -104,8 +147,9 @@ Occurrence generalOccurrence(const SystemTime& at, const SystemTime& now)
 
 std::optional<Occurrence> dailyOccurrence(const EverydayPlan& plan, const SystemTime& now)
 {
-    if (isValidCalendarValue(now) && isPlanTime(plan.hour, plan.minute)) {
-        const Today today = todayOf(now);
+    const Today* fast = todayOf(now);
+    if (fast && isPlanTime(plan.hour, plan.minute)) {
+        const Today& today = *fast;
         const bool passed = (plan.hour * 60 + plan.minute) * kMsPerMinute < today.msOfDay;
         return daysAhead(today, passed ? 1 : 0, plan.hour, plan.minute);
     }
@@ -121,8 +165,9 @@ std::optional<Occurrence> dailyOccurrence(const EverydayPlan& plan, const System
 std::optional<Occurrence> weeklyOccurrence(const EveryweekPlan& plan, const SystemTime& now)
 {
     const WeekdayFlags& days = plan.weekdays;
-    if (isValidCalendarValue(now) && isPlanTime(plan.hour, plan.minute)) {
-        const Today today = todayOf(now);
+    const Today* fast = todayOf(now);
+    if (fast && isPlanTime(plan.hour, plan.minute)) {
+        const Today& today = *fast;
         const int d = today.dayOfWeek;
         const bool todayStillAhead = (plan.hour * 60 + plan.minute) * kMsPerMinute >= today.msOfDay;
         // This week, from today to Saturday; today only while its time has not passed.
@@ -161,9 +206,9 @@ std::optional<Occurrence> weeklyOccurrence(const EveryweekPlan& plan, const Syst
 
 std::optional<Occurrence> monthlyOccurrence(const EverymonthPlan& plan, const SystemTime& now)
 {
-    if (isValidCalendarValue(now) && isPlanTime(plan.hour, plan.minute) && plan.dayOfMonth >= 1
-        && plan.dayOfMonth <= 31) {
-        const Today today = todayOf(now);
+    const Today* fast = todayOf(now);
+    if (fast && isPlanTime(plan.hour, plan.minute) && plan.dayOfMonth >= 1 && plan.dayOfMonth <= 31) {
+        const Today& today = *fast;
         const int planMs = (plan.hour * 60 + plan.minute) * kMsPerMinute;
         // A day past the month's end means the month's last day.
         const int day = std::min(plan.dayOfMonth, today.monthLength);
@@ -254,7 +299,7 @@ std::uint64_t instantKey(const SystemTime& t)
 
 int compareInstants(const SystemTime& a, const SystemTime& b)
 {
-    if (!isValidCalendarValue(a) || !isValidCalendarValue(b))
+    if (!isCalendarValue(a) || !isCalendarValue(b))
         return compareTimes(a, b);
     const std::uint64_t ka = instantKey(a);
     const std::uint64_t kb = instantKey(b);
@@ -281,17 +326,17 @@ SystemTime nextMonthlyTime(const EverymonthPlan& plan, const SystemTime& now)
 
 bool isPeriodicDue(EverydayPlan& plan, const SystemTime& now)
 {
-    return periodicDue(plan, now, dailyOccurrence);
+    return periodicDue(plan, now, [](const auto& p, const SystemTime& n) { return dailyOccurrence(p, n); });
 }
 
 bool isPeriodicDue(EveryweekPlan& plan, const SystemTime& now)
 {
-    return periodicDue(plan, now, weeklyOccurrence);
+    return periodicDue(plan, now, [](const auto& p, const SystemTime& n) { return weeklyOccurrence(p, n); });
 }
 
 bool isPeriodicDue(EverymonthPlan& plan, const SystemTime& now)
 {
-    return periodicDue(plan, now, monthlyOccurrence);
+    return periodicDue(plan, now, [](const auto& p, const SystemTime& n) { return monthlyOccurrence(p, n); });
 }
 
 OnceState onceState(const OncePlan& plan, const SystemTime& now)
