@@ -3,22 +3,14 @@
 #include "calendar/Calendar.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
-#include <optional>
 
 namespace sonavell {
 namespace {
 
 // The scheduler asks every plan of every list once a second, so the rules work on the
-// fields of `now` directly instead of converting each candidate to ticks and back. The
-// general form, with the calendar operations step by step, remains for values that a plan
-// file can never hold (an hour of 24, an invalid "now"), so that those give the same
-// results as well.
-
-struct Occurrence {
-    SystemTime at;
-    bool isNow = false; // `at` equals now to the millisecond
-};
+// fields of `now` directly instead of converting each candidate to ticks and back.
 
 // What the rules need to know about a valid "now". The scheduler asks the same minute of
 // some 45,000 plans in one tick, so it is worked out once per minute and kept.
@@ -29,6 +21,7 @@ struct Today {
     int dayOfWeek = 0;   // of the date itself, whatever the wDayOfWeek field says
     int monthLength = 0;
     int msOfDay = 0;     // time of day in milliseconds, seconds included
+    std::uint64_t instant = 0; // instantKey of now
 };
 
 constexpr int kMsPerMinute = 60'000;
@@ -66,6 +59,19 @@ bool sameValue(const SystemTime& a, const SystemTime& b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// Both values valid: the fields in order compare as the tick counts do.
+std::uint64_t instantKey(const SystemTime& t)
+{
+    std::uint64_t key = t.wYear;
+    key = key << 4 | t.wMonth;
+    key = key << 5 | t.wDay;
+    key = key << 5 | t.wHour;
+    key = key << 6 | t.wMinute;
+    key = key << 6 | t.wSecond;
+    key = key << 10 | t.wMilliseconds;
+    return key;
+}
+
 // Null for a "now" that is no valid calendar value.
 const Today* todayOf(const SystemTime& now)
 {
@@ -89,6 +95,7 @@ const Today* todayOf(const SystemTime& now)
             weekdayOf(now.wYear, now.wMonth, now.wDay),
             monthLength(now.wYear, now.wMonth),
             ((now.wHour * 60 + now.wMinute) * 60 + now.wSecond) * 1000 + now.wMilliseconds,
+            instantKey(now),
         };
         cache.today = &cache.value;
     }
@@ -100,20 +107,42 @@ bool isPlanTime(int hour, int minute)
     return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59;
 }
 
-SystemTime makeTime(int year, int month, int day, int dayOfWeek, int hour, int minute)
+// A result of the rules, written into its SystemTime as two 64-bit words. A record's
+// nextFireAt is only rewritten when the value changes, which it does once per occurrence:
+// the tick then leaves the records' memory clean.
+struct Packed {
+    std::uint64_t low;  // wYear, wMonth, wDayOfWeek, wDay
+    std::uint64_t high; // wHour, wMinute, wSecond 0, wMilliseconds 0
+};
+static_assert(offsetof(SystemTime, wHour) == 8);
+
+Packed packed(int year, int month, int day, int dayOfWeek, int hour, int minute)
 {
-    SystemTime t;
-    t.wYear = std::uint16_t(year);
-    t.wMonth = std::uint16_t(month);
-    t.wDayOfWeek = std::uint16_t(dayOfWeek);
-    t.wDay = std::uint16_t(day);
-    t.wHour = std::uint16_t(hour);
-    t.wMinute = std::uint16_t(minute);
-    return t;
+    return {std::uint64_t(year) | std::uint64_t(month) << 16 | std::uint64_t(dayOfWeek) << 32
+                | std::uint64_t(day) << 48,
+            std::uint64_t(hour) | std::uint64_t(minute) << 16};
 }
 
-// The plan's time of day `days` after today, at most into the next month.
-Occurrence daysAhead(const Today& today, int days, int hour, int minute)
+void store(SystemTime& out, const Packed& value)
+{
+    std::uint64_t words[2];
+    std::memcpy(words, &out, sizeof words);
+    if (words[0] != value.low || words[1] != value.high) {
+        words[0] = value.low;
+        words[1] = value.high;
+        std::memcpy(&out, words, sizeof words);
+    }
+}
+
+void store(SystemTime& out, const SystemTime& value)
+{
+    if (!sameValue(out, value))
+        out = value;
+}
+
+// The plan's time of day `days` after today, at most into the next month. True when that
+// is now, to the millisecond.
+bool daysAhead(SystemTime& out, const Today& today, int days, int hour, int minute)
 {
     int year = today.year;
     int month = today.month;
@@ -125,8 +154,8 @@ Occurrence daysAhead(const Today& today, int days, int hour, int minute)
             ++year;
         }
     }
-    const bool isNow = days == 0 && (hour * 60 + minute) * kMsPerMinute == today.msOfDay;
-    return {makeTime(year, month, day, (today.dayOfWeek + days) % 7, hour, minute), isNow};
+    store(out, packed(year, month, day, (today.dayOfWeek + days) % 7, hour, minute));
+    return days == 0 && (hour * 60 + minute) * kMsPerMinute == today.msOfDay;
 }
 
 // Today's date at the plan's time, seconds and milliseconds 0.
@@ -140,29 +169,33 @@ SystemTime baseOf(const SystemTime& now, int hour, int minute)
     return base;
 }
 
-Occurrence generalOccurrence(const SystemTime& at, const SystemTime& now)
+bool general(SystemTime& out, const SystemTime& at, const SystemTime& now)
 {
-    return {at, compareTimes(now, at) == 0};
+    store(out, at);
+    return compareTimes(now, at) == 0;
 }
 
-std::optional<Occurrence> dailyOccurrence(const EverydayPlan& plan, const SystemTime& now)
+// Each rule writes the next occurrence at or after now into `out` and says whether it is
+// now. The general form, with the calendar operations step by step, serves values that no
+// plan file can hold (an hour of 24, a "now" that does not convert), so that those give
+// the same results too.
+bool dailyOccurrence(const EverydayPlan& plan, const SystemTime& now, SystemTime& out)
 {
     const Today* fast = todayOf(now);
     if (fast && isPlanTime(plan.hour, plan.minute)) {
-        const Today& today = *fast;
-        const bool passed = (plan.hour * 60 + plan.minute) * kMsPerMinute < today.msOfDay;
-        return daysAhead(today, passed ? 1 : 0, plan.hour, plan.minute);
+        const bool passed = (plan.hour * 60 + plan.minute) * kMsPerMinute < fast->msOfDay;
+        return daysAhead(out, *fast, passed ? 1 : 0, plan.hour, plan.minute);
     }
     SystemTime base = baseOf(now, plan.hour, plan.minute);
     if (compareTimes(base, now) < 0)
         base = addSeconds(base, kSecondsPerDay);
-    return generalOccurrence(base, now);
+    return general(out, base, now);
 }
 
-// Empty for a plan without any weekday: such a plan has no occurrence at all. Only a plan
-// file can hold one (the dialogs refuse it), and firing it every day, which is what taking
-// today's date would do, is surely not what anybody wanted.
-std::optional<Occurrence> weeklyOccurrence(const EveryweekPlan& plan, const SystemTime& now)
+// A plan without any weekday has no occurrence at all: `out` becomes the zero value of a
+// new record. Only a plan file can hold such a plan (the dialogs refuse it), and firing it
+// every day, which is what taking today's date would do, is surely not what anybody wanted.
+bool weeklyOccurrence(const EveryweekPlan& plan, const SystemTime& now, SystemTime& out)
 {
     const WeekdayFlags& days = plan.weekdays;
     const Today* fast = todayOf(now);
@@ -172,17 +205,18 @@ std::optional<Occurrence> weeklyOccurrence(const EveryweekPlan& plan, const Syst
         const bool todayStillAhead = (plan.hour * 60 + plan.minute) * kMsPerMinute >= today.msOfDay;
         // This week, from today to Saturday; today only while its time has not passed.
         if (days[d] != 0 && todayStillAhead)
-            return daysAhead(today, 0, plan.hour, plan.minute);
+            return daysAhead(out, today, 0, plan.hour, plan.minute);
         for (int i = d + 1; i <= 6; ++i) {
             if (days[i] != 0)
-                return daysAhead(today, i - d, plan.hour, plan.minute);
+                return daysAhead(out, today, i - d, plan.hour, plan.minute);
         }
         // Otherwise the earliest chosen day of next week, which may be today a week on.
         for (int i = 0; i <= d; ++i) {
             if (days[i] != 0)
-                return daysAhead(today, i - d + 7, plan.hour, plan.minute);
+                return daysAhead(out, today, i - d + 7, plan.hour, plan.minute);
         }
-        return std::nullopt;
+        store(out, SystemTime {});
+        return false;
     }
 
     const SystemTime base = baseOf(now, plan.hour, plan.minute);
@@ -193,18 +227,19 @@ std::optional<Occurrence> weeklyOccurrence(const EveryweekPlan& plan, const Syst
             continue;
         const SystemTime candidate = addSeconds(base, std::uint32_t(i - d) * kSecondsPerDay);
         if (compareTimes(candidate, now) >= 0)
-            return generalOccurrence(candidate, now);
+            return general(out, candidate, now);
     }
     for (int i = 0; i <= d; ++i) {
         if (days[i] != 0) {
             const SystemTime sameDayBefore = subtractSeconds(base, std::uint32_t(d - i) * kSecondsPerDay);
-            return generalOccurrence(addSeconds(sameDayBefore, kSecondsPerWeek), now);
+            return general(out, addSeconds(sameDayBefore, kSecondsPerWeek), now);
         }
     }
-    return std::nullopt;
+    store(out, SystemTime {});
+    return false;
 }
 
-std::optional<Occurrence> monthlyOccurrence(const EverymonthPlan& plan, const SystemTime& now)
+bool monthlyOccurrence(const EverymonthPlan& plan, const SystemTime& now, SystemTime& out)
 {
     const Today* fast = todayOf(now);
     if (fast && isPlanTime(plan.hour, plan.minute) && plan.dayOfMonth >= 1 && plan.dayOfMonth <= 31) {
@@ -213,16 +248,11 @@ std::optional<Occurrence> monthlyOccurrence(const EverymonthPlan& plan, const Sy
         // A day past the month's end means the month's last day.
         const int day = std::min(plan.dayOfMonth, today.monthLength);
         if (day > today.day || (day == today.day && planMs >= today.msOfDay))
-            return daysAhead(today, day - today.day, plan.hour, plan.minute);
+            return daysAhead(out, today, day - today.day, plan.hour, plan.minute);
         // Next month; a month never gets two occurrences.
-        int year = today.year;
-        int month = today.month + 1;
-        if (month > 12) {
-            month = 1;
-            ++year;
-        }
-        const int nextDay = std::min(plan.dayOfMonth, daysInMonth(year, month));
-        return daysAhead(today, today.monthLength - today.day + nextDay, plan.hour, plan.minute);
+        const int nextLength = today.month == 12 ? 31 : monthLength(today.year, today.month + 1);
+        const int nextDay = std::min(plan.dayOfMonth, nextLength);
+        return daysAhead(out, today, today.monthLength - today.day + nextDay, plan.hour, plan.minute);
     }
 
     const int n = daysInMonth(now.wYear, now.wMonth);
@@ -233,17 +263,16 @@ std::optional<Occurrence> monthlyOccurrence(const EverymonthPlan& plan, const Sy
     else
         base = addSeconds(base, std::uint32_t(a - now.wDay) * kSecondsPerDay);
     if (compareTimes(base, now) >= 0)
-        return generalOccurrence(base, now);
+        return general(out, base, now);
     std::uint16_t year = now.wYear;
     std::uint16_t month = now.wMonth;
     sonavell::nextMonth(year, month);
-    const int c = daysInMonth(year, month);
     SystemTime next = baseOf(now, plan.hour, plan.minute);
     next.wYear = year;
     next.wMonth = month;
-    next.wDay = std::uint16_t(std::min(plan.dayOfMonth, c));
+    next.wDay = std::uint16_t(std::min(plan.dayOfMonth, daysInMonth(year, month)));
     // The conversion fills in the weekday.
-    return generalOccurrence(addSeconds(next, 0), now);
+    return general(out, addSeconds(next, 0), now);
 }
 
 // A key that orders dates as their "%.4d-%.2d-%.2d" texts compare unit by unit. A 4-digit
@@ -274,69 +303,65 @@ bool periodicDue(Plan& plan, const SystemTime& now, Rule occurrenceOf)
 {
     if (plan.disabled != 0)
         return false;
-    const std::optional<Occurrence> next = occurrenceOf(plan, now);
-    // Without an occurrence nextFireAt says so with the zero value of a new record.
-    plan.nextFireAt = next ? next->at : SystemTime {};
-    if (!next || !next->isNow)
+    if (!occurrenceOf(plan, now, plan.nextFireAt))
         return false;
     if (compareTimes(plan.nextFireAt, plan.lastFiredAt) == 0)
         return false;
     return plan.limitDateRange == 0 || dateWithin(plan.dateRange, dateKey(now), now);
 }
 
-// Both values valid: the fields in order compare as the tick counts do.
-std::uint64_t instantKey(const SystemTime& t)
+// compareTimes(a, now) for every one-time plan of a tick.
+int compareWithNow(const SystemTime& a, const SystemTime& now)
 {
-    std::uint64_t key = t.wYear;
-    key = key << 4 | t.wMonth;
-    key = key << 5 | t.wDay;
-    key = key << 5 | t.wHour;
-    key = key << 6 | t.wMinute;
-    key = key << 6 | t.wSecond;
-    key = key << 10 | t.wMilliseconds;
-    return key;
-}
-
-int compareInstants(const SystemTime& a, const SystemTime& b)
-{
-    if (!isCalendarValue(a) || !isCalendarValue(b))
-        return compareTimes(a, b);
-    const std::uint64_t ka = instantKey(a);
-    const std::uint64_t kb = instantKey(b);
-    return ka < kb ? -1 : (ka > kb ? 1 : 0);
+    const Today* today = todayOf(now);
+    if (!today || !isCalendarValue(a))
+        return compareTimes(a, now);
+    const std::uint64_t key = instantKey(a);
+    return key < today->instant ? -1 : (key > today->instant ? 1 : 0);
 }
 
 } // namespace
 
 SystemTime nextDailyTime(const EverydayPlan& plan, const SystemTime& now)
 {
-    return dailyOccurrence(plan, now)->at;
+    SystemTime next;
+    dailyOccurrence(plan, now, next);
+    return next;
 }
 
 SystemTime nextWeeklyTime(const EveryweekPlan& plan, const SystemTime& now)
 {
-    const std::optional<Occurrence> next = weeklyOccurrence(plan, now);
-    return next ? next->at : SystemTime {};
+    SystemTime next;
+    weeklyOccurrence(plan, now, next);
+    return next;
 }
 
 SystemTime nextMonthlyTime(const EverymonthPlan& plan, const SystemTime& now)
 {
-    return monthlyOccurrence(plan, now)->at;
+    SystemTime next;
+    monthlyOccurrence(plan, now, next);
+    return next;
 }
 
 bool isPeriodicDue(EverydayPlan& plan, const SystemTime& now)
 {
-    return periodicDue(plan, now, [](const auto& p, const SystemTime& n) { return dailyOccurrence(p, n); });
+    return periodicDue(plan, now, [](const auto& p, const SystemTime& n, SystemTime& out) {
+        return dailyOccurrence(p, n, out);
+    });
 }
 
 bool isPeriodicDue(EveryweekPlan& plan, const SystemTime& now)
 {
-    return periodicDue(plan, now, [](const auto& p, const SystemTime& n) { return weeklyOccurrence(p, n); });
+    return periodicDue(plan, now, [](const auto& p, const SystemTime& n, SystemTime& out) {
+        return weeklyOccurrence(p, n, out);
+    });
 }
 
 bool isPeriodicDue(EverymonthPlan& plan, const SystemTime& now)
 {
-    return periodicDue(plan, now, [](const auto& p, const SystemTime& n) { return monthlyOccurrence(p, n); });
+    return periodicDue(plan, now, [](const auto& p, const SystemTime& n, SystemTime& out) {
+        return monthlyOccurrence(p, n, out);
+    });
 }
 
 OnceState onceState(const OncePlan& plan, const SystemTime& now)
@@ -344,7 +369,7 @@ OnceState onceState(const OncePlan& plan, const SystemTime& now)
     // A disabled plan waits for good: it neither fires nor expires.
     if (plan.disabled != 0)
         return OnceState::waiting;
-    const int order = compareInstants(plan.fireAt, now);
+    const int order = compareWithNow(plan.fireAt, now);
     if (order > 0)
         return OnceState::waiting;
     return order == 0 ? OnceState::due : OnceState::expired;
