@@ -298,9 +298,24 @@ bool dateWithin(const DateRange& r, std::uint32_t dayKey, const SystemTime& t)
     return dateKey(r.start) <= dayKey && dayKey <= dateKey(r.end);
 }
 
+// The scheduler asks the plans of a list one after another, and a list keeps its records
+// side by side; at the largest lists a tick would spend most of its time waiting for memory
+// record by record. So each question also asks the memory for the fields of the record a
+// few places further on. A prefetch is only a hint: it never faults, whatever the address.
+constexpr std::size_t kPrefetchAhead = 8;
+
+template <typename Record>
+void prefetchAhead(const Record& record, std::size_t offset)
+{
+    const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(&record) + kPrefetchAhead * sizeof(Record) + offset;
+    __builtin_prefetch(reinterpret_cast<const void*>(ahead));
+}
+
 template <typename Plan, typename Rule>
 bool periodicDue(Plan& plan, const SystemTime& now, Rule occurrenceOf)
 {
+    prefetchAhead(plan, offsetof(Plan, disabled));
+    prefetchAhead(plan, offsetof(Plan, nextFireAt));
     if (plan.disabled != 0)
         return false;
     if (!occurrenceOf(plan, now, plan.nextFireAt))
@@ -366,6 +381,7 @@ bool isPeriodicDue(EverymonthPlan& plan, const SystemTime& now)
 
 OnceState onceState(const OncePlan& plan, const SystemTime& now)
 {
+    prefetchAhead(plan, offsetof(OncePlan, fireAt));
     // A disabled plan waits for good: it neither fires nor expires.
     if (plan.disabled != 0)
         return OnceState::waiting;
@@ -379,6 +395,7 @@ bool isHoliday(const std::vector<HolidayRange>& holidays, const SystemTime& now)
 {
     const std::uint32_t today = dateKey(now);
     for (const HolidayRange& range : holidays) {
+        prefetchAhead(range, offsetof(HolidayRange, dateRange));
         if (range.disabled != 0)
             continue;
         if (dateWithin(range.dateRange, today, now))
