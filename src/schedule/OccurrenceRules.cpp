@@ -314,7 +314,9 @@ void prefetchAhead(const Record& record, std::size_t offset)
 template <typename Plan, typename Rule>
 bool periodicDue(Plan& plan, const SystemTime& now, Rule occurrenceOf)
 {
+    // From `disabled` to the time fields, and nextFireAt.
     prefetchAhead(plan, offsetof(Plan, disabled));
+    prefetchAhead(plan, offsetof(Plan, content) - 1);
     prefetchAhead(plan, offsetof(Plan, nextFireAt));
     if (plan.disabled != 0)
         return false;
@@ -381,7 +383,8 @@ bool isPeriodicDue(EverymonthPlan& plan, const SystemTime& now)
 
 OnceState onceState(const OncePlan& plan, const SystemTime& now)
 {
-    prefetchAhead(plan, offsetof(OncePlan, fireAt));
+    prefetchAhead(plan, offsetof(OncePlan, disabled));
+    prefetchAhead(plan, offsetof(OncePlan, content) - 1);
     // A disabled plan waits for good: it neither fires nor expires.
     if (plan.disabled != 0)
         return OnceState::waiting;
@@ -395,7 +398,8 @@ bool isHoliday(const std::vector<HolidayRange>& holidays, const SystemTime& now)
 {
     const std::uint32_t today = dateKey(now);
     for (const HolidayRange& range : holidays) {
-        prefetchAhead(range, offsetof(HolidayRange, dateRange));
+        prefetchAhead(range, offsetof(HolidayRange, disabled));
+        prefetchAhead(range, sizeof(HolidayRange) - 1);
         if (range.disabled != 0)
             continue;
         if (dateWithin(range.dateRange, today, now))
