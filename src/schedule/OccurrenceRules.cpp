@@ -3,6 +3,7 @@
 #include "calendar/Calendar.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -180,21 +181,20 @@ SONAVELL_HOT bool dailyOccurrence(const EverydayPlan& plan, const Today& today, 
 SONAVELL_HOT bool weeklyOccurrence(const EveryweekPlan& plan, const Today& today, SystemTime& out)
 {
     const WeekdayFlags& days = plan.weekdays;
+    unsigned chosen = 0;
+    for (unsigned i = 0; i < 7; ++i)
+        chosen |= unsigned(days[i] != 0) << i;
+    // Bit k: the weekday k days after today, for k = 0 .. 7 (7 is today a week on).
     const int d = today.dayOfWeek;
-    const bool todayStillAhead = (plan.hour * 60 + plan.minute) * kMsPerMinute >= today.msOfDay;
-    // The week runs from Sunday to Saturday: first the rest of this week, today only while
-    // its time has not passed.
-    if (days[d] != 0 && todayStillAhead)
+    const unsigned ahead = ((chosen | chosen << 7) >> d) & 0xFF;
+    // Today while its time has not passed; then the rest of this week up to Saturday, then
+    // next week from Sunday on: together the nearest chosen day, which may be today a week
+    // on.
+    if ((ahead & 1) != 0 && (plan.hour * 60 + plan.minute) * kMsPerMinute >= today.msOfDay)
         return daysAhead(out, today, 0, plan.hour, plan.minute);
-    for (int i = d + 1; i <= 6; ++i) {
-        if (days[i] != 0)
-            return daysAhead(out, today, i - d, plan.hour, plan.minute);
-    }
-    // Otherwise the earliest chosen day of next week, which may be today a week on.
-    for (int i = 0; i <= d; ++i) {
-        if (days[i] != 0)
-            return daysAhead(out, today, i - d + 7, plan.hour, plan.minute);
-    }
+    const unsigned later = ahead & ~1u;
+    if (later != 0)
+        return daysAhead(out, today, std::countr_zero(later), plan.hour, plan.minute);
     store(out, SystemTime {});
     return false;
 }
@@ -345,7 +345,7 @@ SONAVELL_HOT void prefetchAhead(const Record& record, std::size_t offset)
 }
 
 template <typename Plan>
-SONAVELL_HOT bool periodicDue(Plan& plan, const SystemTime& now)
+SONAVELL_HOT PeriodicStep preview(const Plan& plan, const SystemTime& now, SystemTime& next)
 {
     // The lines from `disabled` to the time fields, and nextFireAt's.
     prefetchAhead(plan, offsetof(Plan, disabled));
@@ -353,12 +353,24 @@ SONAVELL_HOT bool periodicDue(Plan& plan, const SystemTime& now)
     prefetchAhead(plan, offsetof(Plan, nextFireAt));
     // A disabled plan is not computed at all: its nextFireAt keeps its old value.
     if (plan.disabled != 0)
-        return false;
-    if (!occurrence(plan, now, plan.nextFireAt))
-        return false;
-    if (compareTimes(plan.nextFireAt, plan.lastFiredAt) == 0)
-        return false; // fired already
-    return plan.limitDateRange == 0 || dateWithin(plan.dateRange, now);
+        return PeriodicStep::none;
+    next = plan.nextFireAt;
+    const bool thisMinute = occurrence(plan, now, next);
+    // Not fired yet, and inside the plan's dates if it has any.
+    if (thisMinute && compareTimes(next, plan.lastFiredAt) != 0
+        && (plan.limitDateRange == 0 || dateWithin(plan.dateRange, now)))
+        return PeriodicStep::fire;
+    return sameValue(next, plan.nextFireAt) ? PeriodicStep::none : PeriodicStep::refresh;
+}
+
+template <typename Plan>
+SONAVELL_HOT bool periodicDue(Plan& plan, const SystemTime& now)
+{
+    SystemTime next;
+    const PeriodicStep step = preview(plan, now, next);
+    if (step != PeriodicStep::none)
+        plan.nextFireAt = next;
+    return step == PeriodicStep::fire;
 }
 
 } // namespace
@@ -382,6 +394,21 @@ SystemTime nextMonthlyTime(const EverymonthPlan& plan, const SystemTime& now)
     SystemTime next;
     occurrence(plan, now, next);
     return next;
+}
+
+PeriodicStep previewPeriodic(const EverydayPlan& plan, const SystemTime& now, SystemTime& next)
+{
+    return preview(plan, now, next);
+}
+
+PeriodicStep previewPeriodic(const EveryweekPlan& plan, const SystemTime& now, SystemTime& next)
+{
+    return preview(plan, now, next);
+}
+
+PeriodicStep previewPeriodic(const EverymonthPlan& plan, const SystemTime& now, SystemTime& next)
+{
+    return preview(plan, now, next);
 }
 
 bool isPeriodicDue(EverydayPlan& plan, const SystemTime& now)

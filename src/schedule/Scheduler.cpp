@@ -6,17 +6,57 @@
 namespace sonavell {
 namespace {
 
+// The holiday test of one tick. It is made only once a periodic plan needs its answer: a
+// tick in which no plan fires and no nextFireAt changes comes out the same on a holiday and
+// on any other day, and most ticks are like that. At the largest lists that saves reading
+// 51,000 holiday ranges every second.
+class HolidayOfTick {
+public:
+    HolidayOfTick(const std::vector<HolidayRange>& holidays, const SystemTime& now)
+        : m_holidays(holidays)
+        , m_now(now)
+    {
+    }
+
+    bool holds()
+    {
+        if (!m_known) {
+            m_holiday = isHoliday(m_holidays, m_now);
+            m_known = true;
+        }
+        return m_holiday;
+    }
+
+private:
+    const std::vector<HolidayRange>& m_holidays;
+    const SystemTime& m_now;
+    bool m_known = false;
+    bool m_holiday = false;
+};
+
+// False when a holiday ends the tick. Then no periodic plan has been touched, as the plans
+// before the first one that needed the answer had nothing to change.
 template <typename Plan>
-void firePeriodicPlans(std::vector<Plan>& plans, const SystemTime& now, RequestQueue& queue)
+bool firePeriodicPlans(std::vector<Plan>& plans, const SystemTime& now, RequestQueue& queue, HolidayOfTick& holiday)
 {
     for (std::size_t i = 0; i < plans.size(); ++i) {
         Plan& plan = plans[i];
-        if (!isPeriodicDue(plan, now))
+        SystemTime next;
+        const PeriodicStep step = previewPeriodic(plan, now, next);
+        if (step == PeriodicStep::none)
+            continue;
+        // A holiday suppresses every periodic plan for the whole day and leaves their
+        // nextFireAt as it was.
+        if (holiday.holds())
+            return false;
+        plan.nextFireAt = next;
+        if (step != PeriodicStep::fire)
             continue;
         // The remaining ticks of this minute find the occurrence fired already.
         plan.lastFiredAt = plan.nextFireAt;
         queue.enqueue(makePlayRequest(plan.name, plan.content));
     }
+    return true;
 }
 
 } // namespace
@@ -67,13 +107,11 @@ void Scheduler::tick()
     }
     once.resize(kept);
 
-    // A holiday suppresses every periodic plan for the whole day; their nextFireAt stays as it was.
-    if (isHoliday(m_plans.holiday(), now))
-        return;
-
-    firePeriodicPlans(m_plans.everyday(), now, m_queue);
-    firePeriodicPlans(m_plans.everyweek(), now, m_queue);
-    firePeriodicPlans(m_plans.everymonth(), now, m_queue);
+    // Then daily, weekly and monthly plans, each list in its order, unless today is a holiday.
+    HolidayOfTick holiday(m_plans.holiday(), now);
+    firePeriodicPlans(m_plans.everyday(), now, m_queue, holiday)
+        && firePeriodicPlans(m_plans.everyweek(), now, m_queue, holiday)
+        && firePeriodicPlans(m_plans.everymonth(), now, m_queue, holiday);
 }
 
 PlayRequest makePlayRequest(const char16_t (&name)[kNameUnits], const PlanContent& content)

@@ -105,19 +105,24 @@ TEST_F(SchedulerTest, HolidaysStopPeriodicPlansButNotOneTimePlans)
     plans.holiday() = {test::holiday("disabled", at(2024, 3, 4), at(2024, 3, 4), true),
                        test::holiday("holiday", at(2024, 3, 1), at(2024, 3, 4))};
     plans.once() = {test::oncePlan("once", at(2024, 3, 4, 8, 0))};
-    plans.everyday() = {test::dailyPlan("daily", 8, 0)};
+    // The first plan's nextFireAt is up to date already, the second's is not.
+    plans.everyday() = {test::dailyPlan("later", 9, 0), test::dailyPlan("daily", 8, 0)};
+    plans.everyday()[0].nextFireAt = at(2024, 3, 4, 9, 0);
+    plans.everyday()[1].nextFireAt = at(2001, 1, 1);
     plans.everyweek() = {test::weeklyPlan("weekly", {1}, 8, 0)};
     plans.everymonth() = {test::monthlyPlan("monthly", 4, 8, 0)};
-    plans.everyday()[0].nextFireAt = at(2001, 1, 1);
 
     scheduler.tick();
     EXPECT_THAT(queue.names(), ElementsAre("once"));
-    EXPECT_EQ(text(plans.everyday()[0].nextFireAt), text(at(2001, 1, 1))) << "left as it was";
+    EXPECT_EQ(text(plans.everyday()[1].nextFireAt), text(at(2001, 1, 1))) << "left as it was";
+    EXPECT_EQ(text(plans.everyday()[1].lastFiredAt), text(test::longAgo()));
+    EXPECT_EQ(text(plans.everymonth()[0].nextFireAt), text(SystemTime {}));
 
     // The day after, the daily plan is back.
     clock.set(at(2024, 3, 5, 8, 0, 0, 20));
     scheduler.tick();
     EXPECT_THAT(queue.names(), ElementsAre("once", "daily"));
+    EXPECT_EQ(text(plans.everyday()[1].nextFireAt), text(at(2024, 3, 5, 8, 0)));
 }
 
 TEST(Scheduler, RequestCopiesNameAndContent)
