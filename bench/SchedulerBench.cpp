@@ -4,6 +4,9 @@
 //   QuietTick:    one Scheduler::tick at the largest lists with nothing due; goal 2 ms.
 //   BusyTick:     one Scheduler::tick in which 100 plans fall due; goal 10 ms.
 //   OptionsSave:  one all-or-nothing rewrite of options.ini (synced to the disk).
+// The lists are some 42 MB of records, more than the caches keep, so the figures depend on
+// the memory's speed and on whatever else the machine is doing; with repetitions
+// (--benchmark_repetitions=N) the "min" row is the least disturbed run.
 
 #include "app/Options.h"
 #include "calendar/Calendar.h"
@@ -17,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -34,6 +38,11 @@ constexpr std::size_t kHoliday = 51'150;
 
 // Monday 2024-03-04 08:00 with nothing due: no plan of any kind at 08:00, no holiday today.
 const SystemTime kNow = at(2024, 3, 4, 8, 0);
+
+double smallest(const std::vector<double>& values)
+{
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+}
 
 // A time of day other than 08:00.
 void quietTime(std::mt19937& random, int& hour, int& minute)
@@ -111,7 +120,7 @@ void RuleWork(benchmark::State& state)
         benchmark::DoNotOptimize(due);
     }
 }
-BENCHMARK(RuleWork)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RuleWork)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
 
 void QuietTick(benchmark::State& state)
 {
@@ -123,7 +132,7 @@ void QuietTick(benchmark::State& state)
     if (!queue.requests.empty() || lists.plans.once().size() != kOnce)
         state.SkipWithError("something was due");
 }
-BENCHMARK(QuietTick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(QuietTick)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
 
 void BusyTick(benchmark::State& state)
 {
@@ -160,7 +169,7 @@ void BusyTick(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BusyTick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BusyTick)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
 
 void OptionsSave(benchmark::State& state)
 {
@@ -177,7 +186,7 @@ void OptionsSave(benchmark::State& state)
     }
     std::filesystem::remove_all(folder);
 }
-BENCHMARK(OptionsSave)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OptionsSave)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
 
 } // namespace
 } // namespace sonavell
