@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <system_error>
 
@@ -172,66 +173,11 @@ std::optional<std::string> readWhole(const std::filesystem::path& path, int& err
     return bytes;
 }
 
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        bytes.remove_prefix(std::size_t(count));
-    }
-    return true;
-}
-
-// Makes a rename inside the folder durable.
-void syncFolder(const std::filesystem::path& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// Replaces `path` with `bytes` all or nothing: a new file beside it is written, flushed to
-// the disk and renamed over the old one, so that a crash or a full disk leaves either the
-// old options or the new ones, never an empty or half-written file. 0, or the errno.
-int replaceFile(const std::filesystem::path& path, std::string_view bytes)
-{
-    const std::filesystem::path folder = path.parent_path();
-    std::filesystem::path temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = folder / ("." + path.filename().string() + "." + std::to_string(::getpid()) + "-"
-                              + std::to_string(attempt) + ".tmp");
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return errno;
-    }
-    if (fd < 0)
-        return EEXIST;
-
-    int error = 0;
-    if (!writeAll(fd, bytes) || ::fsync(fd) != 0)
-        error = errno != 0 ? errno : EIO;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        return error;
-    }
-    syncFolder(folder);
-    return 0;
-}
-
 } // namespace
 
-Options::Options(std::filesystem::path folder)
+Options::Options(std::filesystem::path folder, FileWriter& writer)
     : m_folder(std::move(folder))
+    , m_writer(&writer)
 {
 }
 
@@ -290,9 +236,20 @@ std::u16string Options::save() const
     text += std::string(kVolumeKey) + "=" + std::to_string(std::int64_t(volume) + 10000) + "\n";
     text += std::string(kMuteKey) + "=" + std::to_string(mute) + "\n";
 
-    const int error = replaceFile(path, text);
-    if (error != 0)
+    // All or nothing: a new file beside the old one, synced to the disk, then renamed over
+    // it, so that a crash or a full disk leaves the old options or the new ones, never an
+    // empty or half-written file. The temporary name is the process's own, as two running
+    // copies of the program share the file.
+    const std::filesystem::path temporary = m_folder / ("options.ini." + std::to_string(::getpid()) + ".tmp");
+    int error = m_writer->writeFile(temporary, std::as_bytes(std::span(text.data(), text.size())));
+    if (error == 0)
+        error = m_writer->replaceFile(temporary, path);
+    if (error != 0) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
         return fileMessage(u"写文件失败：\n", path, error);
+    }
+    m_writer->syncFolder(m_folder);
     return {};
 }
 

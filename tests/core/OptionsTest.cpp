@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <span>
 
 namespace sonavell {
 namespace {
@@ -157,22 +159,49 @@ TEST_F(OptionsTest, UnreadableFileIsReportedAndTheDefaultsApply)
     EXPECT_EQ(options.volume, -500);
 }
 
+// A writer whose file writes stop after `budget` bytes, as on a full disk, or whose renames fail.
+class FailingWriter final : public PosixFileWriter {
+public:
+    FailingWriter(std::size_t budget, bool renameFails) : m_budget(budget), m_renameFails(renameFails) {}
+
+    int writeFile(const fs::path& path, std::span<const std::byte> bytes) override
+    {
+        if (bytes.size() <= m_budget)
+            return PosixFileWriter::writeFile(path, bytes);
+        PosixFileWriter::writeFile(path, bytes.first(m_budget));
+        return ENOSPC;
+    }
+    int replaceFile(const fs::path& from, const fs::path& to) override
+    {
+        return m_renameFails ? EIO : PosixFileWriter::replaceFile(from, to);
+    }
+
+private:
+    std::size_t m_budget;
+    bool m_renameFails;
+};
+
 TEST_F(OptionsTest, FailedSaveIsReportedAndLeavesTheOldFile)
 {
+    const std::string old = "[options]\ntab_index=1\nvolume=100\nbMute=0\n";
+    struct Case { std::size_t budget; bool renameFails; const char* reason; };
+    for (const Case c : {Case {0, false, "No space left on device"}, Case {20, false, "No space left on device"},
+                         Case {1000, true, "Input/output error"}}) {
+        writeFile(options.filePath(), old);
+        FailingWriter writer(c.budget, c.renameFails);
+        Options failing(folder, writer);
+        failing.tabIndex = 3;
+        EXPECT_EQ(toUtf8(failing.save()), "写文件失败：\n" + options.filePath().string() + "\n\n" + c.reason);
+        EXPECT_EQ(readFile(options.filePath()), old);
+        int entries = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder))
+            ++entries;
+        EXPECT_EQ(entries, 1) << "no temporary file left behind";
+    }
+
     // A folder name longer than any file system allows: nothing can be created in it.
     Options nowhere(home.root() / std::string(300, 'x'));
-    const std::string message = toUtf8(nowhere.save());
-    EXPECT_EQ(message, "写文件失败：\n" + nowhere.filePath().string() + "\n\nFile name too long");
-
-    // A folder that refuses new entries (bind the test to a non-root user, where it applies).
-    writeFile(options.filePath(), "[options]\ntab_index=1\n");
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
-    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-    options.tabIndex = 3;
-    EXPECT_NE(toUtf8(options.save()).find("写文件失败：\n"), std::string::npos);
-    fs::permissions(folder, fs::perms::owner_all);
-    EXPECT_EQ(readFile(options.filePath()), "[options]\ntab_index=1\n");
+    EXPECT_EQ(toUtf8(nowhere.save()), "写文件失败：\n" + nowhere.filePath().string() + "\n\nFile name too long");
 }
 
 } // namespace
