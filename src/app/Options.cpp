@@ -3,6 +3,7 @@
 #include "calendar/Text.h"
 #include "plans/Folders.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -146,20 +147,24 @@ int profileInt(std::string_view text, std::string_view key, int defaultValue)
     return static_cast<int>(number);
 }
 
-// Reads the whole file; the errno of the failure otherwise.
-std::optional<std::string> readWhole(const std::filesystem::path& path, int& error)
+// Reads the file, at most `limit` bytes of it; the errno of the failure otherwise. Whatever
+// stands at the path, a start must not hang on it: O_NONBLOCK keeps a FIFO from blocking the
+// open, and the limit keeps a device that never ends from filling the memory.
+std::optional<std::string> readUpTo(const std::filesystem::path& path, std::size_t limit, int& error)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = errno;
         return std::nullopt;
     }
     std::string bytes;
     char buffer[8192];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    while (bytes.size() < limit) {
+        const ssize_t count = ::read(fd, buffer, std::min(sizeof buffer, limit - bytes.size()));
         if (count < 0 && errno == EINTR)
             continue;
+        if (count < 0 && errno == EAGAIN)
+            break; // a FIFO that nobody writes to
         if (count < 0) {
             error = errno;
             ::close(fd);
@@ -200,7 +205,7 @@ std::u16string Options::load()
     std::string text;
     if (!std::filesystem::is_directory(status)) {
         int error = 0;
-        if (std::optional<std::string> bytes = readWhole(path, error))
+        if (std::optional<std::string> bytes = readUpTo(path, kMaxFileSize, error))
             text = asUtf8(std::move(*bytes));
         else if (error != ENOENT && std::filesystem::exists(path, ec))
             message = fileMessage(u"读文件失败：\n", path, error);

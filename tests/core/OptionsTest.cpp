@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <span>
 
+#include <sys/stat.h>
+
 namespace sonavell {
 namespace {
 
@@ -146,6 +148,18 @@ TEST_F(OptionsTest, FilesOfOneMebibyteAreDeletedAtLoad)
         if (c.kept)
             fs::permissions(options.filePath(), fs::perms::owner_all);
     }
+}
+
+TEST_F(OptionsTest, SpecialFilesAtThePathDoNotHangTheStart)
+{
+    fs::create_directories(folder);
+    ASSERT_EQ(mkfifo(options.filePath().c_str(), 0600), 0);
+    EXPECT_EQ(load(), "");
+    EXPECT_EQ(options.tabIndex, 2);
+    fs::remove(options.filePath());
+    fs::create_symlink("/dev/zero", options.filePath());
+    EXPECT_EQ(load(), "");
+    EXPECT_EQ(options.volume, -500);
 }
 
 TEST_F(OptionsTest, UnreadableFileIsReportedAndTheDefaultsApply)
