@@ -81,6 +81,15 @@ TEST_F(OptionsTest, StoredValuesAndTheirCorrections)
         EXPECT_EQ(read.volume, c.volume) << c.file;
         EXPECT_EQ(read.mute, c.mute) << c.file;
     }
+
+    // Saved as UTF-16 by a Windows editor.
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string_view("[options]\r\ntab_index=1\r\nvolume=4000\r\n"))
+        utf16 += std::string {c, '\0'};
+    writeFile(options.filePath(), utf16);
+    load();
+    EXPECT_EQ(options.tabIndex, 1);
+    EXPECT_EQ(options.volume, -6000);
 }
 
 TEST_F(OptionsTest, SaveWritesExactlyTheThreeKeysInOrder)
