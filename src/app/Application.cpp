@@ -8,6 +8,7 @@
 #include "app/StartupFigure.h"
 #include "app/TabPane.h"
 #include "app/TickTimer.h"
+#include "schedule/TickDriver.h"
 #include "online/OnlineChecks.h"
 #include "playback/gstreamer/AlertSound.h"
 #include "plans/Folders.h"
@@ -53,11 +54,6 @@ bool isFile(const std::filesystem::path& path)
 {
     std::error_code ignored;
     return !path.empty() && std::filesystem::is_regular_file(path, ignored);
-}
-
-int msUntilNextSecond(const Clock& clock)
-{
-    return 1000 - int(clock.localTime().wMilliseconds);
 }
 
 } // namespace
@@ -136,7 +132,9 @@ bool Application::start()
         m_online->start();
     }
 
-    m_ticks = new TickTimer([this] { return msUntilNextSecond(m_clock); }, [this] { tick(); }, this);
+    m_tickDriver = std::make_unique<TickDriver>(
+        m_clock, [this] { m_context->scheduler.tick(); }, [this] { m_context->playQueue.tick(); });
+    m_ticks = new TickTimer([this] { return m_tickDriver->msUntilNextTick(); }, [this] { m_tickDriver->runTick(); }, this);
     if (m_options.startTimers)
         m_ticks->start();
 
@@ -168,12 +166,6 @@ void Application::applyCommandLine(const QStringList& arguments)
         return;
     if (arguments.size() == 1 && arguments.constFirst() == QStringLiteral("1"))
         m_window->runCommand(MainWindow::CmdToTray);
-}
-
-void Application::tick()
-{
-    m_context->scheduler.tick();
-    m_context->playQueue.tick();
 }
 
 void Application::onSessionEnd()

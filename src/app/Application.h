@@ -17,6 +17,7 @@ class InstanceMarker;
 class MainWindow;
 class OnlineChecks;
 class SignalWatcher;
+class TickDriver;
 class TickTimer;
 
 struct StartupOptions {
@@ -58,8 +59,6 @@ public:
     // The message of the first failed installation or media check, or empty.
     QString checkInstallation() const;
 
-    // One second's work: the scheduler, then playback.
-    void tick();
     // Log-off or shut-down: every playing request is stopped and logged; the program goes on.
     void onSessionEnd();
     // SIGTERM or SIGINT: as at shut-down, then the program ends.
@@ -81,6 +80,7 @@ private:
     std::unique_ptr<InstanceMarker> m_marker;
     std::unique_ptr<AppContext> m_context;
     std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<TickDriver> m_tickDriver;
     TickTimer* m_ticks = nullptr;
     OnlineChecks* m_online = nullptr;
     SignalWatcher* m_signals = nullptr;

@@ -28,9 +28,8 @@ void TickTimer::stop()
 
 void TickTimer::arm()
 {
-    // Never more than a second, whatever the clock says: a clock set back must not stall
-    // the ticks.
-    m_timer.start(std::clamp(m_msUntilNextTick(), 0, 1000));
+    // Never long, whatever the clock says: a clock set back must not stall the ticks.
+    m_timer.start(std::clamp(m_msUntilNextTick(), 0, kMaxWaitMs));
 }
 
 void TickTimer::onTimeout()

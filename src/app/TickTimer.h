@@ -13,6 +13,8 @@ namespace sonavell {
 class TickTimer final : public QObject {
     Q_OBJECT
 public:
+    static constexpr int kMaxWaitMs = 2000;
+
     // `msUntilNextTick` tells how long to wait for the next tick; `tick` does the work.
     TickTimer(std::function<int()> msUntilNextTick, std::function<void()> tick, QObject* parent = nullptr);
 

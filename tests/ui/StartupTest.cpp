@@ -59,6 +59,7 @@ private slots:
     void menusCarryEveryItemAndCommand();
     void listsHaveTheirColumns();
     void storedPlansAreShownAtStart();
+    void ticksDriveTheSchedulerAndPlayback();
     void brokenInstallationIsRefused_data();
     void brokenInstallationIsRefused();
 };
@@ -236,6 +237,39 @@ void StartupTest::storedPlansAreShownAtStart()
     QCOMPARE(model->rowCount(), 1);
     QCOMPARE(model->rowTexts(0).at(1), texts::t(u"早操"));
     QCOMPARE(model->rowTexts(0).at(3), texts::t(u"每天的8点5分"));
+}
+
+void StartupTest::ticksDriveTheSchedulerAndPlayback()
+{
+    AppFixture f;
+    f.options.startTimers = true;
+    f.clock.set(test::at(2024, 3, 4, 7, 59, 59, 500));
+    QVERIFY(f.start());
+    QVERIFY(f.app().tickTimer()->isActive());
+
+    // A one-time plan due at 08:00 and one for later; the scheduler drops the first row when
+    // it fires, and the playback tick starts it.
+    OncePlan due;
+    setText(due.name, u"开考");
+    due.fireAt = test::at(2024, 3, 4, 8, 0);
+    due.content.limitValue = 60;
+    const std::u16string file = f.request(u"x").contentPath;
+    setText(due.content.contentPath, file);
+    OncePlan later = due;
+    setText(later.name, u"收卷");
+    later.fireAt = test::at(2024, 3, 4, 10, 0);
+    f.context().plans.once() = {due, later};
+    PlanListPage* page = f.app().mainWindow()->tabPane()->page(PlanKind::once);
+    page->refillList();
+
+    f.clock.set(test::at(2024, 3, 4, 8, 0, 0, 30));
+    QTRY_COMPARE_WITH_TIMEOUT(page->model()->rowCount(), 1, 5000);
+    QCOMPARE(page->model()->rowTexts(0).at(0), QStringLiteral("1"));
+    QCOMPARE(page->model()->rowTexts(0).at(1), texts::t(u"收卷"));
+    QCOMPARE(f.context().playQueue.size(), 1);
+    // The tick that queued it also started it: scheduler first, then playback.
+    QTRY_COMPARE_WITH_TIMEOUT(f.context().playQueue.at(0).playing, 1, 5000);
+    QCOMPARE(f.app().mainWindow()->nowPlayingPane()->list()->item(0, 0)->text(), texts::t(u"开考"));
 }
 
 void StartupTest::brokenInstallationIsRefused_data()
