@@ -49,6 +49,7 @@ OutputSink configuredSink(const std::string& description)
         return {nullptr, audioFailure(AudioError::noAudioHardware, fromUtf8(description))};
     }
     gst_object_unref(input);
+    gst_object_set_name(GST_OBJECT(bin), "renderer");
     return {bin, AudioResult::success()};
 }
 
