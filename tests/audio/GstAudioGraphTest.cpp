@@ -316,6 +316,17 @@ TEST_F(AudioGraphTest, OutputThatCannotBeMadeIsNoAudioHardware)
     EXPECT_TRUE(graph->buildEither(path, &m_sink, WM_PLANGRAPHNOTIFY, kInstance).ok());
 }
 
+TEST_F(AudioGraphTest, ChineseFileNameWithSpacesPlays)
+{
+    const std::u16string path = tone("上课铃 第一节.mp3", {440, 1.0, 44100, 2, Mp3Encoder::lame, true, false});
+    auto graph = m_factory.createGraph();
+    ASSERT_TRUE(graph->build(path, &m_sink, WM_PLANGRAPHNOTIFY, kInstance).ok());
+    EXPECT_EQ(graph->filePath(), path);
+    EXPECT_NEAR(graph->lengthMs(), 1000, 60);
+    ASSERT_TRUE(graph->run().ok());
+    EXPECT_TRUE(waitFinished(*graph));
+}
+
 TEST_F(AudioGraphTest, TruncatedFilePlaysWhatItHasAndFinishes)
 {
     const std::u16string whole = tone("whole.mp3", {660, 3.0, 44100, 2, Mp3Encoder::lame, true, false});

@@ -126,6 +126,41 @@ TEST(RealSoundServer, TonesPlayOneAfterAnotherOnTheDefaultDevice)
     }
 }
 
+// The sound server going away under a playing graph is a streaming error, announced with
+// the graph's identity, not a file that never ends.
+TEST(RealSoundServer, ServerGoingAwayWhilePlayingIsAStreamError)
+{
+    test::TempHome home;
+    unsetenv("SONAVELL_AUDIO_SINK");
+    const std::filesystem::path file = home.root() / "tone.mp3";
+    ASSERT_TRUE(test::writeToneMp3(file, {440, 5.0, 44100, 2, test::Mp3Encoder::lame, true, false}));
+    test::TestSoundServer server(home.root() / "server");
+    std::string why;
+    ASSERT_TRUE(server.start(why)) << why;
+
+    test::QueuedEventPoster poster;
+    GstAudioGraphFactory factory(poster);
+    auto graph = factory.createGraph();
+    NullSink sink;
+    ASSERT_TRUE(graph->buildEither(fromPath(file), &sink, WM_PLANGRAPHNOTIFY, 42).ok());
+    ASSERT_TRUE(graph->run().ok());
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    while (graph->positionMs() < 300 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    server.stop();
+
+    ASSERT_TRUE(poster.waitForTask(5s)) << "no notification after the server ended";
+    poster.drain();
+    EXPECT_EQ(sink.calls, 1);
+    const AbortEvent abort = graph->takeAbortEvent();
+    EXPECT_TRUE(abort.found);
+    EXPECT_EQ(abort.error.error, AudioError::streamError);
+    std::printf("%s\n", toUtf8(abort.error.text).c_str());
+    EXPECT_FALSE(graph->isFinished());
+    graph->stop();
+    graph->teardown();
+}
+
 TEST(RealSoundServer, NoServerAndNoSettingIsNoAudioHardware)
 {
     test::TempHome home;

@@ -21,9 +21,9 @@
 //
 // The fixed chain must strip the ID3v2 tag before the parser: without id3demux the parser
 // posts end-of-stream 25 ms into a tagged file, without any error. id3demux strips exactly
-// one tag, though, and a file that carries a second ID3v2 tag right behind the first (tag
-// editors that prepend instead of replacing leave such files) plays for 17 ms and "ends"
-// as well. The fixed build therefore looks at the first bytes behind the tag and refuses a
+// one tag, though, and a file that carries a second ID3v2 tag right behind the first (as
+// tools that prepend a tag instead of replacing the old one leave them) plays for 17 ms and
+// "ends" as well. The fixed build therefore looks at the first bytes behind the tag and refuses a
 // file that starts with another tag, so that buildEither moves on to the tolerant chain.
 //
 // The tolerant chain lets decodebin find the stream by type instead of assuming where it
@@ -37,7 +37,7 @@ namespace sonavell {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 constexpr auto kPrerollBound = std::chrono::seconds(5);
 // A state change that fails posts its error first; this bounds the wait for a late one.
 constexpr auto kFailureTextGrace = std::chrono::milliseconds(200);
@@ -447,7 +447,7 @@ AudioResult GstAudioGraph::buildChain(Chain chain, const std::u16string& path, G
         if (change == GST_STATE_CHANGE_FAILURE) {
             state->changed.wait_for(lock, kFailureTextGrace, [&] { return state->fault.has_value(); });
         } else if (change == GST_STATE_CHANGE_ASYNC) {
-            state->changed.wait_until(lock, Clock::now() + kPrerollBound,
+            state->changed.wait_until(lock, SteadyClock::now() + kPrerollBound,
                                       [&] { return state->prerolled || state->fault.has_value(); });
         }
         if (state->fault)
