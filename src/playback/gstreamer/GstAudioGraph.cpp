@@ -246,7 +246,9 @@ GstPadProbeReturn onOutputData(GstPad*, GstPadProbeInfo* info, gpointer data)
         state->outputHasEverything = false;
         break;
     case GST_EVENT_EOS:
-        state->outputHasEverything = true;
+        // As with the message: after a seek only the end of the stream it started counts.
+        if (state->seekSeqnum == GST_SEQNUM_INVALID || GST_EVENT_SEQNUM(event) == state->seekSeqnum)
+            state->outputHasEverything = true;
         break;
     default:
         break;
@@ -254,7 +256,9 @@ GstPadProbeReturn onOutputData(GstPad*, GstPadProbeInfo* info, gpointer data)
     return GST_PAD_PROBE_OK;
 }
 
-GstElement* findByFactory(GstElement* bin, const char* factoryName)
+// The first element inside `bin`, at any depth, that the test accepts; owned by the bin.
+template <typename Test>
+GstElement* findInside(GstElement* bin, Test test)
 {
     GstIterator* it = gst_bin_iterate_recurse(GST_BIN(bin));
     GstElement* found = nullptr;
@@ -264,8 +268,7 @@ GstElement* findByFactory(GstElement* bin, const char* factoryName)
         switch (gst_iterator_next(it, &item)) {
         case GST_ITERATOR_OK: {
             auto* element = GST_ELEMENT(g_value_get_object(&item));
-            GstElementFactory* factory = gst_element_get_factory(element);
-            if (factory && std::strcmp(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), factoryName) == 0) {
+            if (test(element)) {
                 found = element;
                 done = true;
             }
@@ -282,7 +285,28 @@ GstElement* findByFactory(GstElement* bin, const char* factoryName)
     }
     g_value_unset(&item);
     gst_iterator_free(it);
-    return found; // owned by the bin
+    return found;
+}
+
+GstElement* findByFactory(GstElement* bin, const char* factoryName)
+{
+    return findInside(bin, [&](GstElement* element) {
+        GstElementFactory* factory = gst_element_get_factory(element);
+        return factory && std::strcmp(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), factoryName) == 0;
+    });
+}
+
+// The sink that really takes the samples: the output itself, or the sink element inside a
+// configured output such as "wavenc ! filesink", which finishes its file only when the end
+// of the stream reaches that sink.
+GstElement* innermostSink(GstElement* output)
+{
+    if (!GST_IS_BIN(output))
+        return output;
+    GstElement* sink = findInside(output, [](GstElement* element) {
+        return !GST_IS_BIN(element) && GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SINK);
+    });
+    return sink ? sink : output;
 }
 
 int onAutoplugSelect(GstElement*, GstPad*, GstCaps*, GstElementFactory* factory, gpointer)
@@ -427,8 +451,12 @@ AudioResult GstAudioGraph::buildChain(Chain chain, const std::u16string& path, G
     }
 
     gst_segment_init(&state->segment, GST_FORMAT_TIME);
-    if (GstPad* input = gst_element_get_static_pad(output.element, "sink")) {
-        gst_pad_add_probe(input, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+    if (GstPad* input = gst_element_get_static_pad(innermostSink(output.element), "sink")) {
+        // Flush events are not part of EVENT_DOWNSTREAM; without them a seek would keep the
+        // end of the stream that it flushed.
+        gst_pad_add_probe(input,
+                          GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM
+                                          | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
                           onOutputData, state.get(), nullptr);
         gst_object_unref(input);
     }
@@ -571,7 +599,11 @@ std::int64_t GstAudioGraph::queryDurationNs()
 
 int GstAudioGraph::positionMs()
 {
-    return int(nsToMs(queryPositionNs()));
+    // The last frame may end a little beyond the length the parser gives; the position is
+    // shown against the length, so it never passes it.
+    const std::int64_t position = queryPositionNs();
+    const std::int64_t length = queryDurationNs();
+    return int(nsToMs(length > 0 ? std::min(position, length) : position));
 }
 
 int GstAudioGraph::lengthMs()
