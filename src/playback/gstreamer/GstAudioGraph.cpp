@@ -233,7 +233,8 @@ GstPadProbeReturn onOutputData(GstPad*, GstPadProbeInfo* info, gpointer data)
             state->deliveredEndNs = std::max<std::int64_t>(state->deliveredEndNs, std::int64_t(streamEnd));
         return GST_PAD_PROBE_OK;
     }
-    GstEvent* event = (info->type & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) ? GST_PAD_PROBE_INFO_EVENT(info) : nullptr;
+    const bool isEvent = info->type & (GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_EVENT_FLUSH);
+    GstEvent* event = isEvent ? GST_PAD_PROBE_INFO_EVENT(info) : nullptr;
     if (!event)
         return GST_PAD_PROBE_OK;
     std::lock_guard lock(state->mutex);
