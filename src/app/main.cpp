@@ -3,12 +3,8 @@
 #include "app/Application.h"
 #include "calendar/Clock.h"
 #include "playback/RandomSource.h"
-#include "ui/QtEventPoster.h"
-
-#if __has_include("playback/gstreamer/GstAudioGraphFactory.h")
 #include "playback/gstreamer/GstAudioGraphFactory.h"
-#define SONAVELL_HAVE_GST_FACTORY 1
-#endif
+#include "ui/QtEventPoster.h"
 
 #include <QApplication>
 
@@ -25,9 +21,7 @@ int main(int argc, char* argv[])
     sonavell::SystemClock clock;
     sonavell::SeededRandom random(std::uint32_t(std::time(nullptr)));
     sonavell::QtEventPoster poster;
-#ifdef SONAVELL_HAVE_GST_FACTORY
     sonavell::GstAudioGraphFactory audio(poster);
-#endif
 
     sonavell::Application app(sonavell::StartupOptions::fromEnvironment(), clock, audio, random);
     QObject::connect(&app, &sonavell::Application::ended, &qtApp, &QCoreApplication::quit, Qt::QueuedConnection);

@@ -1,8 +1,9 @@
 #include "playback/gstreamer/AlertSound.h"
 
+#include "playback/gstreamer/GstAudioOutput.h"
+
 #include <gst/gst.h>
 
-#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -20,31 +21,6 @@ constexpr GstClockTime kPlayBound = 30 * GST_SECOND;
 GstElement* makeElement(const char* factory)
 {
     return gst_element_factory_make(factory, nullptr);
-}
-
-// The output: the sink described by SONAVELL_AUDIO_SINK, else the sound server's default
-// device, else ALSA's. A sink that cannot even reach READY is no device at all.
-GstElement* makeOutput()
-{
-    if (const char* description = std::getenv("SONAVELL_AUDIO_SINK"); description && *description) {
-        GError* error = nullptr;
-        GstElement* bin = gst_parse_bin_from_description(description, TRUE, &error);
-        if (error)
-            g_error_free(error);
-        return bin;
-    }
-    for (const char* factory : {"pulsesink", "alsasink"}) {
-        GstElement* sink = makeElement(factory);
-        if (!sink)
-            continue;
-        if (gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE) {
-            gst_element_set_state(sink, GST_STATE_NULL);
-            return sink;
-        }
-        gst_element_set_state(sink, GST_STATE_NULL);
-        gst_object_unref(sink);
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -74,25 +50,32 @@ bool playAlertFileNow(const std::filesystem::path& file)
 {
     if (!isPlayableAlertFile(file))
         return false;
-    gst_init(nullptr, nullptr);
+    gstaudio::initializeGstreamer();
 
+    // The same output device as the plans': the setting's sink, else the default device.
+    // It comes as a reference of our own, the other elements as floating ones.
+    GstElement* output = gstaudio::openOutputSink().element;
     GstElement* pipeline = gst_pipeline_new("alert");
     GstElement* source = makeElement("filesrc");
     GstElement* parser = makeElement("wavparse");
     GstElement* convert = makeElement("audioconvert");
     GstElement* resample = makeElement("audioresample");
-    GstElement* output = makeOutput();
-    if (!pipeline || !source || !parser || !convert || !resample || !output) {
-        for (GstElement* e : {pipeline, source, parser, convert, resample, output}) {
+    if (!output || !pipeline || !source || !parser || !convert || !resample) {
+        for (GstElement* e : {pipeline, source, parser, convert, resample}) {
             if (e) {
                 gst_object_ref_sink(e);
                 gst_object_unref(e);
             }
         }
+        if (output) {
+            gst_element_set_state(output, GST_STATE_NULL);
+            gst_object_unref(output);
+        }
         return false;
     }
     g_object_set(source, "location", file.c_str(), nullptr);
     gst_bin_add_many(GST_BIN(pipeline), source, parser, convert, resample, output, nullptr);
+    gst_object_unref(output); // the pipeline holds it now
     bool played = gst_element_link_many(source, parser, convert, resample, output, nullptr)
         && gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
     if (played) {
