@@ -1,0 +1,111 @@
+#pragma once
+// The texts that the program's code shows, in one table. Dialog templates (resources/ui/*.ui)
+// carry their own control texts.
+
+#include <QString>
+
+namespace sonavell::texts {
+
+inline QString t(const char16_t* text) { return QString::fromUtf16(text); }
+
+// The application title: window caption, caption of every message box, tray tooltip.
+inline const QString appTitle() { return t(u"Sonavell 2.1.6 （定时播放音乐）"); }
+inline const QString productVersion() { return t(u"Sonavell 2.1.6"); }
+inline const QString description() { return t(u"简介：定时播放音乐"); }
+
+inline const QString confirmExit() { return t(u"确定退出吗？"); }
+inline const QString confirmDelete() { return t(u"确定删除吗？"); }
+inline const QString mediaFrameworkBroken() { return t(u"系统环境有问题，请修复或重装 GStreamer"); }
+inline const QString componentsMissing() { return t(u"文件有缺失，请重新安装 Sonavell"); }
+inline const QString companionFilesMissing() { return t(u"文件有缺失，请重装本软件"); }
+
+// Tabs, in order; the first four carry a blank at each end.
+inline const QString tabOnce() { return t(u" 一次性定时播放 "); }
+inline const QString tabEveryday() { return t(u" 每天定时播放 "); }
+inline const QString tabEveryweek() { return t(u" 每周定时播放 "); }
+inline const QString tabEverymonth() { return t(u" 每月定时播放 "); }
+inline const QString tabHoliday() { return t(u"排除节假日"); }
+
+// Title strips: the title words bright red, the hint in parentheses dark red.
+inline const QString planTitle() { return t(u"播放计划："); }
+inline const QString planTitleHint() { return t(u"（编辑：请在列表框中点击鼠标右键）"); }
+inline const QString playingTitle() { return t(u"正在播放："); }
+inline const QString playingTitleHint() { return t(u"（终止：请在列表框中点击鼠标右键）"); }
+inline const QString logTitle() { return t(u"运行日志："); }
+inline const QString logTitleHint() { return t(u"（更多日志：请在列表框中点击鼠标右键）"); }
+
+// Main menu.
+inline const QString menuOperations() { return t(u"操作(&O)"); }
+inline const QString menuAutostart() { return t(u"开机自动运行…"); }
+inline const QString menuBackup() { return t(u"播放计划备份与恢复…"); }
+inline const QString menuPreventSleep() { return t(u"防止电脑待机、休眠、睡眠 \t 控制面板→电源选项"); }
+inline const QString menuTimedPower() { return t(u"定时开机、关机、重启 \t 请使用系统的电源管理或计划任务"); }
+inline const QString menuToTray() { return t(u"最小化到托盘"); }
+inline const QString menuExit() { return t(u"退出"); }
+inline const QString menuHelp() { return t(u"帮助(&H)"); }
+inline const QString menuFaq() { return t(u"常见问题解答"); }
+inline const QString menuMorningNews() { return t(u"如何定时播放早间广播新闻"); }
+inline const QString menuMultiSelect() { return t(u"列表框中如何选择多行 \t 按Shift或Ctrl键可点选多行"); }
+inline const QString menuMore() { return t(u"更多…"); }
+inline const QString menuHomePage() { return t(u"产品主页"); }
+inline const QString menuBlog() { return t(u"访问博客"); }
+inline const QString menuAbout() { return t(u"关于"); }
+inline const QString menuNewBrand() { return t(u"Sonavell 的新品牌"); }
+
+// Now-playing pane.
+inline const QString columnPlanName() { return t(u"计划名称"); }
+inline const QString columnProgress() { return t(u"播放进度"); }
+inline const QString columnContent() { return t(u"播放内容"); }
+inline const QString columnOrder() { return t(u"播放顺序"); }
+inline const QString initialising() { return t(u"正在初始化…"); }
+inline const QString stopPlaying() { return t(u"终止播放"); }
+inline const QString randomOrder() { return t(u"随机播放"); }
+inline const QString sequentialOrder() { return t(u"顺次循环"); }
+
+// Log pane.
+inline const QString columnLogTime() { return t(u"消息生成时间"); }
+inline const QString columnLogCategory() { return t(u"消息分类"); }
+inline const QString columnLogMessage() { return t(u"消息描述"); }
+inline const QString viewLogFile() { return t(u"查看日志文件"); }
+
+// Plan list pages.
+inline const QString columnRow() { return t(u"行号"); }
+inline const QString columnStatus() { return t(u"状态"); }
+inline const QString columnWhen() { return t(u"何时播放"); }
+inline const QString columnLimit() { return t(u"播放时长（或次数）"); }
+inline const QString columnDateRange() { return t(u"限制日期范围"); }
+inline const QString enabled() { return t(u"已启用"); }
+inline const QString disabled() { return t(u"已禁用"); }
+inline const QString noDateLimit() { return t(u"不限制"); }
+inline const QString menuAdd() { return t(u"添加…"); }
+inline const QString menuModify() { return t(u"修改…"); }
+inline const QString menuDelete() { return t(u"删除"); }
+inline const QString menuDisable() { return t(u"禁用"); }
+inline const QString menuEnable() { return t(u"启用"); }
+inline const QString menuSortByName() { return t(u"按名称排序"); }
+
+// Holiday page.
+inline const QString columnHolidayName() { return t(u"节假日名称"); }
+inline const QString columnStartDate() { return t(u"开始日期"); }
+inline const QString columnEndDate() { return t(u"结束日期"); }
+
+// Edit dialogs.
+inline const QString nameEmpty() { return t(u"名称不能为空"); }
+inline const QString noWeekdaySelected() { return t(u"未选中周几定时播放"); }
+inline const QString contentMissing() { return t(u"指定的播放内容不存在"); }
+inline const QString endBeforeStart() { return t(u"“结束日期”需大于等于“开始日期”"); }
+inline const QString chooseMusicFolder() { return t(u"选择音乐文件夹："); }
+inline const QString mp3FileFilter() { return QStringLiteral("MP3 files (*.mp3)"); }
+
+// Preview player.
+inline const QString loadFailed() { return t(u"载入失败：\r\n%1"); }
+inline const QString playFailed() { return t(u"播放失败：\r\n%1"); }
+inline const QString playError() { return t(u"播放异常：\r\n%1"); }
+inline const QString repairingMp3() { return t(u"正在修复mp3文件…"); }
+
+// New-version dialog.
+inline const QString newVersionCaption() { return t(u"Sonavell 发布新版"); }
+inline const QString versionObsolete() { return t(u"此版本已被废弃"); }
+inline const QString versionNew() { return t(u"已发布新版本"); }
+
+} // namespace sonavell::texts

@@ -1,0 +1,22 @@
+#pragma once
+// The open-file and folder pickers. Tests queue the next answers (an empty text cancels),
+// so that no test blocks on a modal dialog.
+
+#include <QString>
+
+class QWidget;
+
+namespace sonavell {
+
+class FileDialog {
+public:
+    // An existing MP3 file, or empty when cancelled.
+    static QString getOpenMp3File(QWidget* owner);
+    // An existing folder, or empty when cancelled.
+    static QString getExistingFolder(QWidget* owner, const QString& title);
+
+    static void setNextFileName(const QString& path);
+    static void setNextFolder(const QString& path);
+};
+
+} // namespace sonavell
