@@ -177,7 +177,8 @@ std::u16string PlayQueue::pickFolderFile(PlayRequest& request)
             request.playedFiles.clear();
             continue;
         }
-        const int k = m_random.next() % int(files.size());
+        const int count = int(files.size());
+        const int k = ((m_random.next() % count) + count) % count;
         request.lastIndex = k;
         request.playedFiles.push_back(files[std::size_t(k)]);
         return files[std::size_t(k)].fullPath;
@@ -279,12 +280,17 @@ void PlayQueue::onGraphNotify(int message, std::uint64_t instance)
     });
     if (it == m_entries.end())
         return;
-    const int index = int(it - m_entries.begin());
-    AudioGraph& graph = *it->request.graph;
-    const AbortEvent event = graph.takeAbortEvent();
+    const AbortEvent event = it->request.graph->takeAbortEvent();
     if (!event.found)
         return;
-    removeAt(index, PlayOutcome::PlayError, graph.filePath(), errorText(event.error));
+    // The drain may wait; look the request up again rather than trust a position.
+    const auto current = std::find_if(m_entries.begin(), m_entries.end(), [instance](const Entry& entry) {
+        return entry.graphId == instance && entry.request.graph;
+    });
+    if (current == m_entries.end())
+        return;
+    removeAt(int(current - m_entries.begin()), PlayOutcome::PlayError, current->request.graph->filePath(),
+             errorText(event.error));
 }
 
 void PlayQueue::applyVolume(int volume)
