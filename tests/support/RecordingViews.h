@@ -60,6 +60,7 @@ public:
     void appendRow(const std::u16string& time, const std::u16string& category, const std::u16string& message) override
     {
         rows.push_back({time, category, message});
+        appended.push_back(rows.back());
     }
     void removeFirstRow() override
     {
@@ -71,7 +72,8 @@ public:
         ++firstRowsRemoved;
     }
 
-    std::vector<LogRow> rows;
+    std::vector<LogRow> rows;     // what the pane shows now
+    std::vector<LogRow> appended; // every row ever added, in order
     int firstRowsRemoved = 0;
 };
 
