@@ -4,8 +4,12 @@
 #include "calendar/Text.h"
 #include "plans/Folders.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sonavell {
 
@@ -38,6 +42,28 @@ void cutUtf8(std::string& text, std::size_t bytes)
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
         --end;
     text.resize(end);
+}
+
+// Appends the bytes to a plain file, created when missing; anything else is left alone.
+// O_NONBLOCK keeps a FIFO of that name from blocking the open, and with it the program.
+void appendToFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    if (fd < 0)
+        return;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        std::size_t written = 0;
+        while (written < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            written += std::size_t(n);
+        }
+    }
+    ::close(fd);
 }
 
 } // namespace
@@ -101,13 +127,10 @@ void PlayLog::append(const LogEntry& entry)
     const std::u16string category(categoryText(entry.category));
     const std::u16string message = cutUnits(entry.text, kMaxMessageUnits);
 
-    if (std::FILE* file = std::fopen(m_logFile.c_str(), "ab")) {
-        std::string line = toUtf8(time + u"   " + category + u"        " + message);
-        cutUtf8(line, kMaxLineBytes);
-        line += "\r\n";
-        std::fwrite(line.data(), 1, line.size(), file);
-        std::fclose(file);
-    }
+    std::string line = toUtf8(time + u"   " + category + u"        " + message);
+    cutUtf8(line, kMaxLineBytes);
+    line += "\r\n";
+    appendToFile(m_logFile, line);
 
     if (!m_view)
         return;

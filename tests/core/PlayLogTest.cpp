@@ -8,8 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sonavell {
 namespace {
@@ -145,6 +151,22 @@ TEST_F(PlayLogTest, ObstaclesAreCleared)
     log.logOutcome(PlayOutcome::UserStopped, u"n", u"/p");
     EXPECT_TRUE(fs::is_directory(home.configHome() / "Sonavell"));
     EXPECT_TRUE(fs::is_regular_file(logFile));
+}
+
+TEST_F(PlayLogTest, FifoInPlaceOfTheLogNeitherBlocksNorIsWritten)
+{
+    fs::create_directories(logFile.parent_path());
+    ASSERT_EQ(mkfifo(logFile.c_str(), 0600), 0);
+    auto appended = std::async(std::launch::async, [&] { log.logOutcome(PlayOutcome::UserStopped, u"n", u"/p"); });
+    const bool finished = appended.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!finished) {
+        // Release the blocked writer so that the test ends.
+        const int reader = ::open(logFile.c_str(), O_RDONLY | O_NONBLOCK);
+        appended.wait();
+        ::close(reader);
+    }
+    EXPECT_TRUE(finished) << "appending to a FIFO blocked";
+    EXPECT_EQ(pane.rows.size(), 1u);
 }
 
 TEST(PlayLogUnwritable, IsSilentAndStillAddsThePaneRow)
