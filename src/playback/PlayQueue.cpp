@@ -64,6 +64,17 @@ std::vector<PlayedFile> listMp3Files(const std::u16string& folder)
     return files;
 }
 
+// Something playable, or at least something a graph can try and refuse: a file or a folder.
+// A FIFO, socket or device never is content, and opening a FIFO would block the program.
+bool isContent(const std::u16string& path)
+{
+    if (path.empty())
+        return false;
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(toPath(path), error);
+    return !error && (std::filesystem::is_regular_file(status) || std::filesystem::is_directory(status));
+}
+
 std::u16string limitText(const PlayRequest& request)
 {
     return decimal(request.limitValue) + (request.limitByCount ? u" 次" : u" 秒");
@@ -213,8 +224,7 @@ void PlayQueue::startAt(int index)
 {
     PlayRequest& request = m_entries[std::size_t(index)].request;
     const std::u16string file = resolveFile(request);
-    std::error_code error;
-    if (file.empty() || !std::filesystem::exists(toPath(file), error)) {
+    if (!isContent(file)) {
         removeAt(index, PlayOutcome::ContentNotFound, request.contentPath, {});
         return;
     }
@@ -231,8 +241,7 @@ void PlayQueue::advanceAt(int index)
     releaseGraph(entry);
 
     const std::u16string file = resolveFile(entry.request);
-    std::error_code error;
-    if (file.empty() || !std::filesystem::exists(toPath(file), error)) {
+    if (!isContent(file)) {
         removeAt(index, PlayOutcome::ContentNotFound, entry.request.contentPath, {});
         return;
     }

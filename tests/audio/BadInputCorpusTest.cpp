@@ -13,6 +13,7 @@
 
 #include <gst/gst.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <iostream>
@@ -219,6 +220,11 @@ TEST_F(BadInputCorpusTest, EveryRequestEndsInExactlyOneLoggedOutcome)
     folderAsFile.path = corpus.folder() / "x.mp3";
     fs::create_directories(folderAsFile.path);
     corpus.addCase(folderAsFile);
+    Case fifo;
+    fifo.kind = "fifo";
+    fifo.path = corpus.folder() / "fifo.mp3";
+    EXPECT_EQ(mkfifo(fifo.path.c_str(), 0600), 0);
+    corpus.addCase(fifo);
     Case missing;
     missing.kind = "missing-file";
     missing.path = corpus.folder() / "never-there.mp3";

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <set>
 
+#include <sys/stat.h>
+
 namespace sonavell {
 namespace {
 
@@ -318,10 +320,13 @@ TEST_F(PlayQueueTest, MissingContentEndsWithTheConfiguredPath)
     test::writeFile(noMp3 / "readme.txt", "x");
     fs::create_directories(noMp3 / "folder.mp3");
     struct Case { fs::path path; bool isFolder; };
+    const fs::path fifo = music / "fifo.mp3";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const Case cases[] = {
         {noMp3, true},
         {music / "missing", true},
         {music / "missing.mp3", false},
+        {fifo, false}, // not a file: opening it would block
     };
     for (const Case& c : cases) {
         logPane.rows.clear();
