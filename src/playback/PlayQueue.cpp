@@ -2,6 +2,7 @@
 
 #include "calendar/Calendar.h"
 #include "calendar/Text.h"
+#include "plans/NameCollation.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -14,21 +15,6 @@ namespace sonavell {
 namespace {
 
 constexpr std::size_t kMaxErrorText = 255;
-
-// Order of file names in a folder listing. Case of ASCII letters is ignored; otherwise
-// code units decide.
-int compareFileNames(std::u16string_view a, std::u16string_view b)
-{
-    const auto fold = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c - u'A' + u'a') : c; };
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const char16_t x = fold(a[i]);
-        const char16_t y = fold(b[i]);
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
 
 // The extension as the shell finds it: the text from the last "." of the name.
 bool hasMp3Extension(std::u16string_view name)
@@ -167,9 +153,8 @@ std::u16string PlayQueue::pickFolderFile(PlayRequest& request)
         std::vector<PlayedFile> files = listMp3Files(request.contentPath);
         if (files.empty())
             return {};
-        std::stable_sort(files.begin(), files.end(), [](const PlayedFile& a, const PlayedFile& b) {
-            return compareFileNames(a.fileName, b.fileName) < 0;
-        });
+        // The user's collation, case ignored; names that compare equal keep their listing order.
+        stableSortByName(files, [](const PlayedFile& file) { return std::u16string_view(file.fileName); });
 
         if (!request.randomOrder) {
             int k = request.lastIndex + 1;

@@ -115,7 +115,7 @@ TEST_F(PlayQueueTest, SequentialFolderPlaysInNameOrderAndWraps)
 {
     song("b.mp3");
     song("A.mp3");
-    song("c.MP3");
+    song("C.MP3"); // case is ignored in the order: A, b, C
     song("notes.txt");
     song("d.mp3.bak");
     fs::create_directories(music / "x.mp3"); // a folder is never chosen
@@ -125,7 +125,7 @@ TEST_F(PlayQueueTest, SequentialFolderPlaysInNameOrderAndWraps)
 
     playToEnd();
 
-    EXPECT_THAT(graphs.filesOf("build"), ElementsAre("A.mp3", "b.mp3", "c.MP3", "A.mp3", "b.mp3"));
+    EXPECT_THAT(graphs.filesOf("build"), ElementsAre("A.mp3", "b.mp3", "C.MP3", "A.mp3", "b.mp3"));
     EXPECT_THAT(graphs.filesOf("buildAlternate"), ElementsAre());
     EXPECT_THAT(logMessages(), ElementsAre("名称：早操 ◆ 成功完成 ◆ " + music.string() + " ◆ 5 次"));
     EXPECT_EQ(utf8(logPane.rows[0].category), "成功完成");
