@@ -7,11 +7,11 @@
 #include "playback/gstreamer/GstAudioGraphFactory.h"
 
 #include "FixedRandom.h"
-#include "ManualEventPoster.h"
+#include "QueuedEventPoster.h"
 #include "RecordingViews.h"
 #include "TempHome.h"
+#include "TestAudioFiles.h"
 
-#include <gst/gst.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -29,32 +30,17 @@ namespace {
 namespace fs = std::filesystem;
 using SteadyClock = std::chrono::steady_clock;
 
-// Encodes half a second of tone as MP3 frames without any tag.
-std::string encodeTone(const fs::path& folder)
+// Half a second of tone as MP3: untagged from GStreamer's encoder, or as lame writes it,
+// with its header frame and ID3 tags.
+std::string toneMp3(const fs::path& file, test::Mp3Encoder encoder)
 {
-    const fs::path out = folder / "seed-raw.mp3";
-    const std::string description = "audiotestsrc num-buffers=22 samplesperbuffer=1024 freq=660 ! "
-                                    "audio/x-raw,rate=44100,channels=2 ! audioconvert ! lamemp3enc bitrate=128 ! "
-                                    "filesink location=\"" + out.string() + "\"";
-    GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
-    if (!pipeline) {
-        ADD_FAILURE() << "cannot make the encoder: " << (error ? error->message : "?");
-        if (error)
-            g_error_free(error);
-        return {};
-    }
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* message = gst_bus_timed_pop_filtered(bus, 20 * GST_SECOND,
-                                                     GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    EXPECT_TRUE(message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) << "encoding the seed file failed";
-    if (message)
-        gst_message_unref(message);
-    gst_object_unref(bus);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
-    return test::readFile(out);
+    test::ToneMp3 tone;
+    tone.frequencyHz = 660;
+    tone.seconds = 0.5;
+    tone.encoder = encoder;
+    tone.id3v2Tag = encoder == test::Mp3Encoder::lame;
+    EXPECT_TRUE(test::writeToneMp3(file, tone)) << "cannot make " << file;
+    return test::readFile(file);
 }
 
 std::string syncsafe(std::uint32_t size)
@@ -138,12 +124,24 @@ private:
 
 class BadInputCorpusTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
+    void SetUp() override
     {
         // A sink that keeps real time and needs no sound server.
+        if (const char* old = std::getenv("SONAVELL_AUDIO_SINK"))
+            m_oldSink = old;
         setenv("SONAVELL_AUDIO_SINK", "fakesink sync=true", 1);
         GstAudioGraphFactory::initialize();
     }
+    void TearDown() override
+    {
+        if (m_oldSink)
+            setenv("SONAVELL_AUDIO_SINK", m_oldSink->c_str(), 1);
+        else
+            unsetenv("SONAVELL_AUDIO_SINK");
+    }
+
+private:
+    std::optional<std::string> m_oldSink;
 };
 
 TEST_F(BadInputCorpusTest, EveryRequestEndsInExactlyOneLoggedOutcome)
@@ -155,12 +153,19 @@ TEST_F(BadInputCorpusTest, EveryRequestEndsInExactlyOneLoggedOutcome)
     RecordProperty("seed", int(seed));
     Corpus corpus(home.root() / "corpus", seed);
 
-    const std::string tone = encodeTone(home.root());
+    const std::string tone = toneMp3(home.root() / "seed-untagged.mp3", test::Mp3Encoder::gstreamer);
+    const std::string lameTagged = toneMp3(home.root() / "seed-lame.mp3", test::Mp3Encoder::lame);
     ASSERT_GT(tone.size(), 2000u);
+    ASSERT_GT(lameTagged.size(), 2000u);
     const std::string tagged = id3Tag(0) + tone;
 
     corpus.add("good-untagged", tone, true);
     corpus.add("good-tagged", tagged, true);
+    corpus.add("good-lame", lameTagged, true);
+    for (int i = 0; i < 6; ++i)
+        corpus.add("lame-truncated", lameTagged.substr(0, corpus.below(lameTagged.size())));
+    for (int i = 0; i < 6; ++i)
+        corpus.add("lame-bit-flips", corpus.flipBits(lameTagged, 1 + int(corpus.below(200))));
     corpus.add("good-deleted-while-playing", tagged, false, Action::deleteWhilePlaying);
     corpus.add("zero-length", "");
     corpus.add("one-byte", "\xFF");
@@ -255,7 +260,7 @@ TEST_F(BadInputCorpusTest, EveryRequestEndsInExactlyOneLoggedOutcome)
     const std::vector<Case>& cases = corpus.cases();
     ASSERT_GE(cases.size(), 100u);
 
-    test::ManualEventPoster poster;
+    test::QueuedEventPoster poster;
     GstAudioGraphFactory graphs(poster);
     SystemClock clock;
     test::RecordingLogView logPane;
@@ -294,7 +299,7 @@ TEST_F(BadInputCorpusTest, EveryRequestEndsInExactlyOneLoggedOutcome)
         const auto deadline = SteadyClock::now() + kBatchBound;
         auto nextTick = SteadyClock::now();
         while (queue.size() > 0 && SteadyClock::now() < deadline) {
-            poster.runPending(std::chrono::milliseconds(10));
+            poster.drainWithin(std::chrono::milliseconds(10));
             if (SteadyClock::now() >= nextTick) {
                 queue.tick();
                 nextTick = SteadyClock::now() + kTickEvery;
@@ -320,7 +325,7 @@ TEST_F(BadInputCorpusTest, EveryRequestEndsInExactlyOneLoggedOutcome)
         ASSERT_EQ(queue.size(), 0) << "requests still queued after " << kBatchBound.count() << " s:" << left;
         EXPECT_TRUE(pane.rows.empty());
     }
-    poster.runPending(std::chrono::milliseconds(100)); // late notifications find nothing
+    poster.drainWithin(std::chrono::milliseconds(100)); // late notifications find nothing
     EXPECT_EQ(queue.size(), 0);
 
     // Exactly one outcome per request.
