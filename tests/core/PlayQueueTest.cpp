@@ -319,6 +319,7 @@ TEST_F(PlayQueueTest, MissingContentEndsWithTheConfiguredPath)
     const fs::path noMp3 = music / "empty";
     test::writeFile(noMp3 / "readme.txt", "x");
     fs::create_directories(noMp3 / "folder.mp3");
+    test::writeFile(noMp3 / "\xff\xfe.mp3", ""); // a name that is not UTF-8 cannot be named again
     struct Case { fs::path path; bool isFolder; };
     const fs::path fifo = music / "fifo.mp3";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
