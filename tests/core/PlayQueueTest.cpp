@@ -119,6 +119,7 @@ TEST_F(PlayQueueTest, SequentialFolderPlaysInNameOrderAndWraps)
     song("notes.txt");
     song("d.mp3.bak");
     fs::create_directories(music / "x.mp3"); // a folder is never chosen
+    song("\xff\xfe.mp3");                     // nor a name that is not UTF-8: it cannot be named again
     queue->enqueue(makeRequest(u"早操", music, true, Limit::Plays, 5));
     ASSERT_EQ(pane.rows.size(), 1u);
     EXPECT_EQ(utf8(pane.rows[0].progress), "正在初始化…");
@@ -319,7 +320,6 @@ TEST_F(PlayQueueTest, MissingContentEndsWithTheConfiguredPath)
     const fs::path noMp3 = music / "empty";
     test::writeFile(noMp3 / "readme.txt", "x");
     fs::create_directories(noMp3 / "folder.mp3");
-    test::writeFile(noMp3 / "\xff\xfe.mp3", ""); // a name that is not UTF-8 cannot be named again
     struct Case { fs::path path; bool isFolder; };
     const fs::path fifo = music / "fifo.mp3";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
