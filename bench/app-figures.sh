@@ -72,6 +72,8 @@ program=$!
 for _ in $(seq 1 300); do grep -q 'window shown at' "$T/startup.err" && break; sleep 0.05; done
 shown=$(sed -n 's/.*window shown at //p' "$T/startup.err")
 kill -TERM $program; wait $program || true
+[ -n "${tray:-}" ] && kill $tray
+echo -n "window $window; "
 python3 -c "import sys; print(round((float(sys.argv[2]) - float(sys.argv[1])) * 1000))" "$start" "$shown"
 INNER
         ms=$(PROGRAM=$PROGRAM T=$T QT_QPA_PLATFORM=$platform "${display_runner[@]}" bash "$T/startup.sh")
@@ -84,9 +86,21 @@ figure_idle() {
     write_full_schedule
     rm -rf "$HOME/.config"
     cat >"$T/idle.sh" <<'INNER'
+# A notification area of its own (wmdocker), so that the command line "1" hides the window.
+if [ -n "${DISPLAY:-}" ] && command -v wmdocker >/dev/null; then
+    wmdocker >/dev/null 2>&1 &
+    tray=$!
+    sleep 1
+fi
 FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f '@2024-03-04 03:00:00' "$PROGRAM" 1 >"$T/idle.out" 2>&1 &
 program=$!
 sleep 10
+window=visible
+if [ -n "${DISPLAY:-}" ]; then
+    for id in $(xwininfo -root -tree 2>/dev/null | grep 'Sonavell 2' | awk '{print $1}'); do
+        xwininfo -id "$id" | grep -q IsUnMapped && window=hidden
+    done
+fi
 pid=$(pgrep -P $program -f sonavell || echo $program)
 [ -r /proc/$pid/stat ] || pid=$program
 ticks() { awk '{print $14 + $15}' /proc/$1/stat; }
@@ -97,6 +111,8 @@ rss=$(awk '/VmRSS/ {print $2}' /proc/$pid/status)
 hwm=$(awk '/VmHWM/ {print $2}' /proc/$pid/status)
 pss=$(awk '/^Pss:/ {print $2}' /proc/$pid/smaps_rollup 2>/dev/null || echo 0)
 kill -TERM $program; wait $program || true
+[ -n "${tray:-}" ] && kill $tray
+echo -n "window $window; "
 python3 -c "
 import os, sys
 t0, t1, s0, s1, rss, hwm, pss = map(float, sys.argv[1:])
@@ -107,8 +123,8 @@ print('idle: %.3f %% of a core over %d s; resident %.1f MB (peak %.1f MB, propor
 " $t0 $t1 $s0 $s1 $rss $hwm $pss
 INNER
     local result
-    # With the command line "1" the window goes to the tray where one exists; a virtual
-    # display has none, so there the window stays up but unchanged.
+    # With the command line "1" the window goes to the tray; without a tray (no wmdocker,
+    # or no display) it stays up but unchanged.
     result=$(PROGRAM=$PROGRAM T=$T IDLE_SECONDS=$IDLE_SECONDS QT_QPA_PLATFORM=$platform "${display_runner[@]}" bash "$T/idle.sh")
     echo "$result (platform $platform, full schedule, goal <= 0.1 % and <= 80 MB)"
 }
