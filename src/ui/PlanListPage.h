@@ -23,7 +23,7 @@ class PlanListModel;
 class PlanListPage final : public QWidget, public PlanPageRows, public OncePageView {
     Q_OBJECT
 public:
-    // Page command ids, as the menus carry them.
+    // The page's commands; commandId() gives the menu id of each.
     enum Command {
         Add, Modify, Delete, Disable, Enable, SortByName,
     };
