@@ -23,10 +23,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export HOME=$T/home XDG_RUNTIME_DIR=$T/xdg LANG=C.UTF-8 TZ=UTC SONAVELL_DATA_DIR=$SOURCE/resources
+export HOME=$T/home XDG_RUNTIME_DIR=$T/xdg LANG=C.UTF-8 TZ=UTC SONAVELL_DATA_DIR=$T/data
 unset XDG_CONFIG_HOME XDG_DOCUMENTS_DIR SONAVELL_PRODUCT_HOST SONAVELL_AUDIO_SINK
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$T/data"
 chmod 700 "$XDG_RUNTIME_DIR"
+# The program's alert sound must be there for it to start.
+sox -n -r 22050 -c 1 "$T/data/chord.wav" synth 0.3 sine 660
 PLANS=$HOME/Documents/Sonavell
 
 # Every list at the largest size that a plan file under 8 MiB holds. Periodic plans lie

@@ -43,6 +43,10 @@ pids+=($!)
 wait_for 15 pactl info >/dev/null 2>&1 || { echo "the sound server did not start"; cat "$T/pulse.log"; exit 1; }
 pactl set-default-sink testsink
 
+# The program's own alert sound must be there for it to start; any short sound will do.
+mkdir -p "$T/data"
+sox -n -r 22050 -c 1 "$T/data/chord.wav" synth 0.3 sine 660
+
 # A 3-second 880 Hz tone, tagged as lame writes it.
 sox -n -r 44100 -c 2 "$T/tone.wav" synth 3 sine 880 vol 0.5
 lame --quiet -b 128 "$T/tone.wav" "$T/tone.mp3"
@@ -72,7 +76,7 @@ parec -d testsink.monitor --format=s16le --rate=44100 --channels=2 --file-format
 recorder=$!
 pids+=($recorder)
 
-QT_QPA_PLATFORM=offscreen SONAVELL_DATA_DIR="$SOURCE/resources" "${launch[@]}" "$PROGRAM" >"$T/program.log" 2>&1 &
+QT_QPA_PLATFORM=offscreen SONAVELL_DATA_DIR="$T/data" "${launch[@]}" "$PROGRAM" >"$T/program.log" 2>&1 &
 program=$!
 pids+=($program)
 
