@@ -104,6 +104,7 @@ QString entryText(const QString& program)
                           "Name=Sonavell\n"
                           "Comment=定时播放音乐\n"
                           "Exec=%1\n"
+                          "Icon=sonavell\n"
                           "Terminal=false\n"
                           "X-GNOME-Autostart-enabled=true\n")
         .arg(execValue(program));
