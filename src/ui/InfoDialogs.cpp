@@ -24,7 +24,7 @@ constexpr int kCountNameWidth = 15;
 // Escape and Enter end the note with the number of its only button, "取消" (2).
 class BackupNoteDialog final : public QDialog {
 public:
-    BackupNoteDialog(AppContext& app, QWidget* owner)
+    BackupNoteDialog(const std::filesystem::path& planFolder, QWidget* owner)
         : QDialog(owner)
     {
         m_ui.setupUi(this);
@@ -37,7 +37,7 @@ public:
         // A fixed-pitch font, so that the second column lines up as the blanks intend.
         m_ui.fileList->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
         // The folder is shown as computed; it is neither created nor tested.
-        m_ui.planFolderEdit->setText(QFile::decodeName(app.plans.planFolder().c_str()));
+        m_ui.planFolderEdit->setText(QFile::decodeName(planFolder.c_str()));
         connect(m_ui.browseButton, &QPushButton::clicked, this,
                 [this] { openLocalPath(std::filesystem::path(QFile::encodeName(m_ui.planFolderEdit->text()).toStdString())); });
         connect(m_ui.cancelButton, &QPushButton::clicked, this, [this] { done(2); });
@@ -121,7 +121,12 @@ QString planFileListText()
 
 void runBackupNoteDialog(AppContext& app, QWidget* owner)
 {
-    BackupNoteDialog dialog(app, owner);
+    runBackupNoteDialog(app.plans.planFolder(), owner);
+}
+
+void runBackupNoteDialog(const std::filesystem::path& planFolder, QWidget* owner)
+{
+    BackupNoteDialog dialog(planFolder, owner);
     dialog.exec();
 }
 

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <filesystem>
+
 class QWidget;
 
 namespace sonavell {
@@ -12,6 +14,7 @@ class AppContext;
 // "播放计划备份与恢复": where the plan files lie, and how to back them up. It shows the plan
 // folder and can open it; nothing is created, moved or written.
 void runBackupNoteDialog(AppContext& app, QWidget* owner);
+void runBackupNoteDialog(const std::filesystem::path& planFolder, QWidget* owner);
 // "关于".
 void runAboutDialog(QWidget* owner);
 // "开机自动运行…": adds or removes the autostart entry that starts this program at login.
