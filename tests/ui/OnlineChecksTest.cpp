@@ -80,23 +80,21 @@ private slots:
         QVERIFY(run.finished);
         QCOMPARE(run.requests.size(), 2);
 
-        const QByteArray host = server.hostSetting();
-        // What goes out beside the request line, the agent, the added header and the
-        // accepted types is Qt's own: the host, the connection, and its defaults for
-        // encodings and languages (it always sends both).
+        // Qt puts the host first and adds the connection and its own defaults for encodings
+        // and languages, which it always sends; everything else is ours, in our order.
+        const QByteArray host = "Host: " + server.hostSetting() + "\r\n";
         const QByteArray fields = "Accept: */*\r\n"
                                   "UA-CPU: x86\r\n"
                                   "User-Agent: Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 5.1)\r\n"
                                   "Connection: Keep-Alive\r\n"
-                                  "Accept-Encoding: gzip, deflate\r\n"
+                                  "Accept-Encoding: zstd, br, gzip, deflate\r\n"
                                   "Accept-Language: en,*\r\n"
-                                  "Host: " + host + "\r\n"
                                   "\r\n";
         const QByteArray version = server.requestContaining("/qorla/ver.php");
         const QByteArray usage = server.requestContaining("/qorla/usageLog.php");
-        qInfo("version check as sent:\n%s", version.constData());
-        QCOMPARE(version, "GET /qorla/ver.php?ver=2.1.6 HTTP/1.1\r\n" + fields);
-        QCOMPARE(usage, "GET /qorla/usageLog.php?ver=2.1.6&os=" + kernelMajorMinor().toLatin1() + " HTTP/1.1\r\n" + fields);
+        QCOMPARE(version, "GET /qorla/ver.php?ver=2.1.6 HTTP/1.1\r\n" + host + fields);
+        QCOMPARE(usage, "GET /qorla/usageLog.php?ver=2.1.6&os=" + kernelMajorMinor().toLatin1() + " HTTP/1.1\r\n" + host
+                     + fields);
     }
 
     void kernelVersionIsMajorDotMinor()
