@@ -11,6 +11,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
@@ -56,6 +58,11 @@ SidePanel::SidePanel(AppContext& app, QWidget* parent)
     connect(m_ui->moreMusicButton, &QPushButton::clicked, this, [] { openWebPage(WebPage::music); });
     connect(m_ui->moreToolsButton, &QPushButton::clicked, this, [] { openWebPage(WebPage::tools); });
     m_ui->picture->installEventFilter(this);
+    // The boxes and texts are part of the free area: a press on them drags the window too.
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if ((qobject_cast<QGroupBox*>(child) || qobject_cast<QLabel*>(child)) && child != m_ui->picture)
+            child->installEventFilter(this);
+    }
 }
 
 SidePanel::~SidePanel() = default;
@@ -120,12 +127,17 @@ void SidePanel::showStatusText(const QString& text)
 void SidePanel::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
-        if (QWindow* handle = window()->windowHandle())
-            handle->startSystemMove();
+        moveMainWindow();
         event->accept();
         return;
     }
     QWidget::mousePressEvent(event);
+}
+
+void SidePanel::moveMainWindow()
+{
+    if (QWindow* handle = window()->windowHandle())
+        handle->startSystemMove();
 }
 
 void SidePanel::dragEnterEvent(QDragEnterEvent* event)
@@ -146,6 +158,11 @@ void SidePanel::dropEvent(QDropEvent* event)
 
 bool SidePanel::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched != m_ui->picture && event->type() == QEvent::MouseButtonPress
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        moveMainWindow();
+        return true;
+    }
     if (watched == m_ui->picture) {
         if (event->type() == QEvent::MouseButtonPress)
             return true; // a click on the picture opens its page; it does not drag the window

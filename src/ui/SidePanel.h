@@ -47,6 +47,7 @@ private:
     void onVolumeMoved(int position);
     void onMuteClicked(bool checked);
     void saveOptions();
+    void moveMainWindow();
     void setPreviewOpen(bool open);
     void showStatusText(const QString& text);
 
