@@ -3,7 +3,8 @@
 
 #include "ModalWatcher.h"
 #include "TempHome.h"
-#include "TestMp3.h"
+#include "DamagedMp3.h"
+#include "TestAudioFiles.h"
 #include "app/Settings.h"
 #include "ui/BusySpinner.h"
 #include "ui/Mp3Repair.h"
@@ -136,7 +137,7 @@ private slots:
         if (settings::mp3valPath().empty())
             QSKIP("mp3val is not installed (scripts/install-deps.sh)");
         const QString clean = qPath(m_home->root() / "clean.mp3");
-        QCOMPARE(test::makeTestMp3(clean, 2.0), QString());
+        QVERIFY(test::writeToneMp3(m_home->root() / "clean.mp3", test::ToneMp3 {}));
         const QString damaged = qPath(m_home->root() / "damaged.mp3");
         QCOMPARE(test::writeStackedTagsAndGarbage(clean, damaged), QString());
         const QByteArray before = readBytes(damaged);
