@@ -26,6 +26,8 @@ packages=(
   wmdocker x11-utils
   # packaging checks
   desktop-file-utils appstream dpkg-dev file
+  # start-at-login checks: GLib's launcher reads the autostart entry as desktops do
+  libglib2.0-bin
 )
 
 missing=()
