@@ -6,6 +6,7 @@
 #include "app/TabPane.h"
 #include "app/TitleStrip.h"
 #include "app/TrayIcon.h"
+#include "playback/gstreamer/AlertSound.h"
 #include "ui/DesktopLinks.h"
 #include "ui/InfoDialogs.h"
 #include "ui/LogPane.h"
@@ -66,6 +67,7 @@ MainWindow::MainWindow(AppContext& app, QWidget* parent)
 
     // In the order the panes stack, so that each is drawn over the one before.
     m_sidePanel = new SidePanel(app, client);
+    m_sidePanel->setAlertSound([] { playAlertSound(); });
     m_planTitle = new TitleStrip(texts::planTitle(), texts::planTitleHint(), 290, client);
     m_planTitle->setObjectName(QStringLiteral("planTitleStrip"));
     m_playingTitle = new TitleStrip(texts::playingTitle(), texts::playingTitleHint(), 290, client);

@@ -5,11 +5,14 @@
 
 #include "Texts.h"
 #include "app/MainWindow.h"
+#include "app/TabPane.h"
 #include "ui/DesktopLinks.h"
 #include "ui/LogPane.h"
 #include "ui/NowPlayingPane.h"
+#include "ui/SidePanel.h"
 
 #include <QAction>
+#include <QMimeData>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -37,6 +40,7 @@ private slots:
     void stoppingTheFirstRowMovesTheOthersUp();
     void logRowsAndTheLogFile();
     void webAddressesThatAreNotSetOpenNothing();
+    void droppedFilesReachTheSidePanel();
 };
 
 void PanesTest::queuedRequestsShowTheirRows()
@@ -145,6 +149,30 @@ void PanesTest::webAddressesThatAreNotSetOpenNothing()
     window->runCommand(MainWindow::CmdBlog);
     QCOMPARE(opened, QList<QUrl> {QUrl(QStringLiteral("http://127.0.0.1:9/blog/"))});
     qunsetenv("SONAVELL_URL_BLOG");
+}
+
+void PanesTest::droppedFilesReachTheSidePanel()
+{
+    AppFixture f;
+    QVERIFY(f.start());
+    MainWindow* window = f.app().mainWindow();
+    int alerts = 0;
+    window->sidePanel()->setAlertSound([&] { ++alerts; });
+
+    test::writeFile(f.home.root() / "notes.txt", "x");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString((f.home.root() / "notes.txt").string())),
+                  QUrl::fromLocalFile(QStringLiteral("/elsewhere/a.mp3"))});
+    // Over the plan area, away from the side panel's own drop handling: the window takes it.
+    QWidget* target = window->tabPane();
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    // Only the first path counts, and it is no MP3 file: the alert sounds once.
+    QCOMPARE(alerts, 1);
 }
 
 QTEST_MAIN(PanesTest)
