@@ -74,8 +74,6 @@ program=$!
 for _ in $(seq 1 300); do grep -q 'window shown at' "$T/startup.err" && break; sleep 0.05; done
 shown=$(sed -n 's/.*window shown at //p' "$T/startup.err")
 kill -TERM $program; wait $program || true
-[ -n "${tray:-}" ] && kill $tray
-echo -n "window $window; "
 python3 -c "import sys; print(round((float(sys.argv[2]) - float(sys.argv[1])) * 1000))" "$start" "$shown"
 INNER
         ms=$(PROGRAM=$PROGRAM T=$T QT_QPA_PLATFORM=$platform "${display_runner[@]}" bash "$T/startup.sh")
