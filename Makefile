@@ -36,5 +36,9 @@ bench: build
 fuzz: deps
 	bash fuzz/run-fuzzers.sh
 
+# The Debian package: build/sonavell_<version>_amd64.deb
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
+
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
