@@ -2,12 +2,15 @@
 // Where the program's files live, and the helpers that clear the way before a write.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 
 namespace sonavell {
 
-// XDG_DOCUMENTS_DIR from $XDG_CONFIG_HOME/user-dirs.dirs, else $HOME/Documents.
+// XDG_DOCUMENTS_DIR from $XDG_CONFIG_HOME/user-dirs.dirs (else ~/.config/user-dirs.dirs),
+// else $HOME/Documents.
 std::filesystem::path documentsFolder();
 // $XDG_CONFIG_HOME, else $HOME/.config.
 std::filesystem::path appDataFolder();
@@ -31,5 +34,7 @@ void clearWayForFile(const std::filesystem::path& file);
 using Md5Digest = std::array<std::uint8_t, 16>;
 // MD5 of the whole file; false (and `digest` untouched) when it cannot be opened.
 bool fileDigest(const std::filesystem::path& path, Md5Digest& digest);
+// MD5 of bytes in memory.
+Md5Digest md5Of(std::span<const std::byte> bytes);
 
 } // namespace sonavell

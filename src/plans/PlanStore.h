@@ -4,6 +4,7 @@
 // A record's position in its list is its only identity.
 
 #include "calendar/Clock.h"
+#include "plans/FileWriter.h"
 #include "plans/PlanKind.h"
 
 #include <filesystem>
@@ -21,8 +22,8 @@ struct SaveResult {
 class PlanStore {
 public:
     // `planFolder` is where the ten files lie; `clock` gives the time against which one-time
-    // plans are dropped at load.
-    PlanStore(std::filesystem::path planFolder, const Clock& clock);
+    // plans are dropped at load; `writer` puts the files on disk.
+    PlanStore(std::filesystem::path planFolder, const Clock& clock, FileWriter& writer = defaultFileWriter());
 
     const std::filesystem::path& planFolder() const { return m_planFolder; }
 
@@ -40,17 +41,22 @@ public:
     template <PlanKind K> std::vector<typename RecordOf<K>::type>& list();
 
     // Appends the records of the kind's files to its list. Silent: a damaged or mismatched
-    // pair leaves the list as it was.
+    // pair leaves the list as it was. Creates nothing; deletes only oversize files.
     void load(PlanKind kind);
-    // Rewrites both files of the kind from its list, all or nothing.
+    // Rewrites both files of the kind from its list, all or nothing: on failure the previous
+    // pair still loads.
     SaveResult save(PlanKind kind);
     // Stable sort by name under the user's locale collation, case ignored.
     void sortByName(PlanKind kind);
     std::size_t size(PlanKind kind) const;
 
 private:
+    template <class Record> void loadList(PlanKind kind, std::vector<Record>& list);
+    template <class Record> SaveResult saveList(PlanKind kind, const std::vector<Record>& list);
+
     std::filesystem::path m_planFolder;
     const Clock& m_clock;
+    FileWriter* m_writer;
     std::vector<OncePlan> m_once;
     std::vector<EverydayPlan> m_everyday;
     std::vector<EveryweekPlan> m_everyweek;

@@ -1,0 +1,111 @@
+// Save and load of the largest kind that a data file holds (just under 8 MiB), syncs
+// included, and the sort of such a list by name. Goal: at most 100 ms for a save or a load.
+// The files go to $SONAVELL_BENCH_DIR, else the temporary folder; put it on the disk that
+// matters, since a memory file system makes the syncs free.
+
+#include "FakeClock.h"
+#include "PlanFixtures.h"
+#include "plans/PlanStore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <random>
+
+namespace {
+
+using namespace sonavell;
+namespace fs = std::filesystem;
+
+class BenchFolder {
+public:
+    BenchFolder()
+    {
+        const char* base = std::getenv("SONAVELL_BENCH_DIR");
+        std::string pattern = ((base && *base) ? fs::path(base) : fs::temp_directory_path()).string()
+            + "/sonavell-bench-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            std::abort();
+        m_root = pattern;
+    }
+    ~BenchFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(m_root, ignored);
+    }
+    fs::path planFolder() const { return m_root / "Sonavell"; }
+
+private:
+    fs::path m_root;
+};
+
+// The most records of the kind whose data file stays under 8,388,608 bytes.
+template <PlanKind K>
+constexpr std::size_t kFullKind = (8'388'608 - 1) / sizeof(typename RecordOf<K>::type);
+
+template <PlanKind K>
+void saveFullKind(benchmark::State& state)
+{
+    using Record = typename RecordOf<K>::type;
+    BenchFolder folder;
+    const test::FakeClock clock;
+    PlanStore store(folder.planFolder(), clock);
+    store.list<K>() = test::sampleList<Record>(u"plan", kFullKind<K>);
+    for (auto _ : state) {
+        if (!store.save(K).ok)
+            state.SkipWithError("save failed");
+    }
+    state.counters["records"] = double(store.size(K));
+    state.SetBytesProcessed(std::int64_t(state.iterations() * store.size(K) * sizeof(Record)));
+}
+
+template <PlanKind K>
+void loadFullKind(benchmark::State& state)
+{
+    using Record = typename RecordOf<K>::type;
+    BenchFolder folder;
+    const test::FakeClock clock;
+    PlanStore store(folder.planFolder(), clock);
+    store.list<K>() = test::sampleList<Record>(u"plan", kFullKind<K>);
+    if (!store.save(K).ok)
+        state.SkipWithError("save failed");
+    for (auto _ : state) {
+        store.list<K>().clear();
+        store.load(K);
+        if (store.size(K) != kFullKind<K>)
+            state.SkipWithError("load lost records");
+    }
+    state.counters["records"] = double(store.size(K));
+    state.SetBytesProcessed(std::int64_t(state.iterations() * store.size(K) * sizeof(Record)));
+}
+
+void sortFullDailyKind(benchmark::State& state)
+{
+    BenchFolder folder;
+    const test::FakeClock clock;
+    PlanStore store(folder.planFolder(), clock);
+    std::vector<EverydayPlan> shuffled = test::sampleList<EverydayPlan>(u"Plan", kFullKind<PlanKind::everyday>);
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+    for (auto _ : state) {
+        state.PauseTiming();
+        store.everyday() = shuffled;
+        state.ResumeTiming();
+        store.sortByName(PlanKind::everyday);
+    }
+    state.counters["records"] = double(store.size(PlanKind::everyday));
+}
+
+#define SONAVELL_KIND_BENCHMARKS(kind)                                                                    \
+    BENCHMARK(saveFullKind<PlanKind::kind>)->Name("save/" #kind)->Unit(benchmark::kMillisecond)->UseRealTime(); \
+    BENCHMARK(loadFullKind<PlanKind::kind>)->Name("load/" #kind)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+SONAVELL_KIND_BENCHMARKS(once)
+SONAVELL_KIND_BENCHMARKS(everyday)
+SONAVELL_KIND_BENCHMARKS(everyweek)
+SONAVELL_KIND_BENCHMARKS(everymonth)
+SONAVELL_KIND_BENCHMARKS(holiday)
+BENCHMARK(sortFullDailyKind)->Name("sortByName/everyday")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

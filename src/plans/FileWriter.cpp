@@ -1,0 +1,58 @@
+#include "plans/FileWriter.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace sonavell {
+
+int PosixFileWriter::writeFile(const std::filesystem::path& path, std::span<const std::byte> bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            break;
+        }
+        done += std::size_t(written);
+    }
+    // Without the sync a power cut after the rename could leave the new name on empty blocks.
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    // close reports late write errors of some file systems (NFS), so its result counts too.
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    return error;
+}
+
+int PosixFileWriter::replaceFile(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int PosixFileWriter::syncFolder(const std::filesystem::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+FileWriter& defaultFileWriter()
+{
+    static PosixFileWriter writer;
+    return writer;
+}
+
+} // namespace sonavell

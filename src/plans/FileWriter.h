@@ -1,0 +1,34 @@
+#pragma once
+// How the plan store puts bytes on disk: whole files written and synced, renamed into place,
+// and the folder synced. Tests hand in writers that fail or stop the process at any step.
+
+#include <cstddef>
+#include <filesystem>
+#include <span>
+
+namespace sonavell {
+
+class FileWriter {
+public:
+    virtual ~FileWriter() = default;
+    // Creates or truncates `path`, writes all of `bytes` and syncs the file to the disk.
+    // 0 on success, else the errno of the failed call.
+    virtual int writeFile(const std::filesystem::path& path, std::span<const std::byte> bytes) = 0;
+    // Puts `from` in the place of `to` in one step (rename). 0 or errno.
+    virtual int replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+    // Makes the latest renames in the folder durable. 0 or errno.
+    virtual int syncFolder(const std::filesystem::path& folder) = 0;
+};
+
+// The writer of the real program: open/write/fsync/close, rename, fsync of the folder.
+class PosixFileWriter : public FileWriter {
+public:
+    int writeFile(const std::filesystem::path& path, std::span<const std::byte> bytes) override;
+    int replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) override;
+    int syncFolder(const std::filesystem::path& folder) override;
+};
+
+// One PosixFileWriter for the whole process.
+FileWriter& defaultFileWriter();
+
+} // namespace sonavell

@@ -1,0 +1,466 @@
+#include "plans/PlanStore.h"
+
+#include "FakeClock.h"
+#include "PlanFixtures.h"
+#include "TempHome.h"
+#include "calendar/Calendar.h"
+#include "calendar/Text.h"
+#include "plans/Folders.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+
+#include <unistd.h>
+
+namespace sonavell {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::literals;
+using test::at;
+using test::ByteBuilder;
+using test::countFileOf;
+using test::namesOf;
+using test::readFile;
+using test::sampleList;
+using test::sampleRecord;
+using test::TempHome;
+using test::writeFile;
+
+std::string utf8(const std::u16string& text) { return toUtf8(text); }
+
+// A temporary home with a store on its plan folder.
+struct Scene {
+    TempHome home;
+    test::FakeClock clock {at(2024, 3, 4, 8, 0, 0)};
+    fs::path folder = planFolder();
+    PlanStore store {folder, clock};
+
+    fs::path countPath(PlanKind kind) const { return folder / countFileName(kind); }
+    fs::path dataPath(PlanKind kind) const { return folder / dataFileName(kind); }
+    void writePair(PlanKind kind, std::int32_t count, const std::string& data)
+    {
+        writeFile(countPath(kind), countFileOf(count, data));
+        writeFile(dataPath(kind), data);
+    }
+    template <class Record>
+    void writeList(PlanKind kind, const std::vector<Record>& records)
+    {
+        writePair(kind, std::int32_t(records.size()), test::imageOf(records));
+    }
+};
+
+class PlanStoreTest : public ::testing::Test, public Scene {};
+
+// Loads three sample records of the kind, the middle one changed; gives the number loaded.
+template <class Record>
+std::function<std::size_t(Scene&)> withMiddle(PlanKind kind, std::function<void(Record&)> change)
+{
+    return [kind, change](Scene& scene) {
+        std::vector<Record> records = sampleList<Record>(u"plan", 3);
+        change(records[1]);
+        scene.writeList(kind, records);
+        scene.store.load(kind);
+        return scene.store.size(kind);
+    };
+}
+
+// The files of every kind, written field by field at their offsets.
+TEST_F(PlanStoreTest, FilesOfEveryKindLoadAndSaveByteForByte)
+{
+    ByteBuilder once;
+    // A folder in random order, with units of an older, longer name behind the terminator.
+    once.text(u"早操音乐\0旧的名字"sv, 64).i32(0).time(2030, 9, 0, 1, 7, 30)
+        .i32(1).text(u"/home/user/音乐/早操", 260).i32(0).i32(300).i32(1);
+    // A disabled single file, played three times.
+    once.text(u"Bell", 64).i32(1).time(2031, 2, 5, 28, 23, 59)
+        .i32(0).text(u"/home/user/bell.mp3", 260).i32(1).i32(3).i32(0);
+    ASSERT_EQ(once.size(), 2 * 684u);
+
+    ByteBuilder everyday;
+    everyday.text(u"课间操", 64).i32(0).i32(9).i32(45)
+        .i32(1).text(u"/srv/music", 260).i32(0).i32(600).i32(0)
+        .i32(1).time(2024, 9, 0, 1).time(2025, 1, 3, 15)
+        .time(2024, 3, 0, 3, 9, 45).time(2024, 3, 1, 4, 9, 45);
+    ASSERT_EQ(everyday.size(), 744u);
+
+    ByteBuilder everyweek;
+    everyweek.text(u"周会", 64).i32(1).i32(1).i32(0).i32(1).i32(0).i32(0).i32(1).i32(0).i32(14).i32(5)
+        .i32(0).text(u"/srv/anthem.mp3", 260).i32(1).i32(2).i32(0)
+        // The dates of a range never edited keep the time at which the dialog was opened.
+        .i32(0).time(2024, 3, 1, 4, 10, 23, 45, 678).time(2024, 3, 1, 4, 10, 23, 45, 678)
+        .zeros(16).zeros(16);
+    ASSERT_EQ(everyweek.size(), 772u);
+
+    ByteBuilder everymonth;
+    everymonth.text(u"月末", 64).i32(0).i32(31).i32(23).i32(59)
+        .i32(1).text(u"/srv/month", 260).i32(0).i32(120).i32(1)
+        .i32(0).time(2024, 1, 1, 1).time(2024, 12, 2, 31)
+        .time(2023, 3, 6, 4, 23, 59).zeros(16);
+    ASSERT_EQ(everymonth.size(), 748u);
+
+    ByteBuilder holiday;
+    holiday.text(u"国庆节", 64).i32(0).time(2024, 10, 2, 1).time(2024, 10, 1, 7);
+    ASSERT_EQ(holiday.size(), 164u);
+
+    const std::pair<PlanKind, const ByteBuilder*> files[] = {
+        {PlanKind::once, &once},           {PlanKind::everyday, &everyday},
+        {PlanKind::everyweek, &everyweek}, {PlanKind::everymonth, &everymonth},
+        {PlanKind::holiday, &holiday},
+    };
+    for (const auto& [kind, data] : files) {
+        writePair(kind, std::int32_t(data->size() / recordSize(kind)), data->bytes());
+        store.load(kind);
+    }
+
+    ASSERT_EQ(store.once().size(), 2u);
+    const OncePlan& morning = store.once()[0];
+    EXPECT_EQ(utf8(textOf(morning.name)), "早操音乐");
+    EXPECT_EQ(morning.name[5], u'旧');
+    EXPECT_EQ(morning.disabled, 0);
+    EXPECT_EQ(utf8(formatDateTime(morning.fireAt)), "2030-09-01 07:30");
+    EXPECT_EQ(morning.content.isFolder, 1);
+    EXPECT_EQ(utf8(textOf(morning.content.contentPath)), "/home/user/音乐/早操");
+    EXPECT_EQ(morning.content.limitByCount, 0);
+    EXPECT_EQ(morning.content.limitValue, 300);
+    EXPECT_EQ(morning.content.randomOrder, 1);
+    const OncePlan& bell = store.once()[1];
+    EXPECT_EQ(bell.disabled, 1);
+    EXPECT_EQ(bell.fireAt.wDayOfWeek, 5);
+    EXPECT_EQ(utf8(formatDateTime(bell.fireAt)), "2031-02-28 23:59");
+    EXPECT_EQ(bell.content.isFolder, 0);
+    EXPECT_EQ(bell.content.limitByCount, 1);
+    EXPECT_EQ(bell.content.limitValue, 3);
+
+    ASSERT_EQ(store.everyday().size(), 1u);
+    const EverydayPlan& daily = store.everyday()[0];
+    EXPECT_EQ(utf8(textOf(daily.name)), "课间操");
+    EXPECT_EQ(daily.hour, 9);
+    EXPECT_EQ(daily.minute, 45);
+    EXPECT_EQ(utf8(textOf(daily.content.contentPath)), "/srv/music");
+    EXPECT_EQ(daily.content.limitValue, 600);
+    EXPECT_EQ(daily.limitDateRange, 1);
+    EXPECT_EQ(utf8(formatDateRange(daily.dateRange)), "2024/09/01 ~ 2025/01/15");
+    EXPECT_EQ(utf8(formatDateTime(daily.lastFiredAt)), "2024-03-03 09:45");
+    EXPECT_EQ(utf8(formatDateTime(daily.nextFireAt)), "2024-03-04 09:45");
+
+    ASSERT_EQ(store.everyweek().size(), 1u);
+    const EveryweekPlan& weekly = store.everyweek()[0];
+    EXPECT_EQ(weekly.disabled, 1);
+    EXPECT_EQ(weekly.weekdays, (WeekdayFlags {1, 0, 1, 0, 0, 1, 0}));
+    EXPECT_EQ(weekly.hour, 14);
+    EXPECT_EQ(weekly.minute, 5);
+    EXPECT_EQ(weekly.content.limitByCount, 1);
+    EXPECT_EQ(weekly.content.limitValue, 2);
+    EXPECT_EQ(weekly.limitDateRange, 0);
+    EXPECT_EQ(utf8(formatTimestamp(weekly.dateRange.start)), "2024-03-04 10:23:45");
+    EXPECT_EQ(weekly.dateRange.end.wMilliseconds, 678);
+
+    ASSERT_EQ(store.everymonth().size(), 1u);
+    const EverymonthPlan& monthly = store.everymonth()[0];
+    EXPECT_EQ(monthly.dayOfMonth, 31);
+    EXPECT_EQ(monthly.hour, 23);
+    EXPECT_EQ(monthly.minute, 59);
+    EXPECT_EQ(monthly.content.randomOrder, 1);
+    EXPECT_EQ(utf8(formatDateRange(monthly.dateRange)), "2024/01/01 ~ 2024/12/31");
+
+    ASSERT_EQ(store.holiday().size(), 1u);
+    EXPECT_EQ(utf8(textOf(store.holiday()[0].name)), "国庆节");
+    EXPECT_EQ(utf8(formatDateRange(store.holiday()[0].dateRange)), "2024/10/01 ~ 2024/10/07");
+
+    // Saving what was loaded gives the same bytes back, count file and digest included.
+    for (const auto& [kind, data] : files) {
+        const std::string countBefore = readFile(countPath(kind));
+        ASSERT_TRUE(store.save(kind).ok);
+        EXPECT_EQ(readFile(dataPath(kind)), data->bytes()) << dataFileName(kind);
+        EXPECT_EQ(readFile(countPath(kind)), countBefore) << countFileName(kind);
+    }
+    const std::string holidayCount = readFile(countPath(PlanKind::holiday));
+    ASSERT_EQ(holidayCount.size(), 20u);
+    EXPECT_EQ(holidayCount.substr(0, 4), "\x01\0\0\0"s);
+    Md5Digest stored;
+    std::memcpy(stored.data(), holidayCount.data() + 4, 16);
+    EXPECT_EQ(test::hex(stored), "a31cca34e190d98645f377e705f9b5c3");
+}
+
+TEST_F(PlanStoreTest, EmptyListWritesEmptyDataFileAndDigestOfNothing)
+{
+    ASSERT_TRUE(store.save(PlanKind::everyweek).ok);
+    EXPECT_EQ(readFile(dataPath(PlanKind::everyweek)), "");
+    const std::string count = readFile(countPath(PlanKind::everyweek));
+    ASSERT_EQ(count.size(), 20u);
+    EXPECT_EQ(count.substr(0, 4), "\0\0\0\0"s);
+    Md5Digest stored;
+    std::memcpy(stored.data(), count.data() + 4, 16);
+    EXPECT_EQ(test::hex(stored), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_FALSE(fs::exists(folder / "everyweek_c.tmp"));
+    EXPECT_FALSE(fs::exists(folder / "everyweek_d.tmp"));
+
+    store.load(PlanKind::everyweek);
+    EXPECT_TRUE(store.everyweek().empty());
+}
+
+TEST_F(PlanStoreTest, LoadWithoutPlanFolderCreatesNothing)
+{
+    for (PlanKind kind : kAllPlanKinds) {
+        store.load(kind);
+        EXPECT_EQ(store.size(kind), 0u);
+    }
+    EXPECT_FALSE(fs::exists(home.home() / "Documents"));
+}
+
+TEST_F(PlanStoreTest, LoadAppendsAndSaveWritesWhatTheListHolds)
+{
+    store.everyday() = sampleList<EverydayPlan>(u"早", 3);
+    ASSERT_TRUE(store.save(PlanKind::everyday).ok);
+    PlanStore second(folder, clock);
+    second.everyday().push_back(sampleRecord<EverydayPlan>(u"already there"));
+    second.load(PlanKind::everyday);
+    EXPECT_EQ(namesOf(second.everyday()), (std::vector<std::string> {"already there", "早0", "早1", "早2"}));
+}
+
+// One bad record stops the loading there: the records before it stay, none after it loads.
+TEST_F(PlanStoreTest, RecordChecksStopLoadingAtTheFirstBadRecord)
+{
+    struct Case {
+        const char* what;
+        std::function<std::size_t(Scene&)> loadedWithBadMiddle;
+        std::size_t expected;
+    };
+    using O = OncePlan;
+    using D = EverydayPlan;
+    using W = EveryweekPlan;
+    using M = EverymonthPlan;
+    using H = HolidayRange;
+    const Case cases[] = {
+        {"once: 30 February", withMiddle<O>(PlanKind::once, [](O& p) { p.fireAt.wDay = 30; p.fireAt.wMonth = 2; }), 1},
+        {"once: year 1600", withMiddle<O>(PlanKind::once, [](O& p) { p.fireAt.wYear = 1600; }), 1},
+        {"once: second 60", withMiddle<O>(PlanKind::once, [](O& p) { p.fireAt.wSecond = 60; }), 1},
+        {"daily: hour 24", withMiddle<D>(PlanKind::everyday, [](D& p) { p.hour = 24; }), 1},
+        {"daily: hour -1", withMiddle<D>(PlanKind::everyday, [](D& p) { p.hour = -1; }), 1},
+        {"daily: minute 60", withMiddle<D>(PlanKind::everyday, [](D& p) { p.minute = 60; }), 1},
+        {"daily: minute -1", withMiddle<D>(PlanKind::everyday, [](D& p) { p.minute = -1; }), 1},
+        {"daily: hour 23 minute 59", withMiddle<D>(PlanKind::everyday, [](D& p) { p.hour = 23; p.minute = 59; }), 3},
+        {"daily: unused range with month 13", withMiddle<D>(PlanKind::everyday, [](D& p) { p.limitDateRange = 0; p.dateRange.start.wMonth = 13; }), 1},
+        {"daily: range ending 31 April", withMiddle<D>(PlanKind::everyday, [](D& p) { p.dateRange.end = at(2024, 4, 30); p.dateRange.end.wDay = 31; }), 1},
+        {"daily: stale times are not checked", withMiddle<D>(PlanKind::everyday, [](D& p) { p.lastFiredAt.wMonth = 13; p.nextFireAt = {}; }), 3},
+        {"weekly: hour 24", withMiddle<W>(PlanKind::everyweek, [](W& p) { p.hour = 24; }), 1},
+        {"weekly: minute -5", withMiddle<W>(PlanKind::everyweek, [](W& p) { p.minute = -5; }), 1},
+        {"weekly: range start of year 0", withMiddle<W>(PlanKind::everyweek, [](W& p) { p.dateRange.start.wYear = 0; }), 1},
+        {"weekly: no day selected still loads", withMiddle<W>(PlanKind::everyweek, [](W& p) { p.weekdays = {}; }), 3},
+        {"monthly: day 0", withMiddle<M>(PlanKind::everymonth, [](M& p) { p.dayOfMonth = 0; }), 1},
+        {"monthly: day 32", withMiddle<M>(PlanKind::everymonth, [](M& p) { p.dayOfMonth = 32; }), 1},
+        {"monthly: day -1", withMiddle<M>(PlanKind::everymonth, [](M& p) { p.dayOfMonth = -1; }), 1},
+        {"monthly: day 31", withMiddle<M>(PlanKind::everymonth, [](M& p) { p.dayOfMonth = 31; }), 3},
+        {"monthly: hour 24", withMiddle<M>(PlanKind::everymonth, [](M& p) { p.hour = 24; }), 1},
+        {"monthly: range end invalid", withMiddle<M>(PlanKind::everymonth, [](M& p) { p.dateRange.end.wDay = 0; }), 1},
+        {"holiday: start after end", withMiddle<H>(PlanKind::holiday, [](H& h) { h.dateRange = {at(2024, 10, 8), at(2024, 10, 7)}; }), 1},
+        {"holiday: one day", withMiddle<H>(PlanKind::holiday, [](H& h) { h.dateRange = {at(2024, 10, 7), at(2024, 10, 7)}; }), 3},
+        {"holiday: start 29 February 2023", withMiddle<H>(PlanKind::holiday, [](H& h) { h.dateRange.start = at(2023, 2, 28); h.dateRange.start.wDay = 29; }), 1},
+        // Dates compare without their times, which the loader clears first.
+        {"holiday: same day, start later in the day", withMiddle<H>(PlanKind::holiday, [](H& h) { h.dateRange = {at(2024, 10, 7, 23, 59), at(2024, 10, 7, 0, 1)}; }), 3},
+        {"holiday: hour 25 is cleared, not refused", withMiddle<H>(PlanKind::holiday, [](H& h) { h.dateRange.end.wHour = 25; }), 3},
+    };
+    for (const Case& c : cases) {
+        Scene fresh;
+        EXPECT_EQ(c.loadedWithBadMiddle(fresh), c.expected) << c.what;
+    }
+}
+
+TEST_F(PlanStoreTest, LoadClearsRandomOrderOfSingleFilesAndTimesOfHolidays)
+{
+    std::vector<EverymonthPlan> monthly = sampleList<EverymonthPlan>(u"m", 2);
+    monthly[0].content.isFolder = 0; // a single file in random order: the order is dropped
+    writeList(PlanKind::everymonth, monthly);
+    std::vector<HolidayRange> holidays {sampleRecord<HolidayRange>(u"春节")};
+    holidays[0].dateRange = {at(2024, 2, 10, 9, 30, 15, 500), at(2024, 2, 17, 18, 0)};
+    writeList(PlanKind::holiday, holidays);
+
+    store.load(PlanKind::everymonth);
+    store.load(PlanKind::holiday);
+
+    ASSERT_EQ(store.everymonth().size(), 2u);
+    EXPECT_EQ(store.everymonth()[0].content.randomOrder, 0);
+    EXPECT_EQ(store.everymonth()[1].content.randomOrder, 1);
+    ASSERT_EQ(store.holiday().size(), 1u);
+    const DateRange& range = store.holiday()[0].dateRange;
+    EXPECT_EQ(compareTimes(range.start, at(2024, 2, 10)), 0);
+    EXPECT_EQ(compareTimes(range.end, at(2024, 2, 17)), 0);
+}
+
+TEST_F(PlanStoreTest, OneTimePlansEarlierThanTheLoadTimeAreDropped)
+{
+    std::vector<OncePlan> plans;
+    for (const auto& [name, fireAt] : {std::pair {u"08:00", at(2024, 3, 4, 8, 0)}, {u"08:01", at(2024, 3, 4, 8, 1)},
+                                       {u"yesterday", at(2024, 3, 3, 9, 0)}, {u"next year", at(2025, 1, 1, 0, 0)}}) {
+        plans.push_back(sampleRecord<OncePlan>(name));
+        plans.back().fireAt = fireAt;
+    }
+    writeList(PlanKind::once, plans);
+
+    clock.set(at(2024, 3, 4, 8, 0, 30));
+    store.load(PlanKind::once);
+    EXPECT_EQ(namesOf(store.once()), (std::vector<std::string> {"08:01", "next year"}));
+
+    // At the very minute, to the millisecond, the plan is not earlier and stays.
+    PlanStore onTime(folder, clock);
+    clock.set(at(2024, 3, 4, 8, 0, 0, 0));
+    onTime.load(PlanKind::once);
+    EXPECT_EQ(namesOf(onTime.once()), (std::vector<std::string> {"08:00", "08:01", "next year"}));
+}
+
+TEST_F(PlanStoreTest, SizeLimitsDeleteOversizeFilesBeforeReading)
+{
+    // 51,150 holiday ranges fill a data file to 8,388,600 bytes; the tail is not a whole record.
+    const std::string records = test::imageOf(sampleList<HolidayRange>(u"h", 51150));
+    struct Case { std::size_t dataTail; std::size_t countFileSize; bool loads; };
+    const Case cases[] = {
+        {7, 20, true},              // 8,388,607 bytes: read
+        {8, 20, false},             // 8,388,608 bytes: deleted
+        {7, 1'048'575, true},       // a long count file is read for its first 20 bytes
+        {7, 1'048'576, false},      // 1 MiB: deleted
+    };
+    for (const Case& c : cases) {
+        Scene t;
+        const std::string data = records + std::string(c.dataTail, 'x');
+        std::string count = countFileOf(51150, data);
+        count.resize(c.countFileSize, '\0');
+        writeFile(t.countPath(PlanKind::holiday), count);
+        writeFile(t.dataPath(PlanKind::holiday), data);
+
+        t.store.load(PlanKind::holiday);
+
+        const std::string label = std::to_string(data.size()) + " / " + std::to_string(count.size());
+        EXPECT_EQ(t.store.holiday().size(), c.loads ? 51150u : 0u) << label;
+        EXPECT_EQ(fs::exists(t.dataPath(PlanKind::holiday)), c.dataTail < 8) << label;
+        EXPECT_EQ(fs::exists(t.countPath(PlanKind::holiday)), c.countFileSize < 1'048'576) << label;
+    }
+}
+
+TEST_F(PlanStoreTest, SaveRefusesAListThatLoadWouldDelete)
+{
+    // 12,264 one-time plans are 8,388,576 bytes; one more reaches the limit.
+    store.once() = sampleList<OncePlan>(u"o", 12264);
+    ASSERT_TRUE(store.save(PlanKind::once).ok);
+    const std::string savedCount = readFile(countPath(PlanKind::once));
+
+    store.once().push_back(sampleRecord<OncePlan>(u"one too many"));
+    const SaveResult result = store.save(PlanKind::once);
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(utf8(result.message), "写文件失败：\n" + dataPath(PlanKind::once).string() + "\n\nFile too large");
+    EXPECT_EQ(readFile(countPath(PlanKind::once)), savedCount);
+    PlanStore reloaded(folder, clock);
+    reloaded.load(PlanKind::once);
+    EXPECT_EQ(reloaded.once().size(), 12264u);
+}
+
+TEST_F(PlanStoreTest, DamagedOrMismatchedPairsLoadEmptyOrUpToTheRecords)
+{
+    const std::string three = test::imageOf(sampleList<EveryweekPlan>(u"w", 3));
+    std::string changed = three;
+    changed[1000] ^= 1;
+    struct Case { const char* what; std::string count; std::string data; std::size_t expected; };
+    const Case cases[] = {
+        {"one changed byte", countFileOf(3, three), changed, 0},
+        {"count larger than the records", countFileOf(5, three), three, 3},
+        {"count smaller than the records", countFileOf(2, three), three, 2},
+        {"count zero", countFileOf(0, three), three, 0},
+        {"negative count", countFileOf(-1, three), three, 0},
+        {"truncated data, digest matching", countFileOf(3, three.substr(0, 2 * 772 + 500)),
+         three.substr(0, 2 * 772 + 500), 2},
+        {"short count file", countFileOf(3, three).substr(0, 19), three, 0},
+        {"data file missing", countFileOf(3, three), "", 0},
+    };
+    for (const Case& c : cases) {
+        Scene t;
+        writeFile(t.countPath(PlanKind::everyweek), c.count);
+        if (!c.data.empty())
+            writeFile(t.dataPath(PlanKind::everyweek), c.data);
+        t.store.load(PlanKind::everyweek);
+        EXPECT_EQ(t.store.everyweek().size(), c.expected) << c.what;
+    }
+}
+
+TEST_F(PlanStoreTest, NextSaveAfterDamageWritesTheListOverBothFiles)
+{
+    std::string data = test::imageOf(sampleList<EverydayPlan>(u"d", 2));
+    writeFile(countPath(PlanKind::everyday), countFileOf(2, data));
+    data[5] ^= 0x40;
+    writeFile(dataPath(PlanKind::everyday), data);
+    store.load(PlanKind::everyday);
+    ASSERT_TRUE(store.everyday().empty());
+
+    store.everyday().push_back(sampleRecord<EverydayPlan>(u"新的"));
+    ASSERT_TRUE(store.save(PlanKind::everyday).ok);
+
+    PlanStore reloaded(folder, clock);
+    reloaded.load(PlanKind::everyday);
+    EXPECT_EQ(namesOf(reloaded.everyday()), std::vector<std::string> {"新的"});
+}
+
+TEST_F(PlanStoreTest, SaveClearsWhatStandsInTheWay)
+{
+    // A file where the plan folder must be.
+    writeFile(folder, "not a folder");
+    store.holiday() = sampleList<HolidayRange>(u"h", 2);
+    ASSERT_TRUE(store.save(PlanKind::holiday).ok);
+    EXPECT_TRUE(fs::is_directory(folder));
+
+    // A folder named like the data file, with a locked folder inside: it reads as missing.
+    const fs::path obstacle = dataPath(PlanKind::everyday);
+    writeFile(obstacle / "inner/song.mp3", "x");
+    fs::permissions(obstacle / "inner", fs::perms::owner_read | fs::perms::owner_exec);
+    writeFile(countPath(PlanKind::everyday), countFileOf(0, ""));
+    store.load(PlanKind::everyday);
+    EXPECT_TRUE(store.everyday().empty());
+    store.everyday() = sampleList<EverydayPlan>(u"d", 2);
+    ASSERT_TRUE(store.save(PlanKind::everyday).ok);
+    EXPECT_TRUE(fs::is_regular_file(obstacle));
+
+    // A read-only data file.
+    fs::permissions(dataPath(PlanKind::holiday), fs::perms::owner_read);
+    store.holiday().pop_back();
+    ASSERT_TRUE(store.save(PlanKind::holiday).ok);
+
+    PlanStore reloaded(folder, clock);
+    reloaded.load(PlanKind::holiday);
+    reloaded.load(PlanKind::everyday);
+    EXPECT_EQ(namesOf(reloaded.holiday()), std::vector<std::string> {"h0"});
+    EXPECT_EQ(namesOf(reloaded.everyday()), (std::vector<std::string> {"d0", "d1"}));
+}
+
+TEST_F(PlanStoreTest, SaveIntoReadOnlyFolderFailsAndKeepsTheOldPair)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind root; the failing writer of the crash tests covers this";
+    store.everyday() = sampleList<EverydayPlan>(u"old", 2);
+    ASSERT_TRUE(store.save(PlanKind::everyday).ok);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+
+    store.everyday() = sampleList<EverydayPlan>(u"new", 3);
+    const SaveResult result = store.save(PlanKind::everyday);
+    fs::permissions(folder, fs::perms::owner_all);
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(utf8(result.message), "写文件失败：\n" + dataPath(PlanKind::everyday).string() + "\n\nPermission denied");
+    PlanStore reloaded(folder, clock);
+    reloaded.load(PlanKind::everyday);
+    EXPECT_EQ(namesOf(reloaded.everyday()), (std::vector<std::string> {"old0", "old1"}));
+}
+
+TEST_F(PlanStoreTest, SortByNameIsStableAndIgnoresCase)
+{
+    for (const char16_t* name : {u"bell", u"Alarm", u"Bell", u"alarm", u"bell"})
+        store.holiday().push_back(sampleRecord<HolidayRange>(name, int(store.holiday().size())));
+    store.sortByName(PlanKind::holiday);
+    EXPECT_EQ(namesOf(store.holiday()), (std::vector<std::string> {"Alarm", "alarm", "bell", "Bell", "bell"}));
+    // Equal names keep their order: the end dates tell the records apart.
+    EXPECT_EQ(store.holiday()[2].dateRange.end.wDay, 7);
+    EXPECT_EQ(store.holiday()[4].dateRange.end.wDay, 11);
+}
+
+} // namespace
+} // namespace sonavell
