@@ -2,6 +2,8 @@
 // The three settings that survive a restart: the selected tab, the playback volume and the
 // mute switch, kept in options.ini. Reading it also makes sure that playLog.txt exists.
 
+#include "plans/FileWriter.h"
+
 #include <filesystem>
 #include <string>
 
@@ -13,8 +15,8 @@ public:
     static constexpr int kDefaultStoredVolume = 9500;
     static constexpr std::uintmax_t kMaxFileSize = 1024 * 1024;
 
-    // `folder` holds options.ini and playLog.txt.
-    explicit Options(std::filesystem::path folder);
+    // `folder` holds options.ini and playLog.txt; `writer` puts options.ini on disk.
+    explicit Options(std::filesystem::path folder, FileWriter& writer = defaultFileWriter());
 
     std::filesystem::path filePath() const { return m_folder / "options.ini"; }
     std::filesystem::path logFilePath() const { return m_folder / "playLog.txt"; }
@@ -35,6 +37,7 @@ public:
 
 private:
     std::filesystem::path m_folder;
+    FileWriter* m_writer;
 };
 
 } // namespace sonavell

@@ -1,0 +1,47 @@
+#pragma once
+// Says when the two one-second ticks run: the scheduler tick and then the playback tick, once
+// in every wall-clock second, a small offset after the second begins. The window hangs a
+// single-shot precise timer on it: arm it with msUntilNextTick(), call runTick() when it
+// fires, arm it again. Everything is read from the Clock, so the ticks stay on the wall
+// clock's seconds across clock changes and suspend, and tests drive it with a fake clock.
+
+#include "calendar/Clock.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace sonavell {
+
+class TickDriver {
+public:
+    // Far enough past the second's start that a timer that fires a little early still lands
+    // in the right second, near enough that a plan of 08:00 sounds right after 08:00:00.
+    static constexpr int kDefaultOffsetMs = 20;
+
+    TickDriver(const Clock& clock, std::function<void()> schedulerTick, std::function<void()> playbackTick,
+               int offsetMs = kDefaultOffsetMs);
+
+    // Milliseconds until the next tick is due: 0 when the current second has not had its
+    // tick yet and its offset has passed; otherwise the time to the offset of the next
+    // second that needs one. Never more than 1,000 plus the offset.
+    int msUntilNextTick() const;
+
+    // Runs the scheduler tick and then the playback tick, unless the current second has had
+    // its tick already (a timer that fired early, or a clock set back by less than a second);
+    // then it runs nothing and returns false. A timer that fires late ticks at once.
+    bool runTick();
+
+    int offsetMs() const { return m_offsetMs; }
+
+private:
+    std::uint64_t nowMs() const;
+
+    const Clock& m_clock;
+    std::function<void()> m_schedulerTick;
+    std::function<void()> m_playbackTick;
+    int m_offsetMs;
+    std::optional<std::uint64_t> m_lastSecond; // the wall-clock second of the latest tick
+};
+
+} // namespace sonavell

@@ -1,0 +1,370 @@
+#include "schedule/Scheduler.h"
+
+#include "calendar/Calendar.h"
+#include "calendar/Text.h"
+#include "schedule/OccurrenceRules.h"
+#include "schedule/TickDriver.h"
+
+#include "FakeClock.h"
+#include "PlanBuilders.h"
+#include "RecordingQueue.h"
+#include "TempHome.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <random>
+
+namespace sonavell {
+namespace {
+
+using test::at;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+std::string text(const SystemTime& t)
+{
+    return toUtf8(formatTimestamp(t));
+}
+
+template <typename Record>
+std::vector<std::string> namesOf(const std::vector<Record>& list)
+{
+    std::vector<std::string> names;
+    for (const Record& record : list)
+        names.push_back(toUtf8(textOf(record.name)));
+    return names;
+}
+
+struct SchedulerFixture : ::testing::Test {
+    test::TempHome home;
+    test::FakeClock clock {at(2024, 3, 4, 8, 0, 0, 20)};
+    PlanStore plans {home.root() / "plans", clock};
+    test::RecordingQueue queue;
+    test::RecordingOncePage page;
+    Scheduler scheduler {plans, queue, clock};
+
+    SchedulerFixture() { scheduler.setOncePageView(&page); }
+};
+
+using SchedulerTest = SchedulerFixture;
+
+TEST_F(SchedulerTest, OneTimePlansFireOrExpireAndLeaveTheListAndThePage)
+{
+    plans.once() = {
+        test::oncePlan("A", at(2024, 3, 4, 8, 0)),
+        test::oncePlan("disabled and past", at(2024, 3, 4, 7, 0), true),
+        test::oncePlan("expired", at(2024, 3, 4, 7, 30)),
+        test::oncePlan("C", at(2024, 3, 4, 8, 0)),
+        test::oncePlan("later", at(2024, 3, 4, 9, 0)),
+    };
+    scheduler.tick();
+    EXPECT_THAT(queue.names(), ElementsAre("A", "C"));
+    // Each index is the plan's position in the list as it stood when it was erased.
+    EXPECT_THAT(page.removedRows, ElementsAre(0, 1, 1));
+    EXPECT_THAT(namesOf(plans.once()), ElementsAre("disabled and past", "later"));
+
+    // The remaining ticks of the minute find nothing more to do.
+    clock.advanceSeconds(30);
+    scheduler.tick();
+    EXPECT_EQ(queue.requests.size(), 2u);
+    EXPECT_EQ(page.removedRows.size(), 3u);
+}
+
+TEST_F(SchedulerTest, QueuesOneTimeThenDailyWeeklyMonthlyEachInListOrder)
+{
+    // 2024-03-04 is a Monday, the 4th.
+    plans.everymonth() = {test::monthlyPlan("monthly 1", 4, 8, 0), test::monthlyPlan("monthly 2", 4, 8, 0)};
+    plans.everyweek() = {test::weeklyPlan("weekly 1", {1}, 8, 0), test::weeklyPlan("not today", {2}, 8, 0),
+                         test::weeklyPlan("weekly 2", {1, 3}, 8, 0)};
+    plans.everyday() = {test::dailyPlan("daily 1", 8, 0), test::dailyPlan("other minute", 8, 1),
+                        test::disabled(test::dailyPlan("disabled", 8, 0)), test::dailyPlan("daily 2", 8, 0)};
+    plans.once() = {test::oncePlan("once", at(2024, 3, 4, 8, 0))};
+
+    scheduler.tick();
+    EXPECT_THAT(queue.names(), ElementsAre("once", "daily 1", "daily 2", "weekly 1", "weekly 2", "monthly 1",
+                                           "monthly 2"));
+    EXPECT_EQ(text(plans.everyday()[0].lastFiredAt), text(at(2024, 3, 4, 8, 0)));
+    EXPECT_EQ(text(plans.everyday()[1].nextFireAt), text(at(2024, 3, 4, 8, 1)));
+    EXPECT_EQ(text(plans.everyday()[1].lastFiredAt), text(test::longAgo()));
+
+    clock.advanceSeconds(1);
+    scheduler.tick();
+    EXPECT_EQ(queue.requests.size(), 7u) << "each occurrence is queued once";
+
+    // A modify moves lastFiredAt back a minute: the plan fires once more in this minute.
+    plans.everyday()[0].lastFiredAt = subtractSeconds(plans.everyday()[0].lastFiredAt, 60);
+    scheduler.tick();
+    EXPECT_EQ(queue.names().back(), "daily 1");
+    EXPECT_EQ(queue.requests.size(), 8u);
+}
+
+TEST_F(SchedulerTest, HolidaysStopPeriodicPlansButNotOneTimePlans)
+{
+    plans.holiday() = {test::holiday("disabled", at(2024, 3, 4), at(2024, 3, 4), true),
+                       test::holiday("holiday", at(2024, 3, 1), at(2024, 3, 4))};
+    plans.once() = {test::oncePlan("once", at(2024, 3, 4, 8, 0))};
+    // The first plan's nextFireAt is up to date already, the second's is not.
+    plans.everyday() = {test::dailyPlan("later", 9, 0), test::dailyPlan("daily", 8, 0)};
+    plans.everyday()[0].nextFireAt = at(2024, 3, 4, 9, 0);
+    plans.everyday()[1].nextFireAt = at(2001, 1, 1);
+    plans.everyweek() = {test::weeklyPlan("weekly", {1}, 8, 0)};
+    plans.everymonth() = {test::monthlyPlan("monthly", 4, 8, 0)};
+
+    scheduler.tick();
+    EXPECT_THAT(queue.names(), ElementsAre("once"));
+    EXPECT_EQ(text(plans.everyday()[1].nextFireAt), text(at(2001, 1, 1))) << "left as it was";
+    EXPECT_EQ(text(plans.everyday()[1].lastFiredAt), text(test::longAgo()));
+    EXPECT_EQ(text(plans.everymonth()[0].nextFireAt), text(SystemTime {}));
+
+    // The day after, the daily plan is back.
+    clock.set(at(2024, 3, 5, 8, 0, 0, 20));
+    scheduler.tick();
+    EXPECT_THAT(queue.names(), ElementsAre("once", "daily"));
+    EXPECT_EQ(text(plans.everyday()[1].nextFireAt), text(at(2024, 3, 5, 8, 0)));
+}
+
+TEST(Scheduler, RequestCopiesNameAndContent)
+{
+    EverydayPlan plan = test::dailyPlan("a long plan name", 8, 0);
+    setText(plan.name, u"short"); // the old name's units stay behind the terminator
+    setText(plan.content.contentPath, u"/music/folder");
+    plan.content.isFolder = 1;
+    plan.content.limitByCount = 1;
+    plan.content.limitValue = 3;
+    plan.content.randomOrder = 1;
+    const PlayRequest request = makePlayRequest(plan.name, plan.content);
+    EXPECT_EQ(toUtf8(request.planName), "short");
+    EXPECT_EQ(toUtf8(request.contentPath), "/music/folder");
+    EXPECT_EQ(request.isFolder, 1);
+    EXPECT_EQ(request.limitByCount, 1);
+    EXPECT_EQ(request.limitValue, 3);
+    EXPECT_EQ(request.randomOrder, 1);
+    EXPECT_EQ(request.playing, 0);
+    EXPECT_EQ(request.playCount, 0);
+    EXPECT_EQ(request.lastIndex, -1);
+    EXPECT_EQ(request.graph, nullptr);
+    EXPECT_TRUE(request.playedFiles.empty());
+
+    OncePlan full = test::oncePlan("", at(2024, 3, 4, 8, 0));
+    for (char16_t& unit : full.name)
+        unit = u'x'; // no terminator: the whole buffer
+    EXPECT_EQ(makePlayRequest(full.name, full.content).planName.size(), kNameUnits);
+}
+
+// A clock whose readings come from a list, the last one repeating.
+class ScriptedClock final : public Clock {
+public:
+    explicit ScriptedClock(std::deque<SystemTime> readings) : m_readings(std::move(readings)) {}
+    SystemTime localTime() const override
+    {
+        const SystemTime now = m_readings.front();
+        if (m_readings.size() > 1)
+            m_readings.pop_front();
+        return now;
+    }
+
+private:
+    mutable std::deque<SystemTime> m_readings;
+};
+
+TEST(Scheduler, MinuteTurningDuringTheOneTimePassStartsItOver)
+{
+    // After each removal the walk starts again from the head with the clock read afresh; a
+    // plan earlier in the list whose minute has just come fires in the same tick.
+    test::TempHome home;
+    ScriptedClock clock({at(2024, 3, 4, 8, 0, 59, 999), at(2024, 3, 4, 8, 1, 0, 0)});
+    PlanStore plans(home.root() / "plans", clock);
+    plans.once() = {test::oncePlan("08:01", at(2024, 3, 4, 8, 1)), test::oncePlan("08:00", at(2024, 3, 4, 8, 0)),
+                    test::oncePlan("08:02", at(2024, 3, 4, 8, 2))};
+    plans.everyday() = {test::dailyPlan("daily 08:01", 8, 1)};
+    test::RecordingQueue queue;
+    test::RecordingOncePage page;
+    Scheduler scheduler(plans, queue, clock);
+    scheduler.setOncePageView(&page);
+    scheduler.tick();
+    EXPECT_THAT(queue.names(), ElementsAre("08:00", "08:01", "daily 08:01"));
+    EXPECT_THAT(page.removedRows, ElementsAre(1, 0));
+    EXPECT_THAT(namesOf(plans.once()), ElementsAre("08:02"));
+}
+
+// The one-time pass as it is defined: erase, tell the page, start again from the head.
+void referenceOncePass(std::vector<OncePlan>& list, const SystemTime& now, std::vector<std::string>& queued,
+                       std::vector<int>& removed)
+{
+    for (bool again = true; again;) {
+        again = false;
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            if (list[k].disabled != 0)
+                continue;
+            const OnceState state = onceState(list[k], now);
+            if (state == OnceState::waiting)
+                continue;
+            if (state == OnceState::due)
+                queued.push_back(toUtf8(textOf(list[k].name)));
+            list.erase(list.begin() + std::ptrdiff_t(k));
+            removed.push_back(int(k));
+            again = true;
+            break;
+        }
+    }
+}
+
+TEST_F(SchedulerTest, OneTimePassMatchesRemovingOnePlanAtATime)
+{
+    std::mt19937 random(20240304);
+    const SystemTime times[] = {at(2024, 3, 4, 7, 0), at(2024, 3, 4, 8, 0), at(2024, 3, 4, 9, 0)};
+    for (int round = 0; round < 20; ++round) {
+        std::vector<OncePlan> list;
+        for (int i = 0; i < 60; ++i) {
+            list.push_back(test::oncePlan("p" + std::to_string(i), times[random() % 3], random() % 5 == 0));
+        }
+        std::vector<OncePlan> expectedList = list;
+        std::vector<std::string> expectedQueue;
+        std::vector<int> expectedRows;
+        referenceOncePass(expectedList, at(2024, 3, 4, 8, 0), expectedQueue, expectedRows);
+
+        plans.once() = list;
+        queue.requests.clear();
+        page.removedRows.clear();
+        scheduler.tick();
+        ASSERT_THAT(queue.names(), ElementsAreArray(expectedQueue));
+        ASSERT_THAT(page.removedRows, ElementsAreArray(expectedRows));
+        ASSERT_THAT(namesOf(plans.once()), ElementsAreArray(namesOf(expectedList)));
+    }
+}
+
+// A week and eight hours of the program's life, tick by tick through the tick driver, with
+// a timer that fires a little early or late, and the clock set back and forward once.
+TEST(Scheduler, SimulatedWeek)
+{
+    test::TempHome home;
+    test::FakeClock clock(at(2024, 2, 25, 23, 59, 59, 500)); // a Sunday night; 2024-02-26 is a Monday
+    PlanStore plans(home.root() / "plans", clock);
+    plans.once() = {
+        test::oncePlan("O-past", at(2024, 2, 25, 10, 0)),
+        test::oncePlan("O-twin1", at(2024, 2, 28, 8, 0)),
+        test::oncePlan("O-disabled", at(2024, 2, 26, 9, 0), true),
+        test::oncePlan("O-0805", at(2024, 2, 27, 8, 5)),
+        test::oncePlan("O-twin2", at(2024, 2, 28, 8, 0)),
+        test::oncePlan("O-skipped", at(2024, 2, 29, 3, 10)), // inside the hours the clock jumps over
+        test::oncePlan("O-holiday", at(2024, 3, 2, 10, 0)),
+    };
+    plans.everyday() = {
+        test::dailyPlan("D-0800", 8, 0),
+        test::disabled(test::dailyPlan("D-disabled", 9, 0)),
+        // The dates as a dialog may leave them, with a time of day that plays no part.
+        test::limitedTo(test::dailyPlan("D-ranged", 12, 0), at(2024, 2, 27, 15, 30), at(2024, 2, 28, 9, 12)),
+        test::dailyPlan("D-0300", 3, 0),
+    };
+    plans.everyweek() = {
+        test::weeklyPlan("W-MonFri", {1, 5}, 8, 0),
+        test::weeklyPlan("W-Sun", {0}, 23, 59),
+        test::weeklyPlan("W-none", {}, 10, 0),
+    };
+    plans.everymonth() = {
+        test::monthlyPlan("M-29", 29, 8, 0),
+        test::monthlyPlan("M-31", 31, 7, 0), // February's last day
+        test::monthlyPlan("M-1", 1, 0, 0),
+    };
+    plans.holiday() = {
+        test::holiday("H-disabled", at(2024, 2, 27), at(2024, 2, 27), true),
+        test::holiday("H-weekend", at(2024, 3, 2), at(2024, 3, 3)),
+    };
+
+    test::RecordingQueue queue(&clock);
+    test::RecordingOncePage page;
+    Scheduler scheduler(plans, queue, clock);
+    scheduler.setOncePageView(&page);
+
+    int schedulerTicks = 0;
+    int playbackTicks = 0;
+    bool awaitingPlayback = false;
+    std::vector<std::uint64_t> tickSeconds;
+    TickDriver driver(
+        clock,
+        [&] {
+            EXPECT_FALSE(awaitingPlayback);
+            scheduler.tick();
+            ++schedulerTicks;
+            awaitingPlayback = true;
+            tickSeconds.push_back(ticksOrZero(clock.localTime()) / kTicksPerSecond);
+        },
+        [&] {
+            EXPECT_TRUE(awaitingPlayback);
+            awaitingPlayback = false;
+            ++playbackTicks;
+        });
+
+    struct ClockChange { SystemTime when; std::int64_t seconds; bool done; };
+    ClockChange changes[] = {
+        {at(2024, 2, 27, 8, 10), -30 * 60, false}, // 07:40 to 08:10 comes twice
+        {at(2024, 2, 29, 2, 0), 2 * 3600, false},  // 02:00 to 04:00 never comes
+    };
+    std::vector<std::size_t> jumpTicks;
+
+    const SystemTime end = at(2024, 3, 4, 8, 0, 30);
+    std::minstd_rand jitter(7);
+    while (compareTimes(clock.localTime(), end) < 0) {
+        // The timer fires up to 30 ms early or 300 ms late.
+        const int late = int(jitter() % 331) - 30;
+        const int wait = driver.msUntilNextTick() + late;
+        clock.advanceMs(std::uint32_t(wait < 0 ? 0 : wait));
+        for (ClockChange& change : changes) {
+            if (!change.done && compareTimes(clock.localTime(), change.when) >= 0) {
+                change.done = true;
+                if (change.seconds < 0)
+                    clock.rewindSeconds(std::uint32_t(-change.seconds));
+                else
+                    clock.advanceSeconds(std::uint32_t(change.seconds));
+                jumpTicks.push_back(tickSeconds.size());
+            }
+        }
+        driver.runTick();
+    }
+
+    EXPECT_THAT(queue.log, ElementsAre(
+        "2024-02-25 23:59 W-Sun",     // the first tick, on a Sunday that is no holiday
+        "2024-02-26 03:00 D-0300",
+        "2024-02-26 08:00 D-0800",
+        "2024-02-26 08:00 W-MonFri",
+        "2024-02-27 03:00 D-0300",
+        "2024-02-27 08:00 D-0800",   // not again when 08:00 comes a second time
+        "2024-02-27 08:05 O-0805",
+        "2024-02-27 12:00 D-ranged",
+        "2024-02-28 03:00 D-0300",
+        "2024-02-28 08:00 O-twin1",
+        "2024-02-28 08:00 O-twin2",
+        "2024-02-28 08:00 D-0800",
+        "2024-02-28 12:00 D-ranged",
+        "2024-02-29 07:00 M-31",     // D-0300 jumped over
+        "2024-02-29 08:00 D-0800",
+        "2024-02-29 08:00 M-29",
+        "2024-03-01 00:00 M-1",
+        "2024-03-01 03:00 D-0300",
+        "2024-03-01 08:00 D-0800",
+        "2024-03-01 08:00 W-MonFri",
+        "2024-03-02 10:00 O-holiday", // the holiday weekend stops all but one-time plans: no W-Sun
+        "2024-03-04 03:00 D-0300",
+        "2024-03-04 08:00 D-0800",
+        "2024-03-04 08:00 W-MonFri"));
+    // O-past and O-skipped expired and left without a request.
+    EXPECT_THAT(page.removedRows, ElementsAre(0, 2, 0, 1, 1, 1));
+    EXPECT_THAT(namesOf(plans.once()), ElementsAre("O-disabled"));
+
+    // One tick in every second, in order, none twice and none skipped, but at the clock changes.
+    EXPECT_EQ(schedulerTicks, playbackTicks);
+    ASSERT_EQ(jumpTicks.size(), 2u);
+    ASSERT_GT(tickSeconds.size(), 7u * 86400u);
+    for (std::size_t i = 1; i < tickSeconds.size(); ++i) {
+        if (i == jumpTicks[0] || i == jumpTicks[1])
+            continue;
+        ASSERT_EQ(tickSeconds[i], tickSeconds[i - 1] + 1) << "tick " << i;
+    }
+    EXPECT_EQ(tickSeconds[jumpTicks[0]] + 1800, tickSeconds[jumpTicks[0] - 1] + 1);
+    EXPECT_EQ(tickSeconds[jumpTicks[1]] - 7200, tickSeconds[jumpTicks[1] - 1] + 1);
+}
+
+} // namespace
+} // namespace sonavell

@@ -1,0 +1,98 @@
+#pragma once
+// Plan records for tests, built the way the add dialogs build them: zero-filled, enabled,
+// a content path named after the plan, and for periodic plans a lastFiredAt long past.
+
+#include "FakeClock.h"
+#include "plans/PlanRecords.h"
+
+#include <initializer_list>
+#include <string>
+
+namespace sonavell::test {
+
+inline std::u16string u16(std::string_view text)
+{
+    return std::u16string(text.begin(), text.end()); // test names are ASCII
+}
+
+template <typename Record>
+void nameAndContent(Record& plan, std::string_view name)
+{
+    setText(plan.name, u16(name));
+    setText(plan.content.contentPath, u16("/music/" + std::string(name) + ".mp3"));
+    plan.content.limitValue = 120;
+}
+
+inline OncePlan oncePlan(std::string_view name, const SystemTime& fireAt, bool disabled = false)
+{
+    OncePlan plan;
+    nameAndContent(plan, name);
+    plan.fireAt = fireAt;
+    plan.disabled = disabled ? 1 : 0;
+    return plan;
+}
+
+// The moment a periodic plan was "created": a year before any time the tests use.
+inline SystemTime longAgo() { return at(2000, 1, 1, 12, 34, 56); }
+
+template <typename Record>
+void periodic(Record& plan, std::string_view name, int hour, int minute)
+{
+    nameAndContent(plan, name);
+    plan.hour = hour;
+    plan.minute = minute;
+    plan.lastFiredAt = longAgo();
+    plan.dateRange = {longAgo(), longAgo()};
+}
+
+inline EverydayPlan dailyPlan(std::string_view name, int hour, int minute)
+{
+    EverydayPlan plan;
+    periodic(plan, name, hour, minute);
+    return plan;
+}
+
+// Days as the weekday numbers 0 (Sunday) .. 6 (Saturday).
+inline EveryweekPlan weeklyPlan(std::string_view name, std::initializer_list<int> days, int hour, int minute)
+{
+    EveryweekPlan plan;
+    periodic(plan, name, hour, minute);
+    for (const int day : days)
+        plan.weekdays[std::size_t(day)] = 1;
+    return plan;
+}
+
+inline EverymonthPlan monthlyPlan(std::string_view name, int dayOfMonth, int hour, int minute)
+{
+    EverymonthPlan plan;
+    periodic(plan, name, hour, minute);
+    plan.dayOfMonth = dayOfMonth;
+    return plan;
+}
+
+template <typename Record>
+Record limitedTo(Record plan, const SystemTime& first, const SystemTime& last)
+{
+    plan.limitDateRange = 1;
+    plan.dateRange = {first, last};
+    return plan;
+}
+
+template <typename Record>
+Record disabled(Record plan)
+{
+    plan.disabled = 1;
+    return plan;
+}
+
+inline HolidayRange holiday(std::string_view name, const SystemTime& first, const SystemTime& last,
+                            bool isDisabled = false)
+{
+    HolidayRange range;
+    setText(range.name, u16(name));
+    range.dateRange = {first, last};
+    range.disabled = isDisabled ? 1 : 0;
+    return range;
+}
+
+} // namespace sonavell::test
