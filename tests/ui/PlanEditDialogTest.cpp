@@ -4,6 +4,7 @@
 #include "DialogTestSupport.h"
 
 #include "FakeClock.h"
+#include "RecordingQueue.h"
 #include "TempHome.h"
 
 #include "calendar/Calendar.h"
@@ -615,10 +616,13 @@ void PlanEditDialogTest::acceptsAOnePlanInThePastThatTheSchedulerThenDrops()
     QCOMPARE(m_plans->once().size(), std::size_t(1));
 
     test::RecordingQueue queue;
+    test::RecordingOncePage page;
     Scheduler scheduler(*m_plans, queue, *m_clock);
+    scheduler.setOncePageView(&page);
     scheduler.tick();
     QVERIFY(m_plans->once().empty());
-    QVERIFY(queue.names.empty());
+    QVERIFY(page.removedRows == std::vector<int> { 0 });
+    QVERIFY(queue.requests.empty());
 }
 
 void PlanEditDialogTest::opensAModifyDialogWithTheRecord()
@@ -720,14 +724,14 @@ void PlanEditDialogTest::modifiedPlanMayFireAgainInTheSameMinute()
     scheduler.tick();
     m_clock->advanceSeconds(1);
     scheduler.tick();
-    QCOMPARE(queue.names.size(), std::size_t(1));
+    QCOMPARE(queue.requests.size(), std::size_t(1));
 
     auto modify = open(PlanKind::everyday, EditMode::modify, 0);
     QVERIFY(clickOk(*modify));
     m_clock->advanceSeconds(1);
     scheduler.tick();
-    QCOMPARE(queue.names.size(), std::size_t(2));
-    QVERIFY(queue.names[1] == u"bell");
+    QCOMPARE(queue.requests.size(), std::size_t(2));
+    QCOMPARE(queue.names()[1], std::string("bell"));
 }
 
 void PlanEditDialogTest::newPlanDueNowFiresAtTheNextTick()
@@ -742,7 +746,7 @@ void PlanEditDialogTest::newPlanDueNowFiresAtTheNextTick()
     test::RecordingQueue queue;
     Scheduler scheduler(*m_plans, queue, *m_clock);
     scheduler.tick();
-    QCOMPARE(queue.names.size(), std::size_t(1));
+    QCOMPARE(queue.requests.size(), std::size_t(1));
 }
 
 void PlanEditDialogTest::cancelChangesNothing()

@@ -1,9 +1,8 @@
 #pragma once
-// Helpers for driving the edit dialogs in tests: a list page that records the row calls, a
-// queue that records fired plans, control lookup by objectName, and a driver that acts on a
-// modal dialog from inside its event loop, with a bound.
+// Helpers for driving the edit dialogs in tests: a list page that records the row calls,
+// control lookup by objectName, and a driver that acts on a modal dialog from inside its
+// event loop, with a bound.
 
-#include "playback/PlayRequest.h"
 #include "ui/PlanPageRows.h"
 
 #include <QDialog>
@@ -13,7 +12,6 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
 
 namespace sonavell::test {
 
@@ -22,12 +20,6 @@ public:
     void appendRow() override { calls.append(QStringLiteral("append")); }
     void updateRow(int index) override { calls.append(QStringLiteral("update %1").arg(index)); }
     QStringList calls;
-};
-
-class RecordingQueue final : public RequestQueue {
-public:
-    void enqueue(PlayRequest request) override { names.push_back(request.planName); }
-    std::vector<std::u16string> names;
 };
 
 // The control named `name` below `root`, or null.
