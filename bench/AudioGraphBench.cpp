@@ -1,0 +1,326 @@
+// Figures of the GStreamer audio graph on a real sound server that the program starts
+// itself (a PulseAudio null sink, reached through the default-device path):
+//
+// - PlaybackCpu/N: process CPU time per second of playback with N graphs playing the same
+//   file side by side, next to gst-launch-1.0 playing N copies through the same elements
+//   in one process; "ratio" is ours over gst-launch's (goal: at most 1.1). Both sides are
+//   measured on the long file and on a one-second file, and the figures per second are the
+//   difference over the difference in length, so that start-up (gst-launch loads its
+//   registry and builds its pipeline, we build graphs) cancels out; "raw_ratio" keeps it.
+//   Underflows are pulsesink's own "Got underflow" reports: "underruns" counts those before
+//   any stream came within half a second of its end (goal: 0); the end of each stream
+//   adds one as the server drains it.
+// - StartLatency: from the start of a build (with the volume set, as the queue does) to
+//   the first buffer at the sink pad, to run() returning and to the position moving, that
+//   is the device playing (goal: median at most 50 ms). The manual time is the last.
+//
+// SONAVELL_BENCH_SECONDS sets the length of the played file (default 10).
+
+#include "QueuedEventPoster.h"
+#include "TempHome.h"
+#include "TestAudioFiles.h"
+#include "TestSoundServer.h"
+
+#include "calendar/Text.h"
+#include "playback/gstreamer/GstAudioGraph.h"
+#include "playback/gstreamer/GstAudioGraphFactory.h"
+
+#include <benchmark/benchmark.h>
+#include <gst/gst.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace sonavell;
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr int kVolume = -2000; // a factor of 0.1: the volume element works on every sample
+constexpr const char* kLaunchVolume = "volume=0.1";
+
+struct Setup {
+    std::filesystem::path folder;
+    std::filesystem::path longFile;
+    double longSeconds = 10;
+    std::filesystem::path oneSecondFile;
+    std::filesystem::path shortFile; // for the start latency
+};
+Setup* g_setup = nullptr;
+
+std::atomic<int> g_underflows{0};
+
+void countUnderflows(GstDebugCategory*, GstDebugLevel, const gchar*, const gchar*, gint, GObject*,
+                     GstDebugMessage* message, gpointer)
+{
+    const gchar* text = gst_debug_message_get(message);
+    if (text && std::strstr(text, "Got underflow"))
+        ++g_underflows;
+}
+
+double seconds(const timeval& t)
+{
+    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+}
+
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double msSince(SteadyClock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
+}
+
+struct PlayFigures {
+    double cpuSeconds = 0;
+    int underrunsWhilePlaying = 0;
+    int underflows = 0;
+    bool ok = false;
+};
+
+PlayFigures playGraphs(const std::filesystem::path& file, double fileSeconds, int streams)
+{
+    test::QueuedEventPoster poster;
+    GstAudioGraphFactory factory(poster);
+    PlayFigures figures;
+    const int underflowsBefore = g_underflows;
+    const double cpuBefore = processCpuSeconds();
+    std::vector<std::unique_ptr<AudioGraph>> graphs;
+    for (int i = 0; i < streams; ++i) {
+        auto graph = factory.createGraph();
+        const AudioResult built = graph->buildEither(fromPath(file), nullptr, WM_PLANGRAPHNOTIFY, i + 1);
+        if (!built.ok()) {
+            std::cerr << "build failed: " << toUtf8(built.text) << "\n";
+            return figures;
+        }
+        graph->setVolume(kVolume);
+        graph->run();
+        graphs.push_back(std::move(graph));
+    }
+    const auto started = SteadyClock::now();
+    const auto deadline = started + std::chrono::duration<double>(fileSeconds + 10);
+    const auto nearEnd = started + std::chrono::duration<double>(fileSeconds - 0.5);
+    int underflowsNearEnd = -1;
+    for (;;) {
+        int finished = 0;
+        for (auto& graph : graphs)
+            finished += graph->isFinished() ? 1 : 0;
+        if ((SteadyClock::now() >= nearEnd || finished > 0) && underflowsNearEnd < 0)
+            underflowsNearEnd = g_underflows;
+        if (finished == streams || SteadyClock::now() > deadline) {
+            figures.ok = finished == streams;
+            break;
+        }
+        // The preview's rate; the play queue polls once a second.
+        std::this_thread::sleep_for(50ms);
+    }
+    for (auto& graph : graphs) {
+        graph->stop();
+        graph->teardown();
+    }
+    figures.cpuSeconds = processCpuSeconds() - cpuBefore;
+    figures.underrunsWhilePlaying = (underflowsNearEnd < 0 ? int(g_underflows) : underflowsNearEnd) - underflowsBefore;
+    figures.underflows = g_underflows - underflowsBefore;
+    return figures;
+}
+
+PlayFigures playGstLaunch(const std::filesystem::path& file, int streams)
+{
+    std::vector<std::string> argv = {"gst-launch-1.0", "-q"};
+    for (int i = 0; i < streams; ++i) {
+        argv.insert(argv.end(), {"filesrc", "location=" + file.string(), "!", "id3demux", "!",
+                                 "mpegaudioparse", "!", "mpg123audiodec", "!", "audioconvert", "!", "audioresample",
+                                 "!", "volume", kLaunchVolume, "!", "pulsesink"});
+    }
+    std::vector<char*> args;
+    for (std::string& arg : argv)
+        args.push_back(arg.data());
+    args.push_back(nullptr);
+    std::vector<std::string> environment = {"GST_DEBUG=pulse:2", "GST_DEBUG_NO_COLOR=1"};
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "GST_DEBUG", 9) != 0)
+            environment.emplace_back(*e);
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    const std::filesystem::path log = g_setup->folder / "gst-launch.log";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    PlayFigures figures;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return figures;
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    figures.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    figures.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);)
+        figures.underflows += line.find("Got underflow") != std::string::npos ? 1 : 0;
+    return figures;
+}
+
+void PlaybackCpu(benchmark::State& state)
+{
+    const int streams = int(state.range(0));
+    // Each figure is the least of three runs: other load on the machine only ever adds.
+    PlayFigures ours, theirs, oursShort, theirsShort;
+    auto least = [](PlayFigures& best, const PlayFigures& run, bool first) {
+        if (first || run.cpuSeconds < best.cpuSeconds) {
+            const int underruns = first ? 0 : best.underrunsWhilePlaying;
+            best = run;
+            best.underrunsWhilePlaying = std::max(underruns, run.underrunsWhilePlaying);
+        } else {
+            best.underrunsWhilePlaying = std::max(best.underrunsWhilePlaying, run.underrunsWhilePlaying);
+        }
+        best.ok = best.ok && run.ok;
+    };
+    for (auto _ : state) {
+        for (int round = 0; round < 3; ++round) {
+            least(oursShort, playGraphs(g_setup->oneSecondFile, 1.0, streams), round == 0);
+            least(theirsShort, playGstLaunch(g_setup->oneSecondFile, streams), round == 0);
+            least(ours, playGraphs(g_setup->longFile, g_setup->longSeconds, streams), round == 0);
+            least(theirs, playGstLaunch(g_setup->longFile, streams), round == 0);
+        }
+        if (!ours.ok || !theirs.ok || !oursShort.ok || !theirsShort.ok) {
+            state.SkipWithError("playback did not complete");
+            return;
+        }
+        state.SetIterationTime(g_setup->longSeconds);
+    }
+    const double extraSeconds = g_setup->longSeconds - 1.0;
+    const double oursPerSecond = (ours.cpuSeconds - oursShort.cpuSeconds) / extraSeconds;
+    const double theirsPerSecond = (theirs.cpuSeconds - theirsShort.cpuSeconds) / extraSeconds;
+    state.counters["cpu_ms_per_s"] = oursPerSecond * 1000;
+    state.counters["gst_launch_cpu_ms_per_s"] = theirsPerSecond * 1000;
+    state.counters["ratio"] = theirsPerSecond > 0 ? oursPerSecond / theirsPerSecond : 0;
+    state.counters["raw_ratio"] = theirs.cpuSeconds > 0 ? ours.cpuSeconds / theirs.cpuSeconds : 0;
+    state.counters["underruns"] = ours.underrunsWhilePlaying;
+    state.counters["underflows"] = ours.underflows;
+    state.counters["gst_launch_underflows"] = theirs.underflows;
+}
+BENCHMARK(PlaybackCpu)->Arg(1)->Arg(16)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+void StartLatency(benchmark::State& state)
+{
+    test::QueuedEventPoster poster;
+    double buildMs = 0, firstBufferMs = 0, runMs = 0, soundMs = 0;
+    for (auto _ : state) {
+        GstAudioGraph graph(poster);
+        std::atomic<std::int64_t> firstBufferNs{-1};
+        SteadyClock::time_point start;
+        graph.setAssembledHook([&](GstElement* pipeline) {
+            GstElement* renderer = gst_bin_get_by_name(GST_BIN(pipeline), "renderer");
+            GstPad* input = renderer ? gst_element_get_static_pad(renderer, "sink") : nullptr;
+            if (input) {
+                gst_pad_add_probe(
+                    input, GST_PAD_PROBE_TYPE_BUFFER,
+                    [](GstPad*, GstPadProbeInfo*, gpointer data) {
+                        auto* at = static_cast<std::pair<std::atomic<std::int64_t>*, SteadyClock::time_point*>*>(data);
+                        at->first->store(std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - *at->second).count());
+                        return GST_PAD_PROBE_REMOVE;
+                    },
+                    new std::pair<std::atomic<std::int64_t>*, SteadyClock::time_point*>(&firstBufferNs, &start),
+                    [](gpointer data) { delete static_cast<std::pair<std::atomic<std::int64_t>*, SteadyClock::time_point*>*>(data); });
+                gst_object_unref(input);
+            }
+            if (renderer)
+                gst_object_unref(renderer);
+        });
+        start = SteadyClock::now();
+        if (!graph.buildEither(fromPath(g_setup->shortFile), nullptr, WM_PLANGRAPHNOTIFY, 1).ok()) {
+            state.SkipWithError("build failed");
+            return;
+        }
+        const double built = msSince(start);
+        graph.setVolume(-1505);
+        graph.run();
+        const double ran = msSince(start);
+        const auto deadline = SteadyClock::now() + 2s;
+        while (graph.positionMs() <= 0 && SteadyClock::now() < deadline)
+            std::this_thread::sleep_for(200us);
+        const double sounding = msSince(start);
+        graph.stop();
+        graph.teardown();
+        state.SetIterationTime(sounding / 1000);
+        buildMs += built;
+        firstBufferMs += double(firstBufferNs.load()) / 1e6;
+        runMs += ran;
+        soundMs += sounding;
+    }
+    const double n = double(state.iterations());
+    state.counters["build_ms"] = buildMs / n;
+    state.counters["first_buffer_ms"] = firstBufferMs / n;
+    state.counters["run_returned_ms"] = runMs / n;
+    state.counters["sounding_ms"] = soundMs / n;
+}
+BENCHMARK(StartLatency)->UseManualTime()->Iterations(1)->Repetitions(25)->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    GstAudioGraphFactory::initialize();
+    test::TempHome home;
+    unsetenv("SONAVELL_AUDIO_SINK");
+    Setup setup;
+    setup.folder = home.root();
+    if (const char* value = std::getenv("SONAVELL_BENCH_SECONDS"))
+        setup.longSeconds = std::max(2.0, std::atof(value));
+    setup.longFile = home.root() / "long.mp3";
+    setup.oneSecondFile = home.root() / "one.mp3";
+    setup.shortFile = home.root() / "short.mp3";
+    if (!test::writeToneMp3(setup.longFile, {440, setup.longSeconds, 44100, 2, test::Mp3Encoder::lame, true, false})
+        || !test::writeToneMp3(setup.oneSecondFile, {440, 1.0, 44100, 2, test::Mp3Encoder::lame, true, false})
+        || !test::writeToneMp3(setup.shortFile, {660, 2.0, 44100, 2, test::Mp3Encoder::lame, true, false})) {
+        std::cerr << "could not make the MP3 files (sox, lame)\n";
+        return 1;
+    }
+    g_setup = &setup;
+    // gst-launch-1.0 builds its plugin registry afresh in the temporary home; not measured.
+    test::runProgram({"gst-inspect-1.0", "filesrc"});
+
+    test::TestSoundServer server(home.root() / "server");
+    std::string why;
+    if (!server.start(why)) {
+        std::cerr << "no sound server: " << why << "\n";
+        return 1;
+    }
+    gst_debug_set_threshold_for_name("pulse", GST_LEVEL_WARNING);
+    gst_debug_remove_log_function(gst_debug_log_default);
+    gst_debug_add_log_function(countUnderflows, nullptr, nullptr);
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    server.stop();
+    return 0;
+}

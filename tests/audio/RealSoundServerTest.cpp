@@ -1,0 +1,202 @@
+// The default-device path end to end: a real sound server that the test starts itself, the
+// graph finding its default sink without any setting, and a recording of what it played.
+
+#include "QueuedEventPoster.h"
+#include "TempHome.h"
+#include "TestAudioFiles.h"
+#include "TestSoundServer.h"
+
+#include "calendar/Text.h"
+#include "playback/gstreamer/GstAudioGraphFactory.h"
+
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace sonavell {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Heard {
+    int frequencyHz; // 0: silence or something else
+    double fromSeconds;
+    double toSeconds;
+};
+
+// Splits the recording into 20 ms windows, names each by the loudest of the tones, and
+// joins equal neighbours into runs; runs shorter than 60 ms are dropped as edges.
+std::vector<Heard> tonesHeard(const test::PcmAudio& audio, const std::vector<int>& frequencies)
+{
+    constexpr double kWindow = 0.02;
+    std::vector<Heard> runs;
+    for (double at = 0; at + kWindow <= audio.seconds(); at += kWindow) {
+        int loudest = 0;
+        double best = 0.1; // tones play at 0.5; anything under 0.1 is no tone
+        for (int f : frequencies) {
+            const double amplitude = audio.toneAmplitude(f, at, at + kWindow);
+            if (amplitude > best) {
+                best = amplitude;
+                loudest = f;
+            }
+        }
+        if (!runs.empty() && runs.back().frequencyHz == loudest)
+            runs.back().toSeconds = at + kWindow;
+        else
+            runs.push_back({loudest, at, at + kWindow});
+    }
+    std::vector<Heard> tones;
+    for (const Heard& run : runs) {
+        if (run.frequencyHz != 0 && run.toSeconds - run.fromSeconds >= 0.06) {
+            if (!tones.empty() && tones.back().frequencyHz == run.frequencyHz)
+                tones.back().toSeconds = run.toSeconds;
+            else
+                tones.push_back(run);
+        }
+    }
+    return tones;
+}
+
+class NullSink final : public GraphEventSink {
+public:
+    void onGraphNotify(int, std::uint64_t) override { ++calls; }
+    int calls = 0;
+};
+
+TEST(RealSoundServer, TonesPlayOneAfterAnotherOnTheDefaultDevice)
+{
+    test::TempHome home;
+    unsetenv("SONAVELL_AUDIO_SINK");
+    const std::vector<int> frequencies = {440, 660, 880};
+    std::vector<std::u16string> files;
+    for (int f : frequencies) {
+        const std::filesystem::path file = home.root() / ("tone" + std::to_string(f) + ".mp3");
+        ASSERT_TRUE(test::writeToneMp3(file, {f, 1.0, 44100, 2, test::Mp3Encoder::lame, true, false}));
+        files.push_back(fromPath(file));
+    }
+
+    test::TestSoundServer server(home.root() / "server");
+    std::string why;
+    ASSERT_TRUE(server.start(why)) << why;
+    const std::filesystem::path recording = home.root() / "heard.wav";
+    ASSERT_TRUE(server.startRecording(recording, why)) << why;
+
+    test::QueuedEventPoster poster;
+    GstAudioGraphFactory factory(poster);
+    EXPECT_TRUE(factory.findDefaultAudioRenderer());
+    NullSink sink;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        auto graph = factory.createGraph();
+        const AudioResult built = graph->buildEither(files[i], &sink, WM_PLANGRAPHNOTIFY, i + 1);
+        ASSERT_TRUE(built.ok()) << toUtf8(built.text);
+        EXPECT_NEAR(graph->lengthMs(), 1000, 60);
+        graph->setVolume(kFullVolume);
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(graph->run().ok());
+        const auto deadline = started + 5s;
+        while (!graph->isFinished() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_TRUE(graph->isFinished()) << "tone " << frequencies[i] << " did not finish";
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        std::printf("tone %d Hz: finished %lld ms after run, position %d of %d ms\n", frequencies[i],
+                    static_cast<long long>(took.count()), graph->positionMs(), graph->lengthMs());
+        graph->stop();
+        graph->teardown();
+    }
+    // What is still in the server's buffers reaches the monitor before the recording ends.
+    std::this_thread::sleep_for(300ms);
+    server.stopRecording();
+    server.stop();
+    poster.drain();
+    EXPECT_EQ(sink.calls, 0);
+
+    const auto heard = test::readWav16(recording);
+    ASSERT_TRUE(heard) << "no recording";
+    const std::vector<Heard> tones = tonesHeard(*heard, frequencies);
+    for (const Heard& tone : tones)
+        std::printf("heard %d Hz from %.3f s to %.3f s\n", tone.frequencyHz, tone.fromSeconds, tone.toSeconds);
+    ASSERT_EQ(tones.size(), frequencies.size());
+    for (std::size_t i = 0; i < tones.size(); ++i) {
+        EXPECT_EQ(tones[i].frequencyHz, frequencies[i]);
+        EXPECT_NEAR(tones[i].toSeconds - tones[i].fromSeconds, 1.0, 0.1) << "tone " << frequencies[i];
+    }
+}
+
+// The sound server going away under a playing graph is a streaming error, announced with
+// the graph's identity, not a file that never ends.
+TEST(RealSoundServer, ServerGoingAwayWhilePlayingIsAStreamError)
+{
+    test::TempHome home;
+    unsetenv("SONAVELL_AUDIO_SINK");
+    const std::filesystem::path file = home.root() / "tone.mp3";
+    ASSERT_TRUE(test::writeToneMp3(file, {440, 5.0, 44100, 2, test::Mp3Encoder::lame, true, false}));
+    test::TestSoundServer server(home.root() / "server");
+    std::string why;
+    ASSERT_TRUE(server.start(why)) << why;
+
+    test::QueuedEventPoster poster;
+    GstAudioGraphFactory factory(poster);
+    auto graph = factory.createGraph();
+    NullSink sink;
+    ASSERT_TRUE(graph->buildEither(fromPath(file), &sink, WM_PLANGRAPHNOTIFY, 42).ok());
+    ASSERT_TRUE(graph->run().ok());
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    while (graph->positionMs() < 300 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    server.stop();
+
+    ASSERT_TRUE(poster.waitForTask(5s)) << "no notification after the server ended";
+    poster.drain();
+    EXPECT_EQ(sink.calls, 1);
+    const AbortEvent abort = graph->takeAbortEvent();
+    EXPECT_TRUE(abort.found);
+    EXPECT_EQ(abort.error.error, AudioError::streamError);
+    std::printf("%s\n", toUtf8(abort.error.text).c_str());
+    EXPECT_FALSE(graph->isFinished());
+    graph->stop();
+    graph->teardown();
+}
+
+TEST(RealSoundServer, NoServerAndNoSettingIsNoAudioHardware)
+{
+    test::TempHome home;
+    unsetenv("SONAVELL_AUDIO_SINK");
+    // No server anywhere: an empty runtime folder and a server address where none listens
+    // (a set address also keeps the client library from starting a server of its own).
+    const std::filesystem::path nowhere = home.root() / "runtime" / "nothing";
+    std::filesystem::create_directories(nowhere);
+    setenv("PULSE_SERVER", ("unix:" + (nowhere / "native").string()).c_str(), 1);
+
+    const std::filesystem::path file = home.root() / "tone.mp3";
+    ASSERT_TRUE(test::writeToneMp3(file, {440, 0.5, 44100, 2, test::Mp3Encoder::gstreamer, false, false}));
+    test::QueuedEventPoster poster;
+    GstAudioGraphFactory factory(poster);
+
+    // A machine with a real sound card opens ALSA's default device: then this case cannot
+    // be made here.
+    if (GstElement* alsa = gst_element_factory_make("alsasink", nullptr)) {
+        gst_object_ref_sink(alsa);
+        const bool opens = gst_element_set_state(alsa, GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS;
+        gst_element_set_state(alsa, GST_STATE_NULL);
+        gst_object_unref(alsa);
+        if (opens)
+            GTEST_SKIP() << "ALSA's default device opens on this machine; no-audio-hardware cannot be forced";
+    }
+
+    EXPECT_FALSE(factory.findDefaultAudioRenderer());
+    auto graph = factory.createGraph();
+    NullSink sink;
+    const AudioResult result = graph->buildEither(fromPath(file), &sink, WM_PLANGRAPHNOTIFY, 1);
+    EXPECT_EQ(result.error, AudioError::noAudioHardware);
+    EXPECT_EQ(result.text, audioErrorText(AudioError::noAudioHardware));
+    EXPECT_EQ(graph->filePath(), fromPath(file));
+    graph->teardown();
+    unsetenv("PULSE_SERVER");
+}
+
+} // namespace
+} // namespace sonavell

@@ -1,0 +1,140 @@
+#include "TestSoundServer.h"
+
+#include "TestAudioFiles.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace sonavell::test {
+
+using namespace std::chrono_literals;
+
+pid_t startProgram(const std::vector<std::string>& argv, const std::filesystem::path& log)
+{
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
+}
+
+void endProgram(pid_t pid, int signal)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, signal);
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+TestSoundServer::TestSoundServer(std::filesystem::path folder)
+    : m_folder(std::move(folder))
+{
+    std::filesystem::create_directories(m_folder);
+}
+
+TestSoundServer::~TestSoundServer()
+{
+    stop();
+}
+
+bool TestSoundServer::start(std::string& why)
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime) {
+        why = "XDG_RUNTIME_DIR is not set";
+        return false;
+    }
+    chmod(runtime, 0700);
+    // The server and this process's clients find each other in XDG_RUNTIME_DIR alone.
+    unsetenv("PULSE_SERVER");
+    m_server = startProgram({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                             "-L", "module-native-protocol-unix", "-L",
+                             std::string("module-null-sink sink_name=") + kSinkName
+                                 + " rate=44100 channels=2 norewinds=1"},
+                            m_folder / "pulseaudio.log");
+    if (m_server < 0) {
+        why = "pulseaudio could not be started";
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (runProgram({"pactl", "info"}) != 0) {
+        int status = 0;
+        if (waitpid(m_server, &status, WNOHANG) == m_server) {
+            m_server = -1;
+            why = "pulseaudio ended; see " + (m_folder / "pulseaudio.log").string();
+            return false;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            why = "pulseaudio did not answer within 10 s";
+            return false;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    if (runProgram({"pactl", "set-default-sink", kSinkName}) != 0) {
+        why = "pactl set-default-sink failed";
+        return false;
+    }
+    return true;
+}
+
+bool TestSoundServer::startRecording(const std::filesystem::path& wav, std::string& why)
+{
+    m_recorder = startProgram({"parec", "-d", std::string(kSinkName) + ".monitor", "--format=s16le", "--rate=44100",
+                               "--channels=2", "--file-format=wav", wav.string()},
+                              m_folder / "parec.log");
+    if (m_recorder < 0) {
+        why = "parec could not be started";
+        return false;
+    }
+    // The recorder is connected once the server lists its stream.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (runProgram({"sh", "-c", "pactl list short source-outputs | grep -q ."}) == 0)
+            return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    why = "parec did not connect within 5 s";
+    return false;
+}
+
+void TestSoundServer::stopRecording()
+{
+    endProgram(m_recorder, SIGINT);
+    m_recorder = -1;
+}
+
+void TestSoundServer::stop()
+{
+    stopRecording();
+    endProgram(m_server, SIGTERM);
+    m_server = -1;
+}
+
+} // namespace sonavell::test
