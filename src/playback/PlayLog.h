@@ -5,6 +5,7 @@
 #include "playback/LogView.h"
 #include "playback/PlayOutcome.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -24,7 +25,12 @@ public:
 
     PlayLog(std::filesystem::path logFile, const Clock& clock);
 
-    void setView(LogView* view) { m_view = view; }
+    // A new pane starts empty.
+    void setView(LogView* view)
+    {
+        m_view = view;
+        m_paneRows = 0;
+    }
     const std::filesystem::path& logFile() const { return m_logFile; }
 
     // The message of the outcome with its values, stamped with the current local time.

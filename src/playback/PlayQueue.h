@@ -15,7 +15,6 @@
 #include <deque>
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace sonavell {
 
@@ -35,13 +34,20 @@ public:
     void onGraphNotify(int message, std::uint64_t instance) override;
     void applyVolume(int volume);
 
-    int size() const { return int(m_requests.size()); }
-    const PlayRequest& at(int index) const { return m_requests[std::size_t(index)]; }
+    int size() const { return int(m_entries.size()); }
+    const PlayRequest& at(int index) const { return m_entries[std::size_t(index)].request; }
 
     // The folder's next file for the request by its order; empty when there is none.
     std::u16string pickFolderFile(PlayRequest& request);
 
 private:
+    // A request with what the queue keeps beside it.
+    struct Entry {
+        PlayRequest request;
+        std::uint64_t graphId = 0; // identity of request.graph; 0 without a graph
+        bool graphRan = false;     // request.graph was started and must be stopped before teardown
+    };
+
     void startAt(int index);
     void advanceAt(int index);
     void completeAt(int index);
@@ -49,6 +55,9 @@ private:
     // Builds and runs a graph for the file; on failure ends the request and returns false.
     bool startGraph(int index, const std::u16string& file);
     std::u16string resolveFile(PlayRequest& request);
+    std::u16string progressText(const PlayRequest& request) const;
+    // Stops (when it ran), tears down and frees the graph of the entry.
+    static void releaseGraph(Entry& entry);
 
     AudioGraphFactory& m_factory;
     PlayLog& m_log;
@@ -56,9 +65,8 @@ private:
     RandomSource& m_random;
     std::function<int()> m_volume;
     NowPlayingView* m_view = nullptr;
-    std::deque<PlayRequest> m_requests;
+    std::deque<Entry> m_entries;
     std::uint64_t m_nextGraphId = 1;
-    std::vector<std::uint64_t> m_graphIds; // parallel to m_requests; 0 without a graph
 };
 
 } // namespace sonavell

@@ -1,0 +1,474 @@
+#include "playback/PlayQueue.h"
+
+#include "calendar/Calendar.h"
+#include "calendar/Text.h"
+
+#include "FakeAudioGraph.h"
+#include "FakeClock.h"
+#include "FixedRandom.h"
+#include "RecordingViews.h"
+#include "TempHome.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include <sys/stat.h>
+
+namespace sonavell {
+namespace {
+
+namespace fs = std::filesystem;
+using test::at;
+using ::testing::ElementsAre;
+
+std::string utf8(const std::u16string& s) { return toUtf8(s); }
+
+enum class Limit { Seconds, Plays };
+
+PlayRequest makeRequest(const std::u16string& name, const fs::path& path, bool isFolder, Limit limit, int value,
+                        bool randomOrder = false)
+{
+    PlayRequest r;
+    r.planName = name;
+    r.isFolder = isFolder ? 1 : 0;
+    r.contentPath = fromPath(path);
+    r.limitByCount = limit == Limit::Plays ? 1 : 0;
+    r.limitValue = value;
+    r.randomOrder = randomOrder ? 1 : 0;
+    return r;
+}
+
+class PlayQueueTest : public ::testing::Test {
+protected:
+    PlayQueueTest()
+    {
+        log.setView(&logPane);
+        queue = std::make_unique<PlayQueue>(graphs, log, clock, random, [this] { return volume; });
+        queue->setView(&pane);
+        fs::create_directories(music);
+    }
+
+    fs::path song(const std::string& name, const fs::path& folder = {})
+    {
+        const fs::path path = (folder.empty() ? music : folder) / name;
+        test::writeFile(path, "");
+        return path;
+    }
+
+    // One second passes, then the playback tick.
+    void tick()
+    {
+        clock.advanceSeconds(1);
+        queue->tick();
+    }
+
+    // Ticks until the queue is empty, each file finishing right after it starts.
+    void playToEnd(int maxTicks = 100)
+    {
+        for (int i = 0; i < maxTicks && queue->size() > 0; ++i) {
+            tick();
+            for (test::FakeAudioGraph* graph : graphs.liveGraphs())
+                graph->finish();
+        }
+        ASSERT_EQ(queue->size(), 0) << "the queue did not empty within " << maxTicks << " ticks";
+    }
+
+    std::vector<std::string> logMessages() const
+    {
+        std::vector<std::string> messages;
+        for (const test::LogRow& row : logPane.rows)
+            messages.push_back(utf8(row.message));
+        return messages;
+    }
+
+    std::vector<std::string> progressTexts() const
+    {
+        std::vector<std::string> texts;
+        for (const std::u16string& text : pane.progressLog)
+            texts.push_back(utf8(text));
+        return texts;
+    }
+
+    // Every graph was stopped when it ran, and torn down, before it was freed.
+    void expectGraphsReleasedCleanly()
+    {
+        EXPECT_EQ(graphs.freedBuilt(), 0);
+        EXPECT_EQ(graphs.freedRunning(), 0);
+    }
+
+    test::TempHome home;
+    fs::path music = home.root() / "music";
+    test::FakeClock clock {at(2024, 3, 4, 8, 0, 0)};
+    test::FakeAudioGraphFactory graphs {&clock};
+    test::RecordingLogView logPane;
+    PlayLog log {home.configHome() / "Sonavell" / "playLog.txt", clock};
+    test::FixedRandom random;
+    int volume = -500;
+    test::RecordingNowPlayingView pane;
+    std::unique_ptr<PlayQueue> queue;
+};
+
+TEST_F(PlayQueueTest, SequentialFolderPlaysInNameOrderAndWraps)
+{
+    song("b.mp3");
+    song("A.mp3");
+    song("C.MP3"); // case is ignored in the order: A, b, C
+    song("notes.txt");
+    song("d.mp3.bak");
+    fs::create_directories(music / "x.mp3"); // a folder is never chosen
+    song("\xff\xfe.mp3");                     // nor a name that is not UTF-8: it cannot be named again
+    queue->enqueue(makeRequest(u"早操", music, true, Limit::Plays, 5));
+    ASSERT_EQ(pane.rows.size(), 1u);
+    EXPECT_EQ(utf8(pane.rows[0].progress), "正在初始化…");
+
+    playToEnd();
+
+    EXPECT_THAT(graphs.filesOf("build"), ElementsAre("A.mp3", "b.mp3", "C.MP3", "A.mp3", "b.mp3"));
+    EXPECT_THAT(graphs.filesOf("buildAlternate"), ElementsAre());
+    EXPECT_THAT(logMessages(), ElementsAre("名称：早操 ◆ 成功完成 ◆ " + music.string() + " ◆ 5 次"));
+    EXPECT_EQ(utf8(logPane.rows[0].category), "成功完成");
+    EXPECT_TRUE(pane.rows.empty());
+    const std::vector<std::string> progress = progressTexts();
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), "正在播放第 1/5 次");
+    EXPECT_EQ(progress.back(), "正在播放第 5/5 次");
+    expectGraphsReleasedCleanly();
+}
+
+TEST_F(PlayQueueTest, RandomFolderRepeatsNothingWithinACycle)
+{
+    song("a.mp3");
+    song("b.mp3");
+    song("c.mp3");
+    // Listing a, b, c: 2 % 3 takes c; of a, b: 2 % 2 takes a; of b: b; then a new cycle
+    // in which 1 % 3 takes b again.
+    random = test::FixedRandom({2, 2, 0, 1});
+    queue->enqueue(makeRequest(u"课间", music, true, Limit::Plays, 4, true));
+    playToEnd();
+
+    EXPECT_THAT(graphs.filesOf("build"), ElementsAre("c.mp3", "a.mp3", "b.mp3", "b.mp3"));
+    EXPECT_EQ(random.calls, 4);
+    EXPECT_THAT(logMessages(), ElementsAre("名称：课间 ◆ 成功完成 ◆ " + music.string() + " ◆ 4 次"));
+}
+
+TEST_F(PlayQueueTest, RandomFolderFirstCycleIsAPermutationForAnySeed)
+{
+    song("a.mp3");
+    song("b.mp3");
+    song("c.mp3");
+    for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+        SeededRandom seeded(seed);
+        PlayQueue local(graphs, log, clock, seeded, [] { return 0; });
+        PlayRequest request = makeRequest(u"r", music, true, Limit::Plays, 4, true);
+        std::set<std::u16string> firstThree;
+        for (int i = 0; i < 3; ++i)
+            firstThree.insert(local.pickFolderFile(request));
+        EXPECT_EQ(firstThree.size(), 3u) << "seed " << seed;
+        EXPECT_EQ(firstThree.count(local.pickFolderFile(request)), 1u);
+        EXPECT_EQ(request.playedFiles.size(), 1u) << "a new cycle has begun";
+    }
+}
+
+TEST_F(PlayQueueTest, SecondsLimitCutsAtFirstTickPastIt)
+{
+    const fs::path file = song("bell.mp3");
+    queue->enqueue(makeRequest(u"铃声", file, false, Limit::Seconds, 3));
+    tick(); // starts at 08:00:01
+    for (int i = 0; i < 4; ++i)
+        tick();
+
+    EXPECT_THAT(progressTexts(), ElementsAre("已播放 1/3 秒", "已播放 2/3 秒", "已播放 3/3 秒", "已播放 3/3 秒"));
+    EXPECT_EQ(queue->size(), 0);
+    ASSERT_EQ(logPane.rows.size(), 1u);
+    EXPECT_EQ(utf8(logPane.rows[0].time), "2024-03-04 08:00:05");
+    EXPECT_EQ(utf8(logPane.rows[0].message), "名称：铃声 ◆ 成功完成 ◆ " + file.string() + " ◆ 3 秒");
+    EXPECT_THAT(graphs.filesOf("stop"), ElementsAre("bell.mp3"));
+    expectGraphsReleasedCleanly();
+}
+
+TEST_F(PlayQueueTest, SecondsLimitRunsAcrossRepeatsOfTheFile)
+{
+    const fs::path file = song("short.mp3");
+    test::FakeGraphScript shortFile;
+    shortFile.lengthMs = 1500;
+    graphs.script("short.mp3", shortFile);
+    queue->enqueue(makeRequest(u"n", file, false, Limit::Seconds, 5));
+    for (int i = 0; i < 7; ++i)
+        tick();
+
+    // Starts at 1 s; each play lasts 1.5 s, noticed on the next whole tick; cut after 6 s.
+    EXPECT_THAT(graphs.filesOf("build"), ElementsAre("short.mp3", "short.mp3", "short.mp3"));
+    EXPECT_EQ(queue->size(), 0);
+    EXPECT_EQ(utf8(logPane.rows.at(0).time), "2024-03-04 08:00:07");
+    EXPECT_EQ(progressTexts().back(), "已播放 5/5 秒");
+}
+
+TEST_F(PlayQueueTest, CountLimitsOfZeroAndOnePlayOnce)
+{
+    const fs::path file = song("one.mp3");
+    for (int limit : {0, 1}) {
+        queue->enqueue(makeRequest(u"n", file, false, Limit::Plays, limit));
+        playToEnd();
+        EXPECT_EQ(utf8(logPane.rows.back().message),
+                  "名称：n ◆ 成功完成 ◆ " + file.string() + " ◆ " + std::to_string(limit) + " 次");
+    }
+    EXPECT_EQ(graphs.createdCount(), 2);
+    EXPECT_EQ(graphs.filesOf("run").size(), 2u);
+}
+
+TEST_F(PlayQueueTest, StreamErrorEndsACountedRequestWithoutCountingIt)
+{
+    const fs::path file = song("bad.mp3");
+    queue->enqueue(makeRequest(u"n", file, false, Limit::Plays, 3));
+    tick();
+    graphs.liveGraph("bad.mp3")->finish();
+    tick(); // second play begins
+    test::FakeAudioGraph* graph = graphs.liveGraph("bad.mp3");
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->message(), WM_PLANGRAPHNOTIFY);
+
+    // Events other than an abort change nothing.
+    graph->queueEvent(std::nullopt);
+    graph->notify();
+    EXPECT_EQ(queue->size(), 1);
+
+    graph->queueEvent(std::nullopt);
+    graph->queueEvent(audioFailure(AudioError::streamError, u"坏数据"));
+    graph->notify();
+
+    EXPECT_EQ(queue->size(), 0);
+    EXPECT_THAT(logMessages(), ElementsAre("名称：n ◆ 播放异常 ◆ " + file.string() + " ◆ 播放过程中发生错误。 (坏数据)"));
+    EXPECT_EQ(utf8(logPane.rows[0].category), "播放异常");
+    EXPECT_EQ(graphs.createdCount(), 2);
+    tick();
+    EXPECT_EQ(graphs.createdCount(), 2) << "no further file is tried";
+    expectGraphsReleasedCleanly();
+}
+
+TEST_F(PlayQueueTest, StopShowsTheSoundingFileOrTheConfiguredPath)
+{
+    song("a.mp3");
+    song("b.mp3");
+    const fs::path waitingFile = music / "later.mp3";
+    queue->enqueue(makeRequest(u"playing", music, true, Limit::Plays, 9));
+    tick();
+    queue->enqueue(makeRequest(u"waiting", waitingFile, false, Limit::Plays, 1));
+
+    queue->stopAt(5); // no such row
+    queue->stopAt(1);
+    EXPECT_THAT(logMessages(), ElementsAre("名称：waiting ◆ 用户终止播放 ◆ " + waitingFile.string()));
+    EXPECT_EQ(graphs.createdCount(), 1) << "the waiting request never sounded";
+
+    queue->stopAt(0);
+    EXPECT_EQ(logMessages().at(1), "名称：playing ◆ 用户终止播放 ◆ " + (music / "a.mp3").string());
+    EXPECT_THAT(graphs.filesOf("stop"), ElementsAre("a.mp3"));
+    EXPECT_EQ(queue->size(), 0);
+    EXPECT_TRUE(pane.rows.empty());
+    expectGraphsReleasedCleanly();
+}
+
+TEST_F(PlayQueueTest, StopAllEndsPlayingRequestsAndKeepsWaitingOnes)
+{
+    struct Case { PlayOutcome outcome; const char* category; };
+    for (const Case c : {Case {PlayOutcome::UserStopped, "用户终止播放"}, Case {PlayOutcome::ShutdownStopped, "关机终止播放"}}) {
+        logPane.rows.clear();
+        const fs::path file = song("a.mp3");
+        queue->enqueue(makeRequest(u"first", file, false, Limit::Seconds, 60));
+        tick();
+        queue->enqueue(makeRequest(u"second", music / "b.mp3", false, Limit::Seconds, 60));
+
+        queue->stopAllPlaying(c.outcome);
+
+        EXPECT_THAT(logMessages(), ElementsAre("名称：first ◆ " + std::string(c.category) + " ◆ " + file.string()));
+        ASSERT_EQ(queue->size(), 1);
+        EXPECT_EQ(utf8(queue->at(0).planName), "second");
+        ASSERT_EQ(pane.rows.size(), 1u);
+        EXPECT_EQ(utf8(pane.rows[0].planName), "second");
+        queue->stopAt(0);
+    }
+    expectGraphsReleasedCleanly();
+}
+
+TEST_F(PlayQueueTest, RequestsFiredTogetherStartOneTickApartAndPlaySideBySide)
+{
+    const fs::path a = song("a.mp3");
+    const fs::path b = song("b.mp3");
+    queue->enqueue(makeRequest(u"A", a, false, Limit::Plays, 1));
+    queue->enqueue(makeRequest(u"B", b, false, Limit::Plays, 1, true));
+    ASSERT_EQ(pane.rows.size(), 2u);
+    EXPECT_EQ(utf8(pane.rows[1].contentPath), b.string());
+    EXPECT_TRUE(pane.rows[1].randomOrder);
+
+    tick();
+    EXPECT_EQ(queue->at(0).playing, 1);
+    EXPECT_EQ(queue->at(1).playing, 0);
+    EXPECT_EQ(utf8(pane.rows[1].progress), "正在初始化…");
+    tick();
+    EXPECT_EQ(queue->at(1).playing, 1);
+    EXPECT_EQ(secondsBetween(queue->at(1).startTime, queue->at(0).startTime), 1);
+    EXPECT_EQ(graphs.liveGraphs().size(), 2u);
+    EXPECT_TRUE(graphs.liveGraph("a.mp3")->running());
+    EXPECT_TRUE(graphs.liveGraph("b.mp3")->running());
+    EXPECT_NE(graphs.liveGraph("a.mp3")->instance(), graphs.liveGraph("b.mp3")->instance());
+}
+
+TEST_F(PlayQueueTest, MissingContentEndsWithTheConfiguredPath)
+{
+    const fs::path noMp3 = music / "empty";
+    test::writeFile(noMp3 / "readme.txt", "x");
+    fs::create_directories(noMp3 / "folder.mp3");
+    struct Case { fs::path path; bool isFolder; };
+    const fs::path fifo = music / "fifo.mp3";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const Case cases[] = {
+        {noMp3, true},
+        {music / "missing", true},
+        {music / "missing.mp3", false},
+        {fifo, false}, // not a file: opening it would block
+    };
+    for (const Case& c : cases) {
+        logPane.rows.clear();
+        queue->enqueue(makeRequest(u"n", c.path, c.isFolder, Limit::Seconds, 10));
+        tick();
+        EXPECT_EQ(queue->size(), 0);
+        EXPECT_TRUE(pane.rows.empty());
+        EXPECT_THAT(logMessages(), ElementsAre("名称：n ◆ 找不到播放内容：" + c.path.string()));
+    }
+    EXPECT_EQ(graphs.createdCount(), 0);
+}
+
+TEST_F(PlayQueueTest, ContentGoneBeforeTheNextFile)
+{
+    const fs::path folder = music / "one";
+    const fs::path file = song("only.mp3", folder);
+    queue->enqueue(makeRequest(u"n", folder, true, Limit::Plays, 3));
+    tick();
+    fs::remove(file);
+    graphs.liveGraph("only.mp3")->finish();
+    tick();
+    EXPECT_THAT(logMessages(), ElementsAre("名称：n ◆ 找不到播放内容：" + folder.string()));
+    EXPECT_THAT(graphs.filesOf("stop"), ElementsAre("only.mp3"));
+    expectGraphsReleasedCleanly();
+}
+
+TEST_F(PlayQueueTest, BuildOrRunFailureEndsWithTheErrorText)
+{
+    graphs.failBuild("build.mp3", AudioError::notDecodable);
+    test::FakeGraphScript refusesToRun;
+    refusesToRun.runResult = {AudioError::stateChange, std::u16string(400, u'x')};
+    graphs.script("run.mp3", refusesToRun);
+    struct Case { std::string file; std::u16string detail; };
+    const Case cases[] = {
+        {"build.mp3", audioErrorText(AudioError::notDecodable)},
+        {"run.mp3", std::u16string(255, u'x')}, // error texts are cut to 255
+    };
+    for (const Case& c : cases) {
+        logPane.rows.clear();
+        const fs::path file = song(c.file);
+        queue->enqueue(makeRequest(u"n", file, false, Limit::Plays, 1));
+        tick();
+
+        EXPECT_EQ(queue->size(), 0);
+        ASSERT_EQ(logPane.rows.size(), 1u);
+        EXPECT_EQ(utf8(logPane.rows[0].category), "播放失败");
+        EXPECT_EQ(logPane.rows[0].message, u"名称：n ◆ 播放失败 ◆ " + fromPath(file) + u" ◆ " + c.detail);
+    }
+    EXPECT_THAT(graphs.filesOf("build"), ElementsAre("build.mp3", "run.mp3"));
+    EXPECT_THAT(graphs.filesOf("buildAlternate"), ElementsAre("build.mp3"));
+    EXPECT_THAT(graphs.filesOf("run"), ElementsAre("run.mp3"));
+    EXPECT_THAT(graphs.filesOf("stop"), ElementsAre()) << "a graph that never ran is not stopped";
+    EXPECT_THAT(graphs.filesOf("teardown"), ElementsAre("build.mp3", "run.mp3"));
+    expectGraphsReleasedCleanly();
+}
+
+TEST_F(PlayQueueTest, ClockSetBackMakesTheRequestPlayLonger)
+{
+    queue->enqueue(makeRequest(u"n", song("a.mp3"), false, Limit::Seconds, 10));
+    tick(); // starts at 08:00:01
+    for (int i = 0; i < 5; ++i)
+        tick();
+    EXPECT_EQ(progressTexts().back(), "已播放 5/10 秒");
+
+    clock.rewindSeconds(20); // 07:59:46
+    tick();
+    EXPECT_EQ(progressTexts().back(), "已播放 -14/10 秒");
+    int ticks = 1;
+    while (queue->size() > 0 && ticks < 100) {
+        tick();
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 26) << "ends when 08:00:12 is reached";
+    EXPECT_EQ(utf8(logPane.rows.at(0).time), "2024-03-04 08:00:12");
+}
+
+TEST_F(PlayQueueTest, LateNotificationForATornDownGraphDoesNothing)
+{
+    const fs::path file = song("a.mp3");
+    queue->enqueue(makeRequest(u"old", file, false, Limit::Plays, 1));
+    tick();
+    const std::uint64_t oldInstance = graphs.liveGraph("a.mp3")->instance();
+    queue->stopAt(0);
+    queue->enqueue(makeRequest(u"new", file, false, Limit::Plays, 1));
+    tick();
+    test::FakeAudioGraph* current = graphs.liveGraph("a.mp3");
+    current->queueEvent(audioFailure(AudioError::streamError));
+
+    queue->onGraphNotify(WM_PLANGRAPHNOTIFY, oldInstance);
+    queue->onGraphNotify(WM_PREVIEWGRAPHNOTIFY, current->instance());
+    queue->onGraphNotify(WM_PLANGRAPHNOTIFY, 0);
+
+    EXPECT_EQ(queue->size(), 1);
+    EXPECT_EQ(logPane.rows.size(), 1u);
+    EXPECT_THAT(graphs.filesOf("takeAbortEvent"), ElementsAre());
+}
+
+TEST_F(PlayQueueTest, VolumeReachesPlayingGraphsOnlyAndNewGraphsTakeTheCurrentOne)
+{
+    queue->enqueue(makeRequest(u"A", song("a.mp3"), false, Limit::Seconds, 60));
+    tick();
+    queue->enqueue(makeRequest(u"B", song("b.mp3"), false, Limit::Seconds, 60));
+    EXPECT_EQ(graphs.liveGraph("a.mp3")->volume(), -500);
+
+    queue->applyVolume(-2000);
+    EXPECT_EQ(graphs.liveGraph("a.mp3")->volume(), -2000);
+    EXPECT_EQ(graphs.liveGraph("b.mp3"), nullptr);
+
+    volume = kSilentVolume; // muted meanwhile
+    tick();
+    EXPECT_EQ(graphs.liveGraph("b.mp3")->volume(), kSilentVolume);
+    EXPECT_EQ(graphs.liveGraph("a.mp3")->volume(), -2000);
+}
+
+TEST_F(PlayQueueTest, DestructionReleasesLiveGraphsWithoutLogging)
+{
+    queue->enqueue(makeRequest(u"A", song("a.mp3"), false, Limit::Seconds, 60));
+    queue->enqueue(makeRequest(u"B", song("b.mp3"), false, Limit::Seconds, 60));
+    queue->enqueue(makeRequest(u"C", song("c.mp3"), false, Limit::Seconds, 60));
+    tick();
+    tick();
+    ASSERT_EQ(graphs.liveGraphs().size(), 2u);
+    queue.reset();
+    EXPECT_TRUE(graphs.liveGraphs().empty());
+    EXPECT_THAT(graphs.filesOf("stop"), ElementsAre("a.mp3", "b.mp3"));
+    EXPECT_TRUE(logPane.rows.empty());
+    expectGraphsReleasedCleanly();
+}
+
+TEST_F(PlayQueueTest, WorksWithoutANowPlayingPane)
+{
+    queue->setView(nullptr);
+    queue->enqueue(makeRequest(u"A", song("a.mp3"), false, Limit::Plays, 1));
+    queue->enqueue(makeRequest(u"B", music / "none", true, Limit::Plays, 1));
+    tick();
+    tick();
+    queue->stopAt(0);
+    EXPECT_EQ(queue->size(), 0);
+    EXPECT_EQ(logPane.rows.size(), 2u);
+    EXPECT_TRUE(pane.rows.empty());
+}
+
+} // namespace
+} // namespace sonavell
