@@ -28,6 +28,12 @@
 
 #include <type_traits>
 
+// The alert sound comes with the audio library's main-window side; a build without it stays silent.
+#if __has_include("playback/gstreamer/AlertSound.h")
+#include "playback/gstreamer/AlertSound.h"
+#define SONAVELL_HAS_ALERT_SOUND 1
+#endif
+
 namespace sonavell {
 namespace {
 
@@ -45,9 +51,14 @@ std::function<void()>& refusedDropAction()
 
 void refuseDrop()
 {
-    // Stands in for the program's alert sound until that is wired in here.
-    if (refusedDropAction())
+    if (refusedDropAction()) {
         refusedDropAction()();
+        return;
+    }
+#ifdef SONAVELL_HAS_ALERT_SOUND
+    // Plays on a thread of its own; the dialog never waits for it.
+    playAlertSound();
+#endif
 }
 
 template <class T>

@@ -42,8 +42,8 @@ public:
     // The checked content radio never changes.
     void handleDroppedPath(const QString& path);
 
-    // What a refused drop does. Until the program's alert sound is wired in, nothing; tests
-    // set a recorder. An empty function restores the default.
+    // What a refused drop does instead of the alert sound; tests set a recorder. An empty
+    // function restores the alert sound.
     static void setRefusedDropAction(std::function<void()> action);
 
     void accept() override;
