@@ -109,6 +109,17 @@ inline const QString playFailed() { return t(u"播放失败：\r\n%1"); }
 inline const QString playError() { return t(u"播放异常：\r\n%1"); }
 inline const QString repairingMp3() { return t(u"正在修复mp3文件…"); }
 
+// Files written or removed by the dialogs.
+inline const QString writeFileFailed() { return t(u"写文件失败：\n%1\n\n%2"); }
+inline const QString removeFileFailed() { return t(u"删除文件失败：\n%1\n\n%2"); }
+inline const QString folderNotCreated() { return t(u"无法创建文件夹"); }
+
+// Start-at-login dialog.
+inline const QString autostartNotSet() { return t(u"当前状态：未设置开机自动运行"); }
+inline const QString autostartSet() { return t(u"当前状态：已设置开机自动运行"); }
+inline const QString autostartSetElsewhere() { return t(u"当前状态：已设置开机自动运行，但启动的是另一位置的程序"); }
+inline const QString autostartEntryFile() { return t(u"启动项文件：%1"); }
+
 // New-version dialog.
 inline const QString newVersionCaption() { return t(u"Sonavell 发布新版"); }
 inline const QString versionObsolete() { return t(u"此版本已被废弃"); }

@@ -24,6 +24,8 @@ packages=(
   pulseaudio pulseaudio-utils xvfb xauth faketime lame sox imagemagick
   # packaging checks
   desktop-file-utils appstream dpkg-dev file
+  # start-at-login checks: GLib's launcher reads the autostart entry as desktops do
+  libglib2.0-bin
 )
 
 missing=()

@@ -1,0 +1,356 @@
+// The side panel: its controls, volume and mute over the preview and the playing plans with
+// the options saved on every change, dropped files, and the links it opens.
+
+#include "FakeClock.h"
+#include "ScriptedPreviewAudio.h"
+#include "TempHome.h"
+#include "UrlRecorder.h"
+#include "app/AppContext.h"
+#include "app/Settings.h"
+#include "playback/RandomSource.h"
+#include "ui/FileDialog.h"
+#include "ui/MessageBox.h"
+#include "ui/PreviewPlayer.h"
+#include "ui/SidePanel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include <memory>
+
+using namespace sonavell;
+using test::ScriptedPreviewFactory;
+using test::ScriptedPreviewGraph;
+
+namespace {
+
+QString qPath(const std::filesystem::path& path)
+{
+    return QFile::decodeName(path.c_str());
+}
+
+struct Fixture {
+    Fixture()
+        : app(AppPaths {home.root() / "plans", home.root() / "settings"}, clock, audio, random)
+    {
+        app.options.load();
+    }
+
+    // A file on disk; the scripted graphs never read it.
+    QString file(const char* name)
+    {
+        test::writeFile(home.root() / "music" / name, "scripted");
+        return qPath(home.root() / "music" / name);
+    }
+
+    // A plan that fired and now plays, as the queue's tick starts it.
+    std::shared_ptr<ScriptedPreviewGraph> playPlan(const char* name)
+    {
+        PlayRequest request;
+        request.planName = u"plan";
+        request.contentPath = file(name).toStdU16String();
+        request.limitValue = 600;
+        app.playQueue.enqueue(std::move(request));
+        app.playQueue.tick();
+        return audio.graphs.back();
+    }
+
+    Options stored() const
+    {
+        Options options(home.root() / "settings");
+        options.load();
+        return options;
+    }
+
+    test::TempHome home;
+    test::FakeClock clock;
+    ScriptedPreviewFactory audio;
+    SeededRandom random {1};
+    AppContext app;
+};
+
+template <class T>
+T* control(QWidget& root, const char* name)
+{
+    T* found = root.findChild<T*>(QLatin1String(name));
+    if (!found)
+        qWarning("no control %s", name);
+    return found;
+}
+
+void drop(QWidget& target, const QList<QUrl>& urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &enter);
+    QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &event);
+}
+
+} // namespace
+
+class SidePanelTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { MessageBox::setAnswerAllForTests(true); }
+    void init()
+    {
+        MessageBox::clearShownTexts();
+        for (const char* name : {"SONAVELL_PRODUCT_HOST", "SONAVELL_URL_MUSIC", "SONAVELL_URL_TOOLS", "SONAVELL_URL_PICTURE"})
+            qunsetenv(name);
+    }
+
+    void controlsAndTheirTexts()
+    {
+        Fixture f;
+        SidePanel panel(f.app);
+        QCOMPARE(control<QGroupBox>(panel, "volumeGroup")->title(), QStringLiteral("音量控制"));
+        QCOMPARE(control<QCheckBox>(panel, "muteCheck")->text(), QStringLiteral("静音"));
+        QCOMPARE(control<QLabel>(panel, "previewLabel")->text(), QStringLiteral("mp3试听：（支持文件拖放）"));
+        QCOMPARE(control<QGroupBox>(panel, "musicGroup")->title(), QStringLiteral("音乐资源"));
+        QCOMPARE(control<QGroupBox>(panel, "toolsGroup")->title(), QStringLiteral("辅助工具"));
+        QCOMPARE(control<QLabel>(panel, "toolsText")->text().split(u'\n').size(), 5);
+        QVERIFY(!control<QLabel>(panel, "picture")->pixmap().isNull());
+        QCOMPARE(control<QLabel>(panel, "picture")->pixmap().size(), QSize(172, 60));
+
+        const QList<std::pair<const char*, QString>> buttons {
+            {"openButton", QStringLiteral("打开")},         {"closeButton", QStringLiteral("关闭")},
+            {"rewindButton", QStringLiteral("快退")},       {"forwardButton", QStringLiteral("快进")},
+            {"builtInMusicButton", QStringLiteral("自带音乐…")}, {"moreMusicButton", QStringLiteral("更多音乐…")},
+            {"moreToolsButton", QStringLiteral("更多…")},
+        };
+        for (const auto& [name, text] : buttons)
+            QCOMPARE(control<QPushButton>(panel, name)->text(), text);
+        QVERIFY(control<QPushButton>(panel, "openButton")->isEnabled());
+        QVERIFY(!control<QPushButton>(panel, "closeButton")->isEnabled());
+        QVERIFY(!control<QPushButton>(panel, "rewindButton")->isEnabled());
+        QVERIFY(!control<QPushButton>(panel, "forwardButton")->isEnabled());
+
+        auto* status = control<QPlainTextEdit>(panel, "previewStatus");
+        QVERIFY(status->isReadOnly());
+        QCOMPARE(status->toPlainText(), QString());
+        auto* slider = control<QSlider>(panel, "volumeSlider");
+        QCOMPARE(slider->orientation(), Qt::Horizontal);
+        QCOMPARE(slider->minimum(), 1);
+        QCOMPARE(slider->maximum(), 100);
+        QCOMPARE(slider->tickPosition(), QSlider::NoTicks);
+    }
+
+    void startsFromTheStoredOptions_data()
+    {
+        QTest::addColumn<int>("volume");
+        QTest::addColumn<int>("mute");
+        QTest::addColumn<int>("position");
+        QTest::newRow("default") << -500 << 0 << 79;
+        QTest::newRow("full, muted") << 0 << 1 << 100;
+        QTest::newRow("silent, any non-zero mute") << -10000 << 7 << 1;
+    }
+    void startsFromTheStoredOptions()
+    {
+        QFETCH(int, volume);
+        QFETCH(int, mute);
+        QFETCH(int, position);
+        Fixture f;
+        f.app.options.volume = volume;
+        f.app.options.mute = mute;
+        SidePanel panel(f.app);
+        QCOMPARE(control<QSlider>(panel, "volumeSlider")->value(), position);
+        QCOMPARE(control<QCheckBox>(panel, "muteCheck")->isChecked(), mute != 0);
+        QCOMPARE(f.app.options.volume, volume); // showing the position changes nothing
+    }
+
+    void volumeAndMuteActOnEveryGraph()
+    {
+        Fixture f;
+        SidePanel panel(f.app);
+        const auto plan = f.playPlan("plan.mp3");
+        QVERIFY(plan->running);
+        panel.handleDroppedPath(f.file("preview.mp3"));
+        const auto preview = f.audio.graphs.back();
+        QVERIFY(preview->running);
+        auto* slider = control<QSlider>(panel, "volumeSlider");
+        auto* mute = control<QCheckBox>(panel, "muteCheck");
+
+        slider->setValue(50);
+        QCOMPARE(f.app.options.volume, -1505);
+        QCOMPARE(plan->volumes.back(), -1505);
+        QCOMPARE(preview->volumes.back(), -1505);
+        QCOMPARE(f.stored().volume, -1505);
+
+        mute->click();
+        QCOMPARE(f.app.options.mute, 1);
+        QCOMPARE(plan->volumes.back(), kSilentVolume);
+        QCOMPARE(preview->volumes.back(), kSilentVolume);
+        QCOMPARE(f.stored().mute, 1);
+
+        // While muted, the trackbar changes the stored volume and saves it, but no graph.
+        const std::size_t planCalls = plan->volumes.size();
+        const std::size_t previewCalls = preview->volumes.size();
+        slider->setValue(100);
+        QCOMPARE(f.app.options.volume, 0);
+        QCOMPARE(f.stored().volume, 0);
+        QCOMPARE(f.stored().mute, 1);
+        QCOMPARE(plan->volumes.size(), planCalls);
+        QCOMPARE(preview->volumes.size(), previewCalls);
+
+        // Clearing mute applies it.
+        mute->click();
+        QCOMPARE(f.app.options.mute, 0);
+        QCOMPARE(plan->volumes.back(), 0);
+        QCOMPARE(preview->volumes.back(), 0);
+        QCOMPARE(f.stored().mute, 0);
+
+        slider->setValue(1);
+        QCOMPARE(plan->volumes.back(), kSilentVolume);
+        QCOMPARE(f.stored().volume, kSilentVolume);
+        QVERIFY(MessageBox::shownTexts().isEmpty());
+    }
+
+    void aNewPreviewStartsMutedWhileMuted()
+    {
+        Fixture f;
+        f.app.options.mute = 1;
+        SidePanel panel(f.app);
+        panel.handleDroppedPath(f.file("a.mp3"));
+        QCOMPARE(f.audio.graphs.back()->volumes, std::vector<int> {kSilentVolume});
+    }
+
+    void thePreviewButtonsAndStatusFollowThePlayer()
+    {
+        Fixture f;
+        f.audio.lengthMs = 3000;
+        SidePanel panel(f.app);
+        const QString file = f.file("a.mp3");
+        FileDialog::setNextFileName(file);
+        control<QPushButton>(panel, "openButton")->click();
+        auto* status = control<QPlainTextEdit>(panel, "previewStatus");
+        QCOMPARE(status->toPlainText(), QStringLiteral("(0%)-(00:00:00/00:00:03)\n") + file);
+        for (const char* name : {"openButton", "closeButton", "rewindButton", "forwardButton"})
+            QVERIFY(control<QPushButton>(panel, name)->isEnabled());
+
+        control<QPushButton>(panel, "forwardButton")->click();
+        QCOMPARE(f.audio.graphs.back()->seeks, std::vector<int> {150});
+        control<QPushButton>(panel, "rewindButton")->click();
+        QCOMPARE(f.audio.graphs.back()->seeks, (std::vector<int> {150, 0}));
+
+        // "打开" again, and the dialog cancelled: the preview has stopped, the status is empty.
+        FileDialog::setNextFileName(QString());
+        control<QPushButton>(panel, "openButton")->click();
+        QCOMPARE(status->toPlainText(), QString());
+        QVERIFY(control<QPushButton>(panel, "openButton")->isEnabled());
+        for (const char* name : {"closeButton", "rewindButton", "forwardButton"})
+            QVERIFY(!control<QPushButton>(panel, name)->isEnabled());
+
+        panel.handleDroppedPath(file);
+        control<QPushButton>(panel, "closeButton")->click();
+        QVERIFY(!panel.previewPlayer().isOpen());
+        QVERIFY(f.audio.graphs.back()->destroyed);
+    }
+
+    void droppedFiles_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("previewed"); // empty: the alert sounds instead
+        QTest::newRow("upper-case extension") << QStringList {QStringLiteral("BELL.MP3")} << QStringLiteral("BELL.MP3");
+        QTest::newRow("a wav file") << QStringList {QStringLiteral("chime.wav")} << QString();
+        QTest::newRow("a folder") << QStringList {QStringLiteral("folder")} << QString();
+        QTest::newRow("three files: only the first") << QStringList {QStringLiteral("1.mp3"), QStringLiteral("2.mp3"),
+                                                                     QStringLiteral("3.mp3")}
+                                                     << QStringLiteral("1.mp3");
+        QTest::newRow("a wav first, then an mp3") << QStringList {QStringLiteral("x.wav"), QStringLiteral("y.mp3")}
+                                                  << QString();
+    }
+    void droppedFiles()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QString, previewed);
+        Fixture f;
+        SidePanel panel(f.app);
+        int alerts = 0;
+        panel.setAlertSound([&] { ++alerts; });
+        QList<QUrl> urls;
+        for (const QString& name : names) {
+            if (name == QStringLiteral("folder")) {
+                std::filesystem::create_directories(f.home.root() / "music" / "folder");
+                urls.append(QUrl::fromLocalFile(qPath(f.home.root() / "music" / "folder")));
+            } else {
+                urls.append(QUrl::fromLocalFile(f.file(name.toUtf8().constData())));
+            }
+        }
+        drop(panel, urls);
+        if (previewed.isEmpty()) {
+            QCOMPARE(alerts, 1);
+            QVERIFY(f.audio.graphs.empty());
+        } else {
+            QCOMPARE(alerts, 0);
+            QCOMPARE(f.audio.graphs.size(), std::size_t(1));
+            QVERIFY(panel.previewPlayer().previewPath().endsWith(u'/' + previewed));
+        }
+    }
+
+    void closePreviewBeforeExit()
+    {
+        Fixture f;
+        SidePanel panel(f.app);
+        panel.closePreview(); // nothing open: nothing happens
+        panel.handleDroppedPath(f.file("a.mp3"));
+        panel.closePreview();
+        QVERIFY(!panel.previewPlayer().isOpen());
+        QVERIFY(f.audio.graphs.back()->tornDown);
+    }
+
+    void links()
+    {
+        Fixture f;
+        SidePanel panel(f.app);
+        test::UrlRecorder urls;
+        auto* picture = control<QLabel>(panel, "picture");
+
+        control<QPushButton>(panel, "builtInMusicButton")->click();
+        QCOMPARE(urls.opened(), QList<QUrl> {QUrl::fromLocalFile(qPath(settings::dataFolder() / "music"))});
+
+        // Unset addresses open nothing.
+        urls.clear();
+        control<QPushButton>(panel, "moreMusicButton")->click();
+        control<QPushButton>(panel, "moreToolsButton")->click();
+        QTest::mouseClick(picture, Qt::LeftButton);
+        QVERIFY(urls.opened().isEmpty());
+
+        qputenv("SONAVELL_PRODUCT_HOST", "www.example.org");
+        qputenv("SONAVELL_URL_TOOLS", "https://tools.example.org/audio");
+        qputenv("SONAVELL_URL_PICTURE", "https://brand.example.org/");
+        control<QPushButton>(panel, "moreMusicButton")->click();
+        control<QPushButton>(panel, "moreToolsButton")->click();
+        QTest::mouseClick(picture, Qt::LeftButton);
+        QCOMPARE(urls.opened(), (QList<QUrl> {QUrl(QStringLiteral("http://www.example.org/qorla/music.htm")),
+                                             QUrl(QStringLiteral("https://tools.example.org/audio")),
+                                             QUrl(QStringLiteral("https://brand.example.org/"))}));
+    }
+
+    // The built-in music folder ships with the program: short chimes and bells of our own.
+    void theBuiltInMusicFolderHoldsMp3s()
+    {
+        const std::filesystem::path music = settings::dataFolder() / "music";
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(music)) {
+            QCOMPARE(QString::fromStdString(entry.path().extension().string()), QStringLiteral(".mp3"));
+            QVERIFY(entry.file_size() > 10000 && entry.file_size() < 400000);
+            ++count;
+        }
+        QVERIFY(count >= 3);
+        const auto chord = std::filesystem::file_size(settings::dataFolder() / "chord.wav");
+        QVERIFY(chord > 0 && chord < 1024 * 1024);
+    }
+};
+
+QTEST_MAIN(SidePanelTest)
+#include "SidePanelTest.moc"
