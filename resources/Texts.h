@@ -96,6 +96,12 @@ inline const QString contentMissing() { return t(u"指定的播放内容不存�
 inline const QString endBeforeStart() { return t(u"“结束日期”需大于等于“开始日期”"); }
 inline const QString chooseMusicFolder() { return t(u"选择音乐文件夹："); }
 inline const QString mp3FileFilter() { return QStringLiteral("MP3 files (*.mp3)"); }
+// Titles and OK texts of the modify variants; the add variants carry theirs in their templates.
+inline const QString modifyEverydayTitle() { return t(u"修改：每天定时播放"); }
+inline const QString modifyEveryweekTitle() { return t(u"修改：每周定时播放"); }
+inline const QString modifyEverymonthTitle() { return t(u"修改：每月定时播放"); }
+inline const QString modifyHolidayTitle() { return t(u"修改：排除节假日"); }
+inline const QString modifyButton() { return t(u"修改"); }
 
 // Preview player.
 inline const QString loadFailed() { return t(u"载入失败：\r\n%1"); }

@@ -1,18 +1,32 @@
 #include "ui/PlanDialogs.h"
 
-#include <QDialog>
+#include "app/AppContext.h"
+#include "ui/HolidayEditDialog.h"
+#include "ui/PlanEditDialog.h"
 
-// Placeholder until the edit dialogs land: every dialog reports "cancelled".
 namespace sonavell {
 
-int runAddPlanDialog(PlanKind, AppContext&, PlanPageRows&, QWidget*)
+int runAddPlanDialog(PlanKind kind, AppContext& app, PlanPageRows& rows, QWidget* owner)
 {
-    return QDialog::Rejected;
+    if (kind == PlanKind::holiday) {
+        HolidayEditDialog dialog(EditMode::add, 0, app.plans, app.clock, rows, owner);
+        return dialog.exec();
+    }
+    PlanEditDialog dialog(kind, EditMode::add, 0, app.plans, app.clock, rows, owner);
+    return dialog.exec();
 }
 
-int runModifyPlanDialog(PlanKind, int, AppContext&, PlanPageRows&, QWidget*)
+int runModifyPlanDialog(PlanKind kind, int index, AppContext& app, PlanPageRows& rows, QWidget* owner)
 {
-    return QDialog::Rejected;
+    // A one-time plan cannot be modified, and a row that is gone has nothing to modify.
+    if (kind == PlanKind::once || index < 0 || std::size_t(index) >= app.plans.size(kind))
+        return QDialog::Rejected;
+    if (kind == PlanKind::holiday) {
+        HolidayEditDialog dialog(EditMode::modify, index, app.plans, app.clock, rows, owner);
+        return dialog.exec();
+    }
+    PlanEditDialog dialog(kind, EditMode::modify, index, app.plans, app.clock, rows, owner);
+    return dialog.exec();
 }
 
 } // namespace sonavell

@@ -1,0 +1,116 @@
+#pragma once
+// The dialog in which the user adds a plan of any kind, or changes a daily, weekly or
+// monthly plan. On OK it checks the entry, corrects numbers into range, changes the kind's
+// list and the page's row itself, and closes with QDialog::Accepted; the page then saves.
+// Files dropped on it fill the file or folder edit.
+
+#include "calendar/SystemTime.h"
+#include "plans/PlanKind.h"
+#include "ui/EditMode.h"
+
+#include <QDialog>
+
+#include <array>
+#include <functional>
+#include <variant>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace sonavell {
+
+class Clock;
+class PlanPageRows;
+class PlanStore;
+
+class PlanEditDialog : public QDialog {
+    Q_OBJECT
+public:
+    // `kind` is once, everyday, everyweek or everymonth; a one-time plan has only the add
+    // variant. `index` is the record's position in its list (modify only); it must be valid.
+    PlanEditDialog(PlanKind kind, EditMode mode, int index, PlanStore& plans, const Clock& clock, PlanPageRows& rows,
+                   QWidget* parent = nullptr);
+    ~PlanEditDialog() override;
+
+    PlanKind kind() const { return m_kind; }
+    EditMode mode() const { return m_mode; }
+
+    // A dropped path (only the first dropped item counts): an existing folder fills the
+    // folder edit, an ".mp3" file in any case the file edit, anything else sounds the alert.
+    // The checked content radio never changes.
+    void handleDroppedPath(const QString& path);
+
+    // What a refused drop does instead of the alert sound; tests set a recorder. An empty
+    // function restores the alert sound.
+    static void setRefusedDropAction(std::function<void()> action);
+
+    void accept() override;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    struct Entry;
+    using Working = std::variant<OncePlan, EverydayPlan, EveryweekPlan, EverymonthPlan>;
+
+    void loadTemplate();
+    void findControls();
+    void openAdd();
+    void openModify();
+    void applyContentChoice();
+    void applyLimitChoice();
+    void applyDateRangeChoice();
+    void chooseFile();
+    void chooseFolder();
+    void chooseDateRange();
+    void chooseDateTime();
+    void showDateRange();
+    void showFireAt();
+    Entry readEntry() const;
+    template <class Plan> void store(const Plan& working, const Entry& entry);
+
+    PlanKind m_kind;
+    EditMode m_mode;
+    int m_index;
+    PlanStore& m_plans;
+    const Clock& m_clock;
+    PlanPageRows& m_rows;
+
+    // The record being edited as it was at opening (zero-filled for an add dialog), the
+    // working date range of a periodic plan and the working time of a one-time plan.
+    Working m_working;
+    DateRange m_range;
+    SystemTime m_fireAt;
+
+    QLineEdit* m_nameEdit = nullptr;
+    QRadioButton* m_fileRadio = nullptr;
+    QLineEdit* m_fileEdit = nullptr;
+    QPushButton* m_fileButton = nullptr;
+    QRadioButton* m_folderRadio = nullptr;
+    QLineEdit* m_folderEdit = nullptr;
+    QPushButton* m_folderButton = nullptr;
+    QRadioButton* m_secondsRadio = nullptr;
+    QLineEdit* m_secondsEdit = nullptr;
+    QRadioButton* m_countRadio = nullptr;
+    QLineEdit* m_countEdit = nullptr;
+    QRadioButton* m_sequentialRadio = nullptr;
+    QRadioButton* m_randomRadio = nullptr;
+    QPushButton* m_okButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    // Kind-specific; null where the kind has no such control.
+    QLineEdit* m_fireAtEdit = nullptr;
+    QPushButton* m_fireAtButton = nullptr;
+    QLineEdit* m_dayEdit = nullptr;
+    QLineEdit* m_hourEdit = nullptr;
+    QLineEdit* m_minuteEdit = nullptr;
+    std::array<QCheckBox*, 7> m_weekdayChecks {}; // indexed like wDayOfWeek: 0 = Sunday
+    QCheckBox* m_dateRangeCheck = nullptr;
+    QLineEdit* m_dateRangeEdit = nullptr;
+    QPushButton* m_dateRangeButton = nullptr;
+};
+
+} // namespace sonavell

@@ -1,0 +1,84 @@
+#include "ui/PlanInput.h"
+
+namespace sonavell {
+
+std::int32_t readUnsignedNumber(std::u16string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    if (i == text.size())
+        return 0;
+
+    constexpr std::uint64_t kLargest = 0xFFFF'FFFFull;
+    std::uint64_t value = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c < u'0' || c > u'9')
+            return 0;
+        value = value * 10 + std::uint64_t(c - u'0');
+        // Stop before the 64-bit value could wrap: anything past 32 bits reads as 0 anyway.
+        if (value > kLargest)
+            return 0;
+    }
+    // The dialog hands back an unsigned 32-bit value that the program keeps in a signed one.
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+}
+
+std::int32_t readUnsignedNumber(const QString& text)
+{
+    return readUnsignedNumber(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())));
+}
+
+QString cutText(const QString& text, int maxChars)
+{
+    if (text.size() <= maxChars)
+        return text;
+    int length = maxChars;
+    // Half a character would turn into a replacement mark in a path or a name.
+    if (length > 0 && text.at(length - 1).isHighSurrogate())
+        --length;
+    return text.left(length);
+}
+
+std::int32_t correctDayOfMonth(std::int32_t day)
+{
+    if (day < 0)
+        return 1;
+    if (day == 0 || day > 31)
+        return 31;
+    return day;
+}
+
+std::int32_t correctHour(std::int32_t hour)
+{
+    if (hour < 0)
+        return 0;
+    return hour > 23 ? 23 : hour;
+}
+
+std::int32_t correctMinute(std::int32_t minute)
+{
+    if (minute < 0)
+        return 0;
+    return minute > 59 ? 59 : minute;
+}
+
+std::int32_t correctLimitValue(std::int32_t value, bool limitByCount)
+{
+    if (value >= 1)
+        return value;
+    return limitByCount ? 1 : 120;
+}
+
+bool hasMp3Extension(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QStringView lastComponent = QStringView(path).mid(slash + 1);
+    const qsizetype dot = lastComponent.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return false;
+    return lastComponent.mid(dot).compare(QLatin1String(".mp3"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace sonavell

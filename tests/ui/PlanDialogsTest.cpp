@@ -1,0 +1,155 @@
+// The entry points that the list pages call: each kind opens its dialog modally on the
+// application's lists, and a modify without a record to modify opens nothing.
+
+#include "DialogTestSupport.h"
+
+#include "FakeAudioGraph.h"
+#include "FakeClock.h"
+#include "FixedRandom.h"
+#include "TempHome.h"
+
+#include "app/AppContext.h"
+#include "ui/HolidayEditDialog.h"
+#include "ui/MessageBox.h"
+#include "ui/PlanDialogs.h"
+#include "ui/PlanEditDialog.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace sonavell;
+using test::at;
+using test::control;
+
+class PlanDialogsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void addOpensTheDialogOfEachKind();
+    void modifyOpensTheDialogOnTheRecord();
+    void modifyWithoutARecordOpensNothing();
+    void cancelledDialogReportsIt();
+
+private:
+    std::unique_ptr<test::TempHome> m_home;
+    std::unique_ptr<test::FakeClock> m_clock;
+    std::unique_ptr<test::FakeAudioGraphFactory> m_audio;
+    std::unique_ptr<test::FixedRandom> m_random;
+    std::unique_ptr<AppContext> m_app;
+    test::FakePlanPageRows m_rows;
+    QString m_mp3;
+};
+
+void PlanDialogsTest::init()
+{
+    m_home = std::make_unique<test::TempHome>();
+    m_clock = std::make_unique<test::FakeClock>(at(2024, 3, 4, 8, 0));
+    m_audio = std::make_unique<test::FakeAudioGraphFactory>();
+    m_random = std::make_unique<test::FixedRandom>();
+    m_app = std::make_unique<AppContext>(AppPaths { m_home->root() / "plans", m_home->root() / "settings" }, *m_clock,
+                                         *m_audio, *m_random);
+    m_rows.calls.clear();
+    MessageBox::clearShownTexts();
+    MessageBox::setAnswerAllForTests(true);
+    m_mp3 = QString::fromStdString((m_home->root() / "bell.mp3").string());
+    test::writeFile(m_home->root() / "bell.mp3", "ID3");
+}
+
+void PlanDialogsTest::cleanup()
+{
+    MessageBox::setAnswerAllForTests(false);
+    m_app.reset();
+    m_random.reset();
+    m_audio.reset();
+    m_clock.reset();
+    m_home.reset();
+}
+
+void PlanDialogsTest::addOpensTheDialogOfEachKind()
+{
+    const QString mp3 = m_mp3;
+    for (PlanKind kind : { PlanKind::once, PlanKind::everyday, PlanKind::everyweek, PlanKind::everymonth }) {
+        auto act = test::ModalAction::on<PlanEditDialog>([kind, mp3](PlanEditDialog* dialog) {
+            QCOMPARE(dialog->kind(), kind);
+            QCOMPARE(dialog->mode(), EditMode::add);
+            control<QLineEdit>(dialog, "nameEdit")->setText(QStringLiteral("bell"));
+            control<QLineEdit>(dialog, "fileEdit")->setText(mp3);
+            control<QPushButton>(dialog, "okButton")->click();
+        });
+        QCOMPARE(runAddPlanDialog(kind, *m_app, m_rows, nullptr), int(QDialog::Accepted));
+        QVERIFY(act->acted());
+    }
+    auto act = test::ModalAction::on<HolidayEditDialog>([](HolidayEditDialog* dialog) {
+        control<QLineEdit>(dialog, "nameEdit")->setText(QStringLiteral("holiday"));
+        control<QPushButton>(dialog, "okButton")->click();
+    });
+    QCOMPARE(runAddPlanDialog(PlanKind::holiday, *m_app, m_rows, nullptr), int(QDialog::Accepted));
+    QVERIFY(act->acted());
+
+    for (PlanKind kind : kAllPlanKinds)
+        QCOMPARE(m_app->plans.size(kind), std::size_t(1));
+    QCOMPARE(m_rows.calls, QStringList(5, QStringLiteral("append")));
+}
+
+void PlanDialogsTest::modifyOpensTheDialogOnTheRecord()
+{
+    EverydayPlan plan {};
+    setText(plan.name, u"old");
+    setText(plan.content.contentPath, m_mp3.toStdU16String());
+    m_app->plans.everyday() = { EverydayPlan {}, plan };
+    HolidayRange range {};
+    setText(range.name, u"old");
+    range.dateRange = { at(2024, 5, 1), at(2024, 5, 3) };
+    m_app->plans.holiday() = { range };
+
+    auto act = test::ModalAction::on<PlanEditDialog>([](PlanEditDialog* dialog) {
+        QCOMPARE(dialog->mode(), EditMode::modify);
+        QCOMPARE(control<QLineEdit>(dialog, "nameEdit")->text(), QStringLiteral("old"));
+        control<QLineEdit>(dialog, "nameEdit")->setText(QStringLiteral("new"));
+        control<QPushButton>(dialog, "okButton")->click();
+    });
+    QCOMPARE(runModifyPlanDialog(PlanKind::everyday, 1, *m_app, m_rows, nullptr), int(QDialog::Accepted));
+    QVERIFY(act->acted());
+    QVERIFY(textOf(m_app->plans.everyday()[1].name) == u"new");
+
+    auto actHoliday = test::ModalAction::on<HolidayEditDialog>([](HolidayEditDialog* dialog) {
+        QCOMPARE(control<QLineEdit>(dialog, "nameEdit")->text(), QStringLiteral("old"));
+        control<QLineEdit>(dialog, "nameEdit")->setText(QStringLiteral("new"));
+        control<QPushButton>(dialog, "okButton")->click();
+    });
+    QCOMPARE(runModifyPlanDialog(PlanKind::holiday, 0, *m_app, m_rows, nullptr), int(QDialog::Accepted));
+    QVERIFY(actHoliday->acted());
+    QVERIFY(textOf(m_app->plans.holiday()[0].name) == u"new");
+    QCOMPARE(m_rows.calls, (QStringList { "update 1", "update 0" }));
+}
+
+void PlanDialogsTest::modifyWithoutARecordOpensNothing()
+{
+    m_app->plans.once().push_back(OncePlan {});
+    // Nothing may open; a dialog that did would be closed by the bound and show up here.
+    auto unexpected = test::ModalAction::on<QDialog>([](QDialog* dialog) { dialog->reject(); }, 200);
+    QCOMPARE(runModifyPlanDialog(PlanKind::once, 0, *m_app, m_rows, nullptr), int(QDialog::Rejected));
+    QCOMPARE(runModifyPlanDialog(PlanKind::everyday, 0, *m_app, m_rows, nullptr), int(QDialog::Rejected));
+    QCOMPARE(runModifyPlanDialog(PlanKind::holiday, -1, *m_app, m_rows, nullptr), int(QDialog::Rejected));
+    QVERIFY(!unexpected->acted());
+    QVERIFY(m_rows.calls.isEmpty());
+}
+
+void PlanDialogsTest::cancelledDialogReportsIt()
+{
+    auto act = test::ModalAction::on<PlanEditDialog>([](PlanEditDialog* dialog) {
+        control<QLineEdit>(dialog, "nameEdit")->setText(QStringLiteral("bell"));
+        control<QPushButton>(dialog, "cancelButton")->click();
+    });
+    QCOMPARE(runAddPlanDialog(PlanKind::everyweek, *m_app, m_rows, nullptr), int(QDialog::Rejected));
+    QVERIFY(act->acted());
+    QVERIFY(m_app->plans.everyweek().empty());
+    QVERIFY(m_rows.calls.isEmpty());
+}
+
+QTEST_MAIN(PlanDialogsTest)
+#include "PlanDialogsTest.moc"
