@@ -2,11 +2,12 @@
 # The built program, started under a fake wall clock ten seconds before 08:00 with one daily
 # plan at 08:00 (a sanitizer build: shortly before the next real minute, with a plan then), plays the plan's MP3 to a PulseAudio null sink at that minute: the sink's
 # recording holds the tone, and playLog.txt holds the plan's "成功完成" line.
-# Arguments: the build folder and the source folder.
+# Arguments: the build folder and the source folder. SONAVELL_E2E_PROGRAM names another
+# program to run (an installed one), which then uses its own data folder.
 set -euo pipefail
 BUILD=$(cd "$1" && pwd)
 SOURCE=$(cd "$2" && pwd)
-PROGRAM=$BUILD/sonavell
+PROGRAM=${SONAVELL_E2E_PROGRAM:-$BUILD/sonavell}
 
 for tool in pulseaudio pactl parec faketime sox lame; do
     command -v "$tool" >/dev/null || { echo "missing tool: $tool"; exit 1; }
@@ -76,7 +77,9 @@ parec -d testsink.monitor --format=s16le --rate=44100 --channels=2 --file-format
 recorder=$!
 pids+=($recorder)
 
-QT_QPA_PLATFORM=offscreen SONAVELL_DATA_DIR="$T/data" "${launch[@]}" "$PROGRAM" >"$T/program.log" 2>&1 &
+data_setting=(SONAVELL_DATA_DIR="$T/data")
+[ -z "${SONAVELL_E2E_PROGRAM:-}" ] || data_setting=()
+env QT_QPA_PLATFORM=offscreen "${data_setting[@]}" "${launch[@]}" "$PROGRAM" >"$T/program.log" 2>&1 &
 program=$!
 pids+=($program)
 
