@@ -6,7 +6,7 @@ SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run sanitize bench fuzz package clean
+.PHONY: all deps configure build test run sanitize bench fuzz package screenshot clean
 
 all: build
 
@@ -20,6 +20,19 @@ configure: deps $(BUILD_DIR)/build.ninja
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# Starts the program. Without a display ($$DISPLAY and $$WAYLAND_DISPLAY unset) it runs on a
+# virtual one, where nobody can see it: its output goes to a log file then.
+RUN_LOG ?= $(BUILD_DIR)/sonavell-run.log
+run: build
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+		exec ./$(BUILD_DIR)/sonavell $(ARGS); \
+	else \
+		echo "run: no display (DISPLAY and WAYLAND_DISPLAY are unset): starting Sonavell on a virtual display (xvfb-run -a)"; \
+		echo "run: program output goes to $(RUN_LOG); the play log is $${XDG_CONFIG_HOME:-$$HOME/.config}/Sonavell/playLog.txt"; \
+		echo "run: stop it with Ctrl+C"; \
+		exec xvfb-run -a ./$(BUILD_DIR)/sonavell $(ARGS) >$(RUN_LOG) 2>&1; \
+	fi
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600
@@ -39,6 +52,10 @@ fuzz: deps
 # The Debian package: build/sonavell_<version>_amd64.deb
 package: build
 	cd $(BUILD_DIR) && cpack -G DEB
+
+# The README's picture of the main window, made under Xvfb with a small sample schedule.
+screenshot: build
+	bash scripts/screenshot.sh $(BUILD_DIR) docs/screenshot.png
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

@@ -22,6 +22,8 @@ packages=(
   fonts-wqy-microhei
   # end-to-end tests with real parts
   pulseaudio pulseaudio-utils xvfb xauth faketime lame sox imagemagick
+  # a notification area on the virtual display, for the program's figures
+  wmdocker x11-utils
   # packaging checks
   desktop-file-utils appstream dpkg-dev file
   # start-at-login checks: GLib's launcher reads the autostart entry as desktops do

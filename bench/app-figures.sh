@@ -1,0 +1,227 @@
+#!/usr/bin/env bash
+# Figures of the whole program, printed, never asserted:
+#   startup   start-up to the window shown, with every plan list at its largest size
+#   idle      CPU and resident memory of a running program with that schedule, nothing firing
+#   latency   delay from the start of a plan's minute to its first sample at the sound server
+# Usage: bench/app-figures.sh [BUILD_DIR] [startup|idle|latency|all] ; IDLE_SECONDS (120) and
+# FIRINGS (20) shorten or lengthen the runs.
+set -euo pipefail
+SOURCE=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=$(cd "${1:-$SOURCE/build}" && pwd)
+WHAT=${2:-all}
+PROGRAM=$BUILD/sonavell
+IDLE_SECONDS=${IDLE_SECONDS:-120}
+FIRINGS=${FIRINGS:-20}
+[ -x "$PROGRAM" ] || { echo "missing program: $PROGRAM"; exit 1; }
+
+T=$(mktemp -d /tmp/sonavell-figures-XXXXXX)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    rm -rf "$T"
+}
+trap cleanup EXIT
+
+export HOME=$T/home XDG_RUNTIME_DIR=$T/xdg LANG=C.UTF-8 TZ=UTC SONAVELL_DATA_DIR=$T/data
+unset XDG_CONFIG_HOME XDG_DOCUMENTS_DIR SONAVELL_PRODUCT_HOST SONAVELL_AUDIO_SINK
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$T/data"
+chmod 700 "$XDG_RUNTIME_DIR"
+# The program's alert sound must be there for it to start.
+sox -n -r 22050 -c 1 "$T/data/chord.wav" synth 0.3 sine 660
+PLANS=$HOME/Documents/Sonavell
+
+# Every list at the largest size that a plan file under 8 MiB holds. Periodic plans lie
+# between 04:00 and 23:59, one-time plans in 2035, so that nothing fires at 03:00.
+write_full_schedule() {
+    python3 - "$PLANS" "$SOURCE/tests/e2e" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[2])
+import planfiles as p
+folder = sys.argv[1]
+path = "/srv/music/课间操/第一节.mp3"
+def when(i):
+    return 4 + (i // 60) % 20, i % 60
+p.write_kind(folder, "once", [{"name": "一次 %d" % i, "fireAt": "2035-%02d-%02d %02d:%02d" % (1 + i % 12, 1 + i % 28, *when(i)),
+                               "contentPath": path, "limitValue": 60} for i in range(12264)])
+p.write_kind(folder, "everyday", [{"name": "每天 %d" % i, "hour": when(i)[0], "minute": when(i)[1],
+                                   "contentPath": path, "limitValue": 60} for i in range(11275)])
+p.write_kind(folder, "everyweek", [{"name": "每周 %d" % i, "weekdays": [1 + i % 7], "hour": when(i)[0], "minute": when(i)[1],
+                                    "contentPath": path, "limitValue": 60, "limitDateRange": 1,
+                                    "start": "2024-01-01", "end": "2030-12-31"} for i in range(10866)])
+p.write_kind(folder, "everymonth", [{"name": "每月 %d" % i, "dayOfMonth": 1 + i % 31, "hour": when(i)[0], "minute": when(i)[1],
+                                     "contentPath": path, "limitValue": 60} for i in range(11214)])
+p.write_kind(folder, "holiday", [{"name": "假日 %d" % i, "start": "2040-01-01", "end": "2040-01-02"} for i in range(51150)])
+PY
+}
+
+display_runner=()
+platform=offscreen
+if command -v xvfb-run >/dev/null; then
+    display_runner=(xvfb-run -a -s "-screen 0 1280x800x24")
+    platform=xcb
+fi
+
+figure_startup() {
+    write_full_schedule
+    local runs=5 total=0 values=()
+    for run in $(seq 1 $runs); do
+        rm -rf "$HOME/.config"
+        cat >"$T/startup.sh" <<'INNER'
+start=$(date +%s.%N)
+SONAVELL_STARTUP_FIGURE=1 "$PROGRAM" 2>"$T/startup.err" &
+program=$!
+for _ in $(seq 1 300); do grep -q 'window shown at' "$T/startup.err" && break; sleep 0.05; done
+shown=$(sed -n 's/.*window shown at //p' "$T/startup.err")
+kill -TERM $program; wait $program || true
+python3 -c "import sys; print(round((float(sys.argv[2]) - float(sys.argv[1])) * 1000))" "$start" "$shown"
+INNER
+        ms=$(PROGRAM=$PROGRAM T=$T QT_QPA_PLATFORM=$platform "${display_runner[@]}" bash "$T/startup.sh")
+        values+=("$ms")
+    done
+    echo "startup: window shown after ${values[*]} ms over $runs starts (platform $platform; lists of 12264 one-time, 11275 daily, 10866 weekly, 11214 monthly plans and 51150 holiday ranges; goal <= 1000 ms)"
+}
+
+figure_idle() {
+    write_full_schedule
+    rm -rf "$HOME/.config"
+    cat >"$T/idle.sh" <<'INNER'
+# A notification area of its own (wmdocker), so that the command line "1" hides the window.
+if [ -n "${DISPLAY:-}" ] && command -v wmdocker >/dev/null; then
+    wmdocker >/dev/null 2>&1 &
+    tray=$!
+    sleep 1
+fi
+FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f '@2024-03-04 03:00:00' "$PROGRAM" 1 >"$T/idle.out" 2>&1 &
+program=$!
+sleep 10
+window=visible
+if [ -n "${DISPLAY:-}" ]; then
+    for id in $(xwininfo -root -tree 2>/dev/null | grep 'Sonavell 2' | awk '{print $1}'); do
+        xwininfo -id "$id" | grep -q IsUnMapped && window=hidden
+    done
+fi
+pid=$(pgrep -P $program -f sonavell || echo $program)
+[ -r /proc/$pid/stat ] || pid=$program
+ticks() { awk '{print $14 + $15}' /proc/$1/stat; }
+t0=$(ticks $pid); s0=$(date +%s.%N)
+sleep "$IDLE_SECONDS"
+t1=$(ticks $pid); s1=$(date +%s.%N)
+rss=$(awk '/VmRSS/ {print $2}' /proc/$pid/status)
+hwm=$(awk '/VmHWM/ {print $2}' /proc/$pid/status)
+pss=$(awk '/^Pss:/ {print $2}' /proc/$pid/smaps_rollup 2>/dev/null || echo 0)
+kill -TERM $program; wait $program || true
+[ -n "${tray:-}" ] && kill $tray
+echo -n "window $window; "
+python3 -c "
+import os, sys
+t0, t1, s0, s1, rss, hwm, pss = map(float, sys.argv[1:])
+hz = os.sysconf('SC_CLK_TCK')
+cpu = (t1 - t0) / hz / (s1 - s0) * 100
+print('idle: %.3f %% of a core over %d s; resident %.1f MB (peak %.1f MB, proportional share %.1f MB)'
+      % (cpu, s1 - s0, rss / 1024, hwm / 1024, pss / 1024))
+" $t0 $t1 $s0 $s1 $rss $hwm $pss
+INNER
+    local result
+    # With the command line "1" the window goes to the tray; without a tray (no wmdocker,
+    # or no display) it stays up but unchanged.
+    result=$(PROGRAM=$PROGRAM T=$T IDLE_SECONDS=$IDLE_SECONDS QT_QPA_PLATFORM=$platform "${display_runner[@]}" bash "$T/idle.sh")
+    echo "$result (platform $platform, full schedule, goal <= 0.1 % and <= 80 MB)"
+}
+
+figure_latency() {
+    for tool in pulseaudio pactl parec faketime sox lame gst-launch-1.0; do
+        command -v "$tool" >/dev/null || { echo "latency: missing $tool"; return 0; }
+    done
+    rm -rf "$PLANS" "$HOME/.config"
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no -L module-native-protocol-unix \
+        -L "module-null-sink sink_name=testsink rate=44100 channels=2 norewinds=1" >"$T/pulse.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 1 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+    pactl set-default-sink testsink
+
+    # A sharp 1 kHz onset; where the decoded file's first loud sample lies is measured and
+    # taken off, so that the encoder's own delay does not count.
+    sox -n -r 44100 -c 2 "$T/tone.wav" synth 1 sine 1000 vol 0.5
+    lame --quiet -b 128 "$T/tone.wav" "$T/tone.mp3"
+    gst-launch-1.0 -q filesrc location="$T/tone.mp3" ! decodebin ! audioconvert ! audio/x-raw,format=S16LE,channels=2,rate=44100 \
+        ! wavenc ! filesink location="$T/decoded.wav"
+
+    # The recording's first sample is the moment its stream was created on the server.
+    (pactl subscribe | while read -r line; do echo "$(date +%s.%N) $line"; done) >"$T/events.log" 2>&1 &
+    pids+=($!)
+    sleep 0.5
+    parec -d testsink.monitor --format=s16le --rate=44100 --channels=2 --file-format=wav "$T/rec.wav" &
+    local recorder=$!
+    pids+=($recorder)
+    sleep 1
+
+    : >"$T/boundaries"
+    for i in $(seq 1 "$FIRINGS"); do
+        # A fake clock = real clock + offset, whole seconds, so that the plan's minute starts
+        # exactly at a real second about 3 s from now.
+        local now offset boundary
+        now=$(date +%s)
+        boundary=$((now + 3))
+        # Fake minute start at real `boundary`: 08:00:00 of 2024-03-04 (UTC).
+        offset=$((1709539200 - boundary))
+        rm -rf "$PLANS" "$HOME/.config"
+        cat >"$T/plans.json" <<JSON
+{"everyday": [{"name": "测延迟", "hour": 8, "minute": 0, "contentPath": "$T/tone.mp3", "limitByCount": 1, "limitValue": 1}]}
+JSON
+        python3 "$SOURCE/tests/e2e/planfiles.py" "$PLANS" "$T/plans.json"
+        echo "$boundary" >>"$T/boundaries"
+        FAKETIME_DONT_FAKE_MONOTONIC=1 QT_QPA_PLATFORM=offscreen faketime -f "$(printf '%+d' $offset)" "$PROGRAM" \
+            >"$T/latency-$i.out" 2>&1 &
+        local program=$!
+        for _ in $(seq 1 100); do grep -q '成功完成' "$HOME/.config/Sonavell/playLog.txt" 2>/dev/null && break; sleep 0.1; done
+        kill -TERM $program; wait $program 2>/dev/null || true
+    done
+    sleep 0.5
+    kill -INT "$recorder"; wait "$recorder" 2>/dev/null || true
+
+    python3 - "$T/rec.wav" "$T/decoded.wav" "$T/events.log" "$T/boundaries" <<'PY'
+import array, statistics, sys, wave
+def samples(path):
+    with wave.open(path) as w:
+        data = array.array("h", w.readframes(w.getnframes()))
+        return data[0::2], w.getframerate()
+def first_loud(left, start=0, threshold=3000):
+    for i in range(start, len(left)):
+        if abs(left[i]) > threshold:
+            return i
+    return None
+rec, rate = samples(sys.argv[1])
+dec, _ = samples(sys.argv[2])
+lead = first_loud(dec) / rate
+created = None
+for line in open(sys.argv[3]):
+    if "'new' on source-output" in line:
+        created = float(line.split()[0])
+        break
+boundaries = [int(x) for x in open(sys.argv[4])]
+delays = []
+for b in boundaries:
+    start = max(0, int((b - created - 0.5) * rate))
+    i = first_loud(rec, start)
+    if i is None:
+        continue
+    delays.append((created + i / rate - b - lead) * 1000)
+delays.sort()
+if not delays:
+    print("latency: no firing was heard")
+    sys.exit(0)
+p95 = delays[min(len(delays) - 1, int(round(0.95 * (len(delays) - 1))))]
+print("latency: %d firings heard of %d; first sample after the minute began: median %.0f ms, 95th percentile %.0f ms, max %.0f ms (goal p95 <= 100 ms)"
+      % (len(delays), len(boundaries), statistics.median(delays), p95, delays[-1]))
+print("latency: each (ms): " + " ".join("%.0f" % d for d in delays))
+PY
+}
+
+case "$WHAT" in
+    startup) figure_startup ;;
+    idle) figure_idle ;;
+    latency) figure_latency ;;
+    all) figure_startup; figure_idle; figure_latency ;;
+    *) echo "unknown figure: $WHAT"; exit 1 ;;
+esac

@@ -1,0 +1,30 @@
+#pragma once
+// Marks that an instance of the program is running: the lock file SonavellMutex in the
+// user's runtime folder, held open for the life of the process. Nothing ever tests it, so a
+// second start is not refused.
+
+#include <filesystem>
+
+namespace sonavell {
+
+class InstanceMarker {
+public:
+    static constexpr const char* kFileName = "SonavellMutex";
+
+    // $XDG_RUNTIME_DIR, else the temporary folder.
+    static std::filesystem::path defaultFolder();
+
+    explicit InstanceMarker(const std::filesystem::path& folder);
+    ~InstanceMarker();
+    InstanceMarker(const InstanceMarker&) = delete;
+    InstanceMarker& operator=(const InstanceMarker&) = delete;
+
+    bool isHeld() const { return m_fd >= 0; }
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+    int m_fd = -1;
+};
+
+} // namespace sonavell

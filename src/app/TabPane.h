@@ -1,0 +1,45 @@
+#pragma once
+// The plan area: a tab control with the four plan pages and the holiday page. The selected
+// tab is an option that survives a restart; the four plan pages share their column widths,
+// handed from the page left to the page shown.
+
+#include "plans/PlanKind.h"
+
+#include <QVector>
+#include <QWidget>
+
+#include <array>
+
+class QTabWidget;
+
+namespace sonavell {
+
+class AppContext;
+class PlanListPage;
+
+class TabPane final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kHolidayTab = 4;
+    static constexpr int kColumnCount = 8;
+
+    explicit TabPane(AppContext& app, QWidget* parent = nullptr);
+
+    QTabWidget* tabControl() const { return m_tabs; }
+    PlanListPage* page(PlanKind kind) const;
+    PlanListPage* pageAt(int tab) const;
+    PlanListPage* currentPage() const;
+    const QVector<int>& sharedColumnWidths() const { return m_sharedColumnWidths; }
+
+private:
+    void onTabChanged(int tab);
+
+    AppContext& m_app;
+    QTabWidget* m_tabs = nullptr;
+    std::array<PlanListPage*, 5> m_pages {};
+    // Zero until first taken from a page.
+    QVector<int> m_sharedColumnWidths = QVector<int>(kColumnCount, 0);
+    bool m_haveSharedWidths = false;
+};
+
+} // namespace sonavell

@@ -1,0 +1,59 @@
+#include "app/TitleStrip.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+
+namespace sonavell {
+
+TitleStrip::TitleStrip(const QString& title, const QString& hint, int textWidth, QWidget* parent)
+    : QWidget(parent)
+    , m_title(title)
+    , m_hint(hint)
+    , m_textWidth(textWidth)
+{
+}
+
+const QColor& TitleStrip::titleColor()
+{
+    static const QColor bright(0xFF, 0x00, 0x00);
+    return bright;
+}
+
+const QColor& TitleStrip::hintColor()
+{
+    static const QColor dark(0x80, 0x00, 0x00);
+    return dark;
+}
+
+void TitleStrip::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    // The text keeps to the width its strip was designed for; the rest of the strip shows
+    // the window's background.
+    QRect area(4, 0, m_textWidth - 4, height());
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    painter.setFont(titleFont);
+    painter.setPen(titleColor());
+    QRect used;
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_title, &used);
+    area.setLeft(used.right() + 1);
+    painter.setFont(font());
+    painter.setPen(hintColor());
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_hint);
+}
+
+void TitleStrip::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    if (QWindow* handle = window()->windowHandle())
+        handle->startSystemMove();
+    event->accept();
+}
+
+} // namespace sonavell

@@ -1,0 +1,33 @@
+#pragma once
+// A thin strip above a pane: its title in bright red and a hint in parentheses in dark red.
+// Pressing the mouse on it drags the main window, as its caption bar would.
+
+#include <QWidget>
+
+namespace sonavell {
+
+class TitleStrip final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 26;
+
+    TitleStrip(const QString& title, const QString& hint, int textWidth, QWidget* parent = nullptr);
+
+    QString title() const { return m_title; }
+    QString hint() const { return m_hint; }
+    QSize sizeHint() const override { return {m_textWidth, kHeight}; }
+
+    static const QColor& titleColor();
+    static const QColor& hintColor();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    QString m_title;
+    QString m_hint;
+    int m_textWidth;
+};
+
+} // namespace sonavell

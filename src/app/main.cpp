@@ -1,0 +1,32 @@
+// The program: start-up, then the event loop until the program ends.
+
+#include "app/Application.h"
+#include "calendar/Clock.h"
+#include "playback/RandomSource.h"
+#include "playback/gstreamer/GstAudioGraphFactory.h"
+#include "ui/QtEventPoster.h"
+
+#include <QApplication>
+
+#include <clocale>
+#include <ctime>
+
+int main(int argc, char* argv[])
+{
+    QApplication qtApp(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    // The user's locale for the runtime's text functions; Qt sets it too, but say so.
+    std::setlocale(LC_ALL, "");
+
+    sonavell::SystemClock clock;
+    sonavell::SeededRandom random(std::uint32_t(std::time(nullptr)));
+    sonavell::QtEventPoster poster;
+    sonavell::GstAudioGraphFactory audio(poster);
+
+    sonavell::Application app(sonavell::StartupOptions::fromEnvironment(), clock, audio, random);
+    QObject::connect(&app, &sonavell::Application::ended, &qtApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    if (!app.start())
+        return 0;
+    app.applyCommandLine(QCoreApplication::arguments().mid(1));
+    return qtApp.exec();
+}

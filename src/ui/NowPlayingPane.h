@@ -1,0 +1,50 @@
+#pragma once
+// The pane under the plan area that shows the play queue, one row per request in queue
+// order, and lets the user stop one request from its right-click menu.
+
+#include "playback/NowPlayingView.h"
+
+#include <QWidget>
+
+class QAction;
+class QMenu;
+class QTableWidget;
+
+namespace sonavell {
+
+class PlayQueue;
+
+class NowPlayingPane final : public QWidget, public NowPlayingView {
+    Q_OBJECT
+public:
+    static constexpr int kStopCommand = 32783;
+
+    explicit NowPlayingPane(PlayQueue& queue, QWidget* parent = nullptr);
+
+    QTableWidget* list() const { return m_list; }
+    QMenu* contextMenu() const { return m_menu; }
+    QAction* stopAction() const { return m_stop; }
+
+    void appendRow(const std::u16string& planName, const std::u16string& contentPath, bool randomOrder) override;
+    void setProgress(int row, const std::u16string& text) override;
+    void removeRow(int row) override;
+
+    // Enables "终止播放" only while a row is selected.
+    void updateMenu();
+    void showContextMenu(const QPoint& globalPos);
+
+public slots:
+    // Stops the first selected request; nothing without a selection.
+    void stopSelected();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    PlayQueue& m_queue;
+    QTableWidget* m_list = nullptr;
+    QMenu* m_menu = nullptr;
+    QAction* m_stop = nullptr;
+};
+
+} // namespace sonavell

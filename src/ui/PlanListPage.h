@@ -1,0 +1,82 @@
+#pragma once
+// One tab page of the plan area: the list of one kind's records (one-time, daily, weekly,
+// monthly plans, or holiday ranges) with its right-click menu of add, modify, delete,
+// disable, enable and sort by name. Every change is saved at once. The edit dialogs and the
+// scheduler keep the rows in step through the row operations.
+
+#include "plans/PlanKind.h"
+#include "schedule/Scheduler.h"
+#include "ui/PlanPageRows.h"
+
+#include <QVector>
+#include <QWidget>
+
+class QAction;
+class QMenu;
+class QTableView;
+
+namespace sonavell {
+
+class AppContext;
+class PlanListModel;
+
+class PlanListPage final : public QWidget, public PlanPageRows, public OncePageView {
+    Q_OBJECT
+public:
+    // The page's commands; commandId() gives the menu id of each.
+    enum Command {
+        Add, Modify, Delete, Disable, Enable, SortByName,
+    };
+
+    PlanListPage(PlanKind kind, AppContext& app, QWidget* parent = nullptr);
+    ~PlanListPage() override;
+
+    PlanKind kind() const { return m_kind; }
+    bool isPlanPage() const { return m_kind != PlanKind::holiday; }
+    QTableView* list() const { return m_list; }
+    PlanListModel* model() const { return m_model; }
+    QMenu* contextMenu() const { return m_menu; }
+    QAction* action(Command command) const;
+    // The menu ids of the commands ("添加…" 32772 on a plan page, 32804 on the holiday page, ...).
+    int commandId(Command command) const;
+
+    // The widths of the columns, left to right.
+    QVector<int> columnWidths() const;
+    void setColumnWidths(const QVector<int>& widths);
+
+    // Grays or enables the menu's items for the current selection and list.
+    void updateMenu();
+    // Opens the menu at a global position, as a right click in the list does.
+    void showContextMenu(const QPoint& globalPos);
+
+    // Row operations (PlanPageRows, OncePageView).
+    void refillList();
+    void appendRow() override;
+    void updateRow(int index) override;
+    void removeOnceRow(int index) override;
+
+public slots:
+    void addPlan();
+    void modifyPlan();
+    void deleteSelected();
+    void disableSelected() { setSelectedDisabled(1); }
+    void enableSelected() { setSelectedDisabled(0); }
+    void sortByName();
+
+private:
+    void setSelectedDisabled(std::int32_t disabled);
+    void eraseRecords(const QList<int>& ascendingRows);
+    void save();
+
+    PlanKind m_kind;
+    AppContext& m_app;
+    PlanListModel* m_model = nullptr;
+    QTableView* m_list = nullptr;
+    QMenu* m_menu = nullptr;
+    QVector<QAction*> m_actions;
+};
+
+// "oncePage", "dailyPage", "weeklyPage", "monthlyPage", "holidayPage".
+QString pageObjectName(PlanKind kind);
+
+} // namespace sonavell

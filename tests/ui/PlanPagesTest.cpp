@@ -1,0 +1,414 @@
+// The plan and holiday pages: what each cell shows, when each menu item is enabled, and what
+// each command does to the list, the rows and the files.
+
+#include "AppFixture.h"
+
+#include "Texts.h"
+#include "app/MainWindow.h"
+#include "app/TabPane.h"
+#include "calendar/Calendar.h"
+#include "ui/MessageBox.h"
+#include "ui/PlanListModel.h"
+#include "ui/PlanListPage.h"
+#include "ui/PlanRowTexts.h"
+
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QTableView>
+#include <QtTest>
+
+using namespace sonavell;
+using sonavell::test::at;
+using sonavell::uitest::AppFixture;
+
+namespace {
+
+EverydayPlan daily(const char16_t* name, int hour = 8, int minute = 0)
+{
+    EverydayPlan plan;
+    setText(plan.name, name);
+    plan.hour = hour;
+    plan.minute = minute;
+    setText(plan.content.contentPath, u"/music/a.mp3");
+    plan.content.limitValue = 60;
+    // Stored dates must be real dates, even when the range is not used.
+    plan.dateRange = {at(2024, 1, 1), at(2024, 1, 1)};
+    return plan;
+}
+
+OncePlan once(const char16_t* name, const SystemTime& fireAt)
+{
+    OncePlan plan;
+    setText(plan.name, name);
+    plan.fireAt = fireAt;
+    setText(plan.content.contentPath, u"/music/a.mp3");
+    plan.content.limitValue = 60;
+    return plan;
+}
+
+HolidayRange holiday(const char16_t* name, const SystemTime& start, const SystemTime& end)
+{
+    HolidayRange range;
+    setText(range.name, name);
+    range.dateRange = {start, end};
+    return range;
+}
+
+void select(PlanListPage* page, const QList<int>& rows)
+{
+    QItemSelectionModel* selection = page->list()->selectionModel();
+    selection->clearSelection();
+    for (int row : rows)
+        selection->select(page->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+QStringList column(const PlanListPage* page, int c)
+{
+    QStringList texts;
+    for (int row = 0; row < page->model()->rowCount(); ++row)
+        texts.append(page->model()->data(page->model()->index(row, c), Qt::DisplayRole).toString());
+    return texts;
+}
+
+// The names that a fresh store reads back from the kind's files.
+QStringList savedNames(AppFixture& f, PlanKind kind)
+{
+    PlanStore store(f.planFolder(), f.clock);
+    store.load(kind);
+    QStringList names;
+    auto collect = [&](const auto& list) {
+        for (const auto& record : list)
+            names.append(QString::fromStdU16String(textOf(record.name)));
+    };
+    switch (kind) {
+    case PlanKind::once: collect(store.once()); break;
+    case PlanKind::everyday: collect(store.everyday()); break;
+    case PlanKind::everyweek: collect(store.everyweek()); break;
+    case PlanKind::everymonth: collect(store.everymonth()); break;
+    case PlanKind::holiday: collect(store.holiday()); break;
+    }
+    return names;
+}
+
+struct Started {
+    AppFixture f;
+    PlanListPage* page(PlanKind kind) { return f.app().mainWindow()->tabPane()->page(kind); }
+};
+
+} // namespace
+
+class PlanPagesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cellTexts_data();
+    void cellTexts();
+    void holidayCellTexts();
+    void menuItemsAndTheirOrder();
+    void menuEnabling_data();
+    void menuEnabling();
+    void deleteAsksFirst();
+    void deleteRenumbersAndSaves();
+    void disableAndEnableSaveEveryTime();
+    void sortIsStableAndSaved();
+    void sortNeedsTwoPlans();
+    void schedulerRemovesOnceRows();
+    void appendAndUpdateRows();
+    void saveFailureIsShownByThePage();
+};
+
+void PlanPagesTest::cellTexts_data()
+{
+    QTest::addColumn<QStringList>("row");
+    QTest::addColumn<QStringList>("expected");
+
+    EverydayPlan morning = daily(u"早操", 8, 5);
+    morning.content.limitByCount = 1;
+    morning.content.limitValue = 3;
+    morning.limitDateRange = 1;
+    morning.dateRange = {at(2014, 1, 5), at(2014, 2, 10)};
+    QTest::newRow("daily with range and plays")
+        << planRowTexts(morning, 0)
+        << QStringList {"1", texts::t(u"早操"), texts::t(u"已启用"), texts::t(u"每天的8点5分"), "/music/a.mp3",
+                        texts::t(u"3 次"), texts::t(u"顺次循环"), "2014/01/05 ~ 2014/02/10"};
+
+    EveryweekPlan weekly;
+    setText(weekly.name, u"升旗");
+    weekly.disabled = 1;
+    weekly.weekdays = {1, 1, 0, 1, 0, 0, 0}; // Sunday, Monday, Wednesday
+    weekly.hour = 7;
+    weekly.minute = 30;
+    weekly.content.isFolder = 1;
+    weekly.content.randomOrder = 1;
+    weekly.content.limitValue = 120;
+    setText(weekly.content.contentPath, u"/music");
+    QTest::newRow("weekly folder at random")
+        << planRowTexts(weekly, 4)
+        << QStringList {"5", texts::t(u"升旗"), texts::t(u"已禁用"), texts::t(u"7点30分（周1,3,7）"), "/music",
+                        texts::t(u"120 秒"), texts::t(u"随机播放"), texts::t(u"不限制")};
+
+    EverymonthPlan monthly;
+    monthly.dayOfMonth = 31;
+    monthly.hour = 12;
+    monthly.content.limitValue = 10;
+    QTest::newRow("monthly on day 31")
+        << planRowTexts(monthly, 9)
+        << QStringList {"10", "", texts::t(u"已启用"), texts::t(u"每月31号的12点0分"), "", texts::t(u"10 秒"),
+                        texts::t(u"顺次循环"), texts::t(u"不限制")};
+
+    QTest::newRow("one-time keeps an empty last column")
+        << planRowTexts(once(u"考试", at(2014, 3, 8, 9, 5)), 1)
+        << QStringList {"2", texts::t(u"考试"), texts::t(u"已启用"), "2014-03-08 09:05", "/music/a.mp3",
+                        texts::t(u"60 秒"), texts::t(u"顺次循环"), ""};
+}
+
+void PlanPagesTest::cellTexts()
+{
+    QFETCH(QStringList, row);
+    QFETCH(QStringList, expected);
+    QCOMPARE(row, expected);
+}
+
+void PlanPagesTest::holidayCellTexts()
+{
+    HolidayRange range = holiday(u"国庆", at(2024, 10, 1), at(2024, 10, 7));
+    QCOMPARE(holidayRowTexts(range), (QStringList {texts::t(u"国庆"), texts::t(u"已启用"), "2024-10-01", "2024-10-07"}));
+    range.disabled = 1;
+    QCOMPARE(holidayRowTexts(range).at(1), texts::t(u"已禁用"));
+}
+
+void PlanPagesTest::menuItemsAndTheirOrder()
+{
+    Started s;
+    QVERIFY(s.f.start());
+    auto layout = [](const QMenu* menu) {
+        QStringList items;
+        for (const QAction* action : menu->actions())
+            items.append(action->isSeparator() ? QStringLiteral("—")
+                                               : action->text() + QStringLiteral(" ") + action->data().toString());
+        return items;
+    };
+    const QString sep = QStringLiteral("—");
+    QCOMPARE(layout(s.page(PlanKind::everyday)->contextMenu()),
+             (QStringList {texts::t(u"添加… 32772"), sep, texts::t(u"修改… 32787"), sep, texts::t(u"删除 32773"), sep,
+                           texts::t(u"禁用 32788"), texts::t(u"启用 32809"), sep, texts::t(u"按名称排序 32775")}));
+    QCOMPARE(layout(s.page(PlanKind::once)->contextMenu()),
+             (QStringList {texts::t(u"添加… 32772"), sep, texts::t(u"删除 32773"), sep, texts::t(u"禁用 32788"),
+                           texts::t(u"启用 32809"), sep, texts::t(u"按名称排序 32775")}));
+    QCOMPARE(layout(s.page(PlanKind::holiday)->contextMenu()),
+             (QStringList {texts::t(u"添加… 32804"), sep, texts::t(u"修改… 32805"), sep, texts::t(u"删除 32806"), sep,
+                           texts::t(u"禁用 32808"), texts::t(u"启用 32810"), sep, texts::t(u"按名称排序 32807")}));
+}
+
+void PlanPagesTest::menuEnabling_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("plans");
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<bool>("rowCommands");
+    QTest::addColumn<bool>("sort");
+    for (PlanKind kind : kAllPlanKinds) {
+        const QByteArray name = pageObjectName(kind).toLatin1();
+        QTest::newRow(name + " empty") << int(kind) << 0 << QList<int> {} << false << false;
+        QTest::newRow(name + " one, none selected") << int(kind) << 1 << QList<int> {} << false << false;
+        QTest::newRow(name + " one selected") << int(kind) << 1 << QList<int> {0} << true << false;
+        QTest::newRow(name + " two, none selected") << int(kind) << 2 << QList<int> {} << false << true;
+        QTest::newRow(name + " two selected") << int(kind) << 2 << QList<int> {0, 1} << true << true;
+    }
+}
+
+void PlanPagesTest::menuEnabling()
+{
+    QFETCH(int, kind);
+    QFETCH(int, plans);
+    QFETCH(QList<int>, selected);
+    QFETCH(bool, rowCommands);
+    QFETCH(bool, sort);
+
+    Started s;
+    QVERIFY(s.f.start());
+    for (int i = 0; i < plans; ++i) {
+        switch (PlanKind(kind)) {
+        case PlanKind::once: s.f.context().plans.once().push_back(once(u"o", at(2030, 1, 1, 8))); break;
+        case PlanKind::everyday: s.f.context().plans.everyday().push_back(daily(u"d")); break;
+        case PlanKind::everyweek: s.f.context().plans.everyweek().push_back(EveryweekPlan {}); break;
+        case PlanKind::everymonth: s.f.context().plans.everymonth().push_back(EverymonthPlan {}); break;
+        case PlanKind::holiday: s.f.context().plans.holiday().push_back(holiday(u"h", at(2030, 1, 1), at(2030, 1, 2))); break;
+        }
+    }
+    PlanListPage* page = s.page(PlanKind(kind));
+    page->refillList();
+    QCOMPARE(page->model()->rowCount(), plans);
+    select(page, selected);
+    page->updateMenu();
+
+    QVERIFY(page->action(PlanListPage::Add)->isEnabled());
+    for (auto command : {PlanListPage::Delete, PlanListPage::Disable, PlanListPage::Enable})
+        QCOMPARE(page->action(command)->isEnabled(), rowCommands);
+    if (PlanKind(kind) == PlanKind::once)
+        QVERIFY(page->action(PlanListPage::Modify) == nullptr);
+    else
+        QCOMPARE(page->action(PlanListPage::Modify)->isEnabled(), rowCommands);
+    QCOMPARE(page->action(PlanListPage::SortByName)->isEnabled(), sort);
+}
+
+void PlanPagesTest::deleteAsksFirst()
+{
+    Started s;
+    QVERIFY(s.f.start());
+    PlanListPage* page = s.page(PlanKind::everyday);
+    s.f.context().plans.everyday() = {daily(u"a"), daily(u"b")};
+    page->refillList();
+    select(page, {0});
+
+    MessageBox::setNextAnswer(QMessageBox::No);
+    page->action(PlanListPage::Delete)->trigger();
+    QCOMPARE(MessageBox::shownTexts(), QStringList {texts::t(u"确定删除吗？")});
+    QCOMPARE(page->model()->rowCount(), 2);
+    QCOMPARE(s.f.context().plans.everyday().size(), std::size_t(2));
+    QVERIFY(!std::filesystem::exists(s.f.planFolder()));
+}
+
+void PlanPagesTest::deleteRenumbersAndSaves()
+{
+    Started s;
+    QVERIFY(s.f.start());
+    PlanListPage* page = s.page(PlanKind::everyday);
+    s.f.context().plans.everyday() = {daily(u"p1"), daily(u"p2"), daily(u"p3"), daily(u"p4"), daily(u"p5")};
+    page->refillList();
+    select(page, {1, 3});
+
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    page->deleteSelected();
+    QCOMPARE(column(page, 0), (QStringList {"1", "2", "3"}));
+    QCOMPARE(column(page, 1), (QStringList {"p1", "p3", "p5"}));
+    QCOMPARE(savedNames(s.f, PlanKind::everyday), (QStringList {"p1", "p3", "p5"}));
+
+    // The holiday page has no row numbers, and deletes alike.
+    PlanListPage* holidays = s.page(PlanKind::holiday);
+    s.f.context().plans.holiday() = {holiday(u"h1", at(2030, 1, 1), at(2030, 1, 1)),
+                                     holiday(u"h2", at(2030, 2, 1), at(2030, 2, 1))};
+    holidays->refillList();
+    select(holidays, {0, 1});
+    holidays->deleteSelected();
+    QCOMPARE(holidays->model()->rowCount(), 0);
+    QVERIFY(savedNames(s.f, PlanKind::holiday).isEmpty());
+    QVERIFY(std::filesystem::exists(s.f.planFolder() / "holiday_c"));
+}
+
+void PlanPagesTest::disableAndEnableSaveEveryTime()
+{
+    Started s;
+    QVERIFY(s.f.start());
+    PlanListPage* page = s.page(PlanKind::once);
+    s.f.context().plans.once() = {once(u"a", at(2030, 1, 1, 8)), once(u"b", at(2030, 1, 2, 8)),
+                                  once(u"c", at(2030, 1, 3, 8)), once(u"d", at(2030, 1, 4, 8))};
+    page->refillList();
+    select(page, {0, 2, 3});
+    page->action(PlanListPage::Disable)->trigger();
+    QCOMPARE(column(page, 2), (QStringList {texts::disabled(), texts::enabled(), texts::disabled(), texts::disabled()}));
+    QCOMPARE(s.f.context().plans.once()[2].disabled, 1);
+
+    PlanStore saved(s.f.planFolder(), s.f.clock);
+    saved.load(PlanKind::once);
+    QCOMPARE(saved.once().size(), std::size_t(4));
+    QCOMPARE(saved.once()[3].disabled, 1);
+
+    // Enabling with nothing to change still saves: the files are written again.
+    select(page, {1});
+    std::filesystem::remove(s.f.planFolder() / "once_d");
+    page->enableSelected();
+    QVERIFY(std::filesystem::exists(s.f.planFolder() / "once_d"));
+    QCOMPARE(column(page, 2).at(1), texts::enabled());
+
+    // With no selection, the command changes nothing but still saves.
+    select(page, {});
+    std::filesystem::remove(s.f.planFolder() / "once_d");
+    page->disableSelected();
+    QVERIFY(std::filesystem::exists(s.f.planFolder() / "once_d"));
+    QCOMPARE(column(page, 2).at(1), texts::enabled());
+}
+
+void PlanPagesTest::sortIsStableAndSaved()
+{
+    Started s;
+    QVERIFY(s.f.start());
+    PlanListPage* page = s.page(PlanKind::everyday);
+    s.f.context().plans.everyday() = {daily(u"bell", 1), daily(u"Alarm", 2), daily(u"Bell", 3)};
+    page->refillList();
+    page->action(PlanListPage::SortByName)->trigger();
+    QCOMPARE(column(page, 1), (QStringList {"Alarm", "bell", "Bell"}));
+    QCOMPARE(column(page, 3), (QStringList {texts::t(u"每天的2点0分"), texts::t(u"每天的1点0分"), texts::t(u"每天的3点0分")}));
+    QCOMPARE(column(page, 0), (QStringList {"1", "2", "3"}));
+    QCOMPARE(savedNames(s.f, PlanKind::everyday), (QStringList {"Alarm", "bell", "Bell"}));
+    QVERIFY(page->list()->selectionModel()->selectedRows().isEmpty());
+}
+
+void PlanPagesTest::sortNeedsTwoPlans()
+{
+    Started s;
+    QVERIFY(s.f.start());
+    PlanListPage* page = s.page(PlanKind::holiday);
+    s.f.context().plans.holiday() = {holiday(u"only", at(2030, 1, 1), at(2030, 1, 1))};
+    page->refillList();
+    page->sortByName();
+    QVERIFY(!std::filesystem::exists(s.f.planFolder()));
+}
+
+void PlanPagesTest::schedulerRemovesOnceRows()
+{
+    Started s;
+    QVERIFY(s.f.start());
+    PlanListPage* page = s.page(PlanKind::once);
+    auto& list = s.f.context().plans.once();
+    list = {once(u"first", at(2030, 1, 1, 8)), once(u"second", at(2030, 1, 2, 8)), once(u"third", at(2030, 1, 3, 8))};
+    page->refillList();
+
+    // As the scheduler does: erase the record, then tell the page.
+    list.erase(list.begin() + 1);
+    page->removeOnceRow(1);
+    QCOMPARE(column(page, 0), (QStringList {"1", "2"}));
+    QCOMPARE(column(page, 1), (QStringList {"first", "third"}));
+    // The scheduler's change is not saved.
+    QVERIFY(!std::filesystem::exists(s.f.planFolder()));
+}
+
+void PlanPagesTest::appendAndUpdateRows()
+{
+    Started s;
+    QVERIFY(s.f.start());
+    PlanListPage* page = s.page(PlanKind::everymonth);
+    auto& list = s.f.context().plans.everymonth();
+    EverymonthPlan plan;
+    plan.dayOfMonth = 1;
+    setText(plan.name, u"月初");
+    list.push_back(plan);
+    page->appendRow();
+    QCOMPARE(column(page, 1), QStringList {texts::t(u"月初")});
+    QVERIFY(page->list()->selectionModel()->selectedRows().isEmpty());
+
+    list[0].dayOfMonth = 15;
+    page->updateRow(0);
+    QCOMPARE(column(page, 3), QStringList {texts::t(u"每月15号的0点0分")});
+}
+
+void PlanPagesTest::saveFailureIsShownByThePage()
+{
+    Started s;
+    // A file where a folder above the plan folder must be: no save can succeed, as root too.
+    test::writeFile(s.f.home.root() / "blocked", "x");
+    s.f.options.paths.planFolder = s.f.home.root() / "blocked" / "Sonavell";
+    QVERIFY(s.f.start());
+    PlanListPage* page = s.page(PlanKind::everyday);
+    s.f.context().plans.everyday() = {daily(u"a")};
+    page->refillList();
+    select(page, {0});
+    page->disableSelected();
+    QCOMPARE(MessageBox::shownTexts().size(), 1);
+    QVERIFY(MessageBox::shownTexts().constFirst().startsWith(texts::t(u"写文件失败：\n")));
+    // The change stays in memory and on screen.
+    QCOMPARE(column(page, 2), QStringList {texts::disabled()});
+}
+
+QTEST_MAIN(PlanPagesTest)
+#include "PlanPagesTest.moc"

@@ -1,0 +1,145 @@
+// The tab pane: the start page from the options, the column widths shared by the plan pages,
+// and the options saved on every change of tab.
+
+#include "AppFixture.h"
+
+#include "Texts.h"
+#include "app/MainWindow.h"
+#include "app/TabPane.h"
+#include "ui/MessageBox.h"
+#include "ui/PlanListPage.h"
+
+#include <QTabWidget>
+#include <QTableView>
+#include <QtTest>
+
+using namespace sonavell;
+using sonavell::uitest::AppFixture;
+
+namespace {
+
+void writeOptions(AppFixture& f, const std::string& text)
+{
+    test::writeFile(f.settingsFolder() / "options.ini", text);
+}
+
+QString optionsText(AppFixture& f)
+{
+    return QString::fromStdString(test::readFile(f.settingsFolder() / "options.ini"));
+}
+
+} // namespace
+
+class TabPaneTest : public QObject {
+    Q_OBJECT
+private slots:
+    void tabTexts();
+    void startPageFromOptions_data();
+    void startPageFromOptions();
+    void outOfRangeIndexStartsOnWeeklyTab();
+    void widthsTravelBetweenPlanPages();
+    void everyChangeSavesTheOptions();
+};
+
+void TabPaneTest::tabTexts()
+{
+    AppFixture f;
+    QVERIFY(f.start());
+    const QTabWidget* tabs = f.app().mainWindow()->tabPane()->tabControl();
+    QCOMPARE(tabs->count(), 5);
+    const QStringList expected {texts::t(u" 一次性定时播放 "), texts::t(u" 每天定时播放 "), texts::t(u" 每周定时播放 "),
+                                texts::t(u" 每月定时播放 "), texts::t(u"排除节假日")};
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(tabs->tabText(i), expected[i]);
+}
+
+void TabPaneTest::startPageFromOptions_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("tab");
+    QTest::newRow("one-time") << "0" << 0;
+    QTest::newRow("monthly") << "3" << 3;
+    // The holiday tab is never restored.
+    QTest::newRow("holiday") << "4" << 2;
+    QTest::newRow("beyond") << "9" << 2;
+}
+
+void TabPaneTest::startPageFromOptions()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, tab);
+    AppFixture f;
+    writeOptions(f, "[options]\ntab_index=" + stored.toStdString() + "\nvolume=9500\nbMute=0\n");
+    QVERIFY(f.start());
+    TabPane* pane = f.app().mainWindow()->tabPane();
+    QCOMPARE(pane->tabControl()->currentIndex(), tab);
+    QCOMPARE(pane->currentPage(), pane->pageAt(tab));
+    QVERIFY(pane->currentPage()->isVisible());
+}
+
+void TabPaneTest::outOfRangeIndexStartsOnWeeklyTab()
+{
+    AppFixture f;
+    QVERIFY(f.start());
+    // Whatever puts a value outside 0..4 into the options, the pane starts on tab 2.
+    f.context().options.tabIndex = 7;
+    TabPane pane(f.context());
+    QCOMPARE(pane.tabControl()->currentIndex(), 2);
+    QCOMPARE(f.context().options.tabIndex, 2);
+}
+
+void TabPaneTest::widthsTravelBetweenPlanPages()
+{
+    AppFixture f;
+    writeOptions(f, "[options]\ntab_index=1\nvolume=9500\nbMute=0\n");
+    QVERIFY(f.start());
+    TabPane* pane = f.app().mainWindow()->tabPane();
+    QTabWidget* tabs = pane->tabControl();
+    QCOMPARE(tabs->currentIndex(), 1);
+
+    QTableView* daily = pane->page(PlanKind::everyday)->list();
+    daily->setColumnWidth(1, 250);
+    daily->setColumnWidth(7, 90);
+    const QVector<int> dailyWidths = pane->page(PlanKind::everyday)->columnWidths();
+
+    // Through the holiday page, which neither takes nor gives.
+    QTableView* holidays = pane->page(PlanKind::holiday)->list();
+    tabs->setCurrentIndex(4);
+    QCOMPARE(pane->sharedColumnWidths(), dailyWidths);
+    QCOMPARE(holidays->columnWidth(1), 60);
+    holidays->setColumnWidth(1, 33);
+
+    tabs->setCurrentIndex(2);
+    QCOMPARE(pane->page(PlanKind::everyweek)->columnWidths(), dailyWidths);
+    QCOMPARE(pane->sharedColumnWidths(), dailyWidths);
+
+    // Widths set on the weekly page go on to the monthly page.
+    pane->page(PlanKind::everyweek)->list()->setColumnWidth(4, 111);
+    tabs->setCurrentIndex(3);
+    QCOMPARE(pane->page(PlanKind::everymonth)->list()->columnWidth(4), 111);
+    QCOMPARE(pane->page(PlanKind::everymonth)->list()->columnWidth(1), 250);
+    QCOMPARE(holidays->columnWidth(1), 33);
+}
+
+void TabPaneTest::everyChangeSavesTheOptions()
+{
+    AppFixture f;
+    writeOptions(f, "[options]\ntab_index=2\nvolume=10000\nbMute=7\n[other]\nkey=1\n");
+    QVERIFY(f.start());
+    QTabWidget* tabs = f.app().mainWindow()->tabPane()->tabControl();
+
+    tabs->setCurrentIndex(4);
+    QCOMPARE(f.context().options.tabIndex, 4);
+    QString text = optionsText(f);
+    QVERIFY2(text.contains(QStringLiteral("tab_index=4")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("volume=10000")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("bMute=7")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("other")), qPrintable(text));
+
+    tabs->setCurrentIndex(0);
+    QVERIFY(optionsText(f).contains(QStringLiteral("tab_index=0")));
+    QVERIFY(MessageBox::shownTexts().isEmpty());
+}
+
+QTEST_MAIN(TabPaneTest)
+#include "TabPaneTest.moc"

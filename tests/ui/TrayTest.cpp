@@ -1,0 +1,103 @@
+// The command line "1" and the notification area: hiding to the tray, coming back with a left
+// click, and staying visible where there is no notification area.
+
+#include "AppFixture.h"
+
+#include "Texts.h"
+#include "app/MainWindow.h"
+#include "app/TrayIcon.h"
+
+#include <QtTest>
+
+using namespace sonavell;
+using sonavell::uitest::AppFixture;
+
+class TrayTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { TrayIcon::setAvailableForTests(std::nullopt); }
+    void commandLineOneWithoutTrayStaysVisible();
+    void otherCommandLinesAreIgnored_data();
+    void otherCommandLinesAreIgnored();
+    void commandLineOneHidesToTray();
+    void leftClickBringsTheWindowBack();
+    void hidingTwiceAddsNoSecondIcon();
+};
+
+void TrayTest::commandLineOneWithoutTrayStaysVisible()
+{
+    TrayIcon::setAvailableForTests(false);
+    AppFixture f;
+    QVERIFY(f.start());
+    f.app().applyCommandLine({QStringLiteral("1")});
+    QVERIFY(f.app().mainWindow()->isVisible());
+    QVERIFY(!f.app().mainWindow()->trayIcon()->isShown());
+}
+
+void TrayTest::otherCommandLinesAreIgnored_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("none") << QStringList {};
+    QTest::newRow("trailing blank") << QStringList {QStringLiteral("1 ")};
+    QTest::newRow("slash") << QStringList {QStringLiteral("/1")};
+    QTest::newRow("two arguments") << QStringList {QStringLiteral("1"), QStringLiteral("1")};
+}
+
+void TrayTest::otherCommandLinesAreIgnored()
+{
+    QFETCH(QStringList, arguments);
+    TrayIcon::setAvailableForTests(true);
+    AppFixture f;
+    QVERIFY(f.start());
+    f.app().applyCommandLine(arguments);
+    QVERIFY(f.app().mainWindow()->isVisible());
+    QVERIFY(!f.app().mainWindow()->trayIcon()->isShown());
+}
+
+void TrayTest::commandLineOneHidesToTray()
+{
+    TrayIcon::setAvailableForTests(true);
+    AppFixture f;
+    QVERIFY(f.start());
+    f.app().applyCommandLine({QStringLiteral("1")});
+    TrayIcon* tray = f.app().mainWindow()->trayIcon();
+    QVERIFY(!f.app().mainWindow()->isVisible());
+    QVERIFY(tray->isShown());
+    // The tooltip is the caption, cut to 63 units.
+    QCOMPARE(tray->toolTip(), texts::appTitle().left(63));
+}
+
+void TrayTest::leftClickBringsTheWindowBack()
+{
+    TrayIcon::setAvailableForTests(true);
+    AppFixture f;
+    QVERIFY(f.start());
+    MainWindow* window = f.app().mainWindow();
+    window->runCommand(MainWindow::CmdToTray);
+    TrayIcon* tray = window->trayIcon();
+
+    for (auto reason : {QSystemTrayIcon::Context, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::MiddleClick}) {
+        tray->onActivated(reason);
+        QVERIFY(!window->isVisible());
+        QVERIFY(tray->isShown());
+    }
+    tray->onActivated(QSystemTrayIcon::Trigger);
+    QVERIFY(window->isVisible());
+    QVERIFY(!tray->isShown());
+}
+
+void TrayTest::hidingTwiceAddsNoSecondIcon()
+{
+    TrayIcon::setAvailableForTests(true);
+    AppFixture f;
+    QVERIFY(f.start());
+    MainWindow* window = f.app().mainWindow();
+    window->runCommand(MainWindow::CmdToTray);
+    window->runCommand(MainWindow::CmdToTray);
+    QCOMPARE(window->findChildren<QSystemTrayIcon*>().size(), 1);
+    // The ticks go on while hidden: hiding changes nothing but the window.
+    QCOMPARE(f.app().state(), Application::State::running);
+}
+
+QTEST_MAIN(TrayTest)
+#include "TrayTest.moc"

@@ -1,0 +1,51 @@
+#pragma once
+// A started program on fakes for widget tests: a temporary home, a set clock, scripted
+// audio, a data folder with chord.wav and an mp3val stand-in. Timers and online checks
+// are off, so the test decides when a second passes. Message boxes answer at once.
+
+#include "FakeClock.h"
+#include "ScriptedAudio.h"
+#include "TempHome.h"
+#include "app/Application.h"
+#include "playback/PlayRequest.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sonavell::uitest {
+
+class AppFixture {
+public:
+    AppFixture();
+    ~AppFixture();
+
+    test::TempHome home;
+    test::FakeClock clock;
+    ScriptedAudioFactory audio;
+    SeededRandom random {1};
+    StartupOptions options;
+
+    std::filesystem::path planFolder() const { return options.paths.planFolder; }
+    std::filesystem::path settingsFolder() const { return options.paths.settingsFolder; }
+    std::filesystem::path logFile() const { return settingsFolder() / "playLog.txt"; }
+
+    // Creates the program and runs its start-up; the result of Application::start.
+    bool start();
+    Application& app() { return *m_app; }
+    AppContext& context() { return m_app->context(); }
+    void reset() { m_app.reset(); }
+
+    // The lines of playLog.txt, without their line ends.
+    QStringList logLines() const;
+    // A request for an existing (silent, never decoded) file, as a fired plan would give.
+    PlayRequest request(const std::u16string& name);
+
+private:
+    std::unique_ptr<Application> m_app;
+    int m_files = 0;
+};
+
+} // namespace sonavell::uitest
