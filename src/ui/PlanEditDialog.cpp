@@ -2,6 +2,7 @@
 
 #include "calendar/Calendar.h"
 #include "calendar/Clock.h"
+#include "playback/gstreamer/AlertSound.h"
 #include "plans/PlanStore.h"
 #include "ui/DateRangeDialog.h"
 #include "ui/DateTimeDialog.h"
@@ -28,12 +29,6 @@
 
 #include <type_traits>
 
-// The alert sound comes with the audio library's main-window side; a build without it stays silent.
-#if __has_include("playback/gstreamer/AlertSound.h")
-#include "playback/gstreamer/AlertSound.h"
-#define SONAVELL_HAS_ALERT_SOUND 1
-#endif
-
 namespace sonavell {
 namespace {
 
@@ -55,10 +50,8 @@ void refuseDrop()
         refusedDropAction()();
         return;
     }
-#ifdef SONAVELL_HAS_ALERT_SOUND
     // Plays on a thread of its own; the dialog never waits for it.
     playAlertSound();
-#endif
 }
 
 template <class T>

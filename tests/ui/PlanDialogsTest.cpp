@@ -2,6 +2,7 @@
 // application's lists, and a modify without a record to modify opens nothing.
 
 #include "DialogTestSupport.h"
+#include "ModalWatcher.h"
 
 #include "FakeAudioGraph.h"
 #include "FakeClock.h"
@@ -72,8 +73,16 @@ void PlanDialogsTest::cleanup()
 void PlanDialogsTest::addOpensTheDialogOfEachKind()
 {
     const QString mp3 = m_mp3;
-    for (PlanKind kind : { PlanKind::once, PlanKind::everyday, PlanKind::everyweek, PlanKind::everymonth }) {
-        auto act = test::ModalAction::on<PlanEditDialog>([kind, mp3](PlanEditDialog* dialog) {
+    const std::pair<PlanKind, const char*> kinds[] = {
+        { PlanKind::once, "OncePlanDialog" },
+        { PlanKind::everyday, "EverydayPlanDialog" },
+        { PlanKind::everyweek, "EveryweekPlanDialog" },
+        { PlanKind::everymonth, "EverymonthPlanDialog" },
+    };
+    for (const auto& [kind, objectName] : kinds) {
+        test::ModalWatcher act(QLatin1String(objectName), [kind, mp3](QDialog* open) {
+            auto* dialog = qobject_cast<PlanEditDialog*>(open);
+            QVERIFY(dialog);
             QCOMPARE(dialog->kind(), kind);
             QCOMPARE(dialog->mode(), EditMode::add);
             control<QLineEdit>(dialog, "nameEdit")->setText(QStringLiteral("bell"));
@@ -81,14 +90,14 @@ void PlanDialogsTest::addOpensTheDialogOfEachKind()
             control<QPushButton>(dialog, "okButton")->click();
         });
         QCOMPARE(runAddPlanDialog(kind, *m_app, m_rows, nullptr), int(QDialog::Accepted));
-        QVERIFY(act->acted());
+        QVERIFY(act.triggered());
     }
-    auto act = test::ModalAction::on<HolidayEditDialog>([](HolidayEditDialog* dialog) {
+    test::ModalWatcher act(QStringLiteral("HolidayEditDialog"), [](QDialog* dialog) {
         control<QLineEdit>(dialog, "nameEdit")->setText(QStringLiteral("holiday"));
         control<QPushButton>(dialog, "okButton")->click();
     });
     QCOMPARE(runAddPlanDialog(PlanKind::holiday, *m_app, m_rows, nullptr), int(QDialog::Accepted));
-    QVERIFY(act->acted());
+    QVERIFY(act.triggered());
 
     for (PlanKind kind : kAllPlanKinds)
         QCOMPARE(m_app->plans.size(kind), std::size_t(1));
@@ -106,23 +115,23 @@ void PlanDialogsTest::modifyOpensTheDialogOnTheRecord()
     range.dateRange = { at(2024, 5, 1), at(2024, 5, 3) };
     m_app->plans.holiday() = { range };
 
-    auto act = test::ModalAction::on<PlanEditDialog>([](PlanEditDialog* dialog) {
-        QCOMPARE(dialog->mode(), EditMode::modify);
+    test::ModalWatcher act(QStringLiteral("EverydayPlanDialog"), [](QDialog* dialog) {
+        QCOMPARE(qobject_cast<PlanEditDialog*>(dialog)->mode(), EditMode::modify);
         QCOMPARE(control<QLineEdit>(dialog, "nameEdit")->text(), QStringLiteral("old"));
         control<QLineEdit>(dialog, "nameEdit")->setText(QStringLiteral("new"));
         control<QPushButton>(dialog, "okButton")->click();
     });
     QCOMPARE(runModifyPlanDialog(PlanKind::everyday, 1, *m_app, m_rows, nullptr), int(QDialog::Accepted));
-    QVERIFY(act->acted());
+    QVERIFY(act.triggered());
     QVERIFY(textOf(m_app->plans.everyday()[1].name) == u"new");
 
-    auto actHoliday = test::ModalAction::on<HolidayEditDialog>([](HolidayEditDialog* dialog) {
+    test::ModalWatcher actHoliday(QStringLiteral("HolidayEditDialog"), [](QDialog* dialog) {
         QCOMPARE(control<QLineEdit>(dialog, "nameEdit")->text(), QStringLiteral("old"));
         control<QLineEdit>(dialog, "nameEdit")->setText(QStringLiteral("new"));
         control<QPushButton>(dialog, "okButton")->click();
     });
     QCOMPARE(runModifyPlanDialog(PlanKind::holiday, 0, *m_app, m_rows, nullptr), int(QDialog::Accepted));
-    QVERIFY(actHoliday->acted());
+    QVERIFY(actHoliday.triggered());
     QVERIFY(textOf(m_app->plans.holiday()[0].name) == u"new");
     QCOMPARE(m_rows.calls, (QStringList { "update 1", "update 0" }));
 }
@@ -130,23 +139,26 @@ void PlanDialogsTest::modifyOpensTheDialogOnTheRecord()
 void PlanDialogsTest::modifyWithoutARecordOpensNothing()
 {
     m_app->plans.once().push_back(OncePlan {});
-    // Nothing may open; a dialog that did would be closed by the bound and show up here.
-    auto unexpected = test::ModalAction::on<QDialog>([](QDialog* dialog) { dialog->reject(); }, 200);
+    // Nothing may open; a dialog that did would be closed at once and show up here.
+    auto close = [](QDialog* dialog) { dialog->reject(); };
+    test::ModalWatcher once(QStringLiteral("OncePlanDialog"), close, 1000);
+    test::ModalWatcher daily(QStringLiteral("EverydayPlanDialog"), close, 1000);
+    test::ModalWatcher holiday(QStringLiteral("HolidayEditDialog"), close, 1000);
     QCOMPARE(runModifyPlanDialog(PlanKind::once, 0, *m_app, m_rows, nullptr), int(QDialog::Rejected));
     QCOMPARE(runModifyPlanDialog(PlanKind::everyday, 0, *m_app, m_rows, nullptr), int(QDialog::Rejected));
     QCOMPARE(runModifyPlanDialog(PlanKind::holiday, -1, *m_app, m_rows, nullptr), int(QDialog::Rejected));
-    QVERIFY(!unexpected->acted());
+    QVERIFY(!once.triggered() && !daily.triggered() && !holiday.triggered());
     QVERIFY(m_rows.calls.isEmpty());
 }
 
 void PlanDialogsTest::cancelledDialogReportsIt()
 {
-    auto act = test::ModalAction::on<PlanEditDialog>([](PlanEditDialog* dialog) {
+    test::ModalWatcher act(QStringLiteral("EveryweekPlanDialog"), [](QDialog* dialog) {
         control<QLineEdit>(dialog, "nameEdit")->setText(QStringLiteral("bell"));
         control<QPushButton>(dialog, "cancelButton")->click();
     });
     QCOMPARE(runAddPlanDialog(PlanKind::everyweek, *m_app, m_rows, nullptr), int(QDialog::Rejected));
-    QVERIFY(act->acted());
+    QVERIFY(act.triggered());
     QVERIFY(m_app->plans.everyweek().empty());
     QVERIFY(m_rows.calls.isEmpty());
 }

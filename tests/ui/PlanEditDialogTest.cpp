@@ -2,6 +2,7 @@
 // pickers and drops, the checks at acceptance and the records they store.
 
 #include "DialogTestSupport.h"
+#include "ModalWatcher.h"
 
 #include "FakeClock.h"
 #include "RecordingQueue.h"
@@ -555,22 +556,22 @@ void PlanEditDialogTest::setsTheDateRangeThroughItsDialog()
     control<QCheckBox>(dialog.get(), "dateRangeCheck")->click();
 
     // Cancelled: nothing changes.
-    auto cancel = test::ModalAction::on<DateRangeDialog>([](DateRangeDialog* range) {
+    test::ModalWatcher cancel(QStringLiteral("DateRangeDialog"), [](QDialog* range) {
         control<QDateEdit>(range, "startDatePicker")->setDate(QDate(2014, 1, 5));
         control<QPushButton>(range, "cancelButton")->click();
     });
     control<QPushButton>(dialog.get(), "dateRangeButton")->click();
-    QVERIFY(cancel->acted());
+    QVERIFY(cancel.triggered());
     QCOMPARE(control<QLineEdit>(dialog.get(), "dateRangeEdit")->text(), QStringLiteral("2024/03/04 ~ 2024/03/04"));
 
-    auto pick = test::ModalAction::on<DateRangeDialog>([](DateRangeDialog* range) {
+    test::ModalWatcher pick(QStringLiteral("DateRangeDialog"), [](QDialog* range) {
         QCOMPARE(control<QDateEdit>(range, "startDatePicker")->date(), QDate(2024, 3, 4));
         control<QDateEdit>(range, "startDatePicker")->setDate(QDate(2014, 1, 5));
         control<QDateEdit>(range, "endDatePicker")->setDate(QDate(2014, 2, 10));
         control<QPushButton>(range, "okButton")->click();
     });
     control<QPushButton>(dialog.get(), "dateRangeButton")->click();
-    QVERIFY(pick->acted());
+    QVERIFY(pick.triggered());
     QCOMPARE(control<QLineEdit>(dialog.get(), "dateRangeEdit")->text(), QStringLiteral("2014/01/05 ~ 2014/02/10"));
 
     QVERIFY(clickOk(*dialog));
@@ -584,7 +585,7 @@ void PlanEditDialogTest::setsTheTimeOfAOnePlanThroughItsDialog()
 {
     auto dialog = open(PlanKind::once);
     fillValid(*dialog);
-    auto pick = test::ModalAction::on<DateTimeDialog>([](DateTimeDialog* picker) {
+    test::ModalWatcher pick(QStringLiteral("DateTimeDialog"), [](QDialog* picker) {
         QCOMPARE(control<QDateEdit>(picker, "datePicker")->date(), QDate(2024, 3, 4));
         QCOMPARE(control<QTimeEdit>(picker, "timePicker")->time(), QTime(23, 50));
         control<QDateEdit>(picker, "datePicker")->setDate(QDate(2024, 3, 8));
@@ -592,7 +593,7 @@ void PlanEditDialogTest::setsTheTimeOfAOnePlanThroughItsDialog()
         control<QPushButton>(picker, "okButton")->click();
     });
     control<QPushButton>(dialog.get(), "fireAtButton")->click();
-    QVERIFY(pick->acted());
+    QVERIFY(pick.triggered());
     QCOMPARE(control<QLineEdit>(dialog.get(), "fireAtEdit")->text(), QStringLiteral("2024-03-08 09:05"));
     QVERIFY(clickOk(*dialog));
     QCOMPARE(m_rows.calls, QStringList { "append" });
@@ -605,12 +606,12 @@ void PlanEditDialogTest::acceptsAOnePlanInThePastThatTheSchedulerThenDrops()
 {
     auto dialog = open(PlanKind::once);
     fillValid(*dialog);
-    auto pick = test::ModalAction::on<DateTimeDialog>([](DateTimeDialog* picker) {
+    test::ModalWatcher pick(QStringLiteral("DateTimeDialog"), [](QDialog* picker) {
         control<QTimeEdit>(picker, "timePicker")->setTime(QTime(7, 0));
         control<QPushButton>(picker, "okButton")->click();
     });
     control<QPushButton>(dialog.get(), "fireAtButton")->click();
-    QVERIFY(pick->acted());
+    QVERIFY(pick.triggered());
     QVERIFY(clickOk(*dialog));
     QVERIFY(MessageBox::shownTexts().isEmpty());
     QCOMPARE(m_plans->once().size(), std::size_t(1));
@@ -764,7 +765,7 @@ void PlanEditDialogTest::runsModally()
 {
     PlanEditDialog dialog(PlanKind::everyday, EditMode::add, 0, *m_plans, *m_clock, m_rows);
     QString mp3 = m_mp3;
-    auto act = test::ModalAction::on<PlanEditDialog>([mp3](PlanEditDialog* open) {
+    test::ModalWatcher act(QStringLiteral("EverydayPlanDialog"), [mp3](QDialog* open) {
         control<QLineEdit>(open, "nameEdit")->setText(QStringLiteral("modal"));
         control<QLineEdit>(open, "fileEdit")->setText(mp3);
         // A refusal inside the modal loop keeps it open; the next OK closes it.
@@ -774,7 +775,7 @@ void PlanEditDialogTest::runsModally()
         control<QPushButton>(open, "okButton")->click();
     });
     QCOMPARE(dialog.exec(), int(QDialog::Accepted));
-    QVERIFY(act->acted());
+    QVERIFY(act.triggered());
     QCOMPARE(MessageBox::shownTexts(), QStringList { "指定的播放内容不存在" });
     QCOMPARE(m_plans->everyday().size(), std::size_t(1));
 }
