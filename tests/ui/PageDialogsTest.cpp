@@ -18,12 +18,6 @@
 #include <QTableView>
 #include <QtTest>
 
-// The dialogs are built apart from the pages; before they are, their entry points only
-// answer "cancelled" and there is nothing to drive.
-#if __has_include("ui/PlanEditDialog.h")
-#define SONAVELL_HAVE_EDIT_DIALOGS 1
-#endif
-
 using namespace sonavell;
 using sonavell::test::at;
 using sonavell::test::ModalWatcher;
@@ -72,12 +66,6 @@ std::size_t savedEveryday(AppFixture& f)
 class PageDialogsTest : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
-#ifndef SONAVELL_HAVE_EDIT_DIALOGS
-        QSKIP("the edit dialogs are not part of this build");
-#endif
-    }
     void addSavesOnlyWhenAccepted();
     void modifyEditsTheFirstSelectedRow();
     void holidayAddGoesThroughItsDialog();
