@@ -23,6 +23,9 @@
 #include <QSessionManager>
 
 #include <sys/utsname.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 // Resources of a static library must be registered by name, outside any namespace.
 static void initProgramResources()
@@ -99,6 +102,11 @@ bool Application::start()
         MessageBox::error(nullptr, QString::fromStdU16String(message));
     for (PlanKind kind : kAllPlanKinds)
         app.plans.load(kind);
+#ifdef __GLIBC__
+    // Each load reads its data file (up to 8 MiB) into a buffer that is freed again; hand
+    // that memory back to the system rather than keep it for the whole run.
+    malloc_trim(0);
+#endif
 
     QGuiApplication::setWindowIcon(programWindowIcon());
     m_window = std::make_unique<MainWindow>(app);

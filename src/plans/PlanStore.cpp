@@ -314,11 +314,11 @@ SaveResult PlanStore::saveList(PlanKind kind, const std::vector<Record>& list)
 void PlanStore::load(PlanKind kind)
 {
     switch (kind) {
-    case PlanKind::once: return loadList(kind, m_once);
-    case PlanKind::everyday: return loadList(kind, m_everyday);
-    case PlanKind::everyweek: return loadList(kind, m_everyweek);
-    case PlanKind::everymonth: return loadList(kind, m_everymonth);
-    case PlanKind::holiday: return loadList(kind, m_holiday);
+    case PlanKind::once: return loadList(kind, changed(m_once));
+    case PlanKind::everyday: return loadList(kind, changed(m_everyday));
+    case PlanKind::everyweek: return loadList(kind, changed(m_everyweek));
+    case PlanKind::everymonth: return loadList(kind, changed(m_everymonth));
+    case PlanKind::holiday: return loadList(kind, changed(m_holiday));
     }
 }
 
@@ -338,11 +338,11 @@ void PlanStore::sortByName(PlanKind kind)
 {
     const auto byName = [](const auto& record) { return nameOf(record.name); };
     switch (kind) {
-    case PlanKind::once: return stableSortByName(m_once, byName);
-    case PlanKind::everyday: return stableSortByName(m_everyday, byName);
-    case PlanKind::everyweek: return stableSortByName(m_everyweek, byName);
-    case PlanKind::everymonth: return stableSortByName(m_everymonth, byName);
-    case PlanKind::holiday: return stableSortByName(m_holiday, byName);
+    case PlanKind::once: return stableSortByName(changed(m_once), byName);
+    case PlanKind::everyday: return stableSortByName(changed(m_everyday), byName);
+    case PlanKind::everyweek: return stableSortByName(changed(m_everyweek), byName);
+    case PlanKind::everymonth: return stableSortByName(changed(m_everymonth), byName);
+    case PlanKind::holiday: return stableSortByName(changed(m_holiday), byName);
     }
 }
 

@@ -27,11 +27,12 @@ public:
 
     const std::filesystem::path& planFolder() const { return m_planFolder; }
 
-    std::vector<OncePlan>& once() { return m_once; }
-    std::vector<EverydayPlan>& everyday() { return m_everyday; }
-    std::vector<EveryweekPlan>& everyweek() { return m_everyweek; }
-    std::vector<EverymonthPlan>& everymonth() { return m_everymonth; }
-    std::vector<HolidayRange>& holiday() { return m_holiday; }
+    // Every mutable access counts as a change of the lists (see changeCount).
+    std::vector<OncePlan>& once() { return changed(m_once); }
+    std::vector<EverydayPlan>& everyday() { return changed(m_everyday); }
+    std::vector<EveryweekPlan>& everyweek() { return changed(m_everyweek); }
+    std::vector<EverymonthPlan>& everymonth() { return changed(m_everymonth); }
+    std::vector<HolidayRange>& holiday() { return changed(m_holiday); }
     const std::vector<OncePlan>& once() const { return m_once; }
     const std::vector<EverydayPlan>& everyday() const { return m_everyday; }
     const std::vector<EveryweekPlan>& everyweek() const { return m_everyweek; }
@@ -50,7 +51,21 @@ public:
     void sortByName(PlanKind kind);
     std::size_t size(PlanKind kind) const;
 
+    // Grows whenever a list may have changed: at every mutable access, load and sort. The
+    // scheduler compares it to skip re-checking lists that cannot have changed.
+    std::uint64_t changeCount() const { return m_changeCount; }
+
 private:
+    // The scheduler's own changes (fired one-time plans, nextFireAt, lastFiredAt) leave a
+    // list's next check in the same minute unchanged, so they do not count.
+    friend class Scheduler;
+
+    template <class List> List& changed(List& list)
+    {
+        ++m_changeCount;
+        return list;
+    }
+
     template <class Record> void loadList(PlanKind kind, std::vector<Record>& list);
     template <class Record> SaveResult saveList(PlanKind kind, const std::vector<Record>& list);
 
@@ -62,12 +77,13 @@ private:
     std::vector<EveryweekPlan> m_everyweek;
     std::vector<EverymonthPlan> m_everymonth;
     std::vector<HolidayRange> m_holiday;
+    std::uint64_t m_changeCount = 0;
 };
 
-template <> inline std::vector<OncePlan>& PlanStore::list<PlanKind::once>() { return m_once; }
-template <> inline std::vector<EverydayPlan>& PlanStore::list<PlanKind::everyday>() { return m_everyday; }
-template <> inline std::vector<EveryweekPlan>& PlanStore::list<PlanKind::everyweek>() { return m_everyweek; }
-template <> inline std::vector<EverymonthPlan>& PlanStore::list<PlanKind::everymonth>() { return m_everymonth; }
-template <> inline std::vector<HolidayRange>& PlanStore::list<PlanKind::holiday>() { return m_holiday; }
+template <> inline std::vector<OncePlan>& PlanStore::list<PlanKind::once>() { return changed(m_once); }
+template <> inline std::vector<EverydayPlan>& PlanStore::list<PlanKind::everyday>() { return changed(m_everyday); }
+template <> inline std::vector<EveryweekPlan>& PlanStore::list<PlanKind::everyweek>() { return changed(m_everyweek); }
+template <> inline std::vector<EverymonthPlan>& PlanStore::list<PlanKind::everymonth>() { return changed(m_everymonth); }
+template <> inline std::vector<HolidayRange>& PlanStore::list<PlanKind::holiday>() { return changed(m_holiday); }
 
 } // namespace sonavell

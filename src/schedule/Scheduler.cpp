@@ -77,8 +77,11 @@ void Scheduler::tick()
     // While the minute stays the same, every plan before the removed one is still waiting,
     // so the walk can go on where it was and compact the list in one sweep; only when the
     // minute turns does it really start over.
-    std::vector<OncePlan>& once = m_plans.once();
     SystemTime now = currentMinute(m_clock);
+    if (m_checked && m_plans.changeCount() == m_checkedChangeCount && compareTimes(now, m_checkedMinute) == 0)
+        return;
+
+    std::vector<OncePlan>& once = m_plans.m_once;
     std::size_t kept = 0;
     std::size_t next = 0;
     while (next < once.size()) {
@@ -108,10 +111,14 @@ void Scheduler::tick()
     once.resize(kept);
 
     // Then daily, weekly and monthly plans, each list in its order, unless today is a holiday.
-    HolidayOfTick holiday(m_plans.holiday(), now);
-    firePeriodicPlans(m_plans.everyday(), now, m_queue, holiday)
-        && firePeriodicPlans(m_plans.everyweek(), now, m_queue, holiday)
-        && firePeriodicPlans(m_plans.everymonth(), now, m_queue, holiday);
+    HolidayOfTick holiday(m_plans.m_holiday, now);
+    firePeriodicPlans(m_plans.m_everyday, now, m_queue, holiday)
+        && firePeriodicPlans(m_plans.m_everyweek, now, m_queue, holiday)
+        && firePeriodicPlans(m_plans.m_everymonth, now, m_queue, holiday);
+
+    m_checked = true;
+    m_checkedMinute = now;
+    m_checkedChangeCount = m_plans.changeCount();
 }
 
 PlayRequest makePlayRequest(const char16_t (&name)[kNameUnits], const PlanContent& content)

@@ -1,7 +1,9 @@
 #pragma once
 // The once-a-second check that fires plans: every plan due in the current minute becomes a
-// request in the play queue, and fired or expired one-time plans leave their list. It keeps
-// no state of its own and plays nothing itself.
+// request in the play queue, and fired or expired one-time plans leave their list. It plays
+// nothing itself. All it remembers is the minute it last checked and the store's change
+// count then: a second check in the same minute of lists that have not changed finds
+// nothing new, so it is skipped (at the largest lists a check reads some 40 MB).
 
 #include "calendar/Clock.h"
 #include "playback/PlayRequest.h"
@@ -30,6 +32,9 @@ private:
     RequestQueue& m_queue;
     const Clock& m_clock;
     OncePageView* m_oncePage = nullptr;
+    bool m_checked = false;
+    SystemTime m_checkedMinute;
+    std::uint64_t m_checkedChangeCount = 0;
 };
 
 // A request for a fired plan, as the scheduler hands it to the queue.

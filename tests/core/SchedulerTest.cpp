@@ -100,6 +100,25 @@ TEST_F(SchedulerTest, QueuesOneTimeThenDailyWeeklyMonthlyEachInListOrder)
     EXPECT_EQ(queue.requests.size(), 8u);
 }
 
+TEST_F(SchedulerTest, ChangesToTheListsInTheSameMinuteAreSeenAtTheNextTick)
+{
+    plans.everyday() = {test::disabled(test::dailyPlan("enabled later", 8, 0))};
+    scheduler.tick();
+    clock.advanceSeconds(1);
+    scheduler.tick();
+    EXPECT_TRUE(queue.requests.empty());
+
+    plans.everyday()[0].disabled = 0;
+    clock.advanceSeconds(1);
+    scheduler.tick();
+    EXPECT_THAT(queue.names(), ElementsAre("enabled later"));
+
+    plans.once().push_back(test::oncePlan("added later", at(2024, 3, 4, 8, 0)));
+    scheduler.tick();
+    EXPECT_THAT(queue.names(), ElementsAre("enabled later", "added later"));
+    EXPECT_TRUE(plans.once().empty());
+}
+
 TEST_F(SchedulerTest, HolidaysStopPeriodicPlansButNotOneTimePlans)
 {
     plans.holiday() = {test::holiday("disabled", at(2024, 3, 4), at(2024, 3, 4), true),
