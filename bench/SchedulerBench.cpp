@@ -1,7 +1,9 @@
 // The cost of the once-a-second check at the largest lists the plan files can hold.
 //   RuleWork:     the rules of one tick (onceState of every one-time plan, one holiday test,
 //                 isPeriodicDue of every periodic plan); goal 2 ms.
-//   QuietTick:    one Scheduler::tick at the largest lists with nothing due; goal 2 ms.
+//   QuietTick:    one Scheduler::tick at the largest lists with nothing due, checking every
+//                 list as the first tick of a minute (or the first after a change) does; goal 2 ms.
+//   RepeatTick:   the other ticks of that minute, which find the lists unchanged.
 //   BusyTick:     one Scheduler::tick in which 100 plans fall due; goal 10 ms.
 //   OptionsSave:  one all-or-nothing rewrite of options.ini (synced to the disk).
 // The lists are some 42 MB of records, more than the caches keep, so the figures depend on
@@ -127,12 +129,28 @@ void QuietTick(benchmark::State& state)
     Lists lists;
     test::RecordingQueue queue;
     Scheduler scheduler(lists.plans, queue, lists.clock);
-    for (auto _ : state)
+    for (auto _ : state) {
+        // A mutable access counts as a change, so every tick checks every list.
+        benchmark::DoNotOptimize(lists.plans.holiday().data());
         scheduler.tick();
+    }
     if (!queue.requests.empty() || lists.plans.once().size() != kOnce)
         state.SkipWithError("something was due");
 }
 BENCHMARK(QuietTick)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
+
+void RepeatTick(benchmark::State& state)
+{
+    Lists lists;
+    test::RecordingQueue queue;
+    Scheduler scheduler(lists.plans, queue, lists.clock);
+    scheduler.tick();
+    for (auto _ : state)
+        scheduler.tick();
+    if (!queue.requests.empty())
+        state.SkipWithError("something was due");
+}
+BENCHMARK(RepeatTick)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
 
 void BusyTick(benchmark::State& state)
 {
