@@ -1,7 +1,7 @@
 #pragma once
 // Conversions between the program's SystemTime and Qt's date and time values, for the date
 // and time pickers and anything else on the Qt side. A SystemTime is a wall-clock value
-// without zone, so a QDateTime made from it is zone-less too (UTC spec: no daylight-saving
+// without zone, so a QDateTime made from it is zone-less too (Qt::UTC: no daylight-saving
 // gap can move or void it).
 
 #include "calendar/SystemTime.h"

@@ -65,10 +65,10 @@ protected:
         return wav;
     }
 
-    std::u16string tone(const std::string& name, const ToneMp3& spec)
+    std::u16string tone(const std::string& name, const ToneMp3& variant)
     {
         const std::filesystem::path file = m_home.root() / name;
-        EXPECT_TRUE(test::writeToneMp3(file, spec)) << "could not make " << name;
+        EXPECT_TRUE(test::writeToneMp3(file, variant)) << "could not make " << name;
         return fromPath(file);
     }
 

@@ -3,8 +3,8 @@
 and screenshots, byte for byte in the program's record layout: little-endian fields, names
 of 64 and paths of 260 UTF-16 units, a count file of the record count and the data file's MD5.
 
-As a program:  planfiles.py FOLDER SPEC.json
-where SPEC maps a kind ("once", "everyday", "everyweek", "everymonth", "holiday") to a list
+As a program:  planfiles.py FOLDER PLANS.json
+where PLANS maps a kind ("once", "everyday", "everyweek", "everymonth", "holiday") to a list
 of records given as objects with the field names of the program's records; dates and times
 are "YYYY-MM-DD HH:MM[:SS]" texts. Kinds not named are left alone.
 """
@@ -93,8 +93,8 @@ def write_kind(folder, kind, plans):
         out.write(struct.pack("<i", len(plans)) + hashlib.md5(data).digest())
 
 
-def write_all(folder, spec):
-    for kind, plans in spec.items():
+def write_all(folder, plans_by_kind):
+    for kind, plans in plans_by_kind.items():
         write_kind(folder, kind, plans)
 
 
