@@ -1,5 +1,7 @@
 #include "ui/PreviewPlayer.h"
 
+#include <QFileInfo>
+
 #include "Texts.h"
 #include "calendar/Calendar.h"
 #include "ui/FileDialog.h"
@@ -92,7 +94,9 @@ bool PreviewPlayer::open(const QString& givenPath)
     std::unique_ptr<AudioGraph> graph = buildGraph(path, result);
     if (!graph) {
         // Whether the repair helped is judged by the second build alone; there is no third.
-        if (m_repair)
+        // A FIFO or a device is never handed to the tool, which would wait on it for ever.
+        const QFileInfo info(path);
+        if (m_repair && (!info.exists() || info.isFile() || info.isDir()))
             m_repair(path);
         graph = buildGraph(path, result);
         if (!graph) {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -314,6 +316,17 @@ TEST_F(AudioGraphTest, OutputThatCannotBeMadeIsNoAudioHardware)
     setOutput("fakesink");
     EXPECT_TRUE(m_factory.findDefaultAudioRenderer());
     EXPECT_TRUE(graph->buildEither(path, &m_sink, WM_PLANGRAPHNOTIFY, kInstance).ok());
+}
+
+TEST_F(AudioGraphTest, FifoOrDeviceNamedMp3FailsTheBuildWithoutBlocking)
+{
+    const std::filesystem::path fifo = m_home.root() / "pipe.mp3";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::u16string& path : {fromPath(fifo), std::u16string(u"/dev/zero")}) {
+        auto graph = m_factory.createGraph();
+        EXPECT_EQ(graph->buildEither(path, &m_sink, WM_PLANGRAPHNOTIFY, kInstance).error, AudioError::notDecodable);
+        EXPECT_EQ(graph->filePath(), path);
+    }
 }
 
 TEST_F(AudioGraphTest, ChineseFileNameWithSpacesPlays)

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <optional>
 
+#include <sys/stat.h>
+
 // The two chains.
 //
 // Fixed:    filesrc ! id3demux ! mpegaudioparse ! mpg123audiodec ! audioconvert ! audioresample
@@ -378,6 +380,13 @@ AudioResult GstAudioGraph::buildChain(Chain chain, const std::u16string& path, G
 {
     m_path = path;
     release();
+
+    // The file source opens whatever it is given, and opening a FIFO or a device would block
+    // this (the user-interface) thread. A missing file or a folder is left to the source,
+    // which reports it.
+    struct stat info {};
+    if (::stat(toUtf8(path).c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+        return audioFailure(AudioError::notDecodable, u"not a regular file");
 
     gstaudio::OutputSink output = gstaudio::openOutputSink();
     if (!output.element)
