@@ -14,7 +14,7 @@ clang++ -std=c++20 -g -O1 -fno-omit-frame-pointer \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$root/src" \
   "$root/fuzz/PlanStoreFuzzer.cpp" "$root"/src/calendar/*.cpp "$root"/src/plans/*.cpp \
-  -licui18n -licuuc -licudata -lcrypto \
+  -licui18n -licuuc -licudata \
   -o "$out/PlanStoreFuzzer"
 
 status=0

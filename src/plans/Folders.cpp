@@ -1,7 +1,5 @@
 #include "plans/Folders.h"
 
-#include <openssl/evp.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -96,27 +94,6 @@ std::optional<fs::path> documentsFromUserDirs(const fs::path& file, const fs::pa
     return result;
 }
 
-struct DigestContextDeleter {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextDeleter>;
-
-DigestContext startMd5()
-{
-    DigestContext context(EVP_MD_CTX_new());
-    if (context && EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1)
-        context.reset();
-    return context;
-}
-
-Md5Digest finishMd5(EVP_MD_CTX* context)
-{
-    Md5Digest digest {};
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context, digest.data(), &length);
-    return digest;
-}
-
 } // namespace
 
 fs::path documentsFolder()
@@ -198,12 +175,12 @@ bool fileDigest(const fs::path& path, Md5Digest& digest)
     if (fd < 0)
         return false;
     struct stat info {};
-    DigestContext context;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !(context = startMd5())) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return false;
     }
-    unsigned char block[1024];
+    Md5 md5;
+    std::byte block[1024];
     for (;;) {
         const ssize_t got = ::read(fd, block, sizeof block);
         if (got < 0 && errno == EINTR)
@@ -215,20 +192,18 @@ bool fileDigest(const fs::path& path, Md5Digest& digest)
         }
         if (got == 0)
             break;
-        EVP_DigestUpdate(context.get(), block, std::size_t(got));
+        md5.update(std::span(block, std::size_t(got)));
     }
     ::close(fd);
-    digest = finishMd5(context.get());
+    digest = md5.finish();
     return true;
 }
 
 Md5Digest md5Of(std::span<const std::byte> bytes)
 {
-    DigestContext context = startMd5();
-    if (!context)
-        return {};
-    EVP_DigestUpdate(context.get(), bytes.data(), bytes.size());
-    return finishMd5(context.get());
+    Md5 md5;
+    md5.update(bytes);
+    return md5.finish();
 }
 
 } // namespace sonavell

@@ -1,6 +1,8 @@
 #pragma once
 // Where the program's files live, and the helpers that clear the way before a write.
 
+#include "plans/Md5.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +33,6 @@ void makeWritable(const std::filesystem::path& path);
 // parent folders are created.
 void clearWayForFile(const std::filesystem::path& file);
 
-using Md5Digest = std::array<std::uint8_t, 16>;
 // MD5 of the whole file; false (and `digest` untouched) when it cannot be opened.
 bool fileDigest(const std::filesystem::path& path, Md5Digest& digest);
 // MD5 of bytes in memory.
