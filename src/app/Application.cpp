@@ -44,11 +44,12 @@ int kernelMajorVersion()
     return std::atoi(name.release);
 }
 
-// The bell in every size the resources hold: the icon of every window and of the tray.
+// The bell up to 64 pixels: the icon of every window and of the tray. Larger sizes are the
+// desktop's, from the installed icon theme; decoded here they would stay in memory all run.
 QIcon programWindowIcon()
 {
     QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
+    for (int size : {16, 24, 32, 48, 64})
         icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/sonavell.png").arg(size), QSize(size, size));
     return icon;
 }

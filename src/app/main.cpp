@@ -11,8 +11,18 @@
 #include <clocale>
 #include <ctime>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 int main(int argc, char* argv[])
 {
+#ifdef __GLIBC__
+    // A fixed threshold keeps the plan lists and the start-up's file buffers in mappings of
+    // their own, returned whole when freed. glibc's adaptive threshold would otherwise move
+    // them into the heap after the first large free and leave it fragmented for the run.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     QApplication qtApp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     // The user's locale for the runtime's text functions; Qt sets it too, but say so.

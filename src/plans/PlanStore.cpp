@@ -250,6 +250,7 @@ void PlanStore::loadList(PlanKind kind, std::vector<Record>& list)
 
     // A count beyond the whole records of the file stops at the file's end, as a short read.
     const std::size_t available = data->size() / sizeof(Record);
+    list.reserve(list.size() + std::min(std::size_t(std::max(*count, 0)), available));
     for (std::int32_t i = 0; i < *count && std::size_t(i) < available; ++i) {
         Record record;
         std::memcpy(&record, data->data() + std::size_t(i) * sizeof(Record), sizeof(Record));
