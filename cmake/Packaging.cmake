@@ -4,6 +4,10 @@ include(GNUInstallDirs)
 if(TARGET sonavell)
   install(TARGETS sonavell RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+# The program looks for its network module in lib/sonavell beside its bin folder.
+if(TARGET sonavell_network)
+  install(TARGETS sonavell_network LIBRARY DESTINATION lib/sonavell)
+endif()
 
 # The program's own data: found from the program's location (share/sonavell beside bin/).
 set(SONAVELL_DATA_DESTINATION ${CMAKE_INSTALL_DATADIR}/sonavell)

@@ -8,10 +8,6 @@
 
 #include <QDialog>
 #include <QMetaObject>
-#include <QNetworkAccessManager>
-#include <QNetworkProxyFactory>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUrl>
 
 #include <cstdio>
@@ -38,18 +34,11 @@ QUrl productUrl(const QString& host, const QString& path, const QString& query)
     return url;
 }
 
-QNetworkRequest productRequest(const QUrl& url)
+// The accepted types, the added header and the agent, in the order the requests have always
+// carried them.
+HttpGetter::Headers productHeaders()
 {
-    QNetworkRequest request(url);
-    // The accepted types, the added header and the agent, in the order the requests have
-    // always carried them.
-    request.setRawHeader("Accept", "*/*");
-    request.setRawHeader("UA-CPU", "x86");
-    request.setRawHeader("User-Agent", kAgent);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    // The manager has no cache, so every answer comes from the server; nothing is kept.
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    return request;
+    return {{"Accept", "*/*"}, {"UA-CPU", "x86"}, {"User-Agent", kAgent}};
 }
 
 class NewVersionDialog final : public QDialog {
@@ -78,8 +67,9 @@ private:
 
 } // namespace
 
-OnlineChecks::OnlineChecks(QObject* parent)
+OnlineChecks::OnlineChecks(QObject* parent, GetterLoader loader)
     : QObject(parent)
+    , m_loader(loader ? std::move(loader) : GetterLoader([] { return loadHttpGetter(networkModuleFolders()); }))
 {
 }
 
@@ -107,8 +97,9 @@ OnlineChecks::Answer OnlineChecks::classifyVersionAnswer(const QByteArray& body)
 
 void OnlineChecks::start()
 {
-    if (m_network)
+    if (m_started)
         return;
+    m_started = true;
     const QString host = QString::fromStdString(settings::productHost());
     const QString version = QString::fromLatin1(kProgramVersion);
     const QUrl versionUrl = productUrl(host, QStringLiteral("/qorla/ver.php"), QStringLiteral("ver=") + version);
@@ -119,37 +110,35 @@ void OnlineChecks::start()
         return;
     }
 
-    QNetworkProxyFactory::setUseSystemConfiguration(true);
-    m_network = new QNetworkAccessManager(this);
+    m_getter = m_loader();
+    if (!m_getter) {
+        QMetaObject::invokeMethod(this, &OnlineChecks::finished, Qt::QueuedConnection);
+        return;
+    }
     m_pending = 2;
 
-    m_versionReply = m_network->get(productRequest(versionUrl));
-    connect(m_versionReply, &QNetworkReply::readyRead, this, [this] {
-        // Once 63 bytes are there, the rest of the answer does not matter.
-        if (m_versionReply && !m_versionDecided && m_versionReply->bytesAvailable() >= kAnswerBytesExamined) {
-            decideVersion(m_versionReply->read(kAnswerBytesExamined));
-            m_versionReply->abort();
-        }
-    });
-    connect(m_versionReply, &QNetworkReply::finished, this, [this] {
-        QNetworkReply* reply = m_versionReply;
-        m_versionReply = nullptr;
-        // The status is not looked at: an error page that begins with a marker counts.
-        if (!m_versionDecided)
-            decideVersion(reply->read(kAnswerBytesExamined));
-        reply->deleteLater();
-        requestEnded();
-    });
-
-    QNetworkReply* usage = m_network->get(productRequest(usageUrl));
-    connect(usage, &QNetworkReply::finished, this, [this, usage] {
-        usage->deleteLater();
-        requestEnded();
-    });
+    m_getter->get(
+        versionUrl, productHeaders(),
+        [this](const QByteArray& piece) {
+            // Once 63 bytes are there, the rest of the answer does not matter.
+            m_versionAnswer += piece;
+            if (m_versionAnswer.size() < kAnswerBytesExamined)
+                return true;
+            decideVersion(m_versionAnswer);
+            return false;
+        },
+        [this] {
+            decideVersion(m_versionAnswer);
+            requestEnded();
+        });
+    m_getter->get(
+        usageUrl, productHeaders(), [](const QByteArray&) { return true; }, [this] { requestEnded(); });
 }
 
 void OnlineChecks::decideVersion(const QByteArray& body)
 {
+    if (m_versionDecided)
+        return;
     m_versionDecided = true;
     // Posted, so that the dialog the main window opens runs outside the network's handlers.
     switch (classifyVersionAnswer(body)) {

@@ -8,12 +8,15 @@
 // The product host is a setting (settings::productHost()); while it is empty, no request is
 // made at all. Every failure is silent.
 
+#include "online/HttpGetter.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+#include <functional>
+#include <memory>
+
 class QWidget;
 
 namespace sonavell {
@@ -23,7 +26,11 @@ inline constexpr char kProgramVersion[] = "2.1.6";
 class OnlineChecks : public QObject {
     Q_OBJECT
 public:
-    explicit OnlineChecks(QObject* parent = nullptr);
+    // Gives the getter that makes the requests; it is called only when requests are made.
+    // By default the network module is loaded from networkModuleFolders().
+    using GetterLoader = std::function<std::unique_ptr<HttpGetter>()>;
+
+    explicit OnlineChecks(QObject* parent = nullptr, GetterLoader loader = {});
     ~OnlineChecks() override;
 
     // The version check, then the usage report. Call once, after the main window exists.
@@ -51,8 +58,10 @@ private:
     void decideVersion(const QByteArray& body);
     void requestEnded();
 
-    QNetworkAccessManager* m_network = nullptr;
-    QNetworkReply* m_versionReply = nullptr;
+    GetterLoader m_loader;
+    std::unique_ptr<HttpGetter> m_getter;
+    QByteArray m_versionAnswer;
+    bool m_started = false;
     bool m_versionDecided = false;
     int m_pending = 0;
 };

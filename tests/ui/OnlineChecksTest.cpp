@@ -1,14 +1,14 @@
-// The version check and the usage report against a loopback server of the test's own: the
-// requests byte for byte, every kind of answer, no server, no host; and the new-version
-// dialog.
+// The version check and the usage report against a loopback server of the test's own, through
+// the network module of the build tree: the requests byte for byte, every kind of answer, no
+// server, no host, no module; and the new-version dialog.
 
 #include "LoopbackHttpServer.h"
 #include "ModalWatcher.h"
 #include "UrlRecorder.h"
 #include "online/OnlineChecks.h"
 
+#include <QDir>
 #include <QLabel>
-#include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -32,11 +32,21 @@ struct Run {
     bool finished = false;
 };
 
+// The module as the program in the build tree finds it, counting the loads.
+OnlineChecks::GetterLoader buildTreeModule(int* loads = nullptr)
+{
+    return [loads] {
+        if (loads)
+            ++*loads;
+        return loadHttpGetter({QStringLiteral(SONAVELL_BINARY_DIR)});
+    };
+}
+
 // Starts the checks against `host` and waits, with a bound, until both requests have ended.
 Run runChecks(const QByteArray& host, LoopbackHttpServer* server = nullptr)
 {
     qputenv("SONAVELL_PRODUCT_HOST", host);
-    OnlineChecks checks;
+    OnlineChecks checks(nullptr, buildTreeModule());
     QSignalSpy newVersion(&checks, &OnlineChecks::newVersion);
     QSignalSpy obsolete(&checks, &OnlineChecks::versionObsolete);
     QSignalSpy finished(&checks, &OnlineChecks::finished);
@@ -162,11 +172,35 @@ private slots:
     {
         QFETCH(QByteArray, host);
         qputenv("SONAVELL_PRODUCT_HOST", host);
-        OnlineChecks checks;
+        int loads = 0;
+        OnlineChecks checks(nullptr, buildTreeModule(&loads));
         QSignalSpy finished(&checks, &OnlineChecks::finished);
         checks.start();
-        QVERIFY(checks.findChild<QNetworkAccessManager*>() == nullptr);
         QVERIFY(finished.wait(kBoundMs));
+        QCOMPARE(loads, 0); // the network stack is never even loaded
+    }
+
+    void missingModuleIsSilent()
+    {
+        LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        qputenv("SONAVELL_PRODUCT_HOST", server.hostSetting());
+        const QString nowhere = QDir::temp().absoluteFilePath(QStringLiteral("sonavell-no-module"));
+        QString why;
+        QVERIFY(!loadHttpGetter({nowhere}, &why));
+        QVERIFY(why.contains(QLatin1String(kNetworkModuleName)));
+        OnlineChecks checks(nullptr, [nowhere] { return loadHttpGetter({nowhere}); });
+        QSignalSpy finished(&checks, &OnlineChecks::finished);
+        checks.start();
+        QVERIFY(finished.wait(kBoundMs));
+        QVERIFY(server.requests().isEmpty());
+    }
+
+    void moduleIsLookedForBesideTheProgramOnly()
+    {
+        const QString program = QCoreApplication::applicationDirPath();
+        QCOMPARE(networkModuleFolders(),
+                 QStringList({program, QDir::cleanPath(program + QStringLiteral("/../lib/sonavell"))}));
     }
 
     void newVersionDialog_data()
