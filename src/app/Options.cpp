@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -147,37 +146,6 @@ int profileInt(std::string_view text, std::string_view key, int defaultValue)
     return static_cast<int>(number);
 }
 
-// Reads the file, at most `limit` bytes of it; the errno of the failure otherwise. Whatever
-// stands at the path, a start must not hang on it: O_NONBLOCK keeps a FIFO from blocking the
-// open, and the limit keeps a device that never ends from filling the memory.
-std::optional<std::string> readUpTo(const std::filesystem::path& path, std::size_t limit, int& error)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        error = errno;
-        return std::nullopt;
-    }
-    std::string bytes;
-    char buffer[8192];
-    while (bytes.size() < limit) {
-        const ssize_t count = ::read(fd, buffer, std::min(sizeof buffer, limit - bytes.size()));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0 && errno == EAGAIN)
-            break; // a FIFO that nobody writes to
-        if (count < 0) {
-            error = errno;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (count == 0)
-            break;
-        bytes.append(buffer, std::size_t(count));
-    }
-    ::close(fd);
-    return bytes;
-}
-
 } // namespace
 
 Options::Options(std::filesystem::path folder, FileWriter& writer)
@@ -205,7 +173,7 @@ std::u16string Options::load()
     std::string text;
     if (!std::filesystem::is_directory(status)) {
         int error = 0;
-        if (std::optional<std::string> bytes = readUpTo(path, kMaxFileSize, error))
+        if (std::optional<std::string> bytes = readFileStart(path, kMaxFileSize, error))
             text = asUtf8(std::move(*bytes));
         else if (error != ENOENT && std::filesystem::exists(path, ec))
             message = fileMessage(u"读文件失败：\n", path, error);
@@ -225,7 +193,9 @@ std::u16string Options::load()
     const std::filesystem::path log = logFilePath();
     if (!std::filesystem::exists(log, ec)) {
         createParentFolders(log, false);
-        std::ofstream create(log, std::ios::out | std::ios::app);
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0666);
+        if (fd >= 0)
+            ::close(fd);
     }
     return message;
 }

@@ -1,7 +1,6 @@
 #include "app/Settings.h"
 
 #include <cstdlib>
-#include <sstream>
 #include <system_error>
 
 #ifndef SONAVELL_PRODUCT_HOST
@@ -97,9 +96,13 @@ std::filesystem::path mp3valPath()
     const std::filesystem::path beside = programFile().parent_path() / "mp3val";
     if (isExecutableFile(beside))
         return beside;
-    std::istringstream path(environment("PATH"));
-    std::string folder;
-    while (std::getline(path, folder, ':')) {
+    const std::string path = environment("PATH");
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t end = path.find(':', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string folder = path.substr(start, end - start);
+        start = end + 1;
         if (folder.empty())
             continue;
         const std::filesystem::path candidate = std::filesystem::path(folder) / "mp3val";

@@ -1,8 +1,8 @@
 #include "plans/Folders.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,11 +54,16 @@ fs::path configHome()
 // a shell sources it.
 std::optional<fs::path> documentsFromUserDirs(const fs::path& file, const fs::path& home)
 {
-    std::ifstream in(file);
+    int error = 0;
+    const std::string text = readFileStart(file, 1 << 20, error).value_or(std::string());
     std::optional<fs::path> result;
-    std::string line;
     const std::string key = "XDG_DOCUMENTS_DIR";
-    while (std::getline(in, line)) {
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
         std::size_t at = line.find_first_not_of(" \t");
         if (at == std::string::npos || line.compare(at, key.size(), key) != 0)
             continue;
@@ -166,6 +171,34 @@ void clearWayForFile(const fs::path& file)
         removeFolderTree(file);
     makeWritable(file);
     createParentFolders(file, false);
+}
+
+std::optional<std::string> readFileStart(const fs::path& path, std::size_t limit, int& error)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error = errno;
+        return std::nullopt;
+    }
+    std::string bytes;
+    char buffer[8192];
+    while (bytes.size() < limit) {
+        const ssize_t count = ::read(fd, buffer, std::min(sizeof buffer, limit - bytes.size()));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && errno == EAGAIN)
+            break; // a FIFO that nobody writes to
+        if (count < 0) {
+            error = errno;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (count == 0)
+            break;
+        bytes.append(buffer, std::size_t(count));
+    }
+    ::close(fd);
+    return bytes;
 }
 
 bool fileDigest(const fs::path& path, Md5Digest& digest)

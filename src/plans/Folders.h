@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <span>
 
 namespace sonavell {
@@ -32,6 +34,12 @@ void makeWritable(const std::filesystem::path& path);
 // the file must be is removed with its contents, the file is made writable, and missing
 // parent folders are created.
 void clearWayForFile(const std::filesystem::path& file);
+
+// At most `limit` bytes from the start of the file; nullopt (and `error` set to the errno)
+// when it cannot be read. Whatever stands at the path, the caller must not hang on it:
+// O_NONBLOCK keeps a FIFO from blocking the open, and the limit keeps a device that never
+// ends from filling the memory.
+std::optional<std::string> readFileStart(const std::filesystem::path& path, std::size_t limit, int& error);
 
 // MD5 of the whole file; false (and `digest` untouched) when it cannot be opened.
 bool fileDigest(const std::filesystem::path& path, Md5Digest& digest);
