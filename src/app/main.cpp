@@ -23,6 +23,8 @@ int main(int argc, char* argv[])
     // them into the heap after the first large free and leave it fragmented for the run.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
+    // Before the window's allocations, so that the memory handed back is reused by them.
+    sonavell::GstAudioGraphFactory::releaseUnusedPlugins();
     QApplication qtApp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     // The user's locale for the runtime's text functions; Qt sets it too, but say so.

@@ -7,12 +7,14 @@
 #include "TestSoundServer.h"
 
 #include "calendar/Text.h"
+#include "playback/gstreamer/AlertSound.h"
 #include "playback/gstreamer/GstAudioGraphFactory.h"
 
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -124,6 +126,65 @@ TEST(RealSoundServer, TonesPlayOneAfterAnotherOnTheDefaultDevice)
         EXPECT_EQ(tones[i].frequencyHz, frequencies[i]);
         EXPECT_NEAR(tones[i].toSeconds - tones[i].fromSeconds, 1.0, 0.1) << "tone " << frequencies[i];
     }
+}
+
+// The program drops every plugin it does not use from its registry at start-up; what it
+// plays must still play: the fixed chain, the tolerant chain (a file with two ID3v2 tags) and
+// the alert sound, on the default device. In a child process, since the registry of this one
+// must stay whole for the other tests.
+TEST(RealSoundServer, WithOnlyThePluginsInUseEveryGraphStillPlays)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    test::TempHome home;
+    unsetenv("SONAVELL_AUDIO_SINK");
+    const std::filesystem::path plain = home.root() / "plain.mp3";
+    const std::filesystem::path stacked = home.root() / "stacked.mp3";
+    const std::filesystem::path chord = home.root() / "chord.wav";
+    ASSERT_TRUE(test::writeToneMp3(plain, {440, 0.5, 44100, 2, test::Mp3Encoder::lame, true, false}));
+    ASSERT_TRUE(test::writeWithRepeatedId3v2Tag(plain, stacked));
+    ASSERT_EQ(test::runProgram({"sox", "-n", "-r", "22050", "-c", "1", chord.string(), "synth", "0.3", "sine", "660"}), 0);
+
+    auto playsToTheEnd = [](GstAudioGraphFactory& factory, const std::filesystem::path& file) {
+        auto graph = factory.createGraph();
+        NullSink sink;
+        bool finished = graph->buildEither(fromPath(file), &sink, WM_PLANGRAPHNOTIFY, 1).ok() && graph->run().ok();
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (finished && !graph->isFinished() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        finished = finished && graph->isFinished();
+        graph->stop();
+        graph->teardown();
+        return finished;
+    };
+    EXPECT_EXIT(
+        {
+            test::TestSoundServer server(home.root() / "server");
+            std::string why;
+            if (!server.start(why)) {
+                std::fprintf(stderr, "no sound server: %s\n", why.c_str());
+                std::_Exit(2);
+            }
+            GstAudioGraphFactory::releaseUnusedPlugins();
+            GstRegistry* registry = gst_registry_get();
+            GstPlugin* dropped = gst_registry_find_plugin(registry, "wavenc");
+            GstPlugin* kept = gst_registry_find_plugin(registry, "coreelements");
+            const bool pruned = !dropped && kept;
+            if (dropped)
+                gst_object_unref(dropped);
+            if (kept)
+                gst_object_unref(kept);
+            test::QueuedEventPoster poster;
+            GstAudioGraphFactory factory(poster);
+            const int missing = factory.probeFilterClasses();
+            const bool plainPlays = playsToTheEnd(factory, plain);
+            const bool stackedPlays = playsToTheEnd(factory, stacked);
+            const bool alertPlays = playAlertFileNow(chord);
+            std::fprintf(stderr, "pruned %d, check %d, plain %d, stacked %d, alert %d\n", pruned, missing, plainPlays,
+                         stackedPlays, alertPlays);
+            server.stop();
+            std::_Exit(pruned && missing == 1 && plainPlays && stackedPlays && alertPlays ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "pruned 1, check 1, plain 1, stacked 1, alert 1");
 }
 
 // The sound server going away under a playing graph is a streaming error, announced with

@@ -5,6 +5,8 @@
 
 #include <gst/gst.h>
 
+#include <set>
+
 namespace sonavell {
 
 namespace {
@@ -25,6 +27,13 @@ constexpr NeededElement kNeededElements[] = {
     {"audioconvert", 0},
     {"audioresample", 0},
     {"volume", 0},
+};
+
+// Every element that the program's graphs, the alert sound and the output device make; the
+// tolerant chain's decodebin finds its parts among these too (it plugs only MP3 elements).
+constexpr const char* kElementsInUse[] = {
+    "filesrc", "id3demux", "apedemux", "mpegaudioparse", "mpg123audiodec", "decodebin",
+    "audioconvert", "audioresample", "volume", "wavparse", "pulsesink", "alsasink",
 };
 
 bool registryHas(const std::string& factoryName)
@@ -48,6 +57,41 @@ GstAudioGraphFactory::GstAudioGraphFactory(EventPoster& poster, ElementLookup lo
 void GstAudioGraphFactory::initialize()
 {
     gstaudio::initializeGstreamer();
+}
+
+void GstAudioGraphFactory::releaseUnusedPlugins()
+{
+    initialize();
+    // A configured output may name any element, so then every plugin stays.
+    if (!gstaudio::audioSinkSetting().empty())
+        return;
+
+    GstRegistry* registry = gst_registry_get();
+    std::set<std::string> kept;
+    auto keepPluginOf = [&kept](GstPluginFeature* feature) {
+        if (const gchar* plugin = gst_plugin_feature_get_plugin_name(feature))
+            kept.insert(plugin);
+    };
+    for (const char* element : kElementsInUse) {
+        if (GstPluginFeature* feature = gst_registry_lookup_feature(registry, element)) {
+            keepPluginOf(feature);
+            gst_object_unref(feature);
+        }
+    }
+    // decodebin recognises a stream through the type finders, wherever they live.
+    GList* typeFinders = gst_registry_get_feature_list(registry, GST_TYPE_TYPE_FIND_FACTORY);
+    for (GList* item = typeFinders; item; item = item->next)
+        keepPluginOf(GST_PLUGIN_FEATURE(item->data));
+    gst_plugin_feature_list_free(typeFinders);
+
+    GList* plugins = gst_registry_get_plugin_list(registry);
+    for (GList* item = plugins; item; item = item->next) {
+        GstPlugin* plugin = GST_PLUGIN(item->data);
+        // Plugins built into the core library (bin and pipeline among them) have no file.
+        if (gst_plugin_get_filename(plugin) && !kept.count(gst_plugin_get_name(plugin)))
+            gst_registry_remove_plugin(registry, plugin);
+    }
+    gst_plugin_list_free(plugins);
 }
 
 std::unique_ptr<AudioGraph> GstAudioGraphFactory::createGraph()

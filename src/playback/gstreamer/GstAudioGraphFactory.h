@@ -26,6 +26,10 @@ public:
 
     // Initialises GStreamer once for the process; safe to call again.
     static void initialize();
+    // Drops from the process's registry every plugin file that no element in use comes from:
+    // the registry otherwise holds a description of each plugin on the system for the whole
+    // run. Kept whole while an output setting names elements of its own.
+    static void releaseUnusedPlugins();
 
 private:
     EventPoster& m_poster;
