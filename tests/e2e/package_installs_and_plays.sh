@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The Debian package: built by CPack, its metadata and dependencies checked, its desktop entry
 # and metainfo validated, unpacked into a temporary root, and the installed program run with
-# a daily plan under a fake clock until playLog.txt holds the plan's "成功完成" line.
+# a daily plan under a fake clock until playLog.txt holds the plan's "成功完成" line, and with a
+# product host until its online checks, made through the installed network module, arrive.
 # Arguments: the build folder and the source folder.
 set -euo pipefail
 BUILD=$(cd "$1" && pwd)
 SOURCE=$(cd "$2" && pwd)
 
 T=$(mktemp -d /tmp/sonavell-package-XXXXXX)
-trap 'rm -rf "$T"' EXIT
+server=
+trap '[ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$T"' EXIT
 
 # A package of its own, so that the test never touches build/'s packages.
 cpack --config "$BUILD/CPackConfig.cmake" -G DEB -B "$T/out" >"$T/cpack.log" 2>&1 || { cat "$T/cpack.log"; exit 1; }
@@ -19,7 +21,7 @@ fields=$(dpkg-deb -f "$deb" Package Version Depends)
 echo "$fields"
 grep -q '^Package: sonavell$' <<<"$fields" || { echo "wrong package name"; exit 1; }
 grep -q '^Version: 2.1.6$' <<<"$fields" || { echo "wrong version"; exit 1; }
-for dependency in libqt6widgets6 libgstreamer1.0-0 gstreamer1.0-plugins-good mp3val fonts-wqy-microhei; do
+for dependency in libqt6widgets6 libqt6network6 libgstreamer1.0-0 gstreamer1.0-plugins-good mp3val fonts-wqy-microhei; do
     grep -q "$dependency" <<<"$fields" || { echo "the package does not depend on $dependency"; exit 1; }
 done
 # Every dependency can be met from this machine's package sources.
@@ -27,7 +29,7 @@ apt-get install --simulate -q "$deb" >"$T/apt.log" 2>&1 || { cat "$T/apt.log"; e
 
 root=$T/root
 dpkg-deb -x "$deb" "$root"
-for file in usr/bin/sonavell usr/share/sonavell/chord.wav usr/share/applications/org.sonavell.Sonavell.desktop \
+for file in usr/bin/sonavell usr/lib/sonavell/libsonavell-network.so usr/share/sonavell/chord.wav usr/share/applications/org.sonavell.Sonavell.desktop \
             usr/share/metainfo/org.sonavell.Sonavell.metainfo.xml usr/share/icons/hicolor/48x48/apps/sonavell.png \
             usr/share/icons/hicolor/scalable/apps/sonavell.svg; do
     [ -e "$root/$file" ] || { echo "missing from the package: /$file"; exit 1; }
@@ -38,3 +40,32 @@ desktop-file-validate "$root/usr/share/applications/org.sonavell.Sonavell.deskto
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.sonavell.Sonavell.metainfo.xml"
 
 SONAVELL_E2E_PROGRAM=$root/usr/bin/sonavell bash "$SOURCE/tests/e2e/daily_plan_plays.sh" "$BUILD" "$SOURCE"
+
+# The online checks: the installed program loads its network module from /usr/lib/sonavell
+# of its root and asks a product server of the test's own.
+mkdir -p "$T/www/qorla" "$T/online-home" "$T/online-xdg"
+chmod 700 "$T/online-xdg"
+echo "no news" >"$T/www/qorla/ver.php"
+: >"$T/www/qorla/usageLog.php"
+python3 -u -m http.server --bind 127.0.0.1 --directory "$T/www" 0 >"$T/http.out" 2>"$T/http.log" &
+server=$!
+port=
+for _ in $(seq 1 50); do
+    port=$(sed -n 's/.* port \([0-9]*\).*/\1/p' "$T/http.out" | head -1)
+    [ -n "$port" ] && break
+    sleep 0.1
+done
+[ -n "$port" ] || { echo "the test's web server did not start"; exit 1; }
+env -u http_proxy -u HTTP_PROXY -u all_proxy -u ALL_PROXY HOME="$T/online-home" XDG_RUNTIME_DIR="$T/online-xdg" \
+    QT_QPA_PLATFORM=offscreen SONAVELL_PRODUCT_HOST="127.0.0.1:$port" "$root/usr/bin/sonavell" >"$T/online.out" 2>&1 &
+program=$!
+for _ in $(seq 1 150); do
+    grep -q 'GET /qorla/usageLog.php?ver=2.1.6&os=' "$T/http.log" && grep -q 'GET /qorla/ver.php?ver=2.1.6 ' "$T/http.log" && break
+    sleep 0.1
+done
+kill -TERM "$program" 2>/dev/null || true
+wait "$program" 2>/dev/null || true
+grep 'GET /qorla/' "$T/http.log" || true
+grep -q 'GET /qorla/ver.php?ver=2.1.6 ' "$T/http.log" || { echo "no version check from the installed program"; cat "$T/online.out"; exit 1; }
+grep -q 'GET /qorla/usageLog.php?ver=2.1.6&os=' "$T/http.log" || { echo "no usage report from the installed program"; exit 1; }
+echo "online checks arrived through the installed network module"
