@@ -4,7 +4,8 @@
 #   idle      CPU and resident memory of a running program with that schedule, nothing firing
 #   latency   delay from the start of a plan's minute to its first sample at the sound server
 # Usage: bench/app-figures.sh [BUILD_DIR] [startup|idle|latency|all] ; IDLE_SECONDS (120) and
-# FIRINGS (20) shorten or lengthen the runs.
+# FIRINGS (20) shorten or lengthen the runs; FIGURES_LANG (C.UTF-8) is the locale the program
+# runs in (zh_CN.UTF-8 as on a Chinese desktop, where the Chinese font is also the Latin one).
 set -euo pipefail
 SOURCE=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$(cd "${1:-$SOURCE/build}" && pwd)
@@ -23,7 +24,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export HOME=$T/home XDG_RUNTIME_DIR=$T/xdg LANG=C.UTF-8 TZ=UTC SONAVELL_DATA_DIR=$T/data
+export HOME=$T/home XDG_RUNTIME_DIR=$T/xdg LANG=${FIGURES_LANG:-C.UTF-8} TZ=UTC SONAVELL_DATA_DIR=$T/data
 unset XDG_CONFIG_HOME XDG_DOCUMENTS_DIR SONAVELL_PRODUCT_HOST SONAVELL_AUDIO_SINK
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$T/data"
 chmod 700 "$XDG_RUNTIME_DIR"
@@ -118,15 +119,15 @@ import os, sys
 t0, t1, s0, s1, rss, hwm, pss = map(float, sys.argv[1:])
 hz = os.sysconf('SC_CLK_TCK')
 cpu = (t1 - t0) / hz / (s1 - s0) * 100
-print('idle: %.3f %% of a core over %d s; resident %.1f MB (peak %.1f MB, proportional share %.1f MB)'
-      % (cpu, s1 - s0, rss / 1024, hwm / 1024, pss / 1024))
+print('idle: %.3f %% of a core over %d s; resident %.1f MiB = %.1f MB (peak %.1f MiB, proportional share %.1f MiB)'
+      % (cpu, s1 - s0, rss / 1024, rss * 1024 / 1e6, hwm / 1024, pss / 1024))
 " $t0 $t1 $s0 $s1 $rss $hwm $pss
 INNER
     local result
     # With the command line "1" the window goes to the tray; without a tray (no wmdocker,
     # or no display) it stays up but unchanged.
     result=$(PROGRAM=$PROGRAM T=$T IDLE_SECONDS=$IDLE_SECONDS QT_QPA_PLATFORM=$platform "${display_runner[@]}" bash "$T/idle.sh")
-    echo "$result (platform $platform, full schedule, goal <= 0.1 % and <= 80 MB)"
+    echo "$result (platform $platform, $LANG, full schedule, goal <= 0.1 % and <= 80 MB)"
 }
 
 figure_latency() {
