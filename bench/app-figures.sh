@@ -89,7 +89,7 @@ figure_idle() {
     cat >"$T/idle.sh" <<'INNER'
 # A notification area of its own (wmdocker), so that the command line "1" hides the window.
 if [ -n "${DISPLAY:-}" ] && command -v wmdocker >/dev/null; then
-    wmdocker >/dev/null 2>&1 &
+    LANG=C.UTF-8 wmdocker >/dev/null 2>&1 &
     tray=$!
     sleep 1
 fi
@@ -98,8 +98,8 @@ program=$!
 sleep 10
 window=visible
 if [ -n "${DISPLAY:-}" ]; then
-    for id in $(xwininfo -root -tree 2>/dev/null | grep 'Sonavell 2' | awk '{print $1}'); do
-        xwininfo -id "$id" | grep -q IsUnMapped && window=hidden
+    for id in $(LANG=C.UTF-8 xwininfo -root -tree 2>/dev/null | grep 'Sonavell 2' | awk '{print $1}'); do
+        LANG=C.UTF-8 xwininfo -id "$id" | grep -q IsUnMapped && window=hidden
     done
 fi
 pid=$(pgrep -P $program -f sonavell || echo $program)
