@@ -4,7 +4,8 @@
 #   idle      CPU and resident memory of a running program with that schedule, nothing firing
 #   latency   delay from the start of a plan's minute to its first sample at the sound server
 # Usage: bench/app-figures.sh [BUILD_DIR] [startup|idle|latency|all] ; IDLE_SECONDS (120) and
-# FIRINGS (20) shorten or lengthen the runs; FIGURES_LANG (C.UTF-8) is the locale the program
+# FIRINGS (20) shorten or lengthen the runs; FIGURES_SCHEDULE=school measures the idle
+# program with a school's week of bells instead of every list at its largest; FIGURES_LANG (C.UTF-8) is the locale the program
 # runs in (zh_CN.UTF-8 as on a Chinese desktop, where the Chinese font is also the Latin one).
 set -euo pipefail
 SOURCE=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,27 +33,33 @@ chmod 700 "$XDG_RUNTIME_DIR"
 sox -n -r 22050 -c 1 "$T/data/chord.wav" synth 0.3 sine 660
 PLANS=$HOME/Documents/Sonavell
 
-# Every list at the largest size that a plan file under 8 MiB holds. Periodic plans lie
-# between 04:00 and 23:59, one-time plans in 2035, so that nothing fires at 03:00.
+# Every list at the largest size that a plan file under 8 MiB holds, or with
+# FIGURES_SCHEDULE=school a school's week: 45 bells on each weekday, a few daily and monthly
+# plans, one-time broadcasts and holidays. Periodic plans lie between 04:00 and 23:59,
+# one-time plans in 2035, so that nothing fires at 03:00.
+SCHEDULE=${FIGURES_SCHEDULE:-largest}
 write_full_schedule() {
-    python3 - "$PLANS" "$SOURCE/tests/e2e" <<'PY'
+    python3 - "$PLANS" "$SOURCE/tests/e2e" "$SCHEDULE" <<'PY'
 import sys
 sys.path.insert(0, sys.argv[2])
 import planfiles as p
 folder = sys.argv[1]
+sizes = {"once": 12264, "everyday": 11275, "everyweek": 10866, "everymonth": 11214, "holiday": 51150}
+if sys.argv[3] == "school":
+    sizes = {"once": 30, "everyday": 10, "everyweek": 225, "everymonth": 5, "holiday": 15}
 path = "/srv/music/课间操/第一节.mp3"
 def when(i):
     return 4 + (i // 60) % 20, i % 60
 p.write_kind(folder, "once", [{"name": "一次 %d" % i, "fireAt": "2035-%02d-%02d %02d:%02d" % (1 + i % 12, 1 + i % 28, *when(i)),
-                               "contentPath": path, "limitValue": 60} for i in range(12264)])
+                               "contentPath": path, "limitValue": 60} for i in range(sizes["once"])])
 p.write_kind(folder, "everyday", [{"name": "每天 %d" % i, "hour": when(i)[0], "minute": when(i)[1],
-                                   "contentPath": path, "limitValue": 60} for i in range(11275)])
+                                   "contentPath": path, "limitValue": 60} for i in range(sizes["everyday"])])
 p.write_kind(folder, "everyweek", [{"name": "每周 %d" % i, "weekdays": [1 + i % 7], "hour": when(i)[0], "minute": when(i)[1],
                                     "contentPath": path, "limitValue": 60, "limitDateRange": 1,
-                                    "start": "2024-01-01", "end": "2030-12-31"} for i in range(10866)])
+                                    "start": "2024-01-01", "end": "2030-12-31"} for i in range(sizes["everyweek"])])
 p.write_kind(folder, "everymonth", [{"name": "每月 %d" % i, "dayOfMonth": 1 + i % 31, "hour": when(i)[0], "minute": when(i)[1],
-                                     "contentPath": path, "limitValue": 60} for i in range(11214)])
-p.write_kind(folder, "holiday", [{"name": "假日 %d" % i, "start": "2040-01-01", "end": "2040-01-02"} for i in range(51150)])
+                                     "contentPath": path, "limitValue": 60} for i in range(sizes["everymonth"])])
+p.write_kind(folder, "holiday", [{"name": "假日 %d" % i, "start": "2040-01-01", "end": "2040-01-02"} for i in range(sizes["holiday"])])
 PY
 }
 
@@ -80,7 +87,7 @@ INNER
         ms=$(PROGRAM=$PROGRAM T=$T QT_QPA_PLATFORM=$platform "${display_runner[@]}" bash "$T/startup.sh")
         values+=("$ms")
     done
-    echo "startup: window shown after ${values[*]} ms over $runs starts (platform $platform; lists of 12264 one-time, 11275 daily, 10866 weekly, 11214 monthly plans and 51150 holiday ranges; goal <= 1000 ms)"
+    echo "startup: window shown after ${values[*]} ms over $runs starts (platform $platform; $SCHEDULE schedule; the largest is 12264 one-time, 11275 daily, 10866 weekly, 11214 monthly plans and 51150 holiday ranges; goal <= 1000 ms)"
 }
 
 figure_idle() {
@@ -127,7 +134,7 @@ INNER
     # With the command line "1" the window goes to the tray; without a tray (no wmdocker,
     # or no display) it stays up but unchanged.
     result=$(PROGRAM=$PROGRAM T=$T IDLE_SECONDS=$IDLE_SECONDS QT_QPA_PLATFORM=$platform "${display_runner[@]}" bash "$T/idle.sh")
-    echo "$result (platform $platform, $LANG, full schedule, goal <= 0.1 % and <= 80 MB)"
+    echo "$result (platform $platform, $LANG, $SCHEDULE schedule, goal <= 0.1 % and <= 80 MB)"
 }
 
 figure_latency() {
