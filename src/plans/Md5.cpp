@@ -71,6 +71,8 @@ void Md5::consumeBlock(const std::uint8_t* block)
 
 void Md5::update(std::span<const std::byte> bytes)
 {
+    if (bytes.empty())
+        return; // an empty span may carry no pointer at all
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     std::size_t size = bytes.size();
     m_totalBytes += size;

@@ -49,6 +49,7 @@ TEST(Md5, PiecesGiveTheDigestOfTheWhole)
 
     for (std::size_t piece : {1u, 3u, 63u, 64u, 65u, 500u}) {
         Md5 md5;
+        md5.update({}); // nothing, not even a pointer: an empty list's bytes
         for (std::size_t at = 0; at < text.size(); at += piece)
             md5.update(bytesOf(std::string_view(text).substr(at, piece)));
         EXPECT_EQ(md5.finish(), expected) << "pieces of " << piece;
