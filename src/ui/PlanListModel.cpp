@@ -38,9 +38,18 @@ QVector<ReportColumn> PlanListModel::columnsOf(PlanKind kind)
     };
 }
 
+void PlanListModel::attach()
+{
+    if (m_attached)
+        return;
+    beginResetModel();
+    m_attached = true;
+    endResetModel();
+}
+
 int PlanListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : m_rows;
+    return parent.isValid() || !m_attached ? 0 : m_rows;
 }
 
 int PlanListModel::columnCount(const QModelIndex& parent) const
@@ -65,7 +74,7 @@ QStringList PlanListModel::rowTexts(int row) const
 
 QVariant PlanListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows || index.column() >= int(m_columns.size()))
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= int(m_columns.size()))
         return {};
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(m_columns[index.column()].alignment);
@@ -88,6 +97,10 @@ QVariant PlanListModel::headerData(int section, Qt::Orientation orientation, int
 
 void PlanListModel::refill()
 {
+    if (!m_attached) {
+        m_rows = int(m_store.size(m_kind));
+        return;
+    }
     beginResetModel();
     m_rows = int(m_store.size(m_kind));
     endResetModel();
@@ -95,6 +108,10 @@ void PlanListModel::refill()
 
 void PlanListModel::appendRow()
 {
+    if (!m_attached) {
+        ++m_rows;
+        return;
+    }
     beginInsertRows({}, m_rows, m_rows);
     ++m_rows;
     endInsertRows();
@@ -102,7 +119,7 @@ void PlanListModel::appendRow()
 
 void PlanListModel::updateRow(int row)
 {
-    if (row < 0 || row >= m_rows)
+    if (!m_attached || row < 0 || row >= m_rows)
         return;
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
@@ -111,6 +128,10 @@ void PlanListModel::removeRow(int row)
 {
     if (row < 0 || row >= m_rows)
         return;
+    if (!m_attached) {
+        --m_rows;
+        return;
+    }
     beginRemoveRows({}, row, row);
     --m_rows;
     endRemoveRows();
@@ -120,6 +141,11 @@ void PlanListModel::removeRows(int first, int last, const std::function<void()>&
 {
     if (first < 0 || last < first || last >= m_rows)
         return;
+    if (!m_attached) {
+        erase();
+        m_rows -= last - first + 1;
+        return;
+    }
     beginRemoveRows({}, first, last);
     erase();
     m_rows -= last - first + 1;
@@ -129,14 +155,14 @@ void PlanListModel::removeRows(int first, int last, const std::function<void()>&
 void PlanListModel::stateChanged(int first, int last)
 {
     const int column = stateColumnOf(m_kind);
-    if (first < 0 || last < first || last >= m_rows)
+    if (!m_attached || first < 0 || last < first || last >= m_rows)
         return;
     emit dataChanged(index(first, column), index(last, column), {Qt::DisplayRole});
 }
 
 void PlanListModel::renumber()
 {
-    if (m_rows > 0 && m_kind != PlanKind::holiday)
+    if (m_attached && m_rows > 0 && m_kind != PlanKind::holiday)
         emit dataChanged(index(0, 0), index(m_rows - 1, 0), {Qt::DisplayRole});
 }
 

@@ -3,6 +3,9 @@
 // from the record when the row is drawn. The number of rows is the page's own: it changes
 // only through the row operations, which the page calls when records come and go, so a
 // caller that has already erased a record still finds its row until it removes it.
+// A view keeps data of its own for every row it is told of, so the rows are given to the
+// view only once the page is first shown: until attach(), rowCount() reports none and the
+// row operations keep the count without telling the view.
 
 #include "plans/PlanKind.h"
 #include "ui/ReportView.h"
@@ -26,6 +29,12 @@ public:
     static QVector<ReportColumn> columnsOf(PlanKind kind);
     // The column that shows "已启用" / "已禁用".
     static int stateColumnOf(PlanKind kind) { return kind == PlanKind::holiday ? 1 : 2; }
+
+    // The page's own number of rows, whether or not the view has them yet.
+    int rows() const { return m_rows; }
+    bool isAttached() const { return m_attached; }
+    // Gives the view every row, once; from then on every row operation reaches it.
+    void attach();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -56,6 +65,7 @@ private:
     PlanStore& m_store;
     QVector<ReportColumn> m_columns;
     int m_rows = 0;
+    bool m_attached = false;
 };
 
 } // namespace sonavell

@@ -114,6 +114,12 @@ PlanListPage::PlanListPage(PlanKind kind, AppContext& app, QWidget* parent)
 
 PlanListPage::~PlanListPage() = default;
 
+void PlanListPage::showEvent(QShowEvent* event)
+{
+    m_model->attach();
+    QWidget::showEvent(event);
+}
+
 QAction* PlanListPage::action(Command command) const
 {
     return m_actions.value(command, nullptr);
@@ -173,7 +179,9 @@ void PlanListPage::refillList()
 void PlanListPage::appendRow()
 {
     m_model->appendRow();
-    m_list->scrollTo(m_model->index(m_model->rowCount() - 1, 0), QAbstractItemView::EnsureVisible);
+    // A list that has no rows yet starts at the top when it gets them.
+    if (m_model->isAttached())
+        m_list->scrollTo(m_model->index(m_model->rows() - 1, 0), QAbstractItemView::EnsureVisible);
 }
 
 void PlanListPage::updateRow(int index)
@@ -220,7 +228,7 @@ void PlanListPage::eraseRecords(const QList<int>& rows)
     const int recordCount = int(m_app.plans.size(m_kind));
     QList<std::pair<int, int>> runs; // first, last
     for (int row : rows) {
-        if (row < 0 || row >= recordCount || row >= m_model->rowCount())
+        if (row < 0 || row >= recordCount || row >= m_model->rows())
             continue;
         if (!runs.isEmpty() && runs.last().second + 1 == row)
             runs.last().second = row;

@@ -2,7 +2,9 @@
 // One tab page of the plan area: the list of one kind's records (one-time, daily, weekly,
 // monthly plans, or holiday ranges) with its right-click menu of add, modify, delete,
 // disable, enable and sort by name. Every change is saved at once. The edit dialogs and the
-// scheduler keep the rows in step through the row operations.
+// scheduler keep the rows in step through the row operations. The list gets its rows when the
+// page is first shown, so that pages never opened hold no data per row in their views; the
+// commands and row operations work alike before that.
 
 #include "plans/PlanKind.h"
 #include "schedule/Scheduler.h"
@@ -62,6 +64,9 @@ public slots:
     void disableSelected() { setSelectedDisabled(1); }
     void enableSelected() { setSelectedDisabled(0); }
     void sortByName();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void setSelectedDisabled(std::int32_t disabled);

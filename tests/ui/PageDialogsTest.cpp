@@ -15,6 +15,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
 
@@ -54,6 +55,14 @@ void setField(QDialog* dialog, const char* edit, const QString& text)
     dialog->findChild<QLineEdit*>(QLatin1String(edit))->setText(text);
 }
 
+// The kind's page, opened as the user opens it: its tab is made current.
+PlanListPage* openPage(AppFixture& f, PlanKind kind)
+{
+    TabPane* tabs = f.app().mainWindow()->tabPane();
+    tabs->tabControl()->setCurrentIndex(int(kind));
+    return tabs->page(kind);
+}
+
 std::size_t savedEveryday(AppFixture& f)
 {
     PlanStore saved(f.planFolder(), f.clock);
@@ -76,7 +85,7 @@ void PageDialogsTest::addSavesOnlyWhenAccepted()
     AppFixture f;
     QVERIFY(f.start());
     MessageBox::setAnswerAllForTests(false);
-    PlanListPage* page = f.app().mainWindow()->tabPane()->page(PlanKind::everyday);
+    PlanListPage* page = openPage(f, PlanKind::everyday);
     const QString mp3 = QString::fromStdU16String(f.request(u"x").contentPath);
 
     ModalWatcher cancel(QStringLiteral("EverydayPlanDialog"), [](QDialog* dialog) { click(dialog, "cancelButton"); });
@@ -102,7 +111,7 @@ void PageDialogsTest::modifyEditsTheFirstSelectedRow()
     AppFixture f;
     QVERIFY(f.start());
     MessageBox::setAnswerAllForTests(false);
-    PlanListPage* page = f.app().mainWindow()->tabPane()->page(PlanKind::everyday);
+    PlanListPage* page = openPage(f, PlanKind::everyday);
     const std::u16string path = f.request(u"x").contentPath;
     f.context().plans.everyday() = {daily(u"a", path), daily(u"b", path), daily(u"c", path)};
     page->refillList();
@@ -137,7 +146,7 @@ void PageDialogsTest::holidayAddGoesThroughItsDialog()
     AppFixture f;
     QVERIFY(f.start());
     MessageBox::setAnswerAllForTests(false);
-    PlanListPage* page = f.app().mainWindow()->tabPane()->page(PlanKind::holiday);
+    PlanListPage* page = openPage(f, PlanKind::holiday);
     ModalWatcher add(QStringLiteral("HolidayEditDialog"), [](QDialog* dialog) {
         setField(dialog, "nameEdit", QStringLiteral("国庆"));
         click(dialog, "okButton");

@@ -1,5 +1,6 @@
 // The plan and holiday pages: what each cell shows, when each menu item is enabled, and what
-// each command does to the list, the rows and the files.
+// each command does to the list, the rows and the files, and how a page never shown keeps
+// its rows from its view until it is.
 
 #include "AppFixture.h"
 
@@ -13,8 +14,10 @@
 #include "ui/PlanRowTexts.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
 
@@ -93,7 +96,13 @@ QStringList savedNames(AppFixture& f, PlanKind kind)
 
 struct Started {
     AppFixture f;
-    PlanListPage* page(PlanKind kind) { return f.app().mainWindow()->tabPane()->page(kind); }
+    TabPane* tabs() { return f.app().mainWindow()->tabPane(); }
+    // The kind's page, opened as the user opens it: its tab is made current.
+    PlanListPage* page(PlanKind kind)
+    {
+        tabs()->tabControl()->setCurrentIndex(int(kind));
+        return tabs()->page(kind);
+    }
 };
 
 } // namespace
@@ -115,6 +124,7 @@ private slots:
     void schedulerRemovesOnceRows();
     void appendAndUpdateRows();
     void saveFailureIsShownByThePage();
+    void unopenedPageGivesItsRowsWhenFirstShown();
 };
 
 void PlanPagesTest::cellTexts_data()
@@ -408,6 +418,84 @@ void PlanPagesTest::saveFailureIsShownByThePage()
     QVERIFY(MessageBox::shownTexts().constFirst().startsWith(texts::t(u"写文件失败：\n")));
     // The change stays in memory and on screen.
     QCOMPARE(column(page, 2), QStringList {texts::disabled()});
+}
+
+void PlanPagesTest::unopenedPageGivesItsRowsWhenFirstShown()
+{
+    Started s;
+    QVERIFY(s.f.start());
+    // The program starts on the weekly tab: the one-time page has never been shown.
+    PlanListPage* page = s.tabs()->page(PlanKind::once);
+    PlanListModel* model = page->model();
+    QVERIFY(!page->isVisible());
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    auto viewRows = [page] { return page->list()->verticalHeader()->count(); };
+
+    auto& list = s.f.context().plans.once();
+    list = {once(u"b", at(2030, 1, 2, 8)), once(u"a", at(2030, 1, 1, 8)), once(u"d", at(2030, 1, 4, 8)),
+            once(u"c", at(2030, 1, 3, 8))};
+    page->refillList();
+    QCOMPARE(model->rows(), 4);
+    QCOMPARE(model->rowCount(), 0);
+    QCOMPARE(viewRows(), 0);
+
+    list.push_back(once(u"e", at(2030, 1, 5, 8)));
+    page->appendRow();
+    page->updateRow(4);
+    QCOMPARE(model->rows(), 5);
+
+    // As the scheduler drops a fired plan: erase, then tell the page. "d" goes.
+    list.erase(list.begin() + 2);
+    page->removeOnceRow(2);
+    QCOMPARE(model->rows(), 4);
+
+    // The model's removal still erases the records it is given. "e" goes.
+    model->removeRows(3, 3, [&] { list.pop_back(); });
+    QCOMPARE(list.size(), std::size_t(3));
+    QCOMPARE(model->rows(), 3);
+
+    // The page's commands work on it as on a page in view: a delete with nothing selected
+    // keeps every row, and the sort reorders and saves.
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    page->deleteSelected();
+    QCOMPARE(model->rows(), 3);
+    page->sortByName();
+    QCOMPARE(savedNames(s.f, PlanKind::once), (QStringList {"a", "b", "c"}));
+    page->updateMenu();
+    QVERIFY(page->action(PlanListPage::SortByName)->isEnabled());
+    QVERIFY(!page->action(PlanListPage::Delete)->isEnabled());
+
+    QCOMPARE(model->rowCount(), 0);
+    QCOMPARE(viewRows(), 0);
+    QCOMPARE(resets.size() + inserted.size() + removed.size() + changed.size(), 0);
+
+    // Opened: one reset gives the view every row, in the list's order.
+    page = s.page(PlanKind::once);
+    QVERIFY(page->isVisible());
+    QCOMPARE(resets.size(), 1);
+    QCOMPARE(viewRows(), 3);
+    QCOMPARE(column(page, 0), (QStringList {"1", "2", "3"}));
+    QCOMPARE(column(page, 1), (QStringList {"a", "b", "c"}));
+    QCOMPARE(column(page, 3), (QStringList {"2030-01-01 08:00", "2030-01-02 08:00", "2030-01-03 08:00"}));
+
+    // From then on the view follows every row operation, and showing the page again does not
+    // reset it.
+    list.erase(list.begin());
+    page->removeOnceRow(0);
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(viewRows(), 2);
+    QCOMPARE(column(page, 0), (QStringList {"1", "2"}));
+    QCOMPARE(column(page, 1), (QStringList {"b", "c"}));
+    s.page(PlanKind::everyday);
+    s.page(PlanKind::once);
+    QCOMPARE(resets.size(), 1);
+    select(page, {1});
+    page->deleteSelected();
+    QCOMPARE(column(page, 1), QStringList {"b"});
+    QCOMPARE(viewRows(), 1);
 }
 
 QTEST_MAIN(PlanPagesTest)

@@ -232,6 +232,8 @@ void StartupTest::storedPlansAreShownAtStart()
         store.everyday().push_back(morning);
         QVERIFY(store.save(PlanKind::everyday).ok);
     }
+    // Started on the daily tab.
+    test::writeFile(f.settingsFolder() / "options.ini", "[options]\ntab_index=1\nvolume=9500\nbMute=0\n");
     QVERIFY(f.start());
     const PlanListModel* model = f.app().mainWindow()->tabPane()->page(PlanKind::everyday)->model();
     QCOMPARE(model->rowCount(), 1);
@@ -259,7 +261,9 @@ void StartupTest::ticksDriveTheSchedulerAndPlayback()
     setText(later.name, u"收卷");
     later.fireAt = test::at(2024, 3, 4, 10, 0);
     f.context().plans.once() = {due, later};
-    PlanListPage* page = f.app().mainWindow()->tabPane()->page(PlanKind::once);
+    TabPane* tabs = f.app().mainWindow()->tabPane();
+    tabs->tabControl()->setCurrentIndex(0);
+    PlanListPage* page = tabs->page(PlanKind::once);
     page->refillList();
 
     f.clock.set(test::at(2024, 3, 4, 8, 0, 0, 30));

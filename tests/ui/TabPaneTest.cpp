@@ -2,13 +2,16 @@
 // and the options saved on every change of tab.
 
 #include "AppFixture.h"
+#include "PlanFixtures.h"
 
 #include "Texts.h"
 #include "app/MainWindow.h"
 #include "app/TabPane.h"
 #include "ui/MessageBox.h"
+#include "ui/PlanListModel.h"
 #include "ui/PlanListPage.h"
 
+#include <QHeaderView>
 #include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
@@ -28,6 +31,34 @@ QString optionsText(AppFixture& f)
     return QString::fromStdString(test::readFile(f.settingsFolder() / "options.ini"));
 }
 
+// Lists of different lengths saved by an earlier run: 2 one-time, 3 daily, 4 weekly,
+// 5 monthly plans and 6 holiday ranges.
+void saveListsOfEveryKind(AppFixture& f)
+{
+    PlanStore store(f.planFolder(), f.clock);
+    auto fill = [](auto& list, char prefix, int count) {
+        using Record = typename std::decay_t<decltype(list)>::value_type;
+        for (int i = 0; i < count; ++i)
+            list.push_back(test::sampleRecord<Record>(QStringLiteral("%1%2").arg(prefix).arg(i).toStdU16String(), i));
+    };
+    fill(store.once(), 'o', 2);
+    fill(store.everyday(), 'd', 3);
+    fill(store.everyweek(), 'w', 4);
+    fill(store.everymonth(), 'm', 5);
+    fill(store.holiday(), 'h', 6);
+    for (PlanKind kind : kAllPlanKinds)
+        QVERIFY(store.save(kind).ok);
+}
+
+// The rows each page's view holds, tab by tab.
+QList<int> viewRows(const TabPane* pane)
+{
+    QList<int> rows;
+    for (int tab = 0; tab <= TabPane::kHolidayTab; ++tab)
+        rows.append(pane->pageAt(tab)->list()->verticalHeader()->count());
+    return rows;
+}
+
 } // namespace
 
 class TabPaneTest : public QObject {
@@ -39,6 +70,8 @@ private slots:
     void outOfRangeIndexStartsOnWeeklyTab();
     void widthsTravelBetweenPlanPages();
     void everyChangeSavesTheOptions();
+    void viewsGetTheirRowsWhenFirstShown_data();
+    void viewsGetTheirRowsWhenFirstShown();
 };
 
 void TabPaneTest::tabTexts()
@@ -139,6 +172,47 @@ void TabPaneTest::everyChangeSavesTheOptions()
     tabs->setCurrentIndex(0);
     QVERIFY(optionsText(f).contains(QStringLiteral("tab_index=0")));
     QVERIFY(MessageBox::shownTexts().isEmpty());
+}
+
+void TabPaneTest::viewsGetTheirRowsWhenFirstShown_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("opened");
+    QTest::addColumn<QList<int>>("atStart");
+    QTest::addColumn<QList<int>>("afterOpening");
+    QTest::newRow("one-time, then holiday") << 0 << 4 << QList<int> {2, 0, 0, 0, 0} << QList<int> {2, 0, 0, 0, 6};
+    QTest::newRow("daily, then one-time") << 1 << 0 << QList<int> {0, 3, 0, 0, 0} << QList<int> {2, 3, 0, 0, 0};
+    QTest::newRow("weekly, then monthly") << 2 << 3 << QList<int> {0, 0, 4, 0, 0} << QList<int> {0, 0, 4, 5, 0};
+    QTest::newRow("monthly, then daily") << 3 << 1 << QList<int> {0, 0, 0, 5, 0} << QList<int> {0, 3, 0, 5, 0};
+}
+
+void TabPaneTest::viewsGetTheirRowsWhenFirstShown()
+{
+    QFETCH(int, start);
+    QFETCH(int, opened);
+    QFETCH(QList<int>, atStart);
+    QFETCH(QList<int>, afterOpening);
+    AppFixture f;
+    saveListsOfEveryKind(f);
+    writeOptions(f, "[options]\ntab_index=" + std::to_string(start) + "\nvolume=9500\nbMute=0\n");
+    QVERIFY(f.start());
+    TabPane* pane = f.app().mainWindow()->tabPane();
+
+    // Every page counts its rows; only the page shown with the window has given them to its view.
+    QList<int> counts;
+    for (int tab = 0; tab <= TabPane::kHolidayTab; ++tab)
+        counts.append(pane->pageAt(tab)->model()->rows());
+    QCOMPARE(counts, (QList<int> {2, 3, 4, 5, 6}));
+    QCOMPARE(viewRows(pane), atStart);
+
+    // Opening a tab gives its page's rows to the view; going back keeps them.
+    pane->tabControl()->setCurrentIndex(opened);
+    QCOMPARE(viewRows(pane), afterOpening);
+    pane->tabControl()->setCurrentIndex(start);
+    QCOMPARE(viewRows(pane), afterOpening);
+    const PlanListModel* model = pane->pageAt(opened)->model();
+    QCOMPARE(model->data(model->index(afterOpening[opened] - 1, opened == TabPane::kHolidayTab ? 0 : 1), Qt::DisplayRole),
+             QVariant(QStringLiteral("%1%2").arg(QLatin1Char("odwmh"[opened])).arg(afterOpening[opened] - 1)));
 }
 
 QTEST_MAIN(TabPaneTest)
