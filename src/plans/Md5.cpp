@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 namespace sonavell {
 namespace {
@@ -32,6 +33,36 @@ std::uint32_t littleEndianWord(const std::uint8_t* bytes)
         | std::uint32_t(bytes[3]) << 24;
 }
 
+// Step `I` of the 64: a mixing function of b, c and d, a word of the block, a constant and a
+// rotation, then the registers turn. The step number is a constant, so that every step
+// compiles to straight code with its word, constant and rotation built in.
+template <int I>
+void step(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint32_t& d, const std::uint32_t* words)
+{
+    std::uint32_t mix;
+    constexpr int word = I < 16 ? I : I < 32 ? (5 * I + 1) % 16 : I < 48 ? (3 * I + 5) % 16 : (7 * I) % 16;
+    if constexpr (I < 16)
+        mix = (b & c) | (~b & d);
+    else if constexpr (I < 32)
+        mix = (d & b) | (~d & c);
+    else if constexpr (I < 48)
+        mix = b ^ c ^ d;
+    else
+        mix = c ^ (b | ~d);
+    const std::uint32_t rotated = std::rotl(a + mix + kSine[I] + words[word], kShift[I]);
+    a = d;
+    d = c;
+    c = b;
+    b += rotated;
+}
+
+template <std::size_t... I>
+void allSteps(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint32_t& d, const std::uint32_t* words,
+              std::index_sequence<I...>)
+{
+    (step<int(I)>(a, b, c, d, words), ...);
+}
+
 } // namespace
 
 void Md5::consumeBlock(const std::uint8_t* block)
@@ -41,28 +72,7 @@ void Md5::consumeBlock(const std::uint8_t* block)
         words[i] = littleEndianWord(block + 4 * i);
 
     std::uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
-    for (int i = 0; i < 64; ++i) {
-        std::uint32_t mix;
-        int word;
-        if (i < 16) {
-            mix = (b & c) | (~b & d);
-            word = i;
-        } else if (i < 32) {
-            mix = (d & b) | (~d & c);
-            word = (5 * i + 1) % 16;
-        } else if (i < 48) {
-            mix = b ^ c ^ d;
-            word = (3 * i + 5) % 16;
-        } else {
-            mix = c ^ (b | ~d);
-            word = (7 * i) % 16;
-        }
-        const std::uint32_t rotated = std::rotl(a + mix + kSine[i] + words[word], kShift[i]);
-        a = d;
-        d = c;
-        c = b;
-        b += rotated;
-    }
+    allSteps(a, b, c, d, words, std::make_index_sequence<64>());
     m_state[0] += a;
     m_state[1] += b;
     m_state[2] += c;
