@@ -15,8 +15,9 @@ namespace sonavell {
 class OncePageView {
 public:
     virtual ~OncePageView() = default;
-    // Called right after element `index` of the one-time list was erased: drop that row
-    // and renumber the rest from 1.
+    // Element `index` of the one-time list, counted as the rows now stand, has left it: drop
+    // that row and renumber the rest from 1. The sweep that removes fired plans erases them
+    // from the list in one go afterwards, so the list may still hold the record meanwhile.
     virtual void removeOnceRow(int index) = 0;
 };
 
