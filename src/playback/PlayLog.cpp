@@ -4,6 +4,7 @@
 #include "calendar/Text.h"
 #include "plans/Folders.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -125,7 +126,9 @@ void PlayLog::append(const LogEntry& entry)
 
     const std::u16string time = formatTimestamp(entry.time);
     const std::u16string category(categoryText(entry.category));
-    const std::u16string message = cutUnits(entry.text, kMaxMessageUnits);
+    std::u16string message = cutUnits(entry.text, kMaxMessageUnits);
+    // File names here may hold line breaks; the log stays one line per ended request.
+    std::replace_if(message.begin(), message.end(), [](char16_t c) { return c == u'\r' || c == u'\n'; }, u' ');
 
     std::string line = toUtf8(time + u"   " + category + u"        " + message);
     cutUtf8(line, kMaxLineBytes);

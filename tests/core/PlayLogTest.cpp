@@ -56,6 +56,16 @@ TEST_F(PlayLogTest, WritesExactLineBytesAndPaneRow)
     EXPECT_EQ(utf8(pane.rows[0].message), "名称：早操 ◆ 成功完成 ◆ /srv/music ◆ 300 秒");
 }
 
+TEST_F(PlayLogTest, LineBreaksInAFileNameStayOnTheLine)
+{
+    log.logOutcome(PlayOutcome::PlayFailed, u"早操", u"/srv/two\nlines\r.mp3", u"错误");
+
+    EXPECT_EQ(test::readFile(logFile),
+              "2014-05-06 08:00:05   播放失败        名称：早操 ◆ 播放失败 ◆ /srv/two lines .mp3 ◆ 错误\r\n");
+    ASSERT_EQ(pane.rows.size(), 1u);
+    EXPECT_EQ(utf8(pane.rows[0].message), "名称：早操 ◆ 播放失败 ◆ /srv/two lines .mp3 ◆ 错误");
+}
+
 TEST(PlayLogMessage, EveryOutcomeHasItsFormat)
 {
     struct Case { PlayOutcome outcome; const char* message; const char* category; };
