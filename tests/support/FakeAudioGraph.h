@@ -94,6 +94,8 @@ public:
 
     // `file` is a full path or a last path component (UTF-8).
     void script(const std::string& file, const FakeGraphScript& script) { m_scripts[file] = script; }
+    // What every file without a script of its own does.
+    void scriptDefault(const FakeGraphScript& script) { m_default = script; }
     // Both build methods fail with the error.
     void failBuild(const std::string& file, AudioError error);
 

@@ -32,6 +32,10 @@ AppFixture::AppFixture()
     options.mp3valPath = home.root() / "bin" / "mp3val";
     options.startTimers = false;
     options.startOnlineChecks = false;
+    // Files play "forever": a minute long, never ending unless a test says so.
+    test::FakeGraphScript minuteLong;
+    minuteLong.lengthMs = 60'000;
+    audio.scriptDefault(minuteLong);
 
     test::writeFile(options.dataFolder / "chord.wav", silentWav());
     test::writeFile(options.mp3valPath, "#!/bin/sh\nexit 0\n");

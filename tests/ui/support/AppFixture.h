@@ -1,10 +1,10 @@
 #pragma once
-// A started program on fakes for widget tests: a temporary home, a set clock, scripted
-// audio, a data folder with chord.wav and an mp3val stand-in. Timers and online checks
+// A started program on fakes for widget tests: a temporary home, a set clock, fake audio
+// whose files last a minute and never end unless told, a data folder with chord.wav and an mp3val stand-in. Timers and online checks
 // are off, so the test decides when a second passes. Message boxes answer at once.
 
+#include "FakeAudioGraph.h"
 #include "FakeClock.h"
-#include "ScriptedAudio.h"
 #include "TempHome.h"
 #include "app/Application.h"
 #include "playback/PlayRequest.h"
@@ -24,7 +24,7 @@ public:
 
     test::TempHome home;
     test::FakeClock clock;
-    ScriptedAudioFactory audio;
+    test::FakeAudioGraphFactory audio;
     SeededRandom random {1};
     StartupOptions options;
 
