@@ -8,8 +8,13 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace sonavell::test {
 
+// Starts a program found on PATH with the arguments, its output and errors appended to
+// `log`; its process id, or -1 when it could not be started.
+pid_t startProgram(const std::vector<std::string>& argv, const std::filesystem::path& log);
 // Runs a program found on PATH with the arguments, its output discarded; returns its exit
 // code, or -1 when it could not be started.
 int runProgram(const std::vector<std::string>& argv);

@@ -36,8 +36,6 @@ private:
     pid_t m_recorder = -1;
 };
 
-// Starts a program in the background with its output in `log`; its process id, or -1.
-pid_t startProgram(const std::vector<std::string>& argv, const std::filesystem::path& log);
 // Sends the signal and waits up to two seconds for the process to end, then kills it.
 void endProgram(pid_t pid, int signal);
 
