@@ -21,9 +21,9 @@
 #include "TestAudioFiles.h"
 #include "TestSoundServer.h"
 
-#include "calendar/Text.h"
-#include "playback/gstreamer/GstAudioGraph.h"
-#include "playback/gstreamer/GstAudioGraphFactory.h"
+#include "text/Text.h"
+#include "gstreamer/GstAudioGraph.h"
+#include "gstreamer/GstAudioGraphFactory.h"
 
 #include <benchmark/benchmark.h>
 #include <gst/gst.h>

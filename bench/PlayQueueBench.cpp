@@ -1,7 +1,7 @@
 // What a playback tick costs when a folder request moves to its next file: the folder is
 // listed and sorted afresh for every choice. And a tick over many playing requests.
 
-#include "calendar/Text.h"
+#include "text/Text.h"
 #include "playback/PlayLog.h"
 #include "playback/PlayQueue.h"
 

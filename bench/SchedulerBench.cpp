@@ -10,7 +10,7 @@
 // the memory's speed and on whatever else the machine is doing; with repetitions
 // (--benchmark_repetitions=N) the "min" row is the least disturbed run.
 
-#include "app/Options.h"
+#include "options/Options.h"
 #include "calendar/Calendar.h"
 #include "plans/PlanStore.h"
 #include "schedule/OccurrenceRules.h"

@@ -12,8 +12,8 @@ mkdir -p "$out"
 echo "building $out/PlanStoreFuzzer"
 clang++ -std=c++20 -g -O1 -fno-omit-frame-pointer \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$root/src" \
-  "$root/fuzz/PlanStoreFuzzer.cpp" "$root"/src/calendar/*.cpp "$root"/src/plans/*.cpp \
+  -I"$root/src/core" \
+  "$root/fuzz/PlanStoreFuzzer.cpp" "$root"/src/core/calendar/*.cpp "$root"/src/core/text/*.cpp "$root"/src/core/plans/*.cpp \
   -licui18n -licuuc -licudata \
   -o "$out/PlanStoreFuzzer"
 

@@ -1,7 +1,7 @@
 // The alert sound: which files it plays, and that it plays them through the configured
 // output to the end.
 
-#include "playback/gstreamer/AlertSound.h"
+#include "gstreamer/AlertSound.h"
 
 #include "TempHome.h"
 

@@ -1,10 +1,10 @@
 // Damaged input through the real play queue and real GStreamer graphs: every request, however
 // broken its file, ends in exactly one logged outcome, and nothing crashes or hangs.
 
-#include "calendar/Text.h"
+#include "text/Text.h"
 #include "playback/PlayLog.h"
 #include "playback/PlayQueue.h"
-#include "playback/gstreamer/GstAudioGraphFactory.h"
+#include "gstreamer/GstAudioGraphFactory.h"
 
 #include "FixedRandom.h"
 #include "QueuedEventPoster.h"

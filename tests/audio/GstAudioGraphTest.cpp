@@ -5,9 +5,9 @@
 #include "TempHome.h"
 #include "TestAudioFiles.h"
 
-#include "calendar/Text.h"
-#include "playback/gstreamer/GstAudioGraph.h"
-#include "playback/gstreamer/GstAudioGraphFactory.h"
+#include "text/Text.h"
+#include "gstreamer/GstAudioGraph.h"
+#include "gstreamer/GstAudioGraphFactory.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "TestAudioFiles.h"
 #include "TestSoundServer.h"
 
-#include "calendar/Text.h"
-#include "playback/gstreamer/AlertSound.h"
-#include "playback/gstreamer/GstAudioGraphFactory.h"
+#include "text/Text.h"
+#include "gstreamer/AlertSound.h"
+#include "gstreamer/GstAudioGraphFactory.h"
 
 #include <gst/gst.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "calendar/Calendar.h"
-#include "calendar/Text.h"
+#include "text/Text.h"
 
 #include "FakeClock.h"
 

@@ -1,6 +1,6 @@
 #include "plans/NameCollation.h"
 
-#include "calendar/Text.h"
+#include "text/Text.h"
 
 #include <gtest/gtest.h>
 

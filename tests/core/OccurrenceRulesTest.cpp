@@ -1,7 +1,7 @@
 #include "schedule/OccurrenceRules.h"
 
 #include "calendar/Calendar.h"
-#include "calendar/Text.h"
+#include "text/Text.h"
 
 #include "FakeClock.h"
 #include "PlanBuilders.h"

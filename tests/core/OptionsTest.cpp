@@ -1,6 +1,6 @@
-#include "app/Options.h"
+#include "options/Options.h"
 
-#include "calendar/Text.h"
+#include "text/Text.h"
 #include "plans/Folders.h"
 
 #include "TempHome.h"

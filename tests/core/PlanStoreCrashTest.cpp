@@ -6,7 +6,7 @@
 #include "FakeClock.h"
 #include "PlanFixtures.h"
 #include "TempHome.h"
-#include "calendar/Text.h"
+#include "text/Text.h"
 #include "plans/Folders.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "PlanFixtures.h"
 #include "TempHome.h"
 #include "calendar/Calendar.h"
-#include "calendar/Text.h"
+#include "text/Text.h"
 #include "plans/Folders.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "playback/PlayLog.h"
 
-#include "calendar/Text.h"
+#include "text/Text.h"
 
 #include "FakeClock.h"
 #include "RecordingViews.h"

@@ -1,7 +1,7 @@
 #include "playback/PlayQueue.h"
 
 #include "calendar/Calendar.h"
-#include "calendar/Text.h"
+#include "text/Text.h"
 
 #include "FakeAudioGraph.h"
 #include "FakeClock.h"

@@ -1,7 +1,7 @@
 #include "schedule/Scheduler.h"
 
 #include "calendar/Calendar.h"
-#include "calendar/Text.h"
+#include "text/Text.h"
 #include "schedule/OccurrenceRules.h"
 #include "schedule/TickDriver.h"
 

@@ -1,7 +1,7 @@
 #include "FakeAudioGraph.h"
 
 #include "calendar/Calendar.h"
-#include "calendar/Text.h"
+#include "text/Text.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -4,7 +4,7 @@
 // every kind, and the images of lists and count files.
 
 #include "FakeClock.h"
-#include "calendar/Text.h"
+#include "text/Text.h"
 #include "plans/Folders.h"
 #include "plans/PlanKind.h"
 

@@ -4,7 +4,7 @@
 
 #include "calendar/Calendar.h"
 #include "calendar/Clock.h"
-#include "calendar/Text.h"
+#include "text/Text.h"
 #include "playback/PlayRequest.h"
 #include "schedule/Scheduler.h"
 

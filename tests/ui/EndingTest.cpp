@@ -3,7 +3,7 @@
 
 #include "AppFixture.h"
 
-#include "Texts.h"
+#include "ui/Texts.h"
 #include "app/MainWindow.h"
 #include "ui/MessageBox.h"
 #include "ui/NowPlayingPane.h"

@@ -3,8 +3,8 @@
 #include "ModalWatcher.h"
 #include "TempHome.h"
 #include "UrlRecorder.h"
-#include "app/Settings.h"
-#include "ui/Autostart.h"
+#include "system/Settings.h"
+#include "app/Autostart.h"
 #include "ui/InfoDialogs.h"
 #include "ui/MessageBox.h"
 

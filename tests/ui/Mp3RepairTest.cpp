@@ -5,7 +5,7 @@
 #include "TempHome.h"
 #include "DamagedMp3.h"
 #include "TestAudioFiles.h"
-#include "app/Settings.h"
+#include "system/Settings.h"
 #include "ui/BusySpinner.h"
 #include "ui/Mp3Repair.h"
 

@@ -5,7 +5,7 @@
 #include "AppFixture.h"
 #include "ModalWatcher.h"
 
-#include "Texts.h"
+#include "ui/Texts.h"
 #include "app/MainWindow.h"
 #include "app/TabPane.h"
 #include "ui/MessageBox.h"

@@ -3,7 +3,7 @@
 
 #include "AppFixture.h"
 
-#include "Texts.h"
+#include "ui/Texts.h"
 #include "app/MainWindow.h"
 #include "app/TabPane.h"
 #include "ui/DesktopLinks.h"

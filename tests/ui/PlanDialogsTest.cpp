@@ -9,7 +9,7 @@
 #include "FixedRandom.h"
 #include "TempHome.h"
 
-#include "app/AppContext.h"
+#include "context/AppContext.h"
 #include "ui/HolidayEditDialog.h"
 #include "ui/MessageBox.h"
 #include "ui/PlanDialogs.h"

@@ -1,7 +1,7 @@
 // How the edit dialogs read numbers and texts, and the calendar conversions for Qt.
 
 #include "ui/PlanInput.h"
-#include "ui/QtCalendar.h"
+#include "qt/QtCalendar.h"
 
 #include <QTest>
 

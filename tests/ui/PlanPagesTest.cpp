@@ -4,7 +4,7 @@
 
 #include "AppFixture.h"
 
-#include "Texts.h"
+#include "ui/Texts.h"
 #include "app/MainWindow.h"
 #include "app/TabPane.h"
 #include "calendar/Calendar.h"

@@ -6,12 +6,12 @@
 #include "TempHome.h"
 #include "DamagedMp3.h"
 #include "TestAudioFiles.h"
-#include "app/Settings.h"
-#include "playback/gstreamer/GstAudioGraphFactory.h"
+#include "system/Settings.h"
+#include "gstreamer/GstAudioGraphFactory.h"
 #include "ui/MessageBox.h"
 #include "ui/Mp3Repair.h"
 #include "ui/PreviewPlayer.h"
-#include "ui/QtEventPoster.h"
+#include "qt/QtEventPoster.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -2,7 +2,7 @@
 // messages, the 50 ms progress text, seeking and the end of the file.
 
 #include "ScriptedPreviewAudio.h"
-#include "Texts.h"
+#include "ui/Texts.h"
 #include "TempHome.h"
 #include "playback/AudioGraph.h"
 #include "ui/FileDialog.h"

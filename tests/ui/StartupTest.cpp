@@ -3,11 +3,11 @@
 
 #include "AppFixture.h"
 
-#include "Texts.h"
+#include "ui/Texts.h"
 #include "app/MainWindow.h"
 #include "app/PaneLayout.h"
 #include "app/TabPane.h"
-#include "app/TickTimer.h"
+#include "system/TickTimer.h"
 #include "app/TitleStrip.h"
 #include "ui/LogPane.h"
 #include "ui/MessageBox.h"

@@ -4,7 +4,7 @@
 #include "AppFixture.h"
 #include "PlanFixtures.h"
 
-#include "Texts.h"
+#include "ui/Texts.h"
 #include "app/MainWindow.h"
 #include "app/TabPane.h"
 #include "ui/MessageBox.h"

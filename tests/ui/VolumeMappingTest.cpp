@@ -1,6 +1,6 @@
 // The volume trackbar's logarithmic scale, both ways.
 
-#include "ui/VolumeMapping.h"
+#include "options/VolumeMapping.h"
 
 #include <QTest>
 

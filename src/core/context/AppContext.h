@@ -1,0 +1,49 @@
+#pragma once
+// The one application object: the five plan lists, the play queue with its log, the
+// options and the scheduler, wired together. The windows reach each other's data through it.
+
+#include "options/Options.h"
+#include "calendar/Clock.h"
+#include "playback/AudioGraph.h"
+#include "playback/PlayLog.h"
+#include "playback/PlayQueue.h"
+#include "playback/RandomSource.h"
+#include "plans/PlanStore.h"
+#include "schedule/Scheduler.h"
+
+#include <filesystem>
+
+namespace sonavell {
+
+struct AppPaths {
+    std::filesystem::path planFolder;     // the ten plan files
+    std::filesystem::path settingsFolder; // options.ini and playLog.txt
+};
+
+class AppContext {
+public:
+    AppContext(const AppPaths& paths, const Clock& clock, AudioGraphFactory& audio, RandomSource& random)
+        : clock(clock)
+        , audio(audio)
+        , options(paths.settingsFolder)
+        , plans(paths.planFolder, clock)
+        , playLog(options.logFilePath(), clock)
+        , playQueue(audio, playLog, clock, random, [this] { return options.playbackVolume(); })
+        , scheduler(plans, playQueue, clock)
+    {
+    }
+
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
+    const Clock& clock;
+    AudioGraphFactory& audio;
+    Options options;
+    PlanStore plans;
+    PlayLog playLog;
+    PlayQueue playQueue;
+    Scheduler scheduler;
+    int osMajorVersion = 0;
+};
+
+} // namespace sonavell

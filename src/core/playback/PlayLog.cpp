@@ -1,0 +1,148 @@
+#include "playback/PlayLog.h"
+
+#include "calendar/Calendar.h"
+#include "text/Text.h"
+#include "plans/Folders.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sonavell {
+
+namespace {
+
+// Messages are built in a buffer of 2048 UTF-16 units; file lines in one of 2048 bytes.
+constexpr std::size_t kMaxMessageUnits = 2047;
+constexpr std::size_t kMaxLineBytes = 2047;
+
+bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+
+// Cut to at most `units`, never leaving the first half of a surrogate pair at the end.
+std::u16string cutUnits(std::u16string text, std::size_t units)
+{
+    if (text.size() > units) {
+        text.resize(units);
+        if (!text.empty() && isHighSurrogate(text.back()))
+            text.pop_back();
+    }
+    return text;
+}
+
+// Cut to at most `bytes` of UTF-8 without splitting a character.
+void cutUtf8(std::string& text, std::size_t bytes)
+{
+    if (text.size() <= bytes)
+        return;
+    std::size_t end = bytes;
+    // Step back over continuation bytes to the start of the character that does not fit.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    text.resize(end);
+}
+
+// Appends the bytes to a plain file, created when missing; anything else is left alone.
+// O_NONBLOCK keeps a FIFO of that name from blocking the open, and with it the program.
+void appendToFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    if (fd < 0)
+        return;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        std::size_t written = 0;
+        while (written < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            written += std::size_t(n);
+        }
+    }
+    ::close(fd);
+}
+
+} // namespace
+
+PlayLog::PlayLog(std::filesystem::path logFile, const Clock& clock)
+    : m_logFile(std::move(logFile))
+    , m_clock(clock)
+{
+}
+
+std::u16string PlayLog::messageText(PlayOutcome outcome, const std::u16string& planName,
+                                    const std::u16string& path, const std::u16string& detail)
+{
+    const std::u16string head = u"名称：" + planName;
+    std::u16string message;
+    switch (outcome) {
+    case PlayOutcome::Completed:
+        message = head + u" ◆ 成功完成 ◆ " + path + u" ◆ " + detail;
+        break;
+    case PlayOutcome::ContentNotFound:
+        message = head + u" ◆ 找不到播放内容：" + path;
+        break;
+    case PlayOutcome::UserStopped:
+        message = head + u" ◆ 用户终止播放 ◆ " + path;
+        break;
+    case PlayOutcome::PlayFailed:
+        message = head + u" ◆ 播放失败 ◆ " + path + u" ◆ " + detail;
+        break;
+    case PlayOutcome::PlayError:
+        message = head + u" ◆ 播放异常 ◆ " + path + u" ◆ " + detail;
+        break;
+    case PlayOutcome::ShutdownStopped:
+        message = head + u" ◆ 关机终止播放 ◆ " + path;
+        break;
+    }
+    return cutUnits(std::move(message), kMaxMessageUnits);
+}
+
+void PlayLog::logOutcome(PlayOutcome outcome, const std::u16string& planName, const std::u16string& path,
+                         const std::u16string& detail)
+{
+    LogEntry entry;
+    entry.time = m_clock.localTime();
+    entry.category = outcome;
+    entry.text = messageText(outcome, planName, path, detail);
+    append(entry);
+}
+
+void PlayLog::append(const LogEntry& entry)
+{
+    // Whatever stands in the way of the log is cleared, so that a damaged settings folder
+    // never costs the record of a playback.
+    clearWayForFile(m_logFile);
+
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(m_logFile, error);
+    if (!error && size >= kRestartSize)
+        std::filesystem::remove(m_logFile, error);
+
+    const std::u16string time = formatTimestamp(entry.time);
+    const std::u16string category(categoryText(entry.category));
+    std::u16string message = cutUnits(entry.text, kMaxMessageUnits);
+    // File names here may hold line breaks; the log stays one line per ended request.
+    std::replace_if(message.begin(), message.end(), [](char16_t c) { return c == u'\r' || c == u'\n'; }, u' ');
+
+    std::string line = toUtf8(time + u"   " + category + u"        " + message);
+    cutUtf8(line, kMaxLineBytes);
+    line += "\r\n";
+    appendToFile(m_logFile, line);
+
+    if (!m_view)
+        return;
+    if (m_paneRows > kMaxPaneRows - 1) {
+        m_view->removeFirstRow();
+        --m_paneRows;
+    }
+    m_view->appendRow(time, category, message);
+    ++m_paneRows;
+}
+
+} // namespace sonavell

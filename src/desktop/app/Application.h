@@ -1,0 +1,90 @@
+#pragma once
+// The running program: the application object, the main window, the once-a-second ticks,
+// the online checks, and the ways the program ends. Everything it needs from outside (the
+// clock, the audio, the folders) is handed in, so that tests start it on fakes.
+
+#include "context/AppContext.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <filesystem>
+#include <memory>
+
+namespace sonavell {
+
+class InstanceMarker;
+class MainWindow;
+class OnlineChecks;
+class SignalWatcher;
+class TickDriver;
+class TickTimer;
+
+struct StartupOptions {
+    AppPaths paths;
+    // chord.wav lies here.
+    std::filesystem::path dataFolder;
+    // Empty when mp3val was not found.
+    std::filesystem::path mp3valPath;
+    // Where the instance marker is made.
+    std::filesystem::path markerFolder;
+    bool startTimers = true;
+    bool startOnlineChecks = true;
+
+    // The user's folders, the installed data and the tools found on this machine.
+    static StartupOptions fromEnvironment();
+};
+
+class Application final : public QObject {
+    Q_OBJECT
+public:
+    enum class State { created, refused, running, ended };
+
+    Application(StartupOptions options, const Clock& clock, AudioGraphFactory& audio, RandomSource& random);
+    ~Application() override;
+
+    // The start-up sequence. False when a check failed: its message was shown and the
+    // window is gone; the program then ends without running.
+    bool start();
+    // The program's arguments without the program name: exactly "1" hides the window in the
+    // notification area; anything else is ignored.
+    void applyCommandLine(const QStringList& arguments);
+
+    State state() const { return m_state; }
+    AppContext& context() { return *m_context; }
+    MainWindow* mainWindow() const { return m_window.get(); }
+    TickTimer* tickTimer() const { return m_ticks; }
+    OnlineChecks* onlineChecks() const { return m_online; }
+
+    // The message of the first failed installation or media check, or empty.
+    QString checkInstallation() const;
+
+    // Log-off or shut-down: every playing request is stopped and logged; the program goes on.
+    void onSessionEnd();
+    // SIGTERM or SIGINT: as at shut-down, then the program ends.
+    void onTerminationSignal(int signalNumber);
+    // The exit question was answered Yes.
+    void onExitConfirmed();
+    void onNewVersion();
+    void onVersionObsolete();
+
+signals:
+    // The program is to end now; main() quits the event loop on it.
+    void ended();
+
+private:
+    void end();
+
+    StartupOptions m_options;
+    const Clock& m_clock;
+    std::unique_ptr<InstanceMarker> m_marker;
+    std::unique_ptr<AppContext> m_context;
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<TickDriver> m_tickDriver;
+    TickTimer* m_ticks = nullptr;
+    OnlineChecks* m_online = nullptr;
+    SignalWatcher* m_signals = nullptr;
+    State m_state = State::created;
+};
+
+} // namespace sonavell

@@ -1,0 +1,63 @@
+#include "ui/FileDialog.h"
+
+#include "ui/Texts.h"
+
+#include <QFileDialog>
+
+#include <optional>
+
+namespace sonavell {
+namespace {
+
+std::optional<QString>& nextFileName()
+{
+    static std::optional<QString> value;
+    return value;
+}
+
+std::optional<QString>& nextFolder()
+{
+    static std::optional<QString> value;
+    return value;
+}
+
+std::optional<QString> take(std::optional<QString>& slot)
+{
+    std::optional<QString> value = slot;
+    slot.reset();
+    return value;
+}
+
+} // namespace
+
+QString FileDialog::getOpenMp3File(QWidget* owner)
+{
+    if (auto answer = take(nextFileName()))
+        return *answer;
+    QFileDialog dialog(owner);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(texts::mp3FileFilter());
+    dialog.setDefaultSuffix(QStringLiteral("mp3"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+QString FileDialog::getExistingFolder(QWidget* owner, const QString& title)
+{
+    if (auto answer = take(nextFolder()))
+        return *answer;
+    return QFileDialog::getExistingDirectory(owner, title);
+}
+
+void FileDialog::setNextFileName(const QString& path)
+{
+    nextFileName() = path;
+}
+
+void FileDialog::setNextFolder(const QString& path)
+{
+    nextFolder() = path;
+}
+
+} // namespace sonavell

@@ -1,0 +1,87 @@
+#include "ui/Mp3Repair.h"
+
+#include "ui/Texts.h"
+#include "system/Settings.h"
+#include "ui/BusySpinner.h"
+#include "ui_RepairDialog.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QTimer>
+
+namespace sonavell {
+namespace {
+
+class RepairDialog final : public QDialog {
+public:
+    RepairDialog(QWidget* owner, const QString& toolPath, const QStringList& arguments)
+        : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    {
+        m_ui.setupUi(this);
+        setObjectName(QStringLiteral("repairDialog"));
+        setWindowTitle(texts::repairingMp3());
+        m_ui.repairText->setText(texts::repairingMp3());
+
+        // The tool's output is not read; it goes nowhere, so that a full pipe can never
+        // stall it.
+        m_process.setStandardInputFile(QProcess::nullDevice());
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.setProgram(toolPath);
+        m_process.setArguments(arguments);
+        if (!toolPath.isEmpty())
+            m_process.start();
+
+        m_poll.setInterval(Mp3Repair::kPollIntervalMs);
+        connect(&m_poll, &QTimer::timeout, this, [this] { poll(); });
+        m_poll.start();
+    }
+
+    // The dialog cannot be cancelled: it waits for the tool however long it runs.
+    void reject() override {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+    void keyPressEvent(QKeyEvent* event) override { event->accept(); }
+
+private:
+    void poll()
+    {
+        if (m_finished || m_process.state() != QProcess::NotRunning)
+            return;
+        m_finished = true;
+        m_poll.stop();
+        m_ui.spinner->stop();
+        done(QDialog::Accepted);
+    }
+
+    Ui::RepairDialog m_ui;
+    QProcess m_process;
+    QTimer m_poll;
+    bool m_finished = false;
+};
+
+} // namespace
+
+QStringList Mp3Repair::arguments(const QString& mp3Path)
+{
+    return {QStringLiteral("-f"), QFileInfo(mp3Path).absoluteFilePath()};
+}
+
+void Mp3Repair::run(const QString& mp3Path, QWidget* owner)
+{
+    const std::filesystem::path tool = settings::mp3valPath();
+    run(mp3Path, owner, tool.empty() ? QString() : QFile::decodeName(tool.c_str()));
+}
+
+void Mp3Repair::run(const QString& mp3Path, QWidget* owner, const QString& toolPath)
+{
+    RepairDialog dialog(owner, toolPath, arguments(mp3Path));
+    dialog.exec();
+}
+
+} // namespace sonavell

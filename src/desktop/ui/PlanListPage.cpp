@@ -1,0 +1,301 @@
+#include "ui/PlanListPage.h"
+
+#include "ui/Texts.h"
+#include "context/AppContext.h"
+#include "ui/MessageBox.h"
+#include "ui/PlanDialogs.h"
+#include "ui/PlanListModel.h"
+#include "ui/ReportView.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace sonavell {
+namespace {
+
+// Calls f with the kind's list.
+template <class F>
+void withList(PlanStore& store, PlanKind kind, F&& f)
+{
+    switch (kind) {
+    case PlanKind::once: f(store.once()); return;
+    case PlanKind::everyday: f(store.everyday()); return;
+    case PlanKind::everyweek: f(store.everyweek()); return;
+    case PlanKind::everymonth: f(store.everymonth()); return;
+    case PlanKind::holiday: f(store.holiday()); return;
+    }
+}
+
+struct CommandIds {
+    int add, modify, erase, disable, enable, sort;
+};
+
+CommandIds commandIdsOf(PlanKind kind)
+{
+    if (kind == PlanKind::holiday)
+        return {32804, 32805, 32806, 32808, 32810, 32807};
+    return {32772, 32787, 32773, 32788, 32809, 32775};
+}
+
+// Beyond this many separate runs of selected rows a delete rebuilds the list in one pass
+// instead of removing run by run, which would move the tail of a long list once per run.
+constexpr int kMaxRunsRemovedOneByOne = 64;
+
+} // namespace
+
+QString pageObjectName(PlanKind kind)
+{
+    switch (kind) {
+    case PlanKind::once: return QStringLiteral("oncePage");
+    case PlanKind::everyday: return QStringLiteral("dailyPage");
+    case PlanKind::everyweek: return QStringLiteral("weeklyPage");
+    case PlanKind::everymonth: return QStringLiteral("monthlyPage");
+    case PlanKind::holiday: return QStringLiteral("holidayPage");
+    }
+    return {};
+}
+
+PlanListPage::PlanListPage(PlanKind kind, AppContext& app, QWidget* parent)
+    : QWidget(parent)
+    , m_kind(kind)
+    , m_app(app)
+{
+    setObjectName(pageObjectName(kind));
+
+    m_model = new PlanListModel(kind, app.plans, this);
+    m_list = new QTableView(this);
+    m_list->setObjectName(kind == PlanKind::holiday ? QStringLiteral("holidayList") : QStringLiteral("planList"));
+    configureReportView(m_list, QAbstractItemView::ExtendedSelection);
+    m_list->setModel(m_model);
+    const QVector<ReportColumn> columns = PlanListModel::columnsOf(kind);
+    for (int c = 0; c < columns.size(); ++c)
+        m_list->setColumnWidth(c, columns[c].width);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(m_list);
+
+    const CommandIds ids = commandIdsOf(kind);
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("pageMenu"));
+    auto addAction = [this](Command command, const QString& text, int id, const char* name, void (PlanListPage::*slot)()) {
+        QAction* action = m_menu->addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setData(id);
+        connect(action, &QAction::triggered, this, slot);
+        m_actions[command] = action;
+    };
+    m_actions.fill(nullptr, SortByName + 1);
+    addAction(Add, texts::menuAdd(), ids.add, "add", &PlanListPage::addPlan);
+    m_menu->addSeparator();
+    if (kind != PlanKind::once) {
+        addAction(Modify, texts::menuModify(), ids.modify, "modify", &PlanListPage::modifyPlan);
+        m_menu->addSeparator();
+    }
+    addAction(Delete, texts::menuDelete(), ids.erase, "delete", &PlanListPage::deleteSelected);
+    m_menu->addSeparator();
+    addAction(Disable, texts::menuDisable(), ids.disable, "disable", &PlanListPage::disableSelected);
+    addAction(Enable, texts::menuEnable(), ids.enable, "enable", &PlanListPage::enableSelected);
+    m_menu->addSeparator();
+    addAction(SortByName, texts::menuSortByName(), ids.sort, "sortByName", &PlanListPage::sortByName);
+    connect(m_menu, &QMenu::aboutToShow, this, &PlanListPage::updateMenu);
+
+    connect(m_list, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { showContextMenu(m_list->viewport()->mapToGlobal(pos)); });
+
+    refillList();
+}
+
+PlanListPage::~PlanListPage() = default;
+
+void PlanListPage::showEvent(QShowEvent* event)
+{
+    m_model->attach();
+    QWidget::showEvent(event);
+}
+
+QAction* PlanListPage::action(Command command) const
+{
+    return m_actions.value(command, nullptr);
+}
+
+int PlanListPage::commandId(Command command) const
+{
+    const CommandIds ids = commandIdsOf(m_kind);
+    switch (command) {
+    case Add: return ids.add;
+    case Modify: return ids.modify;
+    case Delete: return ids.erase;
+    case Disable: return ids.disable;
+    case Enable: return ids.enable;
+    case SortByName: return ids.sort;
+    }
+    return 0;
+}
+
+QVector<int> PlanListPage::columnWidths() const
+{
+    QVector<int> widths;
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        widths.append(m_list->columnWidth(c));
+    return widths;
+}
+
+void PlanListPage::setColumnWidths(const QVector<int>& widths)
+{
+    for (int c = 0; c < m_model->columnCount() && c < widths.size(); ++c)
+        m_list->setColumnWidth(c, widths[c]);
+}
+
+void PlanListPage::updateMenu()
+{
+    const bool hasSelection = firstSelectedRow(m_list) >= 0;
+    for (Command command : {Modify, Delete, Disable, Enable}) {
+        if (QAction* a = action(command))
+            a->setEnabled(hasSelection);
+    }
+    action(Add)->setEnabled(true);
+    action(SortByName)->setEnabled(m_app.plans.size(m_kind) >= 2);
+}
+
+void PlanListPage::showContextMenu(const QPoint& globalPos)
+{
+    // Not exec(): the commands run from the event loop, and act on the selection that
+    // exists when the chosen one runs.
+    m_menu->popup(globalPos);
+}
+
+void PlanListPage::refillList()
+{
+    m_model->refill();
+}
+
+void PlanListPage::appendRow()
+{
+    m_model->appendRow();
+    // A list that has no rows yet starts at the top when it gets them.
+    if (m_model->isAttached())
+        m_list->scrollTo(m_model->index(m_model->rows() - 1, 0), QAbstractItemView::EnsureVisible);
+}
+
+void PlanListPage::updateRow(int index)
+{
+    m_model->updateRow(index);
+}
+
+void PlanListPage::removeOnceRow(int index)
+{
+    m_model->removeRow(index);
+    m_model->renumber();
+}
+
+void PlanListPage::addPlan()
+{
+    if (runAddPlanDialog(m_kind, m_app, *this, window()) == QDialog::Accepted)
+        save();
+}
+
+void PlanListPage::modifyPlan()
+{
+    if (m_kind == PlanKind::once)
+        return;
+    const int row = firstSelectedRow(m_list);
+    if (row < 0)
+        return;
+    if (runModifyPlanDialog(m_kind, row, m_app, *this, window()) == QDialog::Accepted)
+        save();
+}
+
+void PlanListPage::deleteSelected()
+{
+    if (!MessageBox::question(this, texts::confirmDelete()))
+        return;
+    // The selection is read only now: the scheduler may have dropped one-time rows while
+    // the question was open.
+    eraseRecords(selectedRows(m_list));
+    m_model->renumber();
+    save();
+}
+
+void PlanListPage::eraseRecords(const QList<int>& rows)
+{
+    const int recordCount = int(m_app.plans.size(m_kind));
+    QList<std::pair<int, int>> runs; // first, last
+    for (int row : rows) {
+        if (row < 0 || row >= recordCount || row >= m_model->rows())
+            continue;
+        if (!runs.isEmpty() && runs.last().second + 1 == row)
+            runs.last().second = row;
+        else
+            runs.append({row, row});
+    }
+    if (runs.isEmpty())
+        return;
+
+    if (runs.size() <= kMaxRunsRemovedOneByOne) {
+        // From the bottom up, so that the positions of the runs above stay valid.
+        for (auto it = runs.crbegin(); it != runs.crend(); ++it) {
+            const auto [first, last] = *it;
+            m_model->removeRows(first, last, [&] {
+                withList(m_app.plans, m_kind, [&](auto& list) { list.erase(list.begin() + first, list.begin() + last + 1); });
+            });
+        }
+        return;
+    }
+
+    QVector<bool> doomed(recordCount, false);
+    for (const auto& [first, last] : runs)
+        std::fill(doomed.begin() + first, doomed.begin() + last + 1, true);
+    withList(m_app.plans, m_kind, [&](auto& list) {
+        std::size_t k = 0;
+        auto end = std::remove_if(list.begin(), list.end(), [&](const auto&) { return doomed[int(k++)]; });
+        list.erase(end, list.end());
+    });
+    m_model->refill();
+}
+
+void PlanListPage::setSelectedDisabled(std::int32_t disabled)
+{
+    const QList<int> rows = selectedRows(m_list);
+    const int recordCount = int(m_app.plans.size(m_kind));
+    int first = -1;
+    int last = -1;
+    withList(m_app.plans, m_kind, [&](auto& list) {
+        for (int row : rows) {
+            if (row < 0 || row >= recordCount)
+                continue;
+            list[std::size_t(row)].disabled = disabled;
+            if (first < 0)
+                first = row;
+            last = row;
+        }
+    });
+    if (first >= 0)
+        m_model->stateChanged(first, last);
+    // Saved also when every selected record already had the state.
+    save();
+}
+
+void PlanListPage::sortByName()
+{
+    if (m_app.plans.size(m_kind) < 2)
+        return;
+    m_app.plans.sortByName(m_kind);
+    refillList();
+    save();
+}
+
+void PlanListPage::save()
+{
+    const SaveResult result = m_app.plans.save(m_kind);
+    if (!result.ok)
+        MessageBox::error(this, QString::fromStdU16String(result.message));
+}
+
+} // namespace sonavell

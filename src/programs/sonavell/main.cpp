@@ -1,0 +1,44 @@
+// The program: start-up, then the event loop until the program ends.
+
+#include "app/Application.h"
+#include "calendar/Clock.h"
+#include "playback/RandomSource.h"
+#include "gstreamer/GstAudioGraphFactory.h"
+#include "qt/QtEventPoster.h"
+
+#include <QApplication>
+
+#include <clocale>
+#include <ctime>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+int main(int argc, char* argv[])
+{
+#ifdef __GLIBC__
+    // A fixed threshold keeps the plan lists and the start-up's file buffers in mappings of
+    // their own, returned whole when freed. glibc's adaptive threshold would otherwise move
+    // them into the heap after the first large free and leave it fragmented for the run.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+    // Before the window's allocations, so that the memory handed back is reused by them.
+    sonavell::GstAudioGraphFactory::releaseUnusedPlugins();
+    QApplication qtApp(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    // The user's locale for the runtime's text functions; Qt sets it too, but say so.
+    std::setlocale(LC_ALL, "");
+
+    sonavell::SystemClock clock;
+    sonavell::SeededRandom random(std::uint32_t(std::time(nullptr)));
+    sonavell::QtEventPoster poster;
+    sonavell::GstAudioGraphFactory audio(poster);
+
+    sonavell::Application app(sonavell::StartupOptions::fromEnvironment(), clock, audio, random);
+    QObject::connect(&app, &sonavell::Application::ended, &qtApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    if (!app.start())
+        return 0;
+    app.applyCommandLine(QCoreApplication::arguments().mid(1));
+    return qtApp.exec();
+}

@@ -1,0 +1,115 @@
+#include "system/Settings.h"
+
+#include <cstdlib>
+#include <system_error>
+
+#ifndef SONAVELL_PRODUCT_HOST
+#define SONAVELL_PRODUCT_HOST ""
+#endif
+#ifndef SONAVELL_SOURCE_DIR
+#define SONAVELL_SOURCE_DIR ""
+#endif
+
+namespace sonavell::settings {
+namespace {
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+bool isDirectory(const std::filesystem::path& path)
+{
+    std::error_code ignored;
+    return std::filesystem::is_directory(path, ignored);
+}
+
+bool isExecutableFile(const std::filesystem::path& path)
+{
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(path, ignored))
+        return false;
+    const auto perms = std::filesystem::status(path, ignored).permissions();
+    return (perms & std::filesystem::perms::others_exec) != std::filesystem::perms::none
+        || (perms & std::filesystem::perms::owner_exec) != std::filesystem::perms::none;
+}
+
+struct PageSetting {
+    const char* variable;
+    const char* pathOnProductHost; // nullptr: no default
+};
+
+PageSetting pageSetting(WebPage page)
+{
+    switch (page) {
+    case WebPage::home: return {"SONAVELL_URL_HOME", "qorla/"};
+    case WebPage::faq: return {"SONAVELL_URL_FAQ", "qorla/faq.htm"};
+    case WebPage::blog: return {"SONAVELL_URL_BLOG", nullptr};
+    case WebPage::brand: return {"SONAVELL_URL_BRAND", nullptr};
+    case WebPage::music: return {"SONAVELL_URL_MUSIC", "qorla/music.htm"};
+    case WebPage::tools: return {"SONAVELL_URL_TOOLS", nullptr};
+    case WebPage::picture: return {"SONAVELL_URL_PICTURE", nullptr};
+    case WebPage::download: return {"SONAVELL_URL_DOWNLOAD", "qorla/download.htm"};
+    }
+    return {"", nullptr};
+}
+
+} // namespace
+
+std::string productHost()
+{
+    if (const char* value = std::getenv("SONAVELL_PRODUCT_HOST"))
+        return value;
+    return SONAVELL_PRODUCT_HOST;
+}
+
+std::string webPageUrl(WebPage page)
+{
+    const PageSetting setting = pageSetting(page);
+    if (std::string value = environment(setting.variable); !value.empty())
+        return value;
+    const std::string host = productHost();
+    if (host.empty() || setting.pathOnProductHost == nullptr)
+        return {};
+    return "http://" + host + "/" + setting.pathOnProductHost;
+}
+
+std::filesystem::path programFile()
+{
+    std::error_code ignored;
+    return std::filesystem::read_symlink("/proc/self/exe", ignored);
+}
+
+std::filesystem::path dataFolder()
+{
+    if (std::string value = environment("SONAVELL_DATA_DIR"); !value.empty())
+        return value;
+    const std::filesystem::path installed = programFile().parent_path().parent_path() / "share" / "sonavell";
+    if (isDirectory(installed))
+        return installed;
+    return std::filesystem::path(SONAVELL_SOURCE_DIR) / "resources";
+}
+
+std::filesystem::path mp3valPath()
+{
+    const std::filesystem::path beside = programFile().parent_path() / "mp3val";
+    if (isExecutableFile(beside))
+        return beside;
+    const std::string path = environment("PATH");
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t end = path.find(':', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string folder = path.substr(start, end - start);
+        start = end + 1;
+        if (folder.empty())
+            continue;
+        const std::filesystem::path candidate = std::filesystem::path(folder) / "mp3val";
+        if (isExecutableFile(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+} // namespace sonavell::settings
