@@ -1,8 +1,13 @@
 #include "app/Application.h"
 
 #include "ui/Texts.h"
-#include "system/InstanceMarker.h"
 #include "app/MainWindow.h"
+#include "app/TrayIcon.h"
+#include "bus/PlayerBus.h"
+#include "player/PlanReloader.h"
+#include "player/PlayerEngine.h"
+#include "system/CommandLineChannel.h"
+#include "system/InstanceLock.h"
 #include "system/Settings.h"
 #include "system/SignalWatcher.h"
 #include "app/StartupFigure.h"
@@ -11,7 +16,6 @@
 #include "online/OnlineChecks.h"
 #include "gstreamer/AlertSound.h"
 #include "plans/Folders.h"
-#include "schedule/TickDriver.h"
 #include "ui/LogPane.h"
 #include "ui/MessageBox.h"
 #include "ui/NowPlayingPane.h"
@@ -22,10 +26,9 @@
 #include <QIcon>
 #include <QSessionManager>
 
+#include <cstdio>
+
 #include <sys/utsname.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 // Resources of a static library must be registered by name, outside any namespace.
 static void initProgramResources()
@@ -69,7 +72,7 @@ StartupOptions StartupOptions::fromEnvironment()
     options.paths.settingsFolder = settingsFolder();
     options.dataFolder = settings::dataFolder();
     options.mp3valPath = settings::mp3valPath();
-    options.markerFolder = InstanceMarker::defaultFolder();
+    options.markerFolder = InstanceLock::defaultFolder();
     return options;
 }
 
@@ -77,6 +80,7 @@ Application::Application(StartupOptions options, const Clock& clock, AudioGraphF
     : m_options(std::move(options))
     , m_clock(clock)
     , m_context(std::make_unique<AppContext>(m_options.paths, clock, audio, random))
+    , m_engine(std::make_unique<PlayerEngine>(*m_context))
 {
     initProgramResources();
     m_context->osMajorVersion = kernelMajorVersion();
@@ -90,24 +94,43 @@ Application::~Application()
     m_context->scheduler.setOncePageView(nullptr);
     delete m_signals;
     m_window.reset();
+    m_engine.reset();
 }
 
-bool Application::start()
+TickTimer* Application::tickTimer() const
 {
-    // Marks the running instance; a second one is not refused.
-    m_marker = std::make_unique<InstanceMarker>(m_options.markerFolder);
+    return m_engine->tickTimer();
+}
+
+bool Application::start(const QStringList& arguments)
+{
+    // One window program per user: a second start hands its command line to the first.
+    m_windowLock = std::make_unique<InstanceLock>(m_options.markerFolder, InstanceLock::kWindowLock);
+    const std::filesystem::path socketPath = m_options.markerFolder / CommandLineChannel::kSocketName;
+    if (!m_windowLock->tryAcquire("sonavell")) {
+        if (!CommandLineChannel::send(socketPath, arguments))
+            std::fprintf(stderr, "sonavell: another window program runs (%s) and did not answer; not starting a second one\n",
+                         m_windowLock->holder().c_str());
+        m_state = State::handedOver;
+        return false;
+    }
+    m_channel = new CommandLineChannel(this);
+    m_channel->listen(socketPath);
+    connect(m_channel, &CommandLineChannel::commandLineReceived, this, &Application::onCommandLineHandedOver);
+
+    // The named mutex, now tested: whoever holds it plays the bells. When the service holds
+    // it, this program edits the schedule and shows what the service plays.
+    m_playerLock = std::make_unique<InstanceLock>(m_options.markerFolder, InstanceLock::kPlayerLock);
+    m_mode = m_playerLock->tryAcquire("sonavell") ? Mode::player : Mode::editor;
 
     // The texts are compiled in. Options first: loading them also creates playLog.txt.
     AppContext& app = *m_context;
-    if (const std::u16string message = app.options.load(); !message.empty())
+    if (const std::u16string message = m_engine->loadOptions(); !message.empty())
         MessageBox::error(nullptr, QString::fromStdU16String(message));
-    for (PlanKind kind : kAllPlanKinds)
-        app.plans.load(kind);
-#ifdef __GLIBC__
-    // Each load reads its data file (up to 8 MiB) into a buffer that is freed again; hand
-    // that memory back to the system rather than keep it for the whole run.
-    malloc_trim(0);
-#endif
+    if (m_mode == Mode::player)
+        m_engine->loadPlans();
+    else
+        m_engine->loadAndWatchPlans();
 
     QGuiApplication::setWindowIcon(programWindowIcon());
     m_window = std::make_unique<MainWindow>(app);
@@ -141,11 +164,10 @@ bool Application::start()
         m_online->start();
     }
 
-    m_tickDriver = std::make_unique<TickDriver>(
-        m_clock, [this] { m_context->scheduler.tick(); }, [this] { m_context->playQueue.tick(); });
-    m_ticks = new TickTimer([this] { return m_tickDriver->msUntilNextTick(); }, [this] { m_tickDriver->runTick(); }, this);
-    if (m_options.startTimers)
-        m_ticks->start();
+    if (m_mode == Mode::player)
+        m_engine->startPlaying(m_options.startTimers);
+    else
+        startEditing();
 
     m_signals = new SignalWatcher();
     connect(m_signals, &SignalWatcher::terminationRequested, this, &Application::onTerminationSignal);
@@ -156,6 +178,74 @@ bool Application::start()
 
     m_state = State::running;
     return true;
+}
+
+void Application::startEditing()
+{
+    // The title says who plays; the caption is also the tray's tooltip.
+    m_window->setWindowTitle(m_window->windowTitle() + QStringLiteral(" — 由后台服务播放"));
+
+    // Pages show what the plan files hold whenever another program changes them.
+    connect(m_engine->reloader(), &PlanReloader::kindReloaded, this, [this](PlanKind kind) {
+        if (m_window)
+            if (auto* page = m_window->tabPane()->page(kind))
+                page->refillList();
+    });
+
+    m_service = new PlayerBusClient(this);
+    connect(m_service, &PlayerBusClient::nowPlayingReceived, this, &Application::showServiceRows);
+    connect(m_service, &PlayerBusClient::logEntryReceived, this,
+            [this](const QString& time, const QString& category, const QString& message) {
+                LogPane* pane = m_window ? m_window->logPane() : nullptr;
+                if (!pane)
+                    return;
+                // The pane keeps the same number of rows as when this program plays.
+                if (m_serviceLogRows >= PlayLog::kMaxPaneRows) {
+                    pane->removeFirstRow();
+                    --m_serviceLogRows;
+                }
+                pane->appendRow(time.toStdU16String(), category.toStdU16String(), message.toStdU16String());
+                ++m_serviceLogRows;
+            });
+    m_window->nowPlayingPane()->setStopHandler([this](int row) { m_service->stop(row); });
+    m_servicePoll = new QTimer(this);
+    m_servicePoll->setInterval(1000);
+    connect(m_servicePoll, &QTimer::timeout, m_service, &PlayerBusClient::requestNowPlaying);
+    if (m_options.startTimers)
+        m_servicePoll->start();
+    m_service->requestNowPlaying();
+}
+
+void Application::showServiceRows(const QList<NowPlayingRow>& rows)
+{
+    NowPlayingPane* pane = m_window ? m_window->nowPlayingPane() : nullptr;
+    if (!pane)
+        return;
+    // The rows that stayed keep their places (and the user's selection); the rest are redone.
+    const int shown = pane->rowCount();
+    int same = 0;
+    while (same < shown && same < rows.size() && pane->rowMatches(same, rows[same].planName, rows[same].contentPath))
+        ++same;
+    for (int row = shown - 1; row >= same; --row)
+        pane->removeRow(row);
+    for (int row = same; row < rows.size(); ++row)
+        pane->appendRow(rows[row].planName.toStdU16String(), rows[row].contentPath.toStdU16String(),
+                        rows[row].order == QStringLiteral("随机播放"));
+    for (int row = 0; row < rows.size(); ++row)
+        pane->setProgress(row, rows[row].progress.toStdU16String());
+}
+
+void Application::onCommandLineHandedOver(const QStringList& arguments)
+{
+    if (m_state != State::running || !m_window)
+        return;
+    if (arguments.size() == 1 && arguments.constFirst() == QStringLiteral("1"))
+        return;
+    if (m_window->trayIcon()->isShown())
+        m_window->trayIcon()->onActivated(QSystemTrayIcon::Trigger);
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
 }
 
 QString Application::checkInstallation() const
@@ -179,7 +269,7 @@ void Application::applyCommandLine(const QStringList& arguments)
 
 void Application::onSessionEnd()
 {
-    if (m_state != State::running)
+    if (m_state != State::running || m_mode == Mode::editor)
         return;
     m_context->playQueue.stopAllPlaying(PlayOutcome::ShutdownStopped);
 }
@@ -188,7 +278,8 @@ void Application::onTerminationSignal(int)
 {
     if (m_state != State::running)
         return;
-    m_context->playQueue.stopAllPlaying(PlayOutcome::ShutdownStopped);
+    if (m_mode == Mode::player)
+        m_context->playQueue.stopAllPlaying(PlayOutcome::ShutdownStopped);
     end();
 }
 
@@ -220,8 +311,9 @@ void Application::onVersionObsolete()
 void Application::end()
 {
     m_state = State::ended;
-    if (m_ticks)
-        m_ticks->stop();
+    m_engine->stopPlaying();
+    if (m_servicePoll)
+        m_servicePoll->stop();
     if (m_window)
         m_window->hide();
     emit ended();

@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QAction;
 class QMenu;
 class QTableWidget;
@@ -29,6 +31,13 @@ public:
     void setProgress(int row, const std::u16string& text) override;
     void removeRow(int row) override;
 
+    int rowCount() const;
+    // Whether the row shows that plan name and content.
+    bool rowMatches(int row, const QString& planName, const QString& contentPath) const;
+    // Where "终止播放" sends the row to stop, instead of this program's queue: the service
+    // that plays the requests the pane shows.
+    void setStopHandler(std::function<void(int row)> handler) { m_stopHandler = std::move(handler); }
+
     // Enables "终止播放" only while a row is selected.
     void updateMenu();
     void showContextMenu(const QPoint& globalPos);
@@ -42,6 +51,7 @@ protected:
 
 private:
     PlayQueue& m_queue;
+    std::function<void(int row)> m_stopHandler;
     QTableWidget* m_list = nullptr;
     QMenu* m_menu = nullptr;
     QAction* m_stop = nullptr;

@@ -5,6 +5,7 @@
 #include "playback/RandomSource.h"
 #include "gstreamer/GstAudioGraphFactory.h"
 #include "qt/QtEventPoster.h"
+#include "system/Settings.h"
 
 #include <QApplication>
 
@@ -23,6 +24,8 @@ int main(int argc, char* argv[])
     // them into the heap after the first large free and leave it fragmented for the run.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
+    // The output named in sonavell.conf decides which plugins stay.
+    sonavell::settings::exportAudioSink();
     // Before the window's allocations, so that the memory handed back is reused by them.
     sonavell::GstAudioGraphFactory::releaseUnusedPlugins();
     QApplication qtApp(argc, argv);
@@ -37,8 +40,9 @@ int main(int argc, char* argv[])
 
     sonavell::Application app(sonavell::StartupOptions::fromEnvironment(), clock, audio, random);
     QObject::connect(&app, &sonavell::Application::ended, &qtApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    if (!app.start())
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (!app.start(arguments))
         return 0;
-    app.applyCommandLine(QCoreApplication::arguments().mid(1));
+    app.applyCommandLine(arguments);
     return qtApp.exec();
 }

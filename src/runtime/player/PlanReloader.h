@@ -1,0 +1,68 @@
+#pragma once
+// Keeps the lists in memory in step with the plan files while another program writes them
+// (the window program saving, a sync tool delivering a schedule from another machine). It
+// watches the plan folder and reads a kind again once its two files have changed and belong
+// together. A pair seen half-written is tried again every second while the list in memory
+// stays as it was; a pair still damaged after 30 seconds is reported once, and the last good
+// list is kept.
+
+#include "plans/PlanPair.h"
+#include "plans/PlanStore.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+
+class QFileSystemWatcher;
+
+namespace sonavell {
+
+class PlanReloader final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kSettleMs = 300;
+    static constexpr int kRetryMs = 1000;
+    static constexpr int kDamagedReportMs = 30'000;
+
+    PlanReloader(PlanStore& plans, const Clock& clock, QObject* parent = nullptr);
+
+    // Reads every kind whose pair is complete, as the start-up load does, and starts watching.
+    void loadAll();
+    // Looks at every kind now: reads those whose files changed and are complete.
+    void checkNow();
+
+    // The pair last read of the kind.
+    const PlanPair& loadedPair(PlanKind kind) const { return m_kinds[index(kind)].loaded; }
+
+signals:
+    // The kind's list was replaced by what its files hold now.
+    void kindReloaded(PlanKind kind);
+    // The kind's files have not belonged together for 30 s; the list in memory is kept.
+    void kindDamaged(PlanKind kind);
+
+private:
+    struct KindWatch {
+        PlanPair loaded;
+        bool waiting = false;  // a damaged pair is being retried
+        bool reported = false; // and has been reported
+        QElapsedTimer damagedSince;
+    };
+
+    static std::size_t index(PlanKind kind) { return std::size_t(kind); }
+    void watchFolder();
+    void onFolderEvent();
+    // True when the kind is settled (read, unchanged or absent); false while it is retried.
+    bool checkKind(PlanKind kind, bool initial);
+
+    PlanStore& m_plans;
+    const Clock& m_clock;
+    QFileSystemWatcher* m_watcher = nullptr;
+    QTimer m_settle;
+    QTimer m_retry;
+    std::array<KindWatch, kAllPlanKinds.size()> m_kinds;
+};
+
+} // namespace sonavell
