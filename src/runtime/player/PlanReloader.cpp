@@ -59,7 +59,6 @@ PlanReloader::PlanReloader(PlanStore& plans, const Clock& clock, QObject* parent
     m_settle.setInterval(kSettleMs);
     connect(&m_settle, &QTimer::timeout, this, &PlanReloader::checkNow);
     m_retry.setSingleShot(true);
-    m_retry.setInterval(kRetryMs);
     connect(&m_retry, &QTimer::timeout, this, &PlanReloader::checkNow);
 }
 
@@ -67,11 +66,20 @@ void PlanReloader::loadAll()
 {
     for (PlanKind kind : kAllPlanKinds)
         checkKind(kind, true);
+    bool retry = false;
+    for (const KindWatch& watch : m_kinds)
+        retry = retry || watch.waiting;
+    scheduleRetry(retry);
+}
+
+void PlanReloader::scheduleRetry(bool pairsWaiting)
+{
     watchFolder();
-    if (!m_retry.isActive())
-        for (const KindWatch& watch : m_kinds)
-            if (watch.waiting)
-                m_retry.start();
+    // While the folder itself is missing nothing can be watched: look again now and then.
+    if (pairsWaiting)
+        m_retry.start(kRetryMs);
+    else if (m_watcher->directories().isEmpty())
+        m_retry.start(kMissingFolderRetryMs);
 }
 
 void PlanReloader::watchFolder()
@@ -105,13 +113,10 @@ void PlanReloader::onFolderEvent()
 
 void PlanReloader::checkNow()
 {
-    watchFolder();
     bool retry = false;
     for (PlanKind kind : kAllPlanKinds)
         retry = !checkKind(kind, false) || retry;
-    // While the folder itself is missing nothing can be watched: look again now and then.
-    if (retry || m_watcher->directories().isEmpty())
-        m_retry.start();
+    scheduleRetry(retry);
 }
 
 bool PlanReloader::checkKind(PlanKind kind, bool initial)
@@ -123,7 +128,7 @@ bool PlanReloader::checkKind(PlanKind kind, bool initial)
             watch.waiting = true;
             watch.reported = false;
             watch.damagedSince.start();
-        } else if (!watch.reported && watch.damagedSince.elapsed() >= kDamagedReportMs) {
+        } else if (!watch.reported && watch.damagedSince.elapsed() >= m_damagedReportMs) {
             watch.reported = true;
             emit kindDamaged(kind);
         }

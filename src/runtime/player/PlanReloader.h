@@ -26,6 +26,7 @@ public:
     static constexpr int kSettleMs = 300;
     static constexpr int kRetryMs = 1000;
     static constexpr int kDamagedReportMs = 30'000;
+    static constexpr int kMissingFolderRetryMs = 5000;
 
     PlanReloader(PlanStore& plans, const Clock& clock, QObject* parent = nullptr);
 
@@ -33,6 +34,9 @@ public:
     void loadAll();
     // Looks at every kind now: reads those whose files changed and are complete.
     void checkNow();
+
+    // How long a pair may stay damaged before it is reported (tests shorten it).
+    void setDamagedReportMs(int ms) { m_damagedReportMs = ms; }
 
     // The pair last read of the kind.
     const PlanPair& loadedPair(PlanKind kind) const { return m_kinds[index(kind)].loaded; }
@@ -53,6 +57,7 @@ private:
 
     static std::size_t index(PlanKind kind) { return std::size_t(kind); }
     void watchFolder();
+    void scheduleRetry(bool pairsWaiting);
     void onFolderEvent();
     // True when the kind is settled (read, unchanged or absent); false while it is retried.
     bool checkKind(PlanKind kind, bool initial);
@@ -63,6 +68,7 @@ private:
     QTimer m_settle;
     QTimer m_retry;
     std::array<KindWatch, kAllPlanKinds.size()> m_kinds;
+    int m_damagedReportMs = kDamagedReportMs;
 };
 
 } // namespace sonavell
