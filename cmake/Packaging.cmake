@@ -4,6 +4,11 @@ include(GNUInstallDirs)
 if(TARGET sonavell)
   install(TARGETS sonavell RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+if(TARGET sonavelld)
+  install(TARGETS sonavelld RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The user service: systemctl --user enable --now sonavelld
+  install(FILES packaging/sonavelld.service DESTINATION lib/systemd/user)
+endif()
 # The program looks for its network module in lib/sonavell beside its bin folder.
 if(TARGET sonavell_network)
   install(TARGETS sonavell_network LIBRARY DESTINATION lib/sonavell)
