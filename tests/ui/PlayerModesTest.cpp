@@ -11,6 +11,7 @@
 #include "player/PlayerEngine.h"
 #include "system/InstanceLock.h"
 #include "ui/NowPlayingPane.h"
+#include "ui/Texts.h"
 #include "ui/PlanListModel.h"
 #include "ui/PlanListPage.h"
 
@@ -66,8 +67,9 @@ private slots:
             store.everyday() = {test::dailyPlan("A", 8, 0)};
             QVERIFY(store.save(PlanKind::everyday).ok);
         }
-        InstanceLock service(f.options.markerFolder, InstanceLock::kPlayerLock);
-        QVERIFY(service.tryAcquire("sonavelld"));
+        std::optional<InstanceLock> service;
+        service.emplace(f.options.markerFolder, InstanceLock::kPlayerLock);
+        QVERIFY(service->tryAcquire("sonavelld"));
         QVERIFY(f.start());
         QCOMPARE(f.app().mode(), Application::Mode::editor);
         QVERIFY(f.app().mainWindow()->windowTitle().contains(QStringLiteral("由后台服务播放")));
@@ -86,6 +88,16 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(page->model()->rowCount(), 2, 5000);
         QCOMPARE(static_cast<const PlanStore&>(f.context().plans).everyday().size(), std::size_t(2));
+
+        // While the service runs, the window stays the editor; once it has ended, the window plays.
+        f.app().takeOverWhenTheServiceEnds();
+        QCOMPARE(f.app().mode(), Application::Mode::editor);
+        service.reset();
+        f.app().takeOverWhenTheServiceEnds();
+        QCOMPARE(f.app().mode(), Application::Mode::player);
+        QVERIFY(f.app().engine()->isPlaying());
+        QVERIFY(f.app().tickTimer() != nullptr);
+        QCOMPARE(f.app().mainWindow()->windowTitle(), texts::appTitle());
     }
 };
 

@@ -211,9 +211,31 @@ void Application::startEditing()
     m_servicePoll = new QTimer(this);
     m_servicePoll->setInterval(1000);
     connect(m_servicePoll, &QTimer::timeout, m_service, &PlayerBusClient::requestNowPlaying);
-    if (m_options.startTimers)
+    m_lockPoll = new QTimer(this);
+    m_lockPoll->setInterval(5000);
+    connect(m_lockPoll, &QTimer::timeout, this, &Application::takeOverWhenTheServiceEnds);
+    if (m_options.startTimers) {
         m_servicePoll->start();
+        m_lockPoll->start();
+    }
     m_service->requestNowPlaying();
+}
+
+void Application::takeOverWhenTheServiceEnds()
+{
+    if (m_state != State::running || m_mode != Mode::editor || !m_playerLock->tryAcquire("sonavell"))
+        return;
+    m_mode = Mode::player;
+    m_lockPoll->stop();
+    m_servicePoll->stop();
+    delete m_service;
+    m_service = nullptr;
+    NowPlayingPane* pane = m_window->nowPlayingPane();
+    pane->setStopHandler({});
+    for (int row = pane->rowCount() - 1; row >= 0; --row)
+        pane->removeRow(row);
+    m_window->setWindowTitle(texts::appTitle());
+    m_engine->startPlaying(m_options.startTimers);
 }
 
 void Application::showServiceRows(const QList<NowPlayingRow>& rows)

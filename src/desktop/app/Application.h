@@ -76,6 +76,9 @@ public:
     // A second start of the window program handed over its arguments: "1" leaves the window
     // where it is, anything else shows it.
     void onCommandLineHandedOver(const QStringList& arguments);
+    // In editor mode: when the service has ended, this program takes the player lock and
+    // plays the schedule itself from then on. Looked at every few seconds.
+    void takeOverWhenTheServiceEnds();
     // The exit question was answered Yes.
     void onExitConfirmed();
     void onNewVersion();
@@ -101,6 +104,7 @@ private:
     CommandLineChannel* m_channel = nullptr;
     PlayerBusClient* m_service = nullptr;
     QTimer* m_servicePoll = nullptr;
+    QTimer* m_lockPoll = nullptr;
     int m_serviceLogRows = 0;
     Mode m_mode = Mode::player;
     OnlineChecks* m_online = nullptr;
