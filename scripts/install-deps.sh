@@ -25,7 +25,7 @@ packages=(
   # a notification area on the virtual display, for the program's figures
   wmdocker x11-utils
   # packaging checks
-  desktop-file-utils appstream dpkg-dev file
+  desktop-file-utils appstream dpkg-dev file lintian
   # start-at-login checks: GLib's launcher reads the autostart entry as desktops do
   libglib2.0-bin
 )
