@@ -32,6 +32,14 @@ struct Player {
         scheduler.setOccurrenceGate(&fired);
     }
 
+    // One tick as the player runs it.
+    void tick()
+    {
+        fired.markAlive();
+        scheduler.tick();
+        fired.flush();
+    }
+
     PlanStore plans;
     FiredOccurrences fired;
     test::RecordingQueue queue;
@@ -64,23 +72,23 @@ TEST_F(FiredOccurrencesTest, ARestartWithinTheMinuteSoundsNothingTwice)
 {
     saveSchedule();
     auto first = startPlayer();
-    first->scheduler.tick();
+    first->tick();
     // A plan listed twice sounds twice: they are two plans.
     EXPECT_THAT(first->queue.names(), ElementsAre("bell", "bell", "break"));
 
     clock.advanceSeconds(30);
     auto second = startPlayer();
-    second->scheduler.tick();
+    second->tick();
     EXPECT_THAT(second->queue.names(), IsEmpty());
 
     // The next minute is new: the one-time plan sounds, and after a restart in that minute
     // it does not sound again.
     clock.set(at(2024, 3, 4, 8, 1, 0, 20));
-    second->scheduler.tick();
+    second->tick();
     EXPECT_THAT(second->queue.names(), ElementsAre("once"));
     auto third = startPlayer();
     third->plans.once() = {test::oncePlan("once", at(2024, 3, 4, 8, 1))};
-    third->scheduler.tick();
+    third->tick();
     EXPECT_THAT(third->queue.names(), IsEmpty());
 }
 
@@ -88,7 +96,7 @@ TEST_F(FiredOccurrencesTest, AListReadAgainSoundsOnlyWhatIsNew)
 {
     saveSchedule();
     auto player = startPlayer();
-    player->scheduler.tick();
+    player->tick();
     ASSERT_EQ(player->queue.requests.size(), 3u);
 
     // Another program adds a plan for this minute; the list is read again from the files.
@@ -100,7 +108,7 @@ TEST_F(FiredOccurrencesTest, AListReadAgainSoundsOnlyWhatIsNew)
     player->plans.everyday().clear();
     player->plans.load(PlanKind::everyday);
     player->fired.forgetAnswers(PlanKind::everyday);
-    player->scheduler.tick();
+    player->tick();
     EXPECT_THAT(player->queue.names(), ElementsAre("bell", "bell", "break", "added"));
 }
 
@@ -108,7 +116,7 @@ TEST_F(FiredOccurrencesTest, TheStateFileKeepsTheMinuteAndTheLastSignOfLife)
 {
     saveSchedule();
     auto player = startPlayer();
-    player->scheduler.tick();
+    player->tick();
     const std::optional<PlayerState> state = readPlayerState(playerStatePath(home.root()));
     ASSERT_TRUE(state);
     EXPECT_EQ(compareTimes(state->firedMinute, at(2024, 3, 4, 8, 0)), 0);
@@ -118,6 +126,7 @@ TEST_F(FiredOccurrencesTest, TheStateFileKeepsTheMinuteAndTheLastSignOfLife)
 
     clock.set(at(2024, 3, 4, 9, 30, 5));
     player->fired.markAlive();
+    player->fired.flush();
     EXPECT_EQ(compareTimes(readPlayerState(playerStatePath(home.root()))->lastAlive, at(2024, 3, 4, 9, 30, 5)), 0);
     // Only a temporary was ever written beside it, and none is left.
     int files = 0;
@@ -134,7 +143,7 @@ TEST_F(FiredOccurrencesTest, ADamagedOrForeignStateFileSoundsEverything)
         test::writeFile(file, bytes);
         saveSchedule();
         auto player = startPlayer();
-        player->scheduler.tick();
+        player->tick();
         EXPECT_EQ(player->queue.requests.size(), 3u) << bytes;
         std::filesystem::remove(file);
     }

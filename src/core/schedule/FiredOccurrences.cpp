@@ -83,7 +83,7 @@ bool FiredOccurrences::admit(PlanKind kind, const SystemTime& minute, const Play
         return false;
     m_state.fired.push_back(key);
     m_state.lastAlive = m_clock.localTime();
-    write();
+    m_dirty = true;
     return true;
 }
 
@@ -99,12 +99,16 @@ void FiredOccurrences::markAlive(bool always)
     if (!always && sameMinute(now, m_state.lastAlive))
         return;
     m_state.lastAlive = now;
-    write();
+    m_dirty = true;
 }
 
-void FiredOccurrences::write()
+void FiredOccurrences::flush()
 {
+    if (!m_dirty)
+        return;
     m_writeError = writePlayerState(m_file, m_state);
+    // A failed write is tried again after the next tick.
+    m_dirty = m_writeError != 0;
 }
 
 } // namespace sonavell

@@ -23,16 +23,17 @@ public:
     // The kind's list was read anew from its files, so its plans will be asked again: those
     // sounded this minute are refused from now on, as after a restart.
     void forgetAnswers(PlanKind kind);
-    // Records that the player is alive now; written at most once a minute unless `always`.
+    // Records that the player is alive now: at most once a minute unless `always`.
     void markAlive(bool always = false);
+    // Writes the state file if anything changed since the last write: once after a tick, so
+    // that a minute with many bells costs one write, not one per bell.
+    void flush();
 
     const PlayerState& state() const { return m_state; }
     // The errno of the latest failed write of the state file, or 0.
     int lastWriteError() const { return m_writeError; }
 
 private:
-    void write();
-
     std::filesystem::path m_file;
     const Clock& m_clock;
     PlayerState m_state;
@@ -40,6 +41,7 @@ private:
     // that sounded n times this minute are refused.
     std::map<std::string, int> m_answered;
     int m_writeError = 0;
+    bool m_dirty = false;
 };
 
 // The key of a plan's occurrence: "<kind>:" and the MD5 of its name and content, in hex.

@@ -72,6 +72,7 @@ void PlayerEngine::startPlaying(bool startTimer)
         [this] {
             m_fired.markAlive();
             m_app.scheduler.tick();
+            m_fired.flush();
         },
         [this] { m_app.playQueue.tick(); });
     m_ticks = new TickTimer([this] { return m_tickDriver->msUntilNextTick(); }, [this] { m_tickDriver->runTick(); }, this);
@@ -86,6 +87,7 @@ void PlayerEngine::stopPlaying()
     if (m_ticks)
         m_ticks->stop();
     m_fired.markAlive(true);
+    m_fired.flush();
 }
 
 } // namespace sonavell
