@@ -28,6 +28,8 @@ packages=(
   desktop-file-utils appstream dpkg-dev file lintian
   # start-at-login checks: GLib's launcher reads the autostart entry as desktops do
   libglib2.0-bin
+  # the service: a private session bus, its user unit checked, one schedule on two machines
+  dbus-daemon systemd syncthing curl
 )
 
 missing=()
