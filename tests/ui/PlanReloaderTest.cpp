@@ -112,6 +112,28 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(damaged.count(), 2, 8000);
     }
 
+    void nothingIsReplacedWhileTheListsAreBusy()
+    {
+        test::TempHome home;
+        test::FakeClock clock;
+        const std::filesystem::path folder = home.root() / "plans";
+        dailyPair(folder, clock, {test::dailyPlan("A", 8, 0)});
+        PlanStore plans(folder, clock);
+        PlanReloader reloader(plans, clock);
+        bool busy = true;
+        reloader.setBusyCheck([&] { return busy; });
+        QSignalSpy reloaded(&reloader, &PlanReloader::kindReloaded);
+        reloader.loadAll();
+        reloaded.clear();
+        dailyPair(folder, clock, {test::dailyPlan("A", 8, 0), test::dailyPlan("B", 9, 0)});
+        QTest::qWait(1800);
+        QCOMPARE(reloaded.count(), 0);
+        QCOMPARE(static_cast<const PlanStore&>(plans).everyday().size(), std::size_t(1));
+        busy = false;
+        QTRY_COMPARE_WITH_TIMEOUT(reloaded.count(), 1, 5000);
+        QCOMPARE(static_cast<const PlanStore&>(plans).everyday().size(), std::size_t(2));
+    }
+
     void aFolderMadeLaterIsWatchedOnceItExists()
     {
         test::TempHome home;

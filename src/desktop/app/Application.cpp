@@ -22,6 +22,7 @@
 #include "ui/PlanListPage.h"
 #include "ui/SidePanel.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QSessionManager>
@@ -185,7 +186,10 @@ void Application::startEditing()
     // The title says who plays; the caption is also the tray's tooltip.
     m_window->setWindowTitle(m_window->windowTitle() + QStringLiteral(" — 由后台服务播放"));
 
-    // Pages show what the plan files hold whenever another program changes them.
+    // Pages show what the plan files hold whenever another program changes them, but never
+    // under an open dialog or menu, which may hold a row of the list being replaced.
+    m_engine->reloader()->setBusyCheck(
+        [] { return QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr; });
     connect(m_engine->reloader(), &PlanReloader::kindReloaded, this, [this](PlanKind kind) {
         if (m_window)
             if (auto* page = m_window->tabPane()->page(kind))

@@ -113,6 +113,10 @@ void PlanReloader::onFolderEvent()
 
 void PlanReloader::checkNow()
 {
+    if (m_busy && m_busy()) {
+        m_retry.start(kRetryMs);
+        return;
+    }
     bool retry = false;
     for (PlanKind kind : kAllPlanKinds)
         retry = !checkKind(kind, false) || retry;

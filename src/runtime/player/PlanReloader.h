@@ -35,6 +35,10 @@ public:
     // Looks at every kind now: reads those whose files changed and are complete.
     void checkNow();
 
+    // While `busy` answers true (an edit dialog is open on the lists), nothing is replaced:
+    // the look is made again a second later.
+    void setBusyCheck(std::function<bool()> busy) { m_busy = std::move(busy); }
+
     // How long a pair may stay damaged before it is reported (tests shorten it).
     void setDamagedReportMs(int ms) { m_damagedReportMs = ms; }
 
@@ -69,6 +73,7 @@ private:
     QTimer m_retry;
     std::array<KindWatch, kAllPlanKinds.size()> m_kinds;
     int m_damagedReportMs = kDamagedReportMs;
+    std::function<bool()> m_busy;
 };
 
 } // namespace sonavell
