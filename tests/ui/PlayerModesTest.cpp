@@ -59,6 +59,16 @@ private slots:
         QVERIFY(!f.app().mainWindow()->trayIcon()->isShown());
     }
 
+    void withoutALockFileTheWindowPlaysAsItAlwaysDid()
+    {
+        AppFixture f;
+        f.options.markerFolder = f.home.root() / "no such folder";
+        QVERIFY(f.start());
+        QCOMPARE(f.app().state(), Application::State::running);
+        QCOMPARE(f.app().mode(), Application::Mode::player);
+        QVERIFY(f.app().tickTimer() != nullptr);
+    }
+
     void whileTheServicePlaysTheWindowEditsAndFollowsTheFiles()
     {
         AppFixture f;

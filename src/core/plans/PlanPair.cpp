@@ -6,6 +6,8 @@
 #include <string>
 #include <system_error>
 
+#include <sys/stat.h>
+
 namespace sonavell {
 namespace {
 
@@ -48,6 +50,22 @@ PlanPair checkPlanPair(const std::filesystem::path& planFolder, PlanKind kind)
         pair.digest = digest;
     }
     return pair;
+}
+
+PlanPairStamp stampPlanPair(const std::filesystem::path& planFolder, PlanKind kind)
+{
+    std::filesystem::path temporaryCount = planFolder / countFileName(kind);
+    temporaryCount += ".tmp";
+    const std::filesystem::path paths[] = {planFolder / countFileName(kind), planFolder / dataFileName(kind), temporaryCount};
+    PlanPairStamp stamp;
+    for (std::size_t i = 0; i < stamp.files.size(); ++i) {
+        struct stat info {};
+        if (::lstat(paths[i].c_str(), &info) != 0)
+            continue;
+        stamp.files[i] = {std::uint64_t(info.st_dev), std::uint64_t(info.st_ino), std::int64_t(info.st_size),
+                          std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+    }
+    return stamp;
 }
 
 } // namespace sonavell

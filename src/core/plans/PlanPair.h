@@ -6,6 +6,8 @@
 #include "plans/Md5.h"
 #include "plans/PlanKind.h"
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 
 namespace sonavell {
@@ -24,5 +26,22 @@ struct PlanPair {
 };
 
 PlanPair checkPlanPair(const std::filesystem::path& planFolder, PlanKind kind);
+
+// What the file system says of a kind's files (the count file, the data file and a count file
+// left under its temporary name) without reading them: equal stamps, unchanged files. A file
+// renamed into place or written changes its stamp.
+struct PlanPairStamp {
+    struct File {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = -1; // -1: no file
+        std::int64_t modifiedNs = 0;
+        bool operator==(const File&) const = default;
+    };
+    std::array<File, 3> files;
+    bool operator==(const PlanPairStamp&) const = default;
+};
+
+PlanPairStamp stampPlanPair(const std::filesystem::path& planFolder, PlanKind kind);
 
 } // namespace sonavell

@@ -108,7 +108,8 @@ bool Application::start(const QStringList& arguments)
     // One window program per user: a second start hands its command line to the first.
     m_windowLock = std::make_unique<InstanceLock>(m_options.markerFolder, InstanceLock::kWindowLock);
     const std::filesystem::path socketPath = m_options.markerFolder / CommandLineChannel::kSocketName;
-    if (!m_windowLock->tryAcquire("sonavell")) {
+    // Without a lock file to hold, the program starts as it always did.
+    if (!m_windowLock->tryAcquire("sonavell") && !m_windowLock->isUnavailable()) {
         if (!CommandLineChannel::send(socketPath, arguments))
             std::fprintf(stderr, "sonavell: another window program runs (%s) and did not answer; not starting a second one\n",
                          m_windowLock->holder().c_str());
@@ -122,7 +123,7 @@ bool Application::start(const QStringList& arguments)
     // The named mutex, now tested: whoever holds it plays the bells. When the service holds
     // it, this program edits the schedule and shows what the service plays.
     m_playerLock = std::make_unique<InstanceLock>(m_options.markerFolder, InstanceLock::kPlayerLock);
-    m_mode = m_playerLock->tryAcquire("sonavell") ? Mode::player : Mode::editor;
+    m_mode = m_playerLock->tryAcquire("sonavell") || m_playerLock->isUnavailable() ? Mode::player : Mode::editor;
 
     // The texts are compiled in. Options first: loading them also creates playLog.txt.
     AppContext& app = *m_context;

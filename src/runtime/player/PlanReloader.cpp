@@ -126,31 +126,28 @@ void PlanReloader::checkNow()
 bool PlanReloader::checkKind(PlanKind kind, bool initial)
 {
     KindWatch& watch = m_kinds[index(kind)];
-    const PlanPair before = checkPlanPair(m_plans.planFolder(), kind);
-    if (before.state == PlanPair::State::damaged) {
-        if (!watch.waiting) {
-            watch.waiting = true;
-            watch.reported = false;
-            watch.damagedSince.start();
-        } else if (!watch.reported && watch.damagedSince.elapsed() >= m_damagedReportMs) {
-            watch.reported = true;
-            emit kindDamaged(kind);
-        }
+    // Unchanged files cost a look at their stamps, nothing more.
+    const PlanPairStamp before = stampPlanPair(m_plans.planFolder(), kind);
+    if (!initial && before == watch.loaded && !watch.waiting)
+        return true;
+    // A damaged pair is read again only once its files have changed.
+    if (watch.waiting && before == watch.tried) {
+        keepWaiting(watch, kind);
         return false;
     }
-    if (!initial && before == watch.loaded) {
-        watch.waiting = false;
-        return true;
-    }
+    watch.tried = before;
+
     PlanStore fresh(m_plans.planFolder(), m_clock);
     fresh.load(kind);
-    // The files changed again while they were read: the next look reads them anew.
-    if (checkPlanPair(m_plans.planFolder(), kind) != before) {
-        if (!watch.waiting) {
-            watch.waiting = true;
-            watch.reported = false;
-            watch.damagedSince.start();
-        }
+    // The files changed while they were read: the next look reads them anew.
+    if (stampPlanPair(m_plans.planFolder(), kind) != before) {
+        keepWaiting(watch, kind);
+        return false;
+    }
+    // The store takes only a pair whose count file matches its data; it says nothing when it
+    // takes none, so only a list that came out empty needs a look of its own at the pair.
+    if (fresh.size(kind) == 0 && checkPlanPair(m_plans.planFolder(), kind).state == PlanPair::State::damaged) {
+        keepWaiting(watch, kind);
         return false;
     }
     watch.loaded = before;
@@ -158,6 +155,18 @@ bool PlanReloader::checkKind(PlanKind kind, bool initial)
     if (takeList(kind, m_plans, fresh) || initial)
         emit kindReloaded(kind);
     return true;
+}
+
+void PlanReloader::keepWaiting(KindWatch& watch, PlanKind kind)
+{
+    if (!watch.waiting) {
+        watch.waiting = true;
+        watch.reported = false;
+        watch.damagedSince.start();
+    } else if (!watch.reported && watch.damagedSince.elapsed() >= m_damagedReportMs) {
+        watch.reported = true;
+        emit kindDamaged(kind);
+    }
 }
 
 } // namespace sonavell

@@ -42,9 +42,6 @@ public:
     // How long a pair may stay damaged before it is reported (tests shorten it).
     void setDamagedReportMs(int ms) { m_damagedReportMs = ms; }
 
-    // The pair last read of the kind.
-    const PlanPair& loadedPair(PlanKind kind) const { return m_kinds[index(kind)].loaded; }
-
 signals:
     // The kind's list was replaced by what its files hold now.
     void kindReloaded(PlanKind kind);
@@ -53,8 +50,9 @@ signals:
 
 private:
     struct KindWatch {
-        PlanPair loaded;
-        bool waiting = false;  // a damaged pair is being retried
+        PlanPairStamp loaded;  // the files as they were when last read
+        PlanPairStamp tried;   // ... and when last tried while waiting
+        bool waiting = false;  // a damaged or changing pair is being retried
         bool reported = false; // and has been reported
         QElapsedTimer damagedSince;
     };
@@ -65,6 +63,8 @@ private:
     void onFolderEvent();
     // True when the kind is settled (read, unchanged or absent); false while it is retried.
     bool checkKind(PlanKind kind, bool initial);
+    // The pair cannot be taken yet; reported once it has been so for long.
+    void keepWaiting(KindWatch& watch, PlanKind kind);
 
     PlanStore& m_plans;
     const Clock& m_clock;

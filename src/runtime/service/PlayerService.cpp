@@ -65,13 +65,16 @@ PlayerService::~PlayerService()
 bool PlayerService::start()
 {
     m_lock = std::make_unique<InstanceLock>(m_options.lockFolder, InstanceLock::kPlayerLock);
-    if (!m_lock->tryAcquire("sonavelld")) {
+    if (!m_lock->tryAcquire("sonavelld") && m_lock->isUnavailable()) {
+        // A missed bell is worse than one that might ring twice: play, and say why unguarded.
+        journal(QStringLiteral("no player lock (%1); playing without one").arg(QString::fromStdString(m_lock->holder())));
+    } else if (!m_lock->isHeld()) {
         const QString holder = QString::fromStdString(m_lock->holder());
         journal(holder.startsWith(QLatin1String("sonavell "))
-                    ? QStringLiteral("the window program plays the schedule already (%1); close it, then start the service").arg(holder)
+                    ? QStringLiteral("the window program plays the schedule already (%1)").arg(holder)
                 : holder.startsWith(QLatin1String("sonavelld "))
                     ? QStringLiteral("another sonavelld plays the schedule already (%1)").arg(holder)
-                    : QStringLiteral("cannot take the player lock %1: %2").arg(path(m_lock->path()), holder));
+                    : QStringLiteral("the player lock %1 is held (%2)").arg(path(m_lock->path()), holder));
         return false;
     }
 

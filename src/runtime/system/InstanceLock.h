@@ -28,6 +28,9 @@ public:
     // reason is in holder()).
     bool tryAcquire(const std::string& holder);
     bool isHeld() const { return m_held; }
+    // The lock file could not be made at all (no private runtime folder, an unusable file):
+    // nobody can hold the lock, and the caller goes on without it.
+    bool isUnavailable() const { return !m_failure.empty(); }
     // What the holder wrote ("sonavelld 1234"), or why the lock could not be taken; empty
     // when unknown.
     std::string holder() const;
