@@ -139,6 +139,15 @@ int PlanListPage::commandId(Command command) const
     return 0;
 }
 
+void PlanListPage::fitColumnsTo(int pageWidth)
+{
+    if (!isPlanPage())
+        return;
+    constexpr int kContentColumn = 4;
+    const int margins = layout()->contentsMargins().left() + layout()->contentsMargins().right();
+    setColumnWidths(widthsFitting(columnWidths(), pageWidth - margins, kContentColumn));
+}
+
 QVector<int> PlanListPage::columnWidths() const
 {
     QVector<int> widths;
