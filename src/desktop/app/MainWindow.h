@@ -6,9 +6,7 @@
 
 #include "app/PaneLayout.h"
 
-#include <QList>
 #include <QMainWindow>
-#include <QMap>
 
 class QAction;
 
@@ -54,8 +52,6 @@ public:
     TrayIcon* trayIcon() const { return m_tray; }
     QWidget* clientArea() const { return centralWidget(); }
 
-    // Every menu item that carries the command.
-    QList<QAction*> actionsFor(int command) const { return m_commandActions.values(command); }
     // Runs a menu command as if its item had been chosen; unknown commands do nothing.
     void runCommand(int command);
 
@@ -87,7 +83,6 @@ private:
     LogPane* m_logPane = nullptr;
     TabPane* m_tabPane = nullptr;
     TrayIcon* m_tray = nullptr;
-    QMultiMap<int, QAction*> m_commandActions;
 };
 
 } // namespace sonavell

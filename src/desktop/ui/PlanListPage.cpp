@@ -176,6 +176,22 @@ void PlanListPage::refillList()
     m_model->refill();
 }
 
+void PlanListPage::appendRecord(const EditedRecord& record)
+{
+    // A record of another kind would break the tie between rows and records.
+    if (kindOf(record) != m_kind)
+        return;
+    storeNewRecord(m_app.plans, record);
+    appendRow();
+}
+
+void PlanListPage::replaceRecord(int index, const EditedRecord& record)
+{
+    if (kindOf(record) != m_kind || index < 0 || !storeChangedRecord(m_app.plans, std::size_t(index), record))
+        return;
+    updateRow(index);
+}
+
 void PlanListPage::appendRow()
 {
     m_model->appendRow();
