@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 namespace sonavell {
@@ -272,6 +273,83 @@ TEST(PlanEditor, ModifyKeepsStateAndNextOccurrenceAndMovesLastFiringBackAMinute)
     const EditResult<EverymonthPlan> refused = editor.modify(form, opened, current);
     EXPECT_FALSE(refused.accepted());
     EXPECT_EQ(refused.refusal.message, kNameEmptyMessage);
+}
+
+TEST(PlanEditor, AddDialogsOpenOnDefaultsThatAcceptAsTheyStand)
+{
+    const PlanForm once = PlanEditor::newForm<OncePlan>(kNow);
+    EXPECT_EQ(text(once.fireAt), text(at(2024, 3, 4, 23, 50)));
+    const PlanForm weekly = PlanEditor::newForm<EveryweekPlan>(kNow);
+    EXPECT_EQ(weekly.weekdays, (std::array<bool, 7> { false, true, true, true, true, true, false }));
+    EXPECT_EQ(text(weekly.dateRange.start), text(kNow));
+    EXPECT_EQ(text(weekly.dateRange.end), text(kNow));
+    EXPECT_FALSE(weekly.limitDateRange);
+
+    PlanForm monthly = PlanEditor::newForm<EverymonthPlan>(kNow);
+    EXPECT_FALSE(monthly.folderChecked || monthly.countChecked || monthly.randomChecked);
+    EXPECT_TRUE(monthly.name.empty() && monthly.hourText.empty() && monthly.dayText.empty() && monthly.secondsText.empty());
+    monthly.name = u"bell";
+    monthly.filePath = u"/music/bell.mp3";
+    const EditResult<EverymonthPlan> result = editor.add<EverymonthPlan>(monthly, kNow);
+    ASSERT_TRUE(result.accepted());
+    EXPECT_EQ(result.record->dayOfMonth, 31);
+    EXPECT_EQ(result.record->hour, 0);
+    EXPECT_EQ(result.record->minute, 0);
+    EXPECT_EQ(result.record->content.limitByCount, 0);
+    EXPECT_EQ(result.record->content.limitValue, 120);
+}
+
+// Records are their file image for now: equal bytes, equal records.
+template <class Record>
+bool sameRecord(const Record& a, const Record& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST(PlanEditor, AModifyAcceptedUnchangedKeepsTheRecord)
+{
+    EveryweekPlan folderPlan {};
+    setText(folderPlan.name, u"课间操");
+    folderPlan.disabled = 1;
+    folderPlan.weekdays = { 1, 0, 0, 1, 0, 0, 1 };
+    folderPlan.hour = 7;
+    folderPlan.minute = 30;
+    setText(folderPlan.content.contentPath, u"/music");
+    folderPlan.content.isFolder = 1;
+    folderPlan.content.limitByCount = 1;
+    folderPlan.content.limitValue = 3;
+    folderPlan.content.randomOrder = 1;
+    folderPlan.limitDateRange = 1;
+    folderPlan.dateRange = { at(2014, 1, 5, 10, 11), at(2014, 2, 10, 12, 13) };
+    folderPlan.lastFiredAt = at(2024, 3, 4, 7, 30);
+    folderPlan.nextFireAt = at(2024, 3, 6, 7, 30);
+
+    EveryweekPlan filePlan = folderPlan;
+    setText(filePlan.content.contentPath, u"/music/bell.mp3");
+    filePlan.content.isFolder = 0;
+    filePlan.content.limitByCount = 0;
+    filePlan.content.limitValue = 600;
+    filePlan.content.randomOrder = 0;
+    filePlan.limitDateRange = 0;
+
+    for (const EveryweekPlan& plan : { folderPlan, filePlan }) {
+        const PlanForm form = PlanEditor::formOf(plan);
+        EXPECT_EQ(form.folderChecked ? form.filePath : form.folderPath, u"");
+        EXPECT_EQ(form.countChecked ? form.secondsText : form.countText, u"");
+        const EditResult<EveryweekPlan> result = editor.modify(form, plan, plan);
+        ASSERT_TRUE(result.accepted()) << toUtf8(result.refusal.message);
+        EveryweekPlan expected = plan;
+        expected.lastFiredAt = at(2024, 3, 4, 7, 29);
+        EXPECT_TRUE(sameRecord(*result.record, expected)) << plan.content.isFolder;
+    }
+
+    HolidayRange range {};
+    setText(range.name, u"spring festival");
+    range.disabled = 1;
+    range.dateRange = { at(2025, 1, 28), at(2025, 2, 4) };
+    const EditResult<HolidayRange> holiday = editor.modifyHoliday(PlanEditor::holidayFormOf(range), range);
+    ASSERT_TRUE(holiday.accepted());
+    EXPECT_TRUE(sameRecord(*holiday.record, range));
 }
 
 TEST(PlanEditor, HolidaysAreRunsOfWholeDaysInOrder)

@@ -171,6 +171,60 @@ PlanEditor::PlanEditor(PathLookup lookup)
 }
 
 template <class Plan>
+PlanForm PlanEditor::newForm(const SystemTime& now)
+{
+    PlanForm form;
+    if constexpr (std::is_same_v<Plan, OncePlan>) {
+        form.fireAt = now;
+        form.fireAt.wHour = 23;
+        form.fireAt.wMinute = 50;
+        form.fireAt = wholeMinute(form.fireAt);
+    }
+    if constexpr (std::is_same_v<Plan, EveryweekPlan>)
+        form.weekdays = { false, true, true, true, true, true, false };
+    // The time of day stays as it is; only the dates are ever compared.
+    form.dateRange = { now, now };
+    return form;
+}
+
+template <class Plan>
+PlanForm PlanEditor::formOf(const Plan& record)
+{
+    PlanForm form;
+    form.name = textOf(record.name);
+    form.folderChecked = record.content.isFolder != 0;
+    (form.folderChecked ? form.folderPath : form.filePath) = textOf(record.content.contentPath);
+    form.countChecked = record.content.limitByCount != 0;
+    (form.countChecked ? form.countText : form.secondsText) = decimal(record.content.limitValue);
+    form.randomChecked = record.content.randomOrder != 0;
+    if constexpr (std::is_same_v<Plan, OncePlan>) {
+        form.fireAt = record.fireAt;
+    } else {
+        form.hourText = decimal(record.hour);
+        form.minuteText = decimal(record.minute);
+        if constexpr (std::is_same_v<Plan, EverymonthPlan>)
+            form.dayText = decimal(record.dayOfMonth);
+        if constexpr (std::is_same_v<Plan, EveryweekPlan>) {
+            for (std::size_t day = 0; day < form.weekdays.size(); ++day)
+                form.weekdays[day] = record.weekdays[day] != 0;
+        }
+        form.limitDateRange = record.limitDateRange != 0;
+        form.dateRange = record.dateRange;
+    }
+    return form;
+}
+
+HolidayForm PlanEditor::newHolidayForm(const SystemTime& now)
+{
+    return { {}, now, now };
+}
+
+HolidayForm PlanEditor::holidayFormOf(const HolidayRange& record)
+{
+    return { textOf(record.name), record.dateRange.start, record.dateRange.end };
+}
+
+template <class Plan>
 EditResult<Plan> PlanEditor::add(const PlanForm& form, const SystemTime& now) const
 {
     auto checked = check<Plan>(form, m_lookup);
@@ -231,6 +285,14 @@ EditResult<DateRange> pickDateRange(const SystemTime& first, const SystemTime& l
     return { range, {} };
 }
 
+template PlanForm PlanEditor::newForm<OncePlan>(const SystemTime&);
+template PlanForm PlanEditor::newForm<EverydayPlan>(const SystemTime&);
+template PlanForm PlanEditor::newForm<EveryweekPlan>(const SystemTime&);
+template PlanForm PlanEditor::newForm<EverymonthPlan>(const SystemTime&);
+template PlanForm PlanEditor::formOf(const OncePlan&);
+template PlanForm PlanEditor::formOf(const EverydayPlan&);
+template PlanForm PlanEditor::formOf(const EveryweekPlan&);
+template PlanForm PlanEditor::formOf(const EverymonthPlan&);
 template EditResult<OncePlan> PlanEditor::add(const PlanForm&, const SystemTime&) const;
 template EditResult<EverydayPlan> PlanEditor::add(const PlanForm&, const SystemTime&) const;
 template EditResult<EveryweekPlan> PlanEditor::add(const PlanForm&, const SystemTime&) const;

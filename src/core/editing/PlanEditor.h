@@ -1,8 +1,9 @@
 #pragma once
-// The rules of the plan and holiday edit dialogs, apart from any widget: what an entry must
-// hold to be accepted (with the message that refuses it), the silent corrections of its
-// numbers, and how the record to store is built from it, `lastFiredAt` included. The dialogs
-// gather what the user entered, ask the editor, and show its message or hand its record on.
+// The rules of the plan and holiday edit dialogs, apart from any widget: what a dialog shows
+// when it opens, what an entry must hold to be accepted (with the message that refuses it),
+// the silent corrections of its numbers, and how the record to store is built from it,
+// `lastFiredAt` included. The dialogs show a form, gather what the user entered, ask the
+// editor, and show its message or hand its record on.
 
 #include "plans/PlanRecords.h"
 
@@ -14,8 +15,9 @@
 
 namespace sonavell {
 
-// What a plan edit dialog holds when the user accepts it, as entered: texts not yet cut,
-// numbers not yet read. Each dialog fills the fields of its kind; the others are ignored.
+// What a plan edit dialog shows, and holds when the user accepts it: texts as entered, not
+// yet cut, numbers not yet read. Each dialog uses the fields of its kind; the others are
+// ignored.
 struct PlanForm {
     std::u16string name;
     bool folderChecked = false; // "文件夹" rather than "单文件"
@@ -35,7 +37,7 @@ struct PlanForm {
     DateRange dateRange;               // and the range it limits to
 };
 
-// What a holiday dialog holds when the user accepts it.
+// What a holiday dialog shows, and holds when the user accepts it.
 struct HolidayForm {
     std::u16string name;
     SystemTime start;
@@ -76,6 +78,18 @@ class PlanEditor {
 public:
     // `lookup` tells what stands at a path; the real file system unless a test says otherwise.
     explicit PlanEditor(PathLookup lookup = lookUpPath);
+
+    // What an add dialog opens with at `now`: a single file played for a number of seconds,
+    // empty texts, a one-time plan at 23:50 today, a weekly one on Monday to Friday, and a
+    // date range (not yet limiting) from now to now.
+    template <class Plan>
+    static PlanForm newForm(const SystemTime& now);
+    // What a modify dialog opens with: the record's values, the path and the limit in the
+    // edits of their choices.
+    template <class Plan>
+    static PlanForm formOf(const Plan& record);
+    static HolidayForm newHolidayForm(const SystemTime& now);
+    static HolidayForm holidayFormOf(const HolidayRange& record);
 
     // An add dialog's entry as a new, enabled record of the plan type. `now` is the moment
     // of acceptance; a periodic plan's last firing is put a year before it.

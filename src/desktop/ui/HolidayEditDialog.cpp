@@ -34,20 +34,17 @@ HolidayEditDialog::HolidayEditDialog(EditMode mode, int index, const PlanStore& 
     connect(ui.okButton, &QPushButton::clicked, this, &HolidayEditDialog::accept);
     connect(ui.cancelButton, &QPushButton::clicked, this, &HolidayEditDialog::reject);
 
-    DateRange shown;
+    HolidayForm shown = PlanEditor::holidayFormOf(HolidayRange {});
     if (m_mode == EditMode::modify) {
         setWindowTitle(texts::modifyHolidayTitle());
         ui.okButton->setText(texts::modifyButton());
         const std::vector<HolidayRange>& list = m_plans.holiday();
-        if (m_index >= 0 && std::size_t(m_index) < list.size()) {
-            const HolidayRange& range = list[std::size_t(m_index)];
-            m_nameEdit->setText(QString::fromStdU16String(textOf(range.name)));
-            shown = range.dateRange;
-        }
+        if (m_index >= 0 && std::size_t(m_index) < list.size())
+            shown = PlanEditor::holidayFormOf(list[std::size_t(m_index)]);
     } else {
-        const SystemTime now = clock.localTime();
-        shown = { now, now };
+        shown = PlanEditor::newHolidayForm(clock.localTime());
     }
+    m_nameEdit->setText(QString::fromStdU16String(shown.name));
     m_startPicker->setDate(toQDate(shown.start));
     m_endPicker->setDate(toQDate(shown.end));
 }

@@ -65,19 +65,6 @@ std::u16string text(const QLineEdit* edit)
     return edit ? edit->text().toStdU16String() : std::u16string();
 }
 
-template <class Plan>
-const std::vector<Plan>& listOf(const PlanStore& plans)
-{
-    if constexpr (std::is_same_v<Plan, OncePlan>)
-        return plans.once();
-    else if constexpr (std::is_same_v<Plan, EverydayPlan>)
-        return plans.everyday();
-    else if constexpr (std::is_same_v<Plan, EveryweekPlan>)
-        return plans.everyweek();
-    else
-        return plans.everymonth();
-}
-
 } // namespace
 
 PlanEditDialog::PlanEditDialog(PlanKind kind, EditMode mode, int index, const PlanStore& plans, const Clock& clock,
@@ -206,77 +193,53 @@ void PlanEditDialog::findControls()
 
 void PlanEditDialog::openAdd()
 {
-    m_fileRadio->setChecked(true);
-    m_fileEdit->clear();
-    m_folderEdit->clear();
-    m_secondsRadio->setChecked(true);
-    m_secondsEdit->clear();
-    m_countEdit->clear();
-    m_sequentialRadio->setChecked(true);
-    applyContentChoice();
-    applyLimitChoice();
-
     const SystemTime now = m_clock.localTime();
-    if (m_kind == PlanKind::once) {
-        m_fireAt = now;
-        m_fireAt.wHour = 23;
-        m_fireAt.wMinute = 50;
-        m_fireAt.wSecond = 0;
-        m_fireAt.wMilliseconds = 0;
-        showFireAt();
-        return;
-    }
-    if (m_kind == PlanKind::everyweek) {
-        for (int day = 0; day < 7; ++day)
-            m_weekdayChecks[std::size_t(day)]->setChecked(day >= 1 && day <= 5);
-    }
-    // The time of day stays as it is; only the dates are ever compared.
-    m_range = { now, now };
-    m_dateRangeCheck->setChecked(false);
-    applyDateRangeChoice();
-    showDateRange();
-    m_hourEdit->clear();
-    m_minuteEdit->clear();
-    if (m_dayEdit)
-        m_dayEdit->clear();
+    std::visit([&](const auto& working) { showForm(PlanEditor::newForm<std::decay_t<decltype(working)>>(now)); },
+               m_working);
 }
 
 void PlanEditDialog::openModify()
 {
-    auto open = [this](auto& working) {
-        using Plan = std::decay_t<decltype(working)>;
-        if constexpr (!std::is_same_v<Plan, OncePlan>) {
-            const std::vector<Plan>& list = listOf<Plan>(m_plans);
-            if (m_index < 0 || std::size_t(m_index) >= list.size())
-                return;
-            working = list[std::size_t(m_index)];
-            m_nameEdit->setText(qtext(textOf(working.name)));
-            m_hourEdit->setText(QString::number(working.hour));
-            m_minuteEdit->setText(QString::number(working.minute));
-            if constexpr (std::is_same_v<Plan, EverymonthPlan>)
-                m_dayEdit->setText(QString::number(working.dayOfMonth));
-            if constexpr (std::is_same_v<Plan, EveryweekPlan>) {
-                for (std::size_t day = 0; day < 7; ++day)
-                    m_weekdayChecks[day]->setChecked(working.weekdays[day] != 0);
-            }
+    std::visit(
+        [this](auto& working) {
+            using Plan = std::decay_t<decltype(working)>;
+            const std::vector<Plan>& list = recordsOf<Plan>(m_plans);
+            if (m_index >= 0 && std::size_t(m_index) < list.size())
+                working = list[std::size_t(m_index)];
+            showForm(PlanEditor::formOf(working));
+        },
+        m_working);
+}
 
-            const PlanContent& content = working.content;
-            const QString path = qtext(textOf(content.contentPath));
-            (content.isFolder ? m_folderEdit : m_fileEdit)->setText(path);
-            (content.isFolder ? m_folderRadio : m_fileRadio)->setChecked(true);
-            (content.limitByCount ? m_countEdit : m_secondsEdit)->setText(QString::number(content.limitValue));
-            (content.limitByCount ? m_countRadio : m_secondsRadio)->setChecked(true);
-            (content.randomOrder ? m_randomRadio : m_sequentialRadio)->setChecked(true);
-
-            m_range = working.dateRange;
-            m_dateRangeCheck->setChecked(working.limitDateRange != 0);
-        }
-    };
-    std::visit(open, m_working);
+void PlanEditDialog::showForm(const PlanForm& form)
+{
+    m_nameEdit->setText(qtext(form.name));
+    (form.folderChecked ? m_folderRadio : m_fileRadio)->setChecked(true);
+    m_fileEdit->setText(qtext(form.filePath));
+    m_folderEdit->setText(qtext(form.folderPath));
+    (form.countChecked ? m_countRadio : m_secondsRadio)->setChecked(true);
+    m_secondsEdit->setText(qtext(form.secondsText));
+    m_countEdit->setText(qtext(form.countText));
+    (form.randomChecked ? m_randomRadio : m_sequentialRadio)->setChecked(true);
+    m_fireAt = form.fireAt;
+    m_range = form.dateRange;
+    // Null where the kind has no such edit.
+    for (const auto& [edit, shown] : { std::pair { m_hourEdit, &form.hourText }, std::pair { m_minuteEdit, &form.minuteText },
+                                       std::pair { m_dayEdit, &form.dayText } }) {
+        if (edit)
+            edit->setText(qtext(*shown));
+    }
+    for (std::size_t day = 0; day < 7; ++day) {
+        if (m_weekdayChecks[day])
+            m_weekdayChecks[day]->setChecked(form.weekdays[day]);
+    }
+    if (m_dateRangeCheck)
+        m_dateRangeCheck->setChecked(form.limitDateRange);
     applyContentChoice();
     applyLimitChoice();
     applyDateRangeChoice();
     showDateRange();
+    showFireAt();
 }
 
 void PlanEditDialog::applyContentChoice()
@@ -439,7 +402,7 @@ bool PlanEditDialog::store(const Plan& opened, const PlanForm& form)
     }
 
     if constexpr (!std::is_same_v<Plan, OncePlan>) {
-        const std::vector<Plan>& list = listOf<Plan>(m_plans);
+        const std::vector<Plan>& list = recordsOf<Plan>(m_plans);
         if (m_index < 0 || std::size_t(m_index) >= list.size()) {
             reject();
             return false;

@@ -61,6 +61,7 @@ private:
     void findControls();
     void openAdd();
     void openModify();
+    void showForm(const PlanForm& form);
     void applyContentChoice();
     void applyLimitChoice();
     void applyDateRangeChoice();
