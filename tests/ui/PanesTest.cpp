@@ -143,10 +143,10 @@ void PanesTest::webAddressesThatAreNotSetOpenNothing()
     QList<QUrl> opened;
     setExternalOpenerForTests([&](const QUrl& url) { opened.append(url); });
     MainWindow* window = f.app().mainWindow();
-    window->runCommand(MainWindow::CmdFaq);
-    window->runCommand(MainWindow::CmdHomePage);
+    window->runCommand(MainWindow::Command::faq);
+    window->runCommand(MainWindow::Command::homePage);
     QVERIFY(opened.isEmpty());
-    window->runCommand(MainWindow::CmdBlog);
+    window->runCommand(MainWindow::Command::blog);
     QCOMPARE(opened, QList<QUrl> {QUrl(QStringLiteral("http://127.0.0.1:9/blog/"))});
     qunsetenv("SONAVELL_URL_BLOG");
 }

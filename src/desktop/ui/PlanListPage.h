@@ -26,7 +26,7 @@ class PlanListModel;
 class PlanListPage final : public QWidget, public PlanEditTarget, public OncePageView {
     Q_OBJECT
 public:
-    // The page's commands; commandId() gives the menu id of each.
+    // The page's commands, each an item of its menu.
     enum Command {
         Add, Modify, Delete, Disable, Enable, SortByName,
     };
@@ -40,8 +40,6 @@ public:
     PlanListModel* model() const { return m_model; }
     QMenu* contextMenu() const { return m_menu; }
     QAction* action(Command command) const;
-    // The menu ids of the commands ("添加…" 32772 on a plan page, 32804 on the holiday page, ...).
-    int commandId(Command command) const;
 
     // The widths of the columns, left to right.
     QVector<int> columnWidths() const;
