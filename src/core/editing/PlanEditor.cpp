@@ -4,7 +4,9 @@
 #include "editing/PlanInput.h"
 #include "text/Text.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 #include <type_traits>
 #include <variant>
@@ -68,10 +70,7 @@ std::variant<CheckedEntry, EditRefusal> check(const PlanForm& form, const PathLo
         return refusal(FormField::name, kNameEmptyMessage);
 
     if constexpr (std::is_same_v<Plan, EveryweekPlan>) {
-        bool anyDay = false;
-        for (bool day : form.weekdays)
-            anyDay = anyDay || day;
-        if (!anyDay)
+        if (std::ranges::none_of(form.weekdays, std::identity {}))
             return refusal(FormField::weekdays, kNoWeekdayMessage);
         entry.weekdays = form.weekdays;
     }
