@@ -13,6 +13,7 @@
 #include "ui/MessageBox.h"
 #include "ui/NowPlayingPane.h"
 #include "ui/SidePanel.h"
+#include "ui/WebPageLink.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -24,6 +25,8 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QUrl>
+
+#include <optional>
 
 namespace sonavell {
 namespace {
@@ -94,7 +97,22 @@ QAction* MainWindow::addCommand(QMenu* menu, const QString& text, Command comman
     action->setData(QVariant::fromValue(command));
     action->setObjectName(QLatin1String(QMetaEnum::fromType<Command>().valueToKey(int(command))) + QStringLiteral("Command"));
     connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
+    if (const std::optional<WebPage> page = webPageOf(command)) {
+        showWebPageState(action, *page);
+        menu->setToolTipsVisible(true);
+    }
     return action;
+}
+
+std::optional<WebPage> MainWindow::webPageOf(Command command)
+{
+    switch (command) {
+    case Command::faq: return WebPage::faq;
+    case Command::homePage: return WebPage::home;
+    case Command::blog: return WebPage::blog;
+    case Command::newBrand: return WebPage::brand;
+    default: return std::nullopt;
+    }
 }
 
 void MainWindow::buildMenus()

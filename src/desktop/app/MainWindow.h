@@ -5,8 +5,11 @@
 // the parts that handle them; it holds no logic of its own.
 
 #include "app/PaneLayout.h"
+#include "system/Settings.h"
 
 #include <QMainWindow>
+
+#include <optional>
 
 class QAction;
 
@@ -63,6 +66,8 @@ protected:
 private:
     void buildMenus();
     QAction* addCommand(QMenu* menu, const QString& text, Command command);
+    // The web page a menu command opens, if it opens one.
+    static std::optional<WebPage> webPageOf(Command command);
     void confirmExit();
 
     AppContext& m_app;
