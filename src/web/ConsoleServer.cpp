@@ -80,7 +80,10 @@ std::optional<int> sheetDays(const QHttpServerRequest& request)
     const QUrlQuery query = request.query();
     if (!query.hasQueryItem(QStringLiteral("days")))
         return 7;
-    const QString value = query.queryItemValue(QStringLiteral("days"), QUrl::FullyDecoded);
+    const QStringList values = query.allQueryItemValues(QStringLiteral("days"), QUrl::FullyDecoded);
+    if (values.size() != 1)
+        return std::nullopt;
+    const QString& value = values.front();
     if (!isDigits(value, 2) || value.toInt() < 1 || value.toInt() > 31)
         return std::nullopt;
     return value.toInt();
