@@ -196,6 +196,7 @@ table { border-collapse: collapse; width: 100%; }
 th, td { text-align: left; padding: .25em .5em; border-bottom: 1px solid #e3e7eb; vertical-align: top; }
 th { background: #eef1f4; white-space: nowrap; }
 td form { margin: 0; }
+#notices td:nth-child(-n+2), #playlog td:nth-child(-n+2), #upcoming td:first-child { white-space: nowrap; }
 progress { width: 8em; }
 button { padding: .25em .8em; }
 button.danger { margin-top: .8em; background: #b3261e; color: #fff; border: 1px solid #8c1d18; border-radius: 3px; }

@@ -33,6 +33,7 @@ QDateTime toDateTime(const SystemTime& t)
 }
 
 constexpr char kKindLetters[] = "odwm";
+const std::vector<HolidayRange> kNoHolidays;
 const QString kKindTexts[] = {QStringLiteral("一次"), QStringLiteral("每天"), QStringLiteral("每周"), QStringLiteral("每月")};
 
 // One plan's occurrences, one after the other.
@@ -150,7 +151,8 @@ private:
         if (found != m_holidayOfDay.end())
             return found->second;
         QString name;
-        for (const HolidayRange& range : m_plans.holiday()) {
+        // The core's test first: it is fast, and the names are looked for only on a holiday.
+        for (const HolidayRange& range : isHoliday(m_plans.holiday(), at) ? m_plans.holiday() : kNoHolidays) {
             if (range.disabled == 0 && isDateInRange(range.dateRange, at)) {
                 name = qtText(range.name);
                 break;
@@ -327,6 +329,14 @@ bool ContextConsole::ringNow(const QString& key, const QString& planName)
 QList<Occurrence> ContextConsole::occurrences(int days, int limit) const
 {
     const SystemTime now = currentMinute(m_context.clock);
+    // At the largest lists a projection takes some milliseconds, and the status page asks for
+    // the same one every few seconds: it is kept for the rest of the minute while the lists
+    // stay as they are. Not in the minute's first seconds, while the scheduler may still fire
+    // (and so drop) one of its occurrences.
+    const SystemTime exact = m_context.clock.localTime();
+    const ProjectionKey key {ticksOrZero(now), m_context.plans.changeCount(), days, limit};
+    if (m_cached && m_cachedKey == key)
+        return m_cachedOccurrences;
     SystemTime end = now;
     end.wHour = 23;
     end.wMinute = 59;
@@ -336,6 +346,9 @@ QList<Occurrence> ContextConsole::occurrences(int days, int limit) const
     Occurrence occurrence;
     while (result.size() < limit && projection.next(occurrence))
         result.append(occurrence);
+    m_cached = exact.wSecond >= 2;
+    m_cachedKey = key;
+    m_cachedOccurrences = result;
     return result;
 }
 

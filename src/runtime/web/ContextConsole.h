@@ -23,7 +23,18 @@ public:
     QList<LogLine> latestPlayLog(int count) const override;
 
 private:
+    struct ProjectionKey {
+        std::uint64_t minute = 0;
+        std::uint64_t changeCount = 0;
+        int days = 0;
+        int limit = 0;
+        bool operator==(const ProjectionKey&) const = default;
+    };
+
     AppContext& m_context;
+    mutable bool m_cached = false;
+    mutable ProjectionKey m_cachedKey;
+    mutable QList<Occurrence> m_cachedOccurrences;
 };
 
 // The last `count` lines of a log file in the play log's shape, newest last.
