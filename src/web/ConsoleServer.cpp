@@ -237,7 +237,7 @@ ConsoleServer::Reply ConsoleServer::answer(const QHttpServerRequest& request, QT
             return Reply::message(frame, Status::BadRequest, Text::badRequest);
         if (!sameToken(form->value(QStringLiteral("csrf")).toLatin1(), session->csrfToken))
             return Reply::message(frame, Status::Forbidden, Text::forbidden);
-        return changing(path, *form, token);
+        return changing(path, *form, token, frame.language);
     }
 
     frame.notice = noticeOfQuery(request);
@@ -311,9 +311,11 @@ ConsoleServer::Reply ConsoleServer::login(const QHttpServerRequest& request, con
     return reply;
 }
 
-ConsoleServer::Reply ConsoleServer::changing(const QString& path, const Form& form, const QByteArray& sessionToken)
+ConsoleServer::Reply ConsoleServer::changing(const QString& path, const Form& form, const QByteArray& sessionToken,
+                                             Language language)
 {
     PageFrame frame;
+    frame.language = language;
     const auto field = [&form](const char* name, int maxLength) -> std::optional<QString> {
         const auto it = form.find(QLatin1String(name));
         if (it == form.end() || it->size() > maxLength)

@@ -36,7 +36,7 @@ private:
 
     Reply answer(const QHttpServerRequest& request, QTcpSocket* socket);
     Reply login(const QHttpServerRequest& request, const QString& address, Language language);
-    Reply changing(const QString& path, const Form& form, const QByteArray& sessionToken);
+    Reply changing(const QString& path, const Form& form, const QByteArray& sessionToken, Language language);
     Reply sheet(const QString& path, const QHttpServerRequest& request, const PageFrame& frame);
     QByteArray sessionCookie(const QByteArray& token, bool remove = false) const;
 

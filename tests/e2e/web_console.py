@@ -3,7 +3,8 @@
 real PulseAudio null sink, the console module) under libfaketime preloaded into it, driven
 over HTTP: login, logout, a wrong password, an expired session, missing and wrong form
 tokens, an oversized request, a slow client, path traversal, stop / ring now / stop all,
-the run sheet and its downloads, TLS, and a player whose console is off.
+the run sheet and its downloads, TLS, the status page in headless Chromium, and a player
+whose console is off.
 
 Arguments: the build folder and the source folder."""
 import http.client
@@ -503,6 +504,40 @@ def test_tls():
         stop(process)
 
 
+def chromium(*args):
+    profile = tempfile.mkdtemp(prefix="chromium-", dir=T)
+    command = ["chromium", "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+               "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile, "--hide-scrollbars"]
+    if os.geteuid() == 0:
+        command.append("--no-sandbox")
+    return subprocess.run(command + list(args), capture_output=True, timeout=90, env=dict(env, HOME=profile))
+
+
+def test_pages_render_in_chromium():
+    """The status page as a browser shows it: its rows, its progress bar and its style sheet
+    (allowed by the page's content security policy)."""
+    browser_home = os.path.join(T, "browser")
+    shutil.copytree(plan_folder, os.path.join(browser_home, "Documents", "Sonavell"))
+    folder = os.path.join(browser_home, ".config", "Sonavell")
+    os.makedirs(folder)
+    write_conf(folder, "[web]\nlisten = 127.0.0.1:0\n")  # loopback, no password: no login
+    process, port, text = start_host(dict(host_env("2024-03-04 07:59:58"), HOME=browser_home), "browser.log")
+    try:
+        client = Client(port)
+        wait_for(30, lambda: any("已播放" in p for _, p in playing_rows(client)[0]), "早操 to play")
+        url = "http://127.0.0.1:%d/" % port
+        dom = chromium("--dump-dom", url).stdout.decode("utf-8", "replace")
+        check('<section id="playing">' in dom and "早操" in dom and "<progress" in dom, "the DOM: " + dom[:300])
+        shot = os.path.join(T, "status.png")
+        chromium("--window-size=1000,700", "--screenshot=" + shot, url)
+        check(os.path.getsize(shot) > 10000, "no screenshot")
+        header = subprocess.run(["convert", shot, "-format", "%[pixel:p{3,3}]", "info:"], capture_output=True,
+                                text=True).stdout
+        check(header in ("srgb(32,72,107)", "rgb(32,72,107)"), "the header is not styled: " + header)
+    finally:
+        stop(process)
+
+
 def main():
     global long_tone, short_tone
     pulse = start(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
@@ -549,6 +584,7 @@ def main():
     run_case("console off", test_console_off_loads_nothing_and_listens_nowhere)
     run_case("non-loopback address", test_non_loopback_address_needs_a_password)
     run_case("TLS and an expired session", test_tls)
+    run_case("pages in Chromium", test_pages_render_in_chromium)
     stop(pulse)
 
 
