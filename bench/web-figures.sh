@@ -117,7 +117,31 @@ figure_memory() {
         local on
         on=$(rss_kib "$HOST_PID")
         stop_host
-        echo "memory ($schedule): resident $((off / 1024)) MiB with the console off, $((on / 1024)) MiB on after its pages were served (+$(( (on - off) / 1024 )) MiB)"
+        # With a password: one login, whose Argon2id check takes 64 MiB for a moment.
+        echo "figures password" | "$BUILD/console-host" --set-web-password 2>/dev/null
+        start_host 127.0.0.1:0
+        python3 - "$PORT" <<'PY'
+import http.client, re, sys, urllib.parse
+port = int(sys.argv[1])
+c = http.client.HTTPConnection("127.0.0.1", port)
+c.request("GET", "/login"); r = c.getresponse(); page = r.read().decode()
+token = re.search(r'name="login" value="([0-9a-f]+)"', page).group(1)
+cookie = r.getheader("Set-Cookie").split(";")[0]
+c.request("POST", "/login", body=urllib.parse.urlencode({"login": token, "password": "figures password"}),
+          headers={"Cookie": cookie, "Content-Type": "application/x-www-form-urlencoded"})
+r = c.getresponse(); r.read()
+assert r.status == 303, r.status
+session = [h for h in r.headers.get_all("Set-Cookie") if h.startswith("sonavell_session")][0].split(";")[0]
+c.request("GET", "/", headers={"Cookie": session}); r = c.getresponse(); r.read()
+assert r.status == 200, r.status
+PY
+        sleep 3
+        local after peak
+        after=$(rss_kib "$HOST_PID")
+        peak=$(awk '/VmHWM/ {print $2}' "/proc/$HOST_PID/status")
+        stop_host
+        rm -f "$HOME/.config/Sonavell/web-password.hash"
+        echo "memory ($schedule): resident $((off / 1024)) MiB with the console off, $((on / 1024)) MiB on after its pages were served (+$(( (on - off) / 1024 )) MiB); with a password, $((after / 1024)) MiB after a login, peak $((peak / 1024)) MiB during it"
     done
 }
 
