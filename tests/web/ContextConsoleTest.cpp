@@ -115,6 +115,29 @@ TEST(ContextConsoleTest, stopsTheRowItNamesWhereverItMovedAndSaysWhenItIsGone)
     EXPECT_EQ(fixture.console.stop(0, QStringLiteral("first"), QStringLiteral("/elsewhere.mp3")), web::StopAnswer::gone);
 }
 
+TEST(ContextConsoleTest, stopAllEndsWaitingRequestsTooEachLogged)
+{
+    ConsoleFixture fixture;
+    fixture.context.plans.everyday() = {dailyPlan("first", 8, 0), dailyPlan("second", 8, 0)};
+    for (EverydayPlan& plan : fixture.context.plans.everyday()) {
+        const std::filesystem::path file = fixture.home.root() / (toUtf8(textOf(plan.name)) + ".mp3");
+        std::ofstream(file) << "x";
+        setText(plan.content.contentPath, fromUtf8(file.string()));
+    }
+    fixture.console.ringNow(QStringLiteral("d0"), QStringLiteral("first"));
+    fixture.console.ringNow(QStringLiteral("d1"), QStringLiteral("second"));
+    fixture.context.playQueue.tick(); // "first" starts, "second" still waits
+    ASSERT_TRUE(fixture.context.playQueue.at(0).playing);
+    ASSERT_FALSE(fixture.context.playQueue.at(1).playing);
+    EXPECT_EQ(fixture.console.stopAll(), 2);
+    fixture.context.playQueue.tick();
+    EXPECT_EQ(fixture.context.playQueue.size(), 0);
+    const QList<web::LogLine> logged = fixture.console.latestPlayLog(5);
+    ASSERT_EQ(logged.size(), 2);
+    EXPECT_EQ(logged[0].category, QStringLiteral("用户终止播放"));
+    EXPECT_TRUE(logged[1].message.startsWith(QStringLiteral("名称：second ◆ 用户终止播放")));
+}
+
 TEST(ContextConsoleTest, ringsOnlyAPlanThatStillHasItsKeyAndName)
 {
     ConsoleFixture fixture;

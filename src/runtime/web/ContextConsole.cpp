@@ -269,12 +269,13 @@ StopAnswer ContextConsole::stop(int row, const QString& planName, const QString&
 
 int ContextConsole::stopAll()
 {
+    // Every row, as the window's stop command does for each: a request still waiting would
+    // otherwise start a moment after "stop all".
     PlayQueue& queue = m_context.playQueue;
-    int playing = 0;
-    for (int i = 0; i < queue.size(); ++i)
-        playing += queue.at(i).playing ? 1 : 0;
-    queue.stopAllPlaying(PlayOutcome::UserStopped);
-    return playing;
+    int stopped = 0;
+    for (; queue.size() > 0; ++stopped)
+        queue.stopAt(0);
+    return stopped;
 }
 
 QList<PlanChoice> ContextConsole::plans() const

@@ -61,7 +61,8 @@ public:
     // Stops row `row` if it still is the request of that plan and content, as the window's
     // stop command does; `gone` when the row no longer exists.
     virtual StopAnswer stop(int row, const QString& planName, const QString& contentPath) = 0;
-    // Stops every playing request, as the window's stop command does; returns how many.
+    // Stops every request, playing or waiting, as the window's stop command does for each
+    // row; returns how many.
     virtual int stopAll() = 0;
 
     virtual QList<PlanChoice> plans() const = 0;
