@@ -12,7 +12,9 @@ namespace {
 // Watches the bytes of one connection as they arrive, before the HTTP server reads them:
 // it looks at them with peek() and frames each request (head up to the blank line, then
 // Content-Length bytes of body). A request that breaks a bound is answered here, its bytes
-// are drained so that the server never sees them, and the connection is closed.
+// are drained so that the server never sees them, and the connection is closed. This relies
+// on Qt HttpServer 6.4 reading all that has arrived in its own readyRead slot, connected after
+// ours, so that peek() shows each byte once; the web console's end-to-end test pins it.
 class ConnectionGuard final : public QObject {
 public:
     ConnectionGuard(QTcpSocket* socket, const ConnectionLimits& limits)
