@@ -1,6 +1,7 @@
 #include "ui/SidePanel.h"
 
 #include "context/AppContext.h"
+#include "editing/PlanInput.h"
 #include "system/Settings.h"
 #include "ui/MessageBox.h"
 #include "ui/PreviewPlayer.h"
@@ -74,7 +75,7 @@ SidePanel::~SidePanel() = default;
 
 void SidePanel::handleDroppedPath(const QString& path)
 {
-    if (path.endsWith(QStringLiteral(".mp3"), Qt::CaseInsensitive))
+    if (hasMp3Extension(path.toStdU16String()))
         m_player->open(path);
     else if (m_alertSound)
         m_alertSound();
