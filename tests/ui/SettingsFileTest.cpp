@@ -27,7 +27,7 @@ private slots:
         QVERIFY(settings::productHost().empty());
 
         test::writeFile(settings::configFile(), "[network]\nproduct_host=bells.example:8080\n"
-                                                "[web]\nblog=http://blog.example/\n"
+                                                "[pages]\nblog=http://blog.example/\n"
                                                 "[audio]\nsink=fakesink sync=true\n"
                                                 "[checks]\nlead_minutes=12\n");
         QCOMPARE(settings::configFile(), home.configHome() / "Sonavell" / "sonavell.conf");

@@ -19,8 +19,6 @@ class PlayQueue;
 class NowPlayingPane final : public QWidget, public NowPlayingView {
     Q_OBJECT
 public:
-    static constexpr int kStopCommand = 32783;
-
     explicit NowPlayingPane(PlayQueue& queue, QWidget* parent = nullptr);
 
     QTableWidget* list() const { return m_list; }
@@ -37,6 +35,9 @@ public:
     // Where "终止播放" sends the row to stop, instead of this program's queue: the service
     // that plays the requests the pane shows.
     void setStopHandler(std::function<void(int row)> handler) { m_stopHandler = std::move(handler); }
+    // Narrows the content column so that every column shows in `paneWidth`, where a little
+    // narrowing is enough.
+    void fitColumnsTo(int paneWidth);
 
     // Enables "终止播放" only while a row is selected.
     void updateMenu();

@@ -59,14 +59,14 @@ bool g_sinkFromConfig = false;
 PageSetting pageSetting(WebPage page)
 {
     switch (page) {
-    case WebPage::home: return {"SONAVELL_URL_HOME", "web/home", "qorla/"};
-    case WebPage::faq: return {"SONAVELL_URL_FAQ", "web/faq", "qorla/faq.htm"};
-    case WebPage::blog: return {"SONAVELL_URL_BLOG", "web/blog", nullptr};
-    case WebPage::brand: return {"SONAVELL_URL_BRAND", "web/brand", nullptr};
-    case WebPage::music: return {"SONAVELL_URL_MUSIC", "web/music", "qorla/music.htm"};
-    case WebPage::tools: return {"SONAVELL_URL_TOOLS", "web/tools", nullptr};
-    case WebPage::picture: return {"SONAVELL_URL_PICTURE", "web/picture", nullptr};
-    case WebPage::download: return {"SONAVELL_URL_DOWNLOAD", "web/download", "qorla/download.htm"};
+    case WebPage::home: return {"SONAVELL_URL_HOME", "pages/home", "qorla/"};
+    case WebPage::faq: return {"SONAVELL_URL_FAQ", "pages/faq", "qorla/faq.htm"};
+    case WebPage::blog: return {"SONAVELL_URL_BLOG", "pages/blog", nullptr};
+    case WebPage::brand: return {"SONAVELL_URL_BRAND", "pages/brand", nullptr};
+    case WebPage::music: return {"SONAVELL_URL_MUSIC", "pages/music", "qorla/music.htm"};
+    case WebPage::tools: return {"SONAVELL_URL_TOOLS", "pages/tools", nullptr};
+    case WebPage::picture: return {"SONAVELL_URL_PICTURE", "pages/picture", nullptr};
+    case WebPage::download: return {"SONAVELL_URL_DOWNLOAD", "pages/download", "qorla/download.htm"};
     }
     return {"", "", nullptr};
 }

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <QString>
+#include <QVariant>
+
 #include <filesystem>
 #include <string>
 
@@ -40,7 +43,7 @@ void exportAudioSink();
 // SONAVELL_PRODUCT_HOST (host[:port]), else [network] product_host of sonavell.conf, else the
 // build's default; empty: no online request.
 std::string productHost();
-// SONAVELL_URL_<NAME>, else [web] <name> of sonavell.conf (home, faq, blog, brand, music,
+// SONAVELL_URL_<NAME>, else [pages] <name> of sonavell.conf (home, faq, blog, brand, music,
 // tools, picture, download), else the default. Empty when not set: then nothing is opened.
 std::string webPageUrl(WebPage page);
 
