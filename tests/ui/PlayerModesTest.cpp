@@ -36,7 +36,7 @@ private slots:
         QVERIFY(!service.tryAcquire("sonavelld"));
         QVERIFY(QString::fromStdString(service.holder()).startsWith(QLatin1String("sonavell ")));
 
-        f.app().mainWindow()->runCommand(MainWindow::CmdToTray);
+        f.app().mainWindow()->runCommand(MainWindow::Command::toTray);
         QVERIFY(!f.app().mainWindow()->isVisible());
 
         struct Case {

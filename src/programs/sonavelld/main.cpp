@@ -7,10 +7,12 @@
 #include "qt/QtEventPoster.h"
 #include "service/PlayerService.h"
 #include "system/Settings.h"
+#include "web/WebConsole.h"
 
 #include <QCoreApplication>
 
 #include <clocale>
+#include <cstring>
 #include <ctime>
 
 #ifdef __GLIBC__
@@ -25,6 +27,8 @@ int main(int argc, char* argv[])
 #endif
     QCoreApplication qtApp(argc, argv);
     std::setlocale(LC_ALL, "");
+    if (argc > 1 && std::strcmp(argv[1], "--set-web-password") == 0)
+        return sonavell::web::setPasswordCommand();
     // Before the plugins are chosen: the output named in sonavell.conf decides which stay.
     sonavell::settings::exportAudioSink();
     sonavell::GstAudioGraphFactory::releaseUnusedPlugins();

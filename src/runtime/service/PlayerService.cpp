@@ -7,6 +7,8 @@
 #include "system/Settings.h"
 #include "system/SignalWatcher.h"
 #include "system/TickTimer.h"
+#include "web/ContextConsole.h"
+#include "web/WebConsole.h"
 
 #include <QCoreApplication>
 
@@ -55,6 +57,8 @@ PlayerService::PlayerService(ServiceOptions options, const Clock& clock, AudioGr
 
 PlayerService::~PlayerService()
 {
+    m_console.reset();
+    m_consoleBackend.reset();
     m_context->playQueue.setView(nullptr);
     m_context->playLog.setView(nullptr);
     delete m_signals;
@@ -137,6 +141,13 @@ void PlayerService::createOptionalComponents()
 {
     // Components a user switches on in sonavell.conf are created here, after the player is
     // ready and before the first tick.
+    //
+    // The web console ([web] listen): its module is loaded only when the setting names an
+    // address; it says on standard error where it listens or why it does not.
+    if (!settings::configValue(QStringLiteral("web/listen")).toString().trimmed().isEmpty()) {
+        m_consoleBackend = std::make_unique<web::ContextConsole>(*m_context);
+        m_console = web::startConfiguredConsole(*m_consoleBackend, "sonavelld");
+    }
 }
 
 void PlayerService::reload()

@@ -19,6 +19,10 @@ namespace sonavell {
 class InstanceLock;
 class PlayerEngine;
 class SignalWatcher;
+namespace web {
+class Console;
+class ContextConsole;
+} // namespace web
 
 struct ServiceOptions {
     AppPaths paths;
@@ -72,6 +76,8 @@ private:
     NowPlayingTexts m_rows;
     LogRelay m_logRelay;
     PlayerBusService* m_bus = nullptr;
+    std::unique_ptr<web::ContextConsole> m_consoleBackend;
+    std::unique_ptr<web::Console> m_console;
     SignalWatcher* m_signals = nullptr;
     bool m_running = false;
 };
