@@ -149,6 +149,20 @@ TEST_F(FiredOccurrencesTest, ADamagedOrForeignStateFileSoundsEverything)
     }
 }
 
+TEST_F(FiredOccurrencesTest, AFailedWriteIsToldAndTriedAgain)
+{
+    const std::filesystem::path file = playerStatePath(home.root());
+    std::filesystem::create_directories(file / "in the way");
+    FiredOccurrences fired(file, clock);
+    fired.markAlive();
+    fired.flush();
+    EXPECT_NE(fired.lastWriteError(), 0);
+    std::filesystem::remove_all(file);
+    fired.flush();
+    EXPECT_EQ(fired.lastWriteError(), 0);
+    EXPECT_TRUE(readPlayerState(file));
+}
+
 TEST_F(FiredOccurrencesTest, AWriteGoesNeverThroughALinkAtTheTemporaryName)
 {
     const std::filesystem::path file = playerStatePath(home.root());

@@ -72,7 +72,7 @@ void PlayerEngine::startPlaying(bool startTimer)
         [this] {
             m_fired.markAlive();
             m_app.scheduler.tick();
-            m_fired.flush();
+            flushState();
         },
         [this] { m_app.playQueue.tick(); });
     m_ticks = new TickTimer([this] { return m_tickDriver->msUntilNextTick(); }, [this] { m_tickDriver->runTick(); }, this);
@@ -87,7 +87,16 @@ void PlayerEngine::stopPlaying()
     if (m_ticks)
         m_ticks->stop();
     m_fired.markAlive(true);
+    flushState();
+}
+
+void PlayerEngine::flushState()
+{
     m_fired.flush();
+    const int error = m_fired.lastWriteError();
+    if (error != 0 && m_reportedWriteError == 0)
+        emit stateFileFailed(error);
+    m_reportedWriteError = error;
 }
 
 } // namespace sonavell

@@ -45,13 +45,20 @@ public:
     PlanReloader* reloader() const { return m_reloader; }
     FiredOccurrences& firedOccurrences() { return m_fired; }
 
+signals:
+    // The state file could not be written (errno `error`); said once until a write succeeds.
+    void stateFileFailed(int error);
+
 private:
+    void flushState();
+
     AppContext& m_app;
     FiredOccurrences m_fired;
     std::unique_ptr<TickDriver> m_tickDriver;
     TickTimer* m_ticks = nullptr;
     PlanReloader* m_reloader = nullptr;
     bool m_playing = false;
+    int m_reportedWriteError = 0;
 };
 
 } // namespace sonavell

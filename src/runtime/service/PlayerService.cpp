@@ -3,6 +3,7 @@
 #include "player/PlanReloader.h"
 #include "player/PlayerEngine.h"
 #include "plans/Folders.h"
+#include "schedule/PlayerState.h"
 #include "system/InstanceLock.h"
 #include "system/Settings.h"
 #include "system/SignalWatcher.h"
@@ -11,6 +12,8 @@
 #include "web/WebConsole.h"
 
 #include <QCoreApplication>
+
+#include <cstring>
 
 namespace sonavell {
 namespace {
@@ -116,6 +119,10 @@ bool PlayerService::start()
     offerControlInterface();
     createOptionalComponents();
 
+    connect(m_engine.get(), &PlayerEngine::stateFileFailed, this, [this](int error) {
+        journal(QStringLiteral("cannot write %1 (%2): a restart within a minute may sound its bells again")
+                    .arg(path(playerStatePath(m_options.paths.settingsFolder)), QString::fromLocal8Bit(std::strerror(error))));
+    });
     m_engine->startPlaying();
     m_running = true;
     const std::string sink = settings::audioSink();
