@@ -27,13 +27,26 @@ private slots:
     {
         QVERIFY2(QDBusConnection::sessionBus().isConnected(), "run under dbus-run-session");
         AppFixture f;
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer's runtime and the fake clock's library deadlock at start-up: the plan
+        // takes the next minute of the real clock instead.
+        // At least five seconds away, so that the service has started by then.
+        const QTime next = QTime::currentTime().addSecs(65);
+        const int hour = next.hour(), minute = next.minute();
+        const int firstRowMs = 75'000;
+        const bool fakeClock = false;
+#else
+        const int hour = 8, minute = 0;
+        const int firstRowMs = 15'000;
+        const bool fakeClock = true;
+#endif
         const std::filesystem::path tone = f.home.root() / "long.mp3";
         test::ToneMp3 long_;
         long_.seconds = 30;
         QVERIFY(test::writeToneMp3(tone, long_));
         {
             PlanStore store(f.planFolder(), f.clock);
-            EverydayPlan plan = test::dailyPlan("bell", 8, 0);
+            EverydayPlan plan = test::dailyPlan("bell", hour, minute);
             const std::u16string path = tone.u16string();
             std::copy(path.begin(), path.end(), plan.content.contentPath);
             plan.content.limitByCount = 0;
@@ -44,9 +57,11 @@ private slots:
 
         QProcess service;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"));
-        environment.insert(QStringLiteral("FAKETIME"), QStringLiteral("@2024-03-04 07:59:58"));
-        environment.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+        if (fakeClock) {
+            environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"));
+            environment.insert(QStringLiteral("FAKETIME"), QStringLiteral("@2024-03-04 07:59:58"));
+            environment.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+        }
         environment.insert(QStringLiteral("SONAVELL_AUDIO_SINK"), QStringLiteral("fakesink sync=true"));
         service.setProcessEnvironment(environment);
         service.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -69,7 +84,7 @@ private slots:
         QTimer poll;
         connect(&poll, &QTimer::timeout, f.app().serviceClient(), &PlayerBusClient::requestNowPlaying);
         poll.start(200);
-        QTRY_COMPARE_WITH_TIMEOUT(playing->rowCount(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(playing->rowCount(), 1, firstRowMs);
         QCOMPARE(playing->list()->item(0, 0)->text(), QStringLiteral("bell"));
         QCOMPARE(playing->list()->item(0, 2)->text(), QString::fromStdString(tone.string()));
         QTRY_VERIFY_WITH_TIMEOUT(playing->list()->item(0, 1)->text().startsWith(QStringLiteral("已播放")), 10000);
@@ -84,7 +99,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(playing->rowCount(), 0, 5000);
         const QStringList lines = f.logLines();
         QCOMPARE(lines.size(), 1);
-        QVERIFY(lines[0].startsWith(QStringLiteral("2024-03-04 08:00:")));
+        if (fakeClock)
+            QVERIFY(lines[0].startsWith(QStringLiteral("2024-03-04 08:00:")));
         QVERIFY(lines[0].endsWith(log->item(0, 2)->text()));
 
         service.terminate();
