@@ -13,6 +13,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusReply>
 #include <QProcess>
 #include <QTableWidget>
 #include <QtTest>
@@ -89,6 +91,16 @@ private slots:
         QCOMPARE(playing->list()->item(0, 2)->text(), QString::fromStdString(tone.string()));
         QTRY_VERIFY_WITH_TIMEOUT(playing->list()->item(0, 1)->text().startsWith(QStringLiteral("已播放")), 10000);
         QVERIFY(f.context().playQueue.size() == 0);
+
+        // A client whose row is out of date stops nothing.
+        QDBusInterface player(QString::fromLatin1(bus::kServiceName), QString::fromLatin1(bus::kObjectPath),
+                              QString::fromLatin1(bus::kInterface));
+        const QDBusReply<bool> stale = player.call(QStringLiteral("StopRow"), 0, QStringLiteral("another plan"),
+                                                   QString::fromStdString(tone.string()));
+        QVERIFY(stale.isValid());
+        QVERIFY(!stale.value());
+        QTest::qWait(1200);
+        QCOMPARE(playing->rowCount(), 1);
 
         playing->list()->selectRow(0);
         playing->stopSelected();

@@ -26,6 +26,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QSessionManager>
+#include <QTableWidget>
 
 #include <cstdio>
 
@@ -212,7 +213,11 @@ void Application::startEditing()
                 pane->appendRow(time.toStdU16String(), category.toStdU16String(), message.toStdU16String());
                 ++m_serviceLogRows;
             });
-    m_window->nowPlayingPane()->setStopHandler([this](int row) { m_service->stop(row); });
+    m_window->nowPlayingPane()->setStopHandler([this](int row) {
+        const QTableWidget* list = m_window->nowPlayingPane()->list();
+        if (list->item(row, 0) && list->item(row, 2))
+            m_service->stop(row, list->item(row, 0)->text(), list->item(row, 2)->text());
+    });
     m_servicePoll = new QTimer(this);
     m_servicePoll->setInterval(1000);
     connect(m_servicePoll, &QTimer::timeout, m_service, &PlayerBusClient::requestNowPlaying);

@@ -123,6 +123,16 @@ void PlayerBusService::Stop(int row)
     m_controls.stopRow(row);
 }
 
+bool PlayerBusService::StopRow(int row, const QString& planName, const QString& contentPath)
+{
+    const NowPlayingRows rows = m_controls.nowPlaying();
+    if (row < 0 || row >= rows.size() || row >= m_controls.rowCount() || rows[row].planName != planName
+        || rows[row].contentPath != contentPath)
+        return false;
+    m_controls.stopRow(row);
+    return true;
+}
+
 void PlayerBusService::StopAll()
 {
     m_controls.stopAll();
@@ -172,9 +182,9 @@ void PlayerBusClient::requestNowPlaying()
     });
 }
 
-void PlayerBusClient::stop(int row)
+void PlayerBusClient::stop(int row, const QString& planName, const QString& contentPath)
 {
-    call("Stop", {row});
+    call("StopRow", {row, planName, contentPath});
 }
 
 void PlayerBusClient::stopAll()

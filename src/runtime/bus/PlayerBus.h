@@ -3,7 +3,9 @@
 // it: the now-playing rows as their four column texts, stopping a row or all of them,
 // reading the plans again, and a signal for every log entry.
 //   name org.sonavell.Sonavell, object /org/sonavell/Player, interface org.sonavell.Player1
-//   NowPlaying() -> a(ssss), Stop(i), StopAll(), Reload(), signal LogEntry(sss)
+//   NowPlaying() -> a(ssss), Stop(i), StopAll(), Reload(), signal LogEntry(sss), and
+//   StopRow(iss) -> b: stops row i only if it still shows that plan name and content path, so
+//   that a client whose rows are a moment old never stops another request.
 
 #include "playback/LogView.h"
 #include "playback/NowPlayingView.h"
@@ -96,6 +98,7 @@ public:
 public slots:
     Q_SCRIPTABLE sonavell::NowPlayingRows NowPlaying() const;
     Q_SCRIPTABLE void Stop(int row);
+    Q_SCRIPTABLE bool StopRow(int row, const QString& planName, const QString& contentPath);
     Q_SCRIPTABLE void StopAll();
     Q_SCRIPTABLE void Reload();
 
@@ -120,7 +123,8 @@ public:
 
     // Asks for the rows; nowPlayingReceived follows.
     void requestNowPlaying();
-    void stop(int row);
+    // Stops the row if it still is the request of that plan and content.
+    void stop(int row, const QString& planName, const QString& contentPath);
     void stopAll();
 
 signals:
