@@ -60,7 +60,7 @@ private slots:
         test::TempHome home;
         test::FakeClock clock;
         const std::filesystem::path folder = home.root() / "plans";
-        const SavedPair before = dailyPair(folder, clock, {test::dailyPlan("A", 8, 0)});
+        dailyPair(folder, clock, {test::dailyPlan("A", 8, 0)});
         const SavedPair after = dailyPair(home.root() / "scratch", clock,
                                           {test::dailyPlan("A", 8, 0), test::dailyPlan("B", 9, 0)});
 
@@ -80,7 +80,6 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(reloaded.count(), 1, 5000);
         QCOMPARE(reloaded.first().first().value<PlanKind>(), PlanKind::everyday);
         QCOMPARE(static_cast<const PlanStore&>(plans).everyday().size(), std::size_t(2));
-        Q_UNUSED(before);
     }
 
     void aPairThatStaysDamagedIsReportedOnceAndTheListKept()

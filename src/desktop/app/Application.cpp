@@ -275,7 +275,10 @@ void Application::onCommandLineHandedOver(const QStringList& arguments)
         return;
     if (m_window->trayIcon()->isShown())
         m_window->trayIcon()->onActivated(QSystemTrayIcon::Trigger);
-    m_window->show();
+    if (m_window->isMinimized())
+        m_window->showNormal();
+    else
+        m_window->show();
     m_window->raise();
     m_window->activateWindow();
 }
