@@ -57,7 +57,10 @@ lame --quiet -b 128 "$T/tone.wav" "$T/tone.mp3"
 # next real minute instead, which keeps the test within about 70 seconds.
 asan=$(ldd "$PROGRAM" | awk '/libasan/ {print $3; exit}')
 if [ -z "$asan" ]; then
-    launch=(env FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f '@2024-03-04 07:59:50')
+    # Preloaded into the program itself: the forking faketime wrapper would take the signals
+    # meant for the program and leave it running after the test.
+    launch=(env LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 FAKETIME='@2024-03-04 07:59:50'
+            FAKETIME_DONT_FAKE_MONOTONIC=1)
     fire_at=$(date -d '2024-03-04 08:00:00' +%s)
 else
     launch=(env ASAN_OPTIONS=detect_leaks=0)
