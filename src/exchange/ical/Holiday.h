@@ -1,0 +1,54 @@
+#pragma once
+// A holiday as calendar files carry it: a name and its first and last day, free of the
+// store's fixed-size records (HolidayRecords.h converts between the two).
+
+#include "calendar/SystemTime.h"
+
+#include <compare>
+#include <string>
+
+namespace sonavell::ical {
+
+// A calendar day; compared as year, month, day.
+struct Day {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    friend auto operator<=>(const Day&, const Day&) = default;
+};
+
+struct Holiday {
+    std::u16string name;
+    Day first;
+    Day last; // inclusive
+    friend bool operator==(const Holiday&, const Holiday&) = default;
+};
+
+// Earlier first day first; for the same first day, earlier last day first.
+inline bool inDateOrder(const Holiday& a, const Holiday& b)
+{
+    return a.first != b.first ? a.first < b.first : a.last < b.last;
+}
+
+// The days that the holiday records and their date pickers can hold.
+inline constexpr Day kFirstStorableDay {1601, 1, 1};
+inline constexpr Day kLastStorableDay {9999, 12, 31};
+
+// A real calendar date (month and day valid, year 1..9999).
+bool isRealDay(const Day& day);
+// A real date that the records can hold.
+bool isStorableDay(const Day& day);
+
+// The day moved by n days; the day must be a real calendar date.
+Day addDays(const Day& day, int n);
+// "2026-01-01", as the holiday list shows dates.
+std::u16string formatDay(const Day& day);
+// The day at midnight, wDayOfWeek filled in; and back, the time of day dropped.
+SystemTime startOfDay(const Day& day);
+Day dayOf(const SystemTime& t);
+
+// The name cut to what a record's name buffer holds (63 units), never between the two
+// halves of a surrogate pair.
+std::u16string cutToRecordName(std::u16string name);
+
+} // namespace sonavell::ical

@@ -1,0 +1,51 @@
+#include "ical/HolidayRecords.h"
+
+#include "plans/PlanStore.h"
+
+#include <algorithm>
+
+namespace sonavell::ical {
+
+Holiday holidayOf(const HolidayRange& record)
+{
+    return {textOf(record.name), dayOf(record.dateRange.start), dayOf(record.dateRange.end)};
+}
+
+HolidayRange recordOf(const Holiday& holiday)
+{
+    HolidayRange record {};
+    setText(record.name, cutToRecordName(holiday.name));
+    record.disabled = 0;
+    record.dateRange = {startOfDay(holiday.first), startOfDay(holiday.last)};
+    return record;
+}
+
+bool listHolds(const std::vector<HolidayRange>& list, const Holiday& holiday)
+{
+    return std::any_of(list.begin(), list.end(), [&](const HolidayRange& r) { return holidayOf(r) == holiday; });
+}
+
+void appendHolidays(PlanStore& store, std::vector<Holiday> holidays)
+{
+    std::stable_sort(holidays.begin(), holidays.end(), inDateOrder);
+    std::vector<HolidayRange>& list = store.holiday();
+    for (const Holiday& holiday : holidays)
+        list.push_back(recordOf(holiday));
+}
+
+std::vector<CalendarEvent> calendarEventsOf(const std::vector<HolidayRange>& list)
+{
+    std::vector<CalendarEvent> events;
+    events.reserve(list.size());
+    for (const HolidayRange& record : list) {
+        CalendarEvent event;
+        event.summary = textOf(record.name);
+        event.allDay = true;
+        event.start = record.dateRange.start;
+        event.end = record.dateRange.end;
+        events.push_back(std::move(event));
+    }
+    return events;
+}
+
+} // namespace sonavell::ical
