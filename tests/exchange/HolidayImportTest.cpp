@@ -216,8 +216,9 @@ TEST(HolidayImportTest, badInputIsRefusedWholeWithAClearMessage)
         const HolidayImport imported = importHolidays(c.text, k2026And2027);
         EXPECT_EQ(int(imported.error.problem), int(c.problem)) << toUtf8(messageOf(imported.error));
         EXPECT_TRUE(imported.holidays.empty());
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(toUtf8(messageOf(imported.error)), toUtf8(c.message));
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/Texts.h"
 #include "context/AppContext.h"
+#include "ui/HolidayImportDialog.h"
 #include "ui/MessageBox.h"
 #include "ui/PlanDialogs.h"
 #include "ui/PlanListModel.h"
@@ -91,7 +92,7 @@ PlanListPage::PlanListPage(PlanKind kind, AppContext& app, QWidget* parent)
         connect(action, &QAction::triggered, this, slot);
         m_actions[command] = action;
     };
-    m_actions.fill(nullptr, SortByName + 1);
+    m_actions.fill(nullptr, ExportCalendar + 1);
     addAction(Add, texts::menuAdd(), ids.add, "add", &PlanListPage::addPlan);
     m_menu->addSeparator();
     if (kind != PlanKind::once) {
@@ -104,6 +105,11 @@ PlanListPage::PlanListPage(PlanKind kind, AppContext& app, QWidget* parent)
     addAction(Enable, texts::menuEnable(), ids.enable, "enable", &PlanListPage::enableSelected);
     m_menu->addSeparator();
     addAction(SortByName, texts::menuSortByName(), ids.sort, "sortByName", &PlanListPage::sortByName);
+    if (kind == PlanKind::holiday) {
+        m_menu->addSeparator();
+        addAction(ImportCalendar, texts::menuImportCalendar(), 0, "importCalendar", &PlanListPage::importCalendar);
+        addAction(ExportCalendar, texts::menuExportCalendar(), 0, "exportCalendar", &PlanListPage::exportCalendar);
+    }
     connect(m_menu, &QMenu::aboutToShow, this, &PlanListPage::updateMenu);
 
     connect(m_list, &QWidget::customContextMenuRequested, this,
@@ -135,6 +141,8 @@ int PlanListPage::commandId(Command command) const
     case Disable: return ids.disable;
     case Enable: return ids.enable;
     case SortByName: return ids.sort;
+    case ImportCalendar:
+    case ExportCalendar: return 0;
     }
     return 0;
 }
@@ -162,6 +170,8 @@ void PlanListPage::updateMenu()
     }
     action(Add)->setEnabled(true);
     action(SortByName)->setEnabled(m_app.plans.size(m_kind) >= 2);
+    if (QAction* a = action(ExportCalendar))
+        a->setEnabled(m_app.plans.size(m_kind) >= 1);
 }
 
 void PlanListPage::showContextMenu(const QPoint& globalPos)
@@ -289,6 +299,18 @@ void PlanListPage::sortByName()
     m_app.plans.sortByName(m_kind);
     refillList();
     save();
+}
+
+void PlanListPage::importCalendar()
+{
+    if (m_kind == PlanKind::holiday && runHolidayImport(m_app, *this, window()))
+        save();
+}
+
+void PlanListPage::exportCalendar()
+{
+    if (m_kind == PlanKind::holiday)
+        runHolidayExport(m_app, window());
 }
 
 void PlanListPage::save()

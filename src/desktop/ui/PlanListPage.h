@@ -25,9 +25,10 @@ class PlanListModel;
 class PlanListPage final : public QWidget, public PlanPageRows, public OncePageView {
     Q_OBJECT
 public:
-    // The page's commands; commandId() gives the menu id of each.
+    // The page's commands; commandId() gives the menu id of each. The holiday page also
+    // imports from and exports to iCalendar files (no menu id: 0).
     enum Command {
-        Add, Modify, Delete, Disable, Enable, SortByName,
+        Add, Modify, Delete, Disable, Enable, SortByName, ImportCalendar, ExportCalendar,
     };
 
     PlanListPage(PlanKind kind, AppContext& app, QWidget* parent = nullptr);
@@ -64,6 +65,8 @@ public slots:
     void disableSelected() { setSelectedDisabled(1); }
     void enableSelected() { setSelectedDisabled(0); }
     void sortByName();
+    void importCalendar();
+    void exportCalendar();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -4,7 +4,6 @@
 
 #include "calendar/SystemTime.h"
 
-#include <compare>
 #include <string>
 
 namespace sonavell::ical {
@@ -14,15 +13,35 @@ struct Day {
     int year = 0;
     int month = 0;
     int day = 0;
-    friend auto operator<=>(const Day&, const Day&) = default;
 };
+
+// Written out rather than defaulted with <=>: Qt's moc cannot read <compare>, and headers
+// of dialogs include this one.
+inline bool operator==(const Day& a, const Day& b)
+{
+    return a.year == b.year && a.month == b.month && a.day == b.day;
+}
+inline bool operator!=(const Day& a, const Day& b) { return !(a == b); }
+inline bool operator<(const Day& a, const Day& b)
+{
+    if (a.year != b.year)
+        return a.year < b.year;
+    return a.month != b.month ? a.month < b.month : a.day < b.day;
+}
+inline bool operator>(const Day& a, const Day& b) { return b < a; }
+inline bool operator<=(const Day& a, const Day& b) { return !(b < a); }
+inline bool operator>=(const Day& a, const Day& b) { return !(a < b); }
 
 struct Holiday {
     std::u16string name;
     Day first;
     Day last; // inclusive
-    friend bool operator==(const Holiday&, const Holiday&) = default;
 };
+
+inline bool operator==(const Holiday& a, const Holiday& b)
+{
+    return a.name == b.name && a.first == b.first && a.last == b.last;
+}
 
 // Earlier first day first; for the same first day, earlier last day first.
 inline bool inDateOrder(const Holiday& a, const Holiday& b)
