@@ -85,9 +85,10 @@ void HolidayImportDialog::reimport()
 
     const QSignalBlocker quiet(m_tree);
     m_tree->clear();
+    const std::vector<bool> isHeld = ical::heldInList(m_list, m_import.holidays);
     for (std::size_t k = 0; k < m_import.holidays.size(); ++k) {
         const ical::Holiday& holiday = m_import.holidays[k];
-        const bool held = ical::listHolds(m_list, holiday);
+        const bool held = isHeld[k];
         auto* item = new QTreeWidgetItem(m_tree);
         item->setText(0, QString::fromStdU16String(holiday.name));
         item->setText(1, QString::fromStdU16String(ical::formatDay(holiday.first)));

@@ -49,6 +49,14 @@ inline bool inDateOrder(const Holiday& a, const Holiday& b)
     return a.first != b.first ? a.first < b.first : a.last < b.last;
 }
 
+// A strict order over name and days, for sets of holidays.
+inline bool beforeByNameAndDays(const Holiday& a, const Holiday& b)
+{
+    if (a.name != b.name)
+        return a.name < b.name;
+    return a.first != b.first ? a.first < b.first : a.last < b.last;
+}
+
 // The days that the holiday records and their date pickers can hold.
 inline constexpr Day kFirstStorableDay {1601, 1, 1};
 inline constexpr Day kLastStorableDay {9999, 12, 31};

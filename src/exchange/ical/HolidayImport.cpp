@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace sonavell::ical {
 namespace {
@@ -177,13 +178,20 @@ Length lengthOf(icalcomponent* event, const icaltimetype& start, icalcomponent* 
     return length;
 }
 
-bool sameInstance(const icaltimetype& a, const icaltimetype& b)
+// An instance's identity: its day for all-day instances, its moment for zoned ones, its
+// wall-clock time for floating ones.
+using InstanceKey = std::pair<int, std::int64_t>;
+
+std::int64_t dayNumberOf(const icaltimetype& t)
 {
-    if (a.is_date || b.is_date)
-        return dayOfTime(a) == dayOfTime(b);
-    if (a.zone && b.zone)
-        return secondsOf(a) == secondsOf(b);
-    return dayOfTime(a) == dayOfTime(b) && a.hour == b.hour && a.minute == b.minute && a.second == b.second;
+    return secondsOf(dateOnly(t)) / 86'400;
+}
+
+InstanceKey keyOf(const icaltimetype& t)
+{
+    if (t.is_date)
+        return {0, dayNumberOf(t)};
+    return {t.zone ? 1 : 2, secondsOf(t)};
 }
 
 std::u16string trimmed(std::u16string text)
@@ -285,19 +293,28 @@ Expansion instancesOf(icalcomponent* event, const icaltimetype& start, icalcompo
     return expansion;
 }
 
+// Drops the excluded instances and those named twice (by two rules, or a rule and an
+// RDATE). An excluded day (EXDATE;VALUE=DATE) drops every instance on that day; an excluded
+// time drops the instance at that time, and for all-day instances the one on its day.
 void removeExcluded(std::vector<Instance>& instances, const std::vector<icaltimetype>& excluded)
 {
-    std::erase_if(instances, [&](const Instance& instance) {
-        return std::any_of(excluded.begin(), excluded.end(),
-                           [&](const icaltimetype& t) { return sameInstance(instance.start, t); });
-    });
-    // Two rules, or a rule and an RDATE, may name the same instance.
-    std::vector<Instance> unique;
-    for (const Instance& instance : instances) {
-        if (std::none_of(unique.begin(), unique.end(), [&](const Instance& u) { return sameInstance(u.start, instance.start); }))
-            unique.push_back(instance);
+    std::set<std::int64_t> excludedDays;
+    std::set<std::int64_t> daysOfAnyExclusion;
+    std::set<InstanceKey> excludedTimes;
+    for (const icaltimetype& t : excluded) {
+        daysOfAnyExclusion.insert(dayNumberOf(t));
+        if (t.is_date)
+            excludedDays.insert(dayNumberOf(t));
+        else
+            excludedTimes.insert(keyOf(t));
     }
-    instances = std::move(unique);
+    std::set<InstanceKey> seen;
+    std::erase_if(instances, [&](const Instance& instance) {
+        const icaltimetype& t = instance.start;
+        const bool isExcluded = t.is_date ? daysOfAnyExclusion.contains(dayNumberOf(t))
+                                          : excludedDays.contains(dayNumberOf(t)) || excludedTimes.contains(keyOf(t));
+        return isExcluded || !seen.insert(keyOf(t)).second;
+    });
 }
 
 std::vector<DayRange> merged(std::vector<DayRange> days)
@@ -486,10 +503,11 @@ HolidayImport importHolidays(std::string_view calendarText, const ImportSpan& sp
         group.days.insert(group.days.end(), days.begin(), days.end());
     }
 
+    std::set<Holiday, decltype(&beforeByNameAndDays)> taken(&beforeByNameAndDays);
     for (const Group& group : groups) {
         for (const DayRange& range : merged(group.days)) {
             Holiday holiday {group.name, range.first, range.last};
-            if (std::find(result.holidays.begin(), result.holidays.end(), holiday) == result.holidays.end())
+            if (taken.insert(holiday).second)
                 result.holidays.push_back(std::move(holiday));
         }
     }

@@ -3,6 +3,7 @@
 #include "plans/PlanStore.h"
 
 #include <algorithm>
+#include <set>
 
 namespace sonavell::ical {
 
@@ -20,9 +21,16 @@ HolidayRange recordOf(const Holiday& holiday)
     return record;
 }
 
-bool listHolds(const std::vector<HolidayRange>& list, const Holiday& holiday)
+std::vector<bool> heldInList(const std::vector<HolidayRange>& list, const std::vector<Holiday>& holidays)
 {
-    return std::any_of(list.begin(), list.end(), [&](const HolidayRange& r) { return holidayOf(r) == holiday; });
+    std::set<Holiday, decltype(&beforeByNameAndDays)> held(&beforeByNameAndDays);
+    for (const HolidayRange& record : list)
+        held.insert(holidayOf(record));
+    std::vector<bool> flags;
+    flags.reserve(holidays.size());
+    for (const Holiday& holiday : holidays)
+        flags.push_back(held.contains(holiday));
+    return flags;
 }
 
 void appendHolidays(PlanStore& store, std::vector<Holiday> holidays)

@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <optional>
+#include <utility>
 
 namespace sonavell::ical {
 namespace {
@@ -91,8 +92,9 @@ int runImportHolidaysCommand(const std::vector<std::string>& arguments, const Im
     store.load(PlanKind::holiday);
     std::vector<Holiday> added;
     std::vector<Holiday> held;
-    for (const Holiday& h : imported.holidays)
-        (listHolds(store.holiday(), h) ? held : added).push_back(h);
+    const std::vector<bool> isHeld = heldInList(std::as_const(store).holiday(), imported.holidays);
+    for (std::size_t k = 0; k < imported.holidays.size(); ++k)
+        (isHeld[k] ? held : added).push_back(imported.holidays[k]);
 
     out << "日历文件：" << *file << "\n";
     out << "重复事件展开范围：" << toUtf8(formatDay(span.first)) << " 至 " << toUtf8(formatDay(span.last)) << "\n";
