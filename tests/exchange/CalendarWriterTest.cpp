@@ -77,18 +77,22 @@ TEST(CalendarWriterTest, exportThenImportGivesBackTheSameList)
         range(u"元旦", at(2026, 1, 1), at(2026, 1, 1)),
         range(longest.substr(0, 63), at(2026, 1, 24), at(2026, 2, 22)),
         range(u"闰日 \U0001F389", at(2028, 2, 29), at(2028, 2, 29), 1),
-        range(u"国庆节", at(2026, 10, 1), at(2026, 10, 7)),
+        range(u" 国庆节 ", at(2026, 10, 1), at(2026, 10, 7)),
         range(u"最早", at(1601, 1, 1), at(1601, 1, 3)),
         range(u"最晚", at(9999, 12, 30), at(9999, 12, 31)),
     };
     const std::string text = calendarText({u"排除节假日", at(2026, 1, 5, 8, 0)}, calendarEventsOf(list));
     const HolidayImport back = importHolidays(text, defaultSpan(2026));
     ASSERT_FALSE(back.error) << toUtf8(messageOf(back.error));
+    EXPECT_EQ(heldInList(list, back.holidays), std::vector<bool>(list.size(), true));
 
-    // The import gives the ranges in date order.
+    // The import gives the ranges in date order, and names without blanks at their ends,
+    // which calendar files do not keep.
     std::vector<Holiday> expected;
-    for (const HolidayRange& r : list)
+    for (const HolidayRange& r : list) {
         expected.push_back(holidayOf(r));
+        expected.back().name = withoutEdgeBlanks(expected.back().name);
+    }
     std::stable_sort(expected.begin(), expected.end(), inDateOrder);
     EXPECT_EQ(back.holidays, expected);
 }

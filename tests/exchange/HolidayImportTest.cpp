@@ -149,15 +149,20 @@ TEST(HolidayImportTest, eventShapesGiveTheirRanges)
          calendar({"BEGIN:VEVENT", "UID:m", "SUMMARY:升旗", "DTSTART;TZID=Asia/Shanghai:20260302T080000", "DURATION:PT1H",
                    "RRULE:FREQ=WEEKLY;COUNT=3", "EXDATE;TZID=Asia/Shanghai:20260309T080000", "END:VEVENT"}),
          {h(u"升旗", {2026, 3, 2}, {2026, 3, 2}), h(u"升旗", {2026, 3, 16}, {2026, 3, 16})}},
+        {"a surrogate encoded on its own is no character",
+         calendar({"BEGIN:VEVENT", "UID:s", "SUMMARY:升\xED\xBA\x86旗", "DTSTART;VALUE=DATE:20260105", "END:VEVENT"}),
+         {h(u"升\uFFFD旗", {2026, 1, 5}, {2026, 1, 5})}},
         {"overlapping days of one series are one range; the same range twice is taken once",
          calendar({"BEGIN:VEVENT", "UID:a", "SUMMARY:运动会", "DTSTART;VALUE=DATE:20260410", "DTEND;VALUE=DATE:20260412",
                    "RRULE:FREQ=DAILY;COUNT=3", "END:VEVENT", "BEGIN:VEVENT", "UID:b", "SUMMARY:运动会",
                    "DTSTART;VALUE=DATE:20260410", "DTEND;VALUE=DATE:20260414", "END:VEVENT"}),
          {h(u"运动会", {2026, 4, 10}, {2026, 4, 13})}},
-        {"escaped text, line breaks in a summary and a missing summary",
-         calendar({"BEGIN:VEVENT", "UID:a", "SUMMARY:  春游\\, 秋游\\n(高一)  ", "DTSTART;VALUE=DATE:20260420",
-                   "END:VEVENT", "BEGIN:VEVENT", "UID:b", "DTSTART;VALUE=DATE:20260421", "END:VEVENT"}),
-         {h(u"春游, 秋游 (高一)", {2026, 4, 20}, {2026, 4, 20}), h(u"未命名节假日", {2026, 4, 21}, {2026, 4, 21})}},
+        {"escaped text, line breaks and blanks in a summary, a blank and a missing summary",
+         calendar({"BEGIN:VEVENT", "UID:a", "SUMMARY:  春游\\, 秋游\\n(高一)\\n", "DTSTART;VALUE=DATE:20260420",
+                   "END:VEVENT", "BEGIN:VEVENT", "UID:b", "SUMMARY:\\n", "DTSTART;VALUE=DATE:20260421", "END:VEVENT",
+                   "BEGIN:VEVENT", "UID:c", "DTSTART;VALUE=DATE:20260422", "END:VEVENT"}),
+         {h(u"春游, 秋游 (高一)", {2026, 4, 20}, {2026, 4, 20}), h(u"未命名节假日", {2026, 4, 21}, {2026, 4, 21}),
+          h(u"未命名节假日", {2026, 4, 22}, {2026, 4, 22})}},
     };
     for (const ShapeCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -170,12 +175,17 @@ TEST(HolidayImportTest, eventShapesGiveTheirRanges)
 TEST(HolidayImportTest, aLongSummaryIsCutToTheRecordWithoutSplittingAPair)
 {
     const std::string sixtyTwo(62, 'x');
+    const std::string blanksAtTheCut = std::string(60, 'x') + std::string(10, ' ') + "y";
     // The 63rd unit would be the first half of an emoji, so the name ends at 62.
     const std::string text = calendar({"BEGIN:VEVENT", "UID:a", ("SUMMARY:" + sixtyTwo + "\xF0\x9F\x8E\x89yz").c_str(),
                                        "DTSTART;VALUE=DATE:20260101", "END:VEVENT", "BEGIN:VEVENT", "UID:b",
-                                       ("SUMMARY:" + sixtyTwo + "abc").c_str(), "DTSTART;VALUE=DATE:20260102", "END:VEVENT"});
+                                       ("SUMMARY:" + sixtyTwo + "abc").c_str(), "DTSTART;VALUE=DATE:20260102", "END:VEVENT",
+                                       "BEGIN:VEVENT", "UID:c", ("SUMMARY:" + blanksAtTheCut).c_str(),
+                                       "DTSTART;VALUE=DATE:20260103", "END:VEVENT"});
     const HolidayImport imported = importHolidays(text, k2026And2027);
-    ASSERT_EQ(imported.holidays.size(), 2u);
+    ASSERT_EQ(imported.holidays.size(), 3u);
+    // Blanks that the cut leaves at the end go too: a calendar file could not keep them.
+    EXPECT_EQ(imported.holidays[2].name, fromUtf8(std::string(60, 'x')));
     EXPECT_EQ(imported.holidays[0].name, fromUtf8(sixtyTwo));
     EXPECT_EQ(imported.holidays[1].name, fromUtf8(sixtyTwo + "a"));
 }
@@ -204,6 +214,16 @@ TEST(HolidayImportTest, badInputIsRefusedWholeWithAClearMessage)
          calendar({good.c_str(), "BEGIN:VEVENT", "UID:o", "SUMMARY:古历", "DTSTART;VALUE=DATE:15991231", "END:VEVENT"}),
          ImportProblem::dateOutOfRange,
          u"事件“古历”的日期 1599-12-31 无效，或超出了可以保存的范围（1601-01-01 至 9999-12-31），没有导入任何节假日。"},
+        {"an end date that is no date",
+         calendar({"BEGIN:VEVENT", "UID:o", "SUMMARY:寒假", "DTSTART;VALUE=DATE:20260124", "DTEND;VALUE=DATE:22206023", "END:VEVENT"}),
+         ImportProblem::dateOutOfRange, nullptr},
+        {"a vacation that ends after the last storable day",
+         calendar({"BEGIN:VEVENT", "UID:o", "SUMMARY:长假", "DTSTART;VALUE=DATE:99991201", "DURATION:P400D", "END:VEVENT"}),
+         ImportProblem::dateOutOfRange, nullptr},
+        {"an end that cannot be read",
+         calendar({"BEGIN:VEVENT", "UID:o", "SUMMARY:寒假", "DTSTART;VALUE=DATE:20260124", "DURATION:P3X", "END:VEVENT"}),
+         ImportProblem::dateOutOfRange,
+         u"事件“寒假”的日期 P3X 无效，或超出了可以保存的范围（1601-01-01 至 9999-12-31），没有导入任何节假日。"},
         {"an unreadable repeat rule",
          calendar({"BEGIN:VEVENT", "UID:r", "SUMMARY:例会", "DTSTART;VALUE=DATE:20260101", "RRULE:FREQ=SOMETIMES", "END:VEVENT"}),
          ImportProblem::badRepeatRule, u"事件“例会”的重复规则无法识别，没有导入任何节假日。"},

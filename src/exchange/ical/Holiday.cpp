@@ -3,6 +3,8 @@
 #include "calendar/Calendar.h"
 #include "plans/PlanRecords.h"
 
+#include <optional>
+
 namespace sonavell::ical {
 
 namespace {
@@ -22,9 +24,15 @@ bool isStorableDay(const Day& d)
 
 Day addDays(const Day& day, int n)
 {
-    const std::uint64_t ticks = ticksOrZero(startOfDay(day));
-    const std::int64_t moved = std::int64_t(ticks) + std::int64_t(n) * std::int64_t(kTicksPerDay);
-    return dayOf(fromTicks(std::uint64_t(moved < 0 ? 0 : moved)));
+    const std::optional<std::uint64_t> ticks = isRealDay(day) ? toTicks(startOfDay(day)) : std::nullopt;
+    if (!ticks)
+        return {};
+    // In whole days, which cannot overflow, and only within what the tick count holds.
+    const std::int64_t moved = std::int64_t(*ticks / kTicksPerDay) + n;
+    static const std::int64_t lastDay = std::int64_t(*toTicks(SystemTime {30827, 12, 0, 31, 0, 0, 0, 0}) / kTicksPerDay);
+    if (moved < 0 || moved > lastDay)
+        return {};
+    return dayOf(fromTicks(std::uint64_t(moved) * kTicksPerDay));
 }
 
 std::u16string formatDay(const Day& day)
@@ -47,6 +55,14 @@ SystemTime startOfDay(const Day& day)
 Day dayOf(const SystemTime& t)
 {
     return {t.wYear, t.wMonth, t.wDay};
+}
+
+std::u16string withoutEdgeBlanks(std::u16string_view text)
+{
+    const std::size_t begin = text.find_first_not_of(u' ');
+    if (begin == std::u16string_view::npos)
+        return {};
+    return std::u16string(text.substr(begin, text.find_last_not_of(u' ') - begin + 1));
 }
 
 std::u16string cutToRecordName(std::u16string name)

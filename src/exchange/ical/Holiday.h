@@ -5,6 +5,7 @@
 #include "calendar/SystemTime.h"
 
 #include <string>
+#include <string_view>
 
 namespace sonavell::ical {
 
@@ -66,13 +67,18 @@ bool isRealDay(const Day& day);
 // A real date that the records can hold.
 bool isStorableDay(const Day& day);
 
-// The day moved by n days; the day must be a real calendar date.
+// The day moved by n days; {0, 0, 0}, which is no real day, when the day is not real or the
+// result lies beyond what the calendar arithmetic holds (30827-12-31).
 Day addDays(const Day& day, int n);
 // "2026-01-01", as the holiday list shows dates.
 std::u16string formatDay(const Day& day);
 // The day at midnight, wDayOfWeek filled in; and back, the time of day dropped.
 SystemTime startOfDay(const Day& day);
 Day dayOf(const SystemTime& t);
+
+// The text without the blanks at its ends. Calendar files cannot keep those, so names are
+// compared without them.
+std::u16string withoutEdgeBlanks(std::u16string_view text);
 
 // The name cut to what a record's name buffer holds (63 units), never between the two
 // halves of a surrogate pair.

@@ -194,27 +194,25 @@ InstanceKey keyOf(const icaltimetype& t)
     return {t.zone ? 1 : 2, secondsOf(t)};
 }
 
-std::u16string trimmed(std::u16string text)
-{
-    const std::size_t begin = text.find_first_not_of(u' ');
-    if (begin == std::u16string::npos)
-        return {};
-    return text.substr(begin, text.find_last_not_of(u' ') - begin + 1);
-}
-
-// The SUMMARY as a one-line name that fits the record.
+// The SUMMARY as a one-line name that fits the record, without blanks at either end: the
+// parser drops those of the value itself, and the same holds for blanks that a line break
+// or the cut leaves there, so that a name reads back as it was written.
 std::u16string nameOf(icalcomponent* event)
 {
     const char* summary = icalcomponent_get_summary(event);
     std::u16string name = fromUtf8(summary ? summary : "");
-    for (char16_t& c : name) {
-        if (c < 0x20 || c == 0x7F)
+    for (std::size_t k = 0; k < name.size(); ++k) {
+        char16_t& c = name[k];
+        if (c < 0x20 || c == 0x7F) {
             c = u' ';
+        } else if (c >= 0xD800 && c <= 0xDBFF && k + 1 < name.size() && name[k + 1] >= 0xDC00 && name[k + 1] <= 0xDFFF) {
+            ++k;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD; // encoded alone in the file: no character, and not writable back
+        }
     }
-    name = trimmed(std::move(name));
-    if (name.empty())
-        name = u"未命名节假日";
-    return cutToRecordName(std::move(name));
+    name = withoutEdgeBlanks(cutToRecordName(withoutEdgeBlanks(name)));
+    return name.empty() ? u"未命名节假日" : name;
 }
 
 std::string uidOf(icalcomponent* event)
@@ -223,18 +221,36 @@ std::string uidOf(icalcomponent* event)
     return uid ? uid : "";
 }
 
-// libical turns a property it cannot parse into X-LIC-ERROR; for a repeat rule that would
-// silently drop every instance but the first.
-bool hasUnreadableRepeatRule(icalcomponent* event)
+// libical drops a property whose value it cannot parse and leaves an X-LIC-ERROR in its
+// place ("... in RRULE property. Removing entire property: FREQ=SOMETIMES"). Without a
+// repeat rule or an end the event would silently shrink to its first day, so such an event
+// is refused: the problem, and the value that could not be read.
+std::optional<std::pair<ImportProblem, std::u16string>> unreadableDateProperty(icalcomponent* event)
 {
+    static const std::pair<const char*, ImportProblem> kProperties[] = {
+        {" in RRULE property", ImportProblem::badRepeatRule},
+        {" in RDATE property", ImportProblem::badRepeatRule},
+        {" in EXDATE property", ImportProblem::badRepeatRule},
+        {" in DTEND property", ImportProblem::dateOutOfRange},
+        {" in DURATION property", ImportProblem::dateOutOfRange},
+        {" in RECURRENCE-ID property", ImportProblem::dateOutOfRange},
+    };
     for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_XLICERROR_PROPERTY); p;
          p = icalcomponent_get_next_property(event, ICAL_XLICERROR_PROPERTY)) {
-        const char* text = icalproperty_get_xlicerror(p);
-        if (text && (containsIgnoringCase(text, "RRULE") || containsIgnoringCase(text, "RDATE")
-                     || containsIgnoringCase(text, "EXDATE")))
-            return true;
+        const char* message = icalproperty_get_xlicerror(p);
+        if (!message)
+            continue;
+        const std::string_view text(message);
+        for (const auto& [where, problem] : kProperties) {
+            if (!containsIgnoringCase(text, where))
+                continue;
+            const std::string_view mark = ": ";
+            const std::size_t value = text.rfind(mark);
+            return std::make_pair(problem, value == std::string_view::npos ? std::u16string()
+                                                                           : fromUtf8(text.substr(value + mark.size())));
+        }
     }
-    return false;
+    return std::nullopt;
 }
 
 struct Expansion {
@@ -346,10 +362,15 @@ ImportSpan defaultSpan(int year)
 
 std::u16string messageOf(const ImportError& error)
 {
-    auto fill = [&](std::u16string text) {
-        for (const auto& [mark, value] : {std::pair {u"%1", &error.subject}, std::pair {u"%2", &error.detail}}) {
-            if (const std::size_t at = text.find(mark); at != std::u16string::npos)
-                text.replace(at, 2, *value);
+    // One pass, so that a "%2" inside an event's name stays as it is.
+    auto fill = [&](std::u16string_view pattern) {
+        std::u16string text;
+        for (std::size_t k = 0; k < pattern.size(); ++k) {
+            if (pattern[k] == u'%' && k + 1 < pattern.size() && (pattern[k + 1] == u'1' || pattern[k + 1] == u'2')) {
+                text += pattern[++k] == u'1' ? error.subject : error.detail;
+                continue;
+            }
+            text += pattern[k];
         }
         return text;
     };
@@ -458,8 +479,13 @@ HolidayImport importHolidays(std::string_view calendarText, const ImportSpan& sp
             return fail(ImportProblem::eventWithoutDate, name);
         if (!isRealDay(dayOfTime(start)))
             return fail(ImportProblem::dateOutOfRange, name, textOfTime(start));
-        if (hasUnreadableRepeatRule(event))
-            return fail(ImportProblem::badRepeatRule, name);
+        if (const auto unreadable = unreadableDateProperty(event))
+            return fail(unreadable->first, name, unreadable->second);
+        if (icalproperty* dtend = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY)) {
+            const icaltimetype end = icalproperty_get_dtend(dtend);
+            if (!icaltime_is_null_time(end) && !isRealDay(dayOfTime(end)))
+                return fail(ImportProblem::dateOutOfRange, name, textOfTime(end));
+        }
 
         const bool isReplacement = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY) != nullptr;
         const bool recurs = isReplacement || icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY)
@@ -482,6 +508,8 @@ HolidayImport importHolidays(std::string_view calendarText, const ImportSpan& sp
         const Length length = lengthOf(event, start, calendar);
         std::vector<DayRange> days;
         for (const Instance& instance : expansion.instances) {
+            if (!isRealDay(dayOfTime(instance.start)))
+                return fail(ImportProblem::dateOutOfRange, name, textOfTime(instance.start));
             const DayRange covered = coveredDays(instance.start, instance.ownLength.value_or(length));
             if (recurs && (covered.last < span.first || covered.first > span.last))
                 continue;

@@ -23,13 +23,19 @@ HolidayRange recordOf(const Holiday& holiday)
 
 std::vector<bool> heldInList(const std::vector<HolidayRange>& list, const std::vector<Holiday>& holidays)
 {
+    // Blanks at the ends of a name are not kept by calendar files, so " 国庆节 " in the list
+    // holds the "国庆节" of an exported list.
+    auto key = [](Holiday holiday) {
+        holiday.name = withoutEdgeBlanks(holiday.name);
+        return holiday;
+    };
     std::set<Holiday, decltype(&beforeByNameAndDays)> held(&beforeByNameAndDays);
     for (const HolidayRange& record : list)
-        held.insert(holidayOf(record));
+        held.insert(key(holidayOf(record)));
     std::vector<bool> flags;
     flags.reserve(holidays.size());
     for (const Holiday& holiday : holidays)
-        flags.push_back(held.contains(holiday));
+        flags.push_back(held.contains(key(holiday)));
     return flags;
 }
 

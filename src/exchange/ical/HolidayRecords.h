@@ -18,8 +18,8 @@ Holiday holidayOf(const HolidayRange& record);
 // An enabled record with the holiday's name and days, as the add dialog makes one.
 HolidayRange recordOf(const Holiday& holiday);
 
-// For each holiday, whether the list holds a range of the same name and days, enabled or
-// not.
+// For each holiday, whether the list holds a range of the same name (blanks at its ends
+// aside) and days, enabled or not.
 std::vector<bool> heldInList(const std::vector<HolidayRange>& list, const std::vector<Holiday>& holidays);
 
 // Appends the holidays at the tail of the store's holiday list in date order; the caller
