@@ -1,13 +1,13 @@
 #include "ui/HolidayImportDialog.h"
 
 #include "context/AppContext.h"
+#include "editing/PlanEditor.h"
 #include "ical/CalendarWriter.h"
 #include "ical/HolidayRecords.h"
 #include "plans/Folders.h"
 #include "ui/DatePicker.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
-#include "ui/PlanPageRows.h"
 #include "ui/Texts.h"
 #include "ui_HolidayImportDialog.h"
 
@@ -113,7 +113,7 @@ void HolidayImportDialog::updateSummary()
         held += !item->text(3).isEmpty();
     }
     if (m_spanEnd->date() < m_spanStart->date())
-        m_summary->setText(texts::endBeforeStart());
+        m_summary->setText(QString::fromUtf16(kEndBeforeStartMessage.data(), qsizetype(kEndBeforeStartMessage.size())));
     else if (m_import.error)
         m_summary->setText(QString::fromStdU16String(ical::messageOf(m_import.error)));
     else
@@ -132,30 +132,24 @@ std::vector<ical::Holiday> HolidayImportDialog::checkedHolidays() const
     return checked;
 }
 
-bool runHolidayImport(AppContext& app, PlanPageRows& rows, QWidget* owner)
+std::vector<ical::Holiday> chooseHolidaysToImport(AppContext& app, QWidget* owner)
 {
     const QString file = FileDialog::getOpenCalendarFile(owner);
     if (file.isEmpty())
-        return false;
+        return {};
     ical::CalendarFileText source = ical::readCalendarFile(pathOf(file));
     const ical::ImportSpan span = ical::defaultSpan(app.clock.localTime().wYear);
     const ical::ImportError error = source.error ? source.error : ical::importHolidays(source.bytes, span).error;
     // A file with nothing in the default span still opens, so that the span can be widened.
     if (error && error.problem != ical::ImportProblem::nothingToImport) {
         MessageBox::error(owner, QString::fromStdU16String(ical::messageOf(error)));
-        return false;
+        return {};
     }
 
-    HolidayImportDialog dialog(std::move(source.bytes), file, app.plans.holiday(), span, owner);
+    HolidayImportDialog dialog(std::move(source.bytes), file, std::as_const(app.plans).holiday(), span, owner);
     if (dialog.exec() != QDialog::Accepted)
-        return false;
-    const std::vector<ical::Holiday> checked = dialog.checkedHolidays();
-    if (checked.empty())
-        return false;
-    ical::appendHolidays(app.plans, checked);
-    for (std::size_t k = 0; k < checked.size(); ++k)
-        rows.appendRow();
-    return true;
+        return {};
+    return dialog.checkedHolidays();
 }
 
 void runHolidayExport(AppContext& app, QWidget* owner)

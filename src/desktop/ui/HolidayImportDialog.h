@@ -47,12 +47,11 @@ private:
 };
 
 class AppContext;
-class PlanPageRows;
 
 // "从日历文件导入…": asks for a file, refuses bad input with a message, otherwise shows the
-// preview; on "添加" appends the checked ranges to the holiday list and the page's rows.
-// True when the list changed: the page then saves, as after any change.
-bool runHolidayImport(AppContext& app, PlanPageRows& rows, QWidget* owner);
+// preview. The ranges checked when "添加" was pressed, in date order; none when cancelled or
+// refused. The page appends them and saves, as after any change.
+std::vector<ical::Holiday> chooseHolidaysToImport(AppContext& app, QWidget* owner);
 
 // "导出为日历文件…": asks where, and writes the holiday list as one all-day event per range.
 void runHolidayExport(AppContext& app, QWidget* owner);
