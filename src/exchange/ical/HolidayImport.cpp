@@ -258,8 +258,10 @@ struct Expansion {
     ImportProblem problem = ImportProblem::none;
 };
 
-// DTSTART, the instances of every RRULE up to the span's end, and the RDATEs.
-Expansion instancesOf(icalcomponent* event, const icaltimetype& start, icalcomponent* calendar, const ImportSpan& span)
+// DTSTART, the instances of every RRULE up to the span's end, and the RDATEs. Every step of
+// a rule uses one of `stepsLeft`.
+Expansion instancesOf(icalcomponent* event, const icaltimetype& start, icalcomponent* calendar, const ImportSpan& span,
+                      int& stepsLeft)
 {
     Expansion expansion;
     expansion.instances.push_back({start, std::nullopt});
@@ -273,7 +275,7 @@ Expansion instancesOf(icalcomponent* event, const icaltimetype& start, icalcompo
             return expansion;
         }
         bool ended = false;
-        for (int step = 0; step < kMaxRepeatSteps; ++step) {
+        for (; stepsLeft > 0; --stepsLeft) {
             icaltimetype next = icalrecur_iterator_next(iterator);
             if (icaltime_is_null_time(next) || dayOfTime(next) > stopAfter) {
                 ended = true;
@@ -386,7 +388,8 @@ std::u16string messageOf(const ImportError& error)
     case ImportProblem::dateOutOfRange:
         return fill(u"事件“%1”的日期 %2 无效，或超出了可以保存的范围（1601-01-01 至 9999-12-31），没有导入任何节假日。");
     case ImportProblem::badRepeatRule: return fill(u"事件“%1”的重复规则无法识别，没有导入任何节假日。");
-    case ImportProblem::tooManyRepeats: return fill(u"事件“%1”的重复规则产生的日期太多，没有导入任何节假日。");
+    case ImportProblem::tooManyRepeats:
+        return fill(u"重复事件产生的日期太多（超过 30 万个，到事件“%1”为止），没有导入任何节假日。");
     case ImportProblem::nothingToImport:
         return fill(u"日历文件中没有可导入的节假日：已取消的事件不导入，重复的事件只导入 %2 之间的日期。");
     }
@@ -465,6 +468,7 @@ HolidayImport importHolidays(std::string_view calendarText, const ImportSpan& sp
     };
     std::vector<Group> groups;
     std::map<std::pair<std::string, std::u16string>, std::size_t> groupOfKey;
+    int repeatStepsLeft = kMaxRepeatSteps;
 
     for (std::size_t index = 0; index < events.size(); ++index) {
         icalcomponent* event = events[index].event;
@@ -490,7 +494,7 @@ HolidayImport importHolidays(std::string_view calendarText, const ImportSpan& sp
         const bool isReplacement = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY) != nullptr;
         const bool recurs = isReplacement || icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY)
             || icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY);
-        Expansion expansion = instancesOf(event, start, calendar, span);
+        Expansion expansion = instancesOf(event, start, calendar, span, repeatStepsLeft);
         if (expansion.problem != ImportProblem::none)
             return fail(expansion.problem, name);
 

@@ -16,8 +16,9 @@ namespace sonavell::ical {
 
 // Larger files are refused unread: a holiday calendar takes a few KiB.
 inline constexpr std::size_t kMaxCalendarFileBytes = 4 * 1024 * 1024;
-// Beyond this many steps of one repeat rule the event is refused rather than expanded.
-inline constexpr int kMaxRepeatSteps = 100'000;
+// The steps that all repeat rules of a file may take together (about half a second); a file
+// that needs more is refused rather than left to hold up the program.
+inline constexpr int kMaxRepeatSteps = 300'000;
 
 // The days within which recurring events are expanded; events that do not recur are taken
 // wherever they lie.
@@ -38,7 +39,7 @@ enum class ImportProblem {
     eventWithoutDate, // subject: the event
     dateOutOfRange,   // subject: the event; detail: the date
     badRepeatRule,    // subject: the event
-    tooManyRepeats,   // subject: the event
+    tooManyRepeats,   // subject: the event at which the steps ran out
     nothingToImport,  // detail: the span
 };
 
