@@ -355,6 +355,73 @@ struct EventRef {
     icalcomponent* calendar;
 };
 
+struct EventDays {
+    std::vector<DayRange> days;
+    ImportError error; // its subject is filled in by the caller
+};
+
+// The days an event covers: all of them for an event that does not recur, those that meet
+// the span for one that does.
+EventDays daysOfEvent(const EventRef& ref, const std::map<std::string, std::vector<icaltimetype>>& replaced,
+                      const ImportSpan& span, int& repeatStepsLeft)
+{
+    icalcomponent* event = ref.event;
+    icalcomponent* calendar = ref.calendar;
+    EventDays result;
+    auto fail = [&](ImportProblem problem, std::u16string detail = {}) {
+        result.days.clear();
+        result.error = {problem, {}, std::move(detail)};
+        return result;
+    };
+    icalproperty* dtstart = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
+    const icaltimetype start = dtstart ? withZone(icalproperty_get_dtstart(dtstart), dtstart, calendar)
+                                       : icaltime_null_time();
+    if (icaltime_is_null_time(start))
+        return fail(ImportProblem::eventWithoutDate);
+    if (!isRealDay(dayOfTime(start)))
+        return fail(ImportProblem::dateOutOfRange, textOfTime(start));
+    if (const auto unreadable = unreadableDateProperty(event))
+        return fail(unreadable->first, unreadable->second);
+    if (icalproperty* dtend = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY)) {
+        const icaltimetype end = icalproperty_get_dtend(dtend);
+        if (!icaltime_is_null_time(end) && !isRealDay(dayOfTime(end)))
+            return fail(ImportProblem::dateOutOfRange, textOfTime(end));
+    }
+
+    const bool isReplacement = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY) != nullptr;
+    const bool recurs = isReplacement || icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY)
+        || icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY);
+    Expansion expansion = instancesOf(event, start, calendar, span, repeatStepsLeft);
+    if (expansion.problem != ImportProblem::none)
+        return fail(expansion.problem);
+
+    std::vector<icaltimetype> excluded;
+    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY))
+        excluded.push_back(withZone(icalproperty_get_exdate(p), p, calendar));
+    const std::string uid = uidOf(event);
+    if (!isReplacement && !uid.empty()) {
+        if (const auto it = replaced.find(uid); it != replaced.end())
+            excluded.insert(excluded.end(), it->second.begin(), it->second.end());
+    }
+    removeExcluded(expansion.instances, excluded);
+
+    const Length length = lengthOf(event, start, calendar);
+    for (const Instance& instance : expansion.instances) {
+        if (!isRealDay(dayOfTime(instance.start)))
+            return fail(ImportProblem::dateOutOfRange, textOfTime(instance.start));
+        const DayRange covered = coveredDays(instance.start, instance.ownLength.value_or(length));
+        if (recurs && (covered.last < span.first || covered.first > span.last))
+            continue;
+        for (const Day& d : {covered.first, covered.last}) {
+            if (!isStorableDay(d))
+                return fail(ImportProblem::dateOutOfRange, isRealDay(d) ? formatDay(d) : textOfTime(instance.start));
+        }
+        result.days.push_back(covered);
+    }
+    return result;
+}
+
 } // namespace
 
 ImportSpan defaultSpan(int year)
@@ -472,67 +539,22 @@ HolidayImport importHolidays(std::string_view calendarText, const ImportSpan& sp
 
     for (std::size_t index = 0; index < events.size(); ++index) {
         icalcomponent* event = events[index].event;
-        icalcomponent* calendar = events[index].calendar;
         if (icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED)
             continue;
         const std::u16string name = nameOf(event);
-        icalproperty* dtstart = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
-        const icaltimetype start = dtstart ? withZone(icalproperty_get_dtstart(dtstart), dtstart, calendar)
-                                           : icaltime_null_time();
-        if (icaltime_is_null_time(start))
-            return fail(ImportProblem::eventWithoutDate, name);
-        if (!isRealDay(dayOfTime(start)))
-            return fail(ImportProblem::dateOutOfRange, name, textOfTime(start));
-        if (const auto unreadable = unreadableDateProperty(event))
-            return fail(unreadable->first, name, unreadable->second);
-        if (icalproperty* dtend = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY)) {
-            const icaltimetype end = icalproperty_get_dtend(dtend);
-            if (!icaltime_is_null_time(end) && !isRealDay(dayOfTime(end)))
-                return fail(ImportProblem::dateOutOfRange, name, textOfTime(end));
-        }
-
-        const bool isReplacement = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY) != nullptr;
-        const bool recurs = isReplacement || icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY)
-            || icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY);
-        Expansion expansion = instancesOf(event, start, calendar, span, repeatStepsLeft);
-        if (expansion.problem != ImportProblem::none)
-            return fail(expansion.problem, name);
-
-        std::vector<icaltimetype> excluded;
-        for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); p;
-             p = icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY))
-            excluded.push_back(withZone(icalproperty_get_exdate(p), p, calendar));
-        const std::string uid = uidOf(event);
-        if (!isReplacement && !uid.empty()) {
-            if (const auto it = replaced.find(uid); it != replaced.end())
-                excluded.insert(excluded.end(), it->second.begin(), it->second.end());
-        }
-        removeExcluded(expansion.instances, excluded);
-
-        const Length length = lengthOf(event, start, calendar);
-        std::vector<DayRange> days;
-        for (const Instance& instance : expansion.instances) {
-            if (!isRealDay(dayOfTime(instance.start)))
-                return fail(ImportProblem::dateOutOfRange, name, textOfTime(instance.start));
-            const DayRange covered = coveredDays(instance.start, instance.ownLength.value_or(length));
-            if (recurs && (covered.last < span.first || covered.first > span.last))
-                continue;
-            for (const Day& d : {covered.first, covered.last}) {
-                if (!isStorableDay(d))
-                    return fail(ImportProblem::dateOutOfRange, name,
-                                isRealDay(d) ? formatDay(d) : textOfTime(instance.start));
-            }
-            days.push_back(covered);
-        }
-        if (days.empty())
+        EventDays days = daysOfEvent(events[index], replaced, span, repeatStepsLeft);
+        if (days.error)
+            return fail(days.error.problem, name, days.error.detail);
+        if (days.days.empty())
             continue;
 
+        const std::string uid = uidOf(event);
         const auto key = std::make_pair(uid.empty() ? "#" + std::to_string(index) : uid, name);
         auto [it, added] = groupOfKey.try_emplace(key, groups.size());
         if (added)
             groups.push_back({name, {}});
         Group& group = groups[it->second];
-        group.days.insert(group.days.end(), days.begin(), days.end());
+        group.days.insert(group.days.end(), days.days.begin(), days.days.end());
     }
 
     std::set<Holiday, decltype(&beforeByNameAndDays)> taken(&beforeByNameAndDays);
