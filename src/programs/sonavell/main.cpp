@@ -6,12 +6,18 @@
 #include "playback/RandomSource.h"
 #include "gstreamer/GstAudioGraphFactory.h"
 #include "qt/QtEventPoster.h"
+#include "ical/ImportCommand.h"
+#include "plans/Folders.h"
+#include "system/InstanceLock.h"
 #include "system/Settings.h"
 
 #include <QApplication>
 
 #include <clocale>
 #include <ctime>
+#include <iostream>
+#include <string>
+#include <vector>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -19,6 +25,17 @@
 
 int main(int argc, char* argv[])
 {
+    // The holiday import runs without a display, before anything of the window program.
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (sonavell::ical::isImportHolidaysCommand(arguments)) {
+        std::setlocale(LC_ALL, "");
+        sonavell::SystemClock clock;
+        const sonavell::ical::ImportCommandContext context {
+            sonavell::planFolder(), clock,
+            [] { return sonavell::InstanceLock::isHeldInFolder(sonavell::InstanceLock::defaultFolder()); },
+            std::cout, std::cerr};
+        return sonavell::ical::runImportHolidaysCommand(arguments, context);
+    }
 #ifdef __GLIBC__
     // A fixed threshold keeps the plan lists and the start-up's file buffers in mappings of
     // their own, returned whole when freed. glibc's adaptive threshold would otherwise move
@@ -42,9 +59,9 @@ int main(int argc, char* argv[])
 
     sonavell::Application app(sonavell::StartupOptions::fromEnvironment(), clock, audio, random);
     QObject::connect(&app, &sonavell::Application::ended, &qtApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
-    if (!app.start(arguments))
+    const QStringList commandLine = QCoreApplication::arguments().mid(1);
+    if (!app.start(commandLine))
         return 0;
-    app.applyCommandLine(arguments);
+    app.applyCommandLine(commandLine);
     return qtApp.exec();
 }

@@ -29,6 +29,23 @@ std::filesystem::path InstanceLock::defaultFolder()
     return folder;
 }
 
+bool InstanceLock::isHeldInFolder(const std::filesystem::path& folder)
+{
+    if (folder.empty())
+        return false;
+    for (const char* name : {kPlayerLock, kWindowLock}) {
+        const int fd = ::open((folder / name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        // Refused while a program holds it, shared or exclusive; taken for a moment otherwise.
+        const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(fd);
+        if (held)
+            return true;
+    }
+    return false;
+}
+
 InstanceLock::InstanceLock(std::filesystem::path folder, const char* name)
     : m_path(folder.empty() ? std::filesystem::path() : folder / name)
 {

@@ -18,6 +18,10 @@ public:
     // $XDG_RUNTIME_DIR, else a folder of the user's own in the temporary folder.
     static std::filesystem::path defaultFolder();
 
+    // Whether a running program (the window program or the service) holds its lock in the
+    // folder. For tools that change the plan files behind a running program's back.
+    static bool isHeldInFolder(const std::filesystem::path& folder);
+
     InstanceLock(std::filesystem::path folder, const char* name);
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
