@@ -258,6 +258,8 @@ void PlanStore::loadList(PlanKind kind, std::vector<Record>& list)
         case Verdict::stop:
             return;
         case Verdict::skip:
+            if constexpr (std::is_same_v<Record, OncePlan>)
+                m_expiredAtLoad.push_back(record);
             continue;
         case Verdict::append:
             list.push_back(record);

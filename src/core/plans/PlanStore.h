@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sonavell {
@@ -51,6 +52,10 @@ public:
     void sortByName(PlanKind kind);
     std::size_t size(PlanKind kind) const;
 
+    // The one-time plans that loads left out because their minute had passed, in file order;
+    // handed over once.
+    std::vector<OncePlan> takeExpiredAtLoad() { return std::exchange(m_expiredAtLoad, {}); }
+
     // Grows whenever a list may have changed: at every mutable access, load and sort. The
     // scheduler compares it to skip re-checking lists that cannot have changed.
     std::uint64_t changeCount() const { return m_changeCount; }
@@ -77,6 +82,7 @@ private:
     std::vector<EveryweekPlan> m_everyweek;
     std::vector<EverymonthPlan> m_everymonth;
     std::vector<HolidayRange> m_holiday;
+    std::vector<OncePlan> m_expiredAtLoad;
     std::uint64_t m_changeCount = 0;
 };
 
