@@ -5,11 +5,13 @@
 #include "playback/RandomSource.h"
 #include "gstreamer/GstAudioGraphFactory.h"
 #include "qt/QtEventPoster.h"
+#include "system/RunSheetCommand.h"
 
 #include <QApplication>
 
 #include <clocale>
 #include <ctime>
+#include <optional>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -17,6 +19,9 @@
 
 int main(int argc, char* argv[])
 {
+    // A command that needs no display, plays nothing and writes nothing.
+    if (const std::optional<int> status = sonavell::runSheetCommand(argc, argv))
+        return *status;
 #ifdef __GLIBC__
     // A fixed threshold keeps the plan lists and the start-up's file buffers in mappings of
     // their own, returned whole when freed. glibc's adaptive threshold would otherwise move

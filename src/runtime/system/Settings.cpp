@@ -1,5 +1,9 @@
 #include "system/Settings.h"
 
+#include "plans/Folders.h"
+
+#include <QSettings>
+
 #include <cstdlib>
 #include <system_error>
 
@@ -56,6 +60,13 @@ PageSetting pageSetting(WebPage page)
 }
 
 } // namespace
+
+QVariant configValue(const QString& key, const QVariant& fallback)
+{
+    const QString file = QString::fromStdString((sonavell::settingsFolder() / "sonavell.conf").string());
+    QSettings conf(file, QSettings::IniFormat);
+    return conf.value(key, fallback);
+}
 
 std::string productHost()
 {

@@ -3,6 +3,9 @@
 // program's own data lies. Each has a build-time default that an environment variable
 // overrides at run time.
 
+#include <QString>
+#include <QVariant>
+
 #include <filesystem>
 #include <string>
 
@@ -20,6 +23,9 @@ enum class WebPage {
 };
 
 namespace settings {
+
+// The value of `key` ("group/name", e.g. "checks/lead_minutes") in sonavell.conf, or `fallback`.
+QVariant configValue(const QString& key, const QVariant& fallback = {});
 
 // SONAVELL_PRODUCT_HOST (host[:port]), else the build's default; empty: no online request.
 std::string productHost();
