@@ -12,7 +12,9 @@
 #include "ui/LogPane.h"
 #include "ui/MessageBox.h"
 #include "ui/NowPlayingPane.h"
+#include "ui/RunSheetDialog.h"
 #include "ui/SidePanel.h"
+#include "system/BellWatch.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -78,6 +80,8 @@ MainWindow::MainWindow(AppContext& app, QWidget* parent)
     m_logPane = new LogPane(app.playLog.logFile(), client);
     m_tabPane = new TabPane(app, client);
 
+    connect(m_logTitle, &TitleStrip::markActivated, this, [this] { runCommand(CmdRunSheet); });
+
     m_tray = new TrayIcon(this);
     // The desktop's usual size for a new main window: most of the screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -104,6 +108,7 @@ void MainWindow::buildMenus()
     addCommand(operations, texts::menuAutostart(), CmdAutostart);
     operations->addSeparator();
     addCommand(operations, texts::menuBackup(), CmdBackup);
+    addCommand(operations, texts::menuRunSheet(), CmdRunSheet);
     operations->addSeparator();
     addCommand(operations, texts::menuPreventSleep(), CmdFaq);
     addCommand(operations, texts::menuTimedPower(), CmdFaq);
@@ -137,6 +142,11 @@ void MainWindow::runCommand(int command)
     switch (command) {
     case CmdAutostart: runAutostartDialog(this); return;
     case CmdBackup: runBackupNoteDialog(m_app, this); return;
+    case CmdRunSheet:
+        runRunSheetDialog(m_app.plans, m_app.clock, m_app.playLog.logFile(),
+                          m_watch ? m_watch->notices().logFile() : m_app.playLog.logFile().parent_path() / "noticeLog.txt",
+                          m_watch ? &m_watch->preflight() : nullptr, this);
+        return;
     case CmdFaq: openWebAddress(settings::webPageUrl(WebPage::faq)); return;
     case CmdToTray: m_tray->hideToTray(); return;
     case CmdExit: confirmExit(); return;
@@ -164,6 +174,16 @@ void MainWindow::layOutPanes()
     m_nowPlaying->setGeometry(r.nowPlayingPane);
     m_logTitle->setGeometry(r.logTitleStrip);
     m_logPane->setGeometry(r.logPane);
+}
+
+void MainWindow::showNotice(const Notice& notice)
+{
+    constexpr int kNoticesInToolTip = 5;
+    ++m_noticeCount;
+    m_latestNotices.append(QString::fromStdU16String(NoticeLog::lineText(notice)));
+    while (m_latestNotices.size() > kNoticesInToolTip)
+        m_latestNotices.removeFirst();
+    m_logTitle->setMark(texts::noticeMark(m_noticeCount), m_latestNotices.join(QLatin1Char('\n')));
 }
 
 void MainWindow::handleDroppedPath(const QString& path)

@@ -9,13 +9,16 @@
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
+#include <QStringList>
 
 class QAction;
 
 namespace sonavell {
 
 class AppContext;
+class BellWatch;
 class LogPane;
+struct Notice;
 class NowPlayingPane;
 class SidePanel;
 class TabPane;
@@ -36,6 +39,7 @@ public:
         CmdBackup = 32795,
         CmdBlog = 32811,
         CmdNewBrand = 32812,
+        CmdRunSheet = 32820,
     };
 
     static constexpr int kMinimumWidth = 600;
@@ -61,6 +65,12 @@ public:
 
     // Places the panes for the client area's size.
     void layOutPanes();
+    // The notices and the pre-flight answers the run sheet shows; without one it reads the
+    // notice log beside the play log.
+    void setBellWatch(BellWatch* watch) { m_watch = watch; }
+    // A notice of this run: counted in a mark on the log pane's strip.
+    void showNotice(const Notice& notice);
+
     // The first dropped path goes to the side panel.
     void handleDroppedPath(const QString& path);
 
@@ -88,6 +98,9 @@ private:
     TabPane* m_tabPane = nullptr;
     TrayIcon* m_tray = nullptr;
     QMultiMap<int, QAction*> m_commandActions;
+    BellWatch* m_watch = nullptr;
+    int m_noticeCount = 0;
+    QStringList m_latestNotices;
 };
 
 } // namespace sonavell

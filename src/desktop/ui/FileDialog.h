@@ -15,7 +15,11 @@ public:
     // An existing folder, or empty when cancelled.
     static QString getExistingFolder(QWidget* owner, const QString& title);
 
+    // A file name to write, with `suffix` added when it has none; empty when cancelled.
+    static QString getSaveFileName(QWidget* owner, const QString& title, const QString& filter, const QString& suffix);
+
     static void setNextFileName(const QString& path);
+    static void setNextSaveFileName(const QString& path);
     static void setNextFolder(const QString& path);
 };
 
