@@ -5,6 +5,7 @@
 #include "system/Settings.h"
 
 #include <QDBusConnection>
+#include <QFileInfo>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QJsonDocument>
@@ -21,6 +22,16 @@ namespace {
 QString qs(std::u16string_view text)
 {
     return QString::fromUtf16(text.data(), qsizetype(text.size()));
+}
+
+// Only a bus that is there already: asking for one where none runs would have the D-Bus
+// library start a daemon of its own on an X display, left behind when the program ends.
+bool hasSessionBus()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo(runtime + QStringLiteral("/bus")).exists();
 }
 
 } // namespace
@@ -112,6 +123,8 @@ void AlertDispatcher::notifyDesktop(const AlertFields& fields)
 {
     const QString title = QStringLiteral("Sonavell：") + fields.category;
     if (m_balloon && m_balloon(title, fields.message))
+        return;
+    if (!hasSessionBus())
         return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
