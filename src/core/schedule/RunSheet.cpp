@@ -5,7 +5,6 @@
 #include "text/Text.h"
 
 #include <algorithm>
-#include <map>
 
 namespace sonavell {
 namespace {
@@ -25,72 +24,95 @@ SystemTime nextTime(const EverydayPlan& plan, const SystemTime& t) { return next
 SystemTime nextTime(const EveryweekPlan& plan, const SystemTime& t) { return nextWeeklyTime(plan, t); }
 SystemTime nextTime(const EverymonthPlan& plan, const SystemTime& t) { return nextMonthlyTime(plan, t); }
 
+bool withinDates(const DateRange& range, const SystemTime& t);
+
 // The first enabled range covering the date, by the same date test as isHoliday.
 int firstHolidayOn(const std::vector<HolidayRange>& holidays, const SystemTime& day)
 {
     if (!isHoliday(holidays, day))
         return -1;
     for (std::size_t i = 0; i < holidays.size(); ++i) {
-        if (holidays[i].disabled == 0 && isDateInRange(holidays[i].dateRange, day))
+        if (holidays[i].disabled == 0 && withinDates(holidays[i].dateRange, day))
             return int(i);
     }
     return -1;
 }
 
-struct Span {
-    SystemTime from;
-    SystemTime until;
-    std::uint64_t fromTicks = 0;
-    std::uint64_t minutes = 0;
+// True when both values are the same instant; for valid values the same answer as
+// compareTimes(a, b) == 0, without the conversion to ticks.
+bool sameInstant(const SystemTime& a, const SystemTime& b)
+{
+    return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay && a.wHour == b.wHour
+        && a.wMinute == b.wMinute && a.wSecond == b.wSecond && a.wMilliseconds == b.wMilliseconds;
+}
+
+bool sameDate(const SystemTime& a, const SystemTime& b)
+{
+    return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay;
+}
+
+// isDateInRange compares the "%.4d-%.2d-%.2d" texts; for four-digit years (every valid value
+// before 10000) that is the order of the numbers, which is much cheaper to test.
+bool withinDates(const DateRange& range, const SystemTime& t)
+{
+    if (range.start.wYear > 9999 || range.end.wYear > 9999 || t.wYear > 9999 || range.start.wMonth > 99
+        || range.end.wMonth > 99 || range.start.wDay > 99 || range.end.wDay > 99)
+        return isDateInRange(range, t);
+    auto key = [](const SystemTime& v) { return (std::uint32_t(v.wYear) * 100 + v.wMonth) * 100 + v.wDay; };
+    return key(range.start) <= key(t) && key(t) <= key(range.end);
+}
+
+// One entry per occurrence, keyed by its minute counted from the span's start.
+struct Found {
+    std::uint32_t minute;
+    Occurrence occurrence;
 };
 
-// Occurrences are gathered kind after kind, each list in its order, into one bucket per
-// minute: reading the buckets in turn gives the scheduler's queue order without a sort.
-class Gatherer {
-public:
-    explicit Gatherer(const Span& span) : m_span(span), m_buckets(span.minutes) {}
+// The days of a span: where each begins, as "now" for the rules and in minutes from the
+// span's start, and its holiday.
+struct SpanDays {
+    std::vector<SystemTime> from;      // the span's start on the first day, else midnight
+    std::vector<std::uint32_t> minute; // minutes from the span's start to `from`
+    std::vector<int> firstMinuteOfDay; // the minute of the day at `from`
+    std::vector<int> holiday;
+    std::uint32_t spanMinutes = 0;
 
-    void add(const SystemTime& at, PlanKind kind, std::size_t index)
+    // The day of the span from `first` on that `t` falls on, or -1. The rules' answers lie
+    // at most a month and a day ahead, so a walk along the dates is cheaper than arithmetic.
+    int indexOf(const SystemTime& t, int first) const
     {
-        const std::optional<std::uint64_t> ticks = toTicks(at);
-        if (!ticks || *ticks < m_span.fromTicks)
-            return;
-        const std::uint64_t offset = (*ticks - m_span.fromTicks) / kTicksPerMinute;
-        if (offset >= m_buckets.size())
-            return;
-        m_buckets[offset].push_back({at, kind, index, -1});
+        for (std::size_t d = std::size_t(first); d < from.size(); ++d) {
+            if (sameDate(from[d], t))
+                return int(d);
+        }
+        return -1;
     }
-
-    std::vector<Occurrence> take()
-    {
-        std::vector<Occurrence> all;
-        for (std::vector<Occurrence>& bucket : m_buckets)
-            all.insert(all.end(), bucket.begin(), bucket.end());
-        return all;
-    }
-
-private:
-    const Span& m_span;
-    std::vector<std::vector<Occurrence>> m_buckets;
 };
 
+// Each periodic plan sounds at most once a day. A plan is asked for its next occurrence from
+// the start of the span, then from the start of the day after each occurrence, so that a
+// plan is read once for the whole span and a weekly or monthly plan skips the days between.
 template <typename Plan>
-void addPeriodic(const std::vector<Plan>& plans, PlanKind kind, const Span& span, Gatherer& out)
+void addPeriodic(const std::vector<Plan>& plans, PlanKind kind, const SpanDays& days, std::vector<Found>& out)
 {
     for (std::size_t i = 0; i < plans.size(); ++i) {
         const Plan& plan = plans[i];
         if (plan.disabled != 0)
             continue;
-        SystemTime t = span.from;
-        for (;;) {
-            const SystemTime next = nextTime(plan, t);
+        for (int d = 0; d < int(days.from.size());) {
+            const SystemTime next = nextTime(plan, days.from[std::size_t(d)]);
+            const int day = days.indexOf(next, d);
             // A weekly plan without a weekday has no occurrence at all.
-            if (compareTimes(next, t) < 0 || compareTimes(next, span.until) >= 0)
+            if (day < d)
                 break;
-            const bool inDates = plan.limitDateRange == 0 || isDateInRange(plan.dateRange, next);
-            if (inDates && compareTimes(next, plan.lastFiredAt) != 0)
-                out.add(next, kind, i);
-            t = addSeconds(next, 60);
+            const int minuteOfDay = next.wHour * 60 + next.wMinute;
+            const int first = days.firstMinuteOfDay[std::size_t(day)];
+            const std::uint32_t minute = days.minute[std::size_t(day)] + std::uint32_t(minuteOfDay - first);
+            if (minuteOfDay >= first && minute < days.spanMinutes
+                && (plan.limitDateRange == 0 || withinDates(plan.dateRange, next))
+                && !sameInstant(next, plan.lastFiredAt))
+                out.push_back({minute, {next, kind, i, days.holiday[std::size_t(day)]}});
+            d = day + 1;
         }
     }
 }
@@ -99,41 +121,59 @@ void addPeriodic(const std::vector<Plan>& plans, PlanKind kind, const Span& span
 
 std::vector<Occurrence> occurrencesBetween(const PlanStore& plans, const SystemTime& from, const SystemTime& until)
 {
-    Span span;
-    span.from = minuteOf(from);
-    span.until = minuteOf(until);
-    const std::optional<std::uint64_t> fromTicks = toTicks(span.from);
-    const std::optional<std::uint64_t> untilTicks = toTicks(span.until);
-    if (!fromTicks || !untilTicks || *untilTicks <= *fromTicks)
+    const SystemTime start = minuteOf(from);
+    const SystemTime end = minuteOf(until);
+    const std::optional<std::uint64_t> startTicks = toTicks(start);
+    const std::optional<std::uint64_t> endTicks = toTicks(end);
+    if (!startTicks || !endTicks || *endTicks <= *startTicks)
         return {};
-    span.fromTicks = *fromTicks;
-    span.minutes = (*untilTicks - *fromTicks) / kTicksPerMinute;
+    const std::uint32_t spanMinutes = std::uint32_t((*endTicks - *startTicks) / kTicksPerMinute);
 
-    Gatherer gatherer(span);
+    std::vector<Found> found;
     const std::vector<OncePlan>& once = plans.once();
     for (std::size_t i = 0; i < once.size(); ++i) {
         // Only a plan set to a whole minute is ever due; any other has expired by then.
-        const SystemTime minute = minuteOf(once[i].fireAt);
-        if (isValidCalendarValue(once[i].fireAt) && onceState(once[i], minute) == OnceState::due)
-            gatherer.add(minute, PlanKind::once, i);
-    }
-    addPeriodic(plans.everyday(), PlanKind::everyday, span, gatherer);
-    addPeriodic(plans.everyweek(), PlanKind::everyweek, span, gatherer);
-    addPeriodic(plans.everymonth(), PlanKind::everymonth, span, gatherer);
-    std::vector<Occurrence> all = gatherer.take();
-
-    // Holidays silence periodic plans for whole days; each day is looked up once.
-    std::map<std::uint32_t, int> holidayOfDay;
-    for (Occurrence& occurrence : all) {
-        if (occurrence.kind == PlanKind::once)
+        if (!isValidCalendarValue(once[i].fireAt))
             continue;
-        const std::uint32_t day = std::uint32_t(occurrence.at.wYear) * 10000 + occurrence.at.wMonth * 100u
-            + occurrence.at.wDay;
-        auto [it, added] = holidayOfDay.try_emplace(day, -1);
-        if (added)
-            it->second = firstHolidayOn(plans.holiday(), occurrence.at);
-        occurrence.holidayIndex = it->second;
+        const SystemTime minute = minuteOf(once[i].fireAt);
+        const std::optional<std::uint64_t> ticks = toTicks(minute);
+        if (!ticks || *ticks < *startTicks || *ticks >= *endTicks || onceState(once[i], minute) != OnceState::due)
+            continue;
+        found.push_back({std::uint32_t((*ticks - *startTicks) / kTicksPerMinute), {minute, PlanKind::once, i, -1}});
     }
+
+    SpanDays days;
+    days.spanMinutes = spanMinutes;
+    for (SystemTime day = start; days.minute.empty() || days.minute.back() < spanMinutes;) {
+        const std::uint32_t minute = days.minute.empty() ? 0
+                                                         : days.minute.back() + std::uint32_t(24 * 60 - days.firstMinuteOfDay.back());
+        if (minute >= spanMinutes)
+            break;
+        days.from.push_back(day);
+        days.minute.push_back(minute);
+        days.firstMinuteOfDay.push_back(day.wHour * 60 + day.wMinute);
+        // Holidays silence periodic plans for whole days.
+        days.holiday.push_back(firstHolidayOn(plans.holiday(), day));
+        day = dayStart(day, 1);
+    }
+    // At most one occurrence a day for each plan, and one a month for a monthly plan.
+    const std::size_t dayCount = days.from.size();
+    found.reserve(found.size() + (plans.everyday().size() + plans.everyweek().size()) * dayCount
+                  + plans.everymonth().size() * (dayCount / 28 + 2));
+    addPeriodic(plans.everyday(), PlanKind::everyday, days, found);
+    addPeriodic(plans.everyweek(), PlanKind::everyweek, days, found);
+    addPeriodic(plans.everymonth(), PlanKind::everymonth, days, found);
+
+    // A stable counting sort by minute keeps, within each minute, one-time plans before daily,
+    // weekly and monthly ones, each in list order: the scheduler's queue order.
+    std::vector<std::uint32_t> firstOfMinute(spanMinutes + 1, 0);
+    for (const Found& f : found)
+        ++firstOfMinute[f.minute + 1];
+    for (std::uint32_t m = 0; m < spanMinutes; ++m)
+        firstOfMinute[m + 1] += firstOfMinute[m];
+    std::vector<Occurrence> all(found.size());
+    for (const Found& f : found)
+        all[firstOfMinute[f.minute]++] = f.occurrence;
     return all;
 }
 
