@@ -5,11 +5,14 @@
 // the parts that handle them; it holds no logic of its own.
 
 #include "app/PaneLayout.h"
+#include "system/Settings.h"
 
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
 #include <QStringList>
+
+#include <optional>
 
 class QAction;
 
@@ -86,6 +89,8 @@ protected:
 private:
     void buildMenus();
     QAction* addCommand(QMenu* menu, const QString& text, int command);
+    // The web page a menu command opens, if it opens one.
+    static std::optional<WebPage> webPageOf(int command);
     void confirmExit();
 
     AppContext& m_app;
