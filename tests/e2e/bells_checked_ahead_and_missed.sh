@@ -75,7 +75,7 @@ JSON
 /usr/bin/python3 "$SOURCE/tests/e2e/planfiles.py" "$HOME/Documents/Sonavell" "$T/plans.json"
 CONF=$HOME/.config/Sonavell
 mkdir -p "$CONF"
-printf 'lastAlive=2024-03-04 07:50:00\n' >"$CONF/playerState"
+printf 'lastAlive 2024-03-04 07:50:00\n' >"$CONF/playerState.txt"
 cat >"$CONF/sonavell.conf" <<CONF
 [checks]
 lead_minutes=10

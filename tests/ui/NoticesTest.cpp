@@ -35,7 +35,10 @@ void NoticesTest::missedPlaysAtStartUpAreNoticedAndMarked()
         plans.once() = {test::oncePlan("gone", at(2024, 3, 4, 8, 30))};
         QVERIFY(plans.save(PlanKind::everyday).ok);
         QVERIFY(plans.save(PlanKind::once).ok);
-        QVERIFY(savePlayerState(playerStateFile(f.settingsFolder()), PlayerState {at(2024, 3, 4, 7, 50, 12)}));
+        std::filesystem::create_directories(f.settingsFolder());
+        PlayerState state;
+        state.lastAlive = at(2024, 3, 4, 7, 50, 12);
+        QCOMPARE(writePlayerState(playerStatePath(f.settingsFolder()), state), 0);
     }
     QVERIFY(f.start());
 
@@ -46,7 +49,7 @@ void NoticesTest::missedPlaysAtStartUpAreNoticedAndMarked()
                             "2024-03-04 09:00:00   错过播放        名称：gone ◆ 2024-03-04 08:30 ◆ /music/gone.mp3 ◆ 程序未运行\r\n"));
     // The play log keeps only the lines of played requests.
     QVERIFY(f.logLines().isEmpty());
-    const std::optional<PlayerState> state = loadPlayerState(playerStateFile(f.settingsFolder()));
+    const std::optional<PlayerState> state = readPlayerState(playerStatePath(f.settingsFolder()));
     QVERIFY(state);
     QCOMPARE(state->lastAlive.wHour, 9);
 

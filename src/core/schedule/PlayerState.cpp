@@ -1,60 +1,142 @@
 #include "schedule/PlayerState.h"
 
-#include "calendar/Calendar.h"
-#include "plans/FileWriter.h"
-#include "plans/Folders.h"
-#include "text/Text.h"
-
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
-#include <span>
+#include <sstream>
+#include <string_view>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sonavell {
 namespace {
 
-constexpr std::string_view kLastAliveKey = "lastAlive=";
+constexpr std::size_t kMaxFileSize = 1024 * 1024;
+constexpr std::size_t kMaxFired = 10000;
+
+std::string formatTime(const SystemTime& t)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", unsigned(t.wYear), unsigned(t.wMonth),
+                  unsigned(t.wDay), unsigned(t.wHour), unsigned(t.wMinute), unsigned(t.wSecond));
+    return text;
+}
+
+bool parseNumber(std::string_view text, std::uint16_t& value, unsigned limit)
+{
+    unsigned number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || number > limit)
+        return false;
+    value = std::uint16_t(number);
+    return true;
+}
+
+// "YYYY-MM-DD HH:MM:SS" as formatTime writes it.
+std::optional<SystemTime> parseTime(std::string_view text)
+{
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':'
+        || text[16] != ':')
+        return std::nullopt;
+    SystemTime t;
+    if (!parseNumber(text.substr(0, 4), t.wYear, 30827) || !parseNumber(text.substr(5, 2), t.wMonth, 12)
+        || !parseNumber(text.substr(8, 2), t.wDay, 31) || !parseNumber(text.substr(11, 2), t.wHour, 23)
+        || !parseNumber(text.substr(14, 2), t.wMinute, 59) || !parseNumber(text.substr(17, 2), t.wSecond, 59))
+        return std::nullopt;
+    return t;
+}
+
+int writeAll(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote < 0)
+            return errno;
+        done += std::size_t(wrote);
+    }
+    return 0;
+}
 
 } // namespace
 
-std::filesystem::path playerStateFile(const std::filesystem::path& settingsFolder)
+std::filesystem::path playerStatePath(const std::filesystem::path& settingsFolder)
 {
-    return settingsFolder / "playerState";
+    return settingsFolder / PlayerState::kFileName;
 }
 
-std::optional<PlayerState> loadPlayerState(const std::filesystem::path& file)
+std::optional<PlayerState> readPlayerState(const std::filesystem::path& file)
 {
-    int error = 0;
-    const std::optional<std::string> text = readFileStart(file, 4096, error);
-    if (!text)
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0)
         return std::nullopt;
-    const std::size_t at = text->find(kLastAliveKey);
-    if (at == std::string::npos)
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || std::size_t(info.st_size) > kMaxFileSize) {
+        ::close(fd);
         return std::nullopt;
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    const std::string value = text->substr(at + kLastAliveKey.size(), 19);
-    if (std::sscanf(value.c_str(), "%4d-%2d-%2d %2d:%2d:%2d", &year, &month, &day, &hour, &minute, &second) != 6)
-        return std::nullopt;
-    SystemTime t;
-    t.wYear = std::uint16_t(year);
-    t.wMonth = std::uint16_t(month);
-    t.wDay = std::uint16_t(day);
-    t.wHour = std::uint16_t(hour);
-    t.wMinute = std::uint16_t(minute);
-    t.wSecond = std::uint16_t(second);
-    if (year < 1601 || !isValidCalendarValue(t))
-        return std::nullopt;
-    return PlayerState {addSeconds(t, 0)};
+    }
+    std::string text(std::size_t(info.st_size), '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t got = ::read(fd, text.data() + done, text.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += std::size_t(got);
+    }
+    ::close(fd);
+    text.resize(done);
+
+    PlayerState state;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t space = line.find(' ');
+        if (space == std::string::npos)
+            continue;
+        const std::string_view name = std::string_view(line).substr(0, space);
+        const std::string_view value = std::string_view(line).substr(space + 1);
+        if (name == "lastAlive") {
+            if (auto t = parseTime(value))
+                state.lastAlive = *t;
+        } else if (name == "minute") {
+            if (auto t = parseTime(value))
+                state.firedMinute = *t;
+        } else if (name == "fired" && !value.empty() && state.fired.size() < kMaxFired) {
+            state.fired.emplace_back(value);
+        }
+    }
+    return state;
 }
 
-bool savePlayerState(const std::filesystem::path& file, const PlayerState& state)
+int writePlayerState(const std::filesystem::path& file, const PlayerState& state)
 {
-    const std::string text = std::string(kLastAliveKey) + toUtf8(formatTimestamp(state.lastAlive)) + "\n";
-    std::filesystem::path temporary = file;
-    temporary += ".tmp";
-    clearWayForFile(temporary);
-    FileWriter& writer = defaultFileWriter();
-    if (writer.writeFile(temporary, std::as_bytes(std::span(text))) != 0)
-        return false;
-    return writer.replaceFile(temporary, file) == 0;
+    std::string text = "lastAlive " + formatTime(state.lastAlive) + "\n";
+    text += "minute " + formatTime(state.firedMinute) + "\n";
+    for (const std::string& key : state.fired)
+        text += "fired " + key + "\n";
+
+    // mkstemp opens with O_EXCL: a link or file planted at the name makes it pick another.
+    std::string temporary = file.string() + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int error = writeAll(fd, text);
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), file.c_str()) != 0)
+        error = errno;
+    if (error != 0)
+        ::unlink(temporary.c_str());
+    return error;
 }
 
 } // namespace sonavell

@@ -24,7 +24,7 @@ BellWatch::Config BellWatch::Config::fromSettings()
 BellWatch::BellWatch(AppContext& app, const std::filesystem::path& settingsFolder, Config config,
                      PlaybackProbe& probe, BackgroundRunner& runner, ClockSyncSource& clockSync)
     : m_app(app)
-    , m_stateFile(playerStateFile(settingsFolder))
+    , m_stateFile(playerStatePath(settingsFolder))
     , m_config(config)
     , m_notices(settingsFolder / "noticeLog.txt", app.clock)
     , m_alerts(std::make_unique<AlertDispatcher>(config.alerts))
@@ -50,7 +50,7 @@ void BellWatch::start()
 {
     const SystemTime now = m_app.clock.localTime();
     std::optional<SystemTime> lastAlive;
-    if (const std::optional<PlayerState> state = loadPlayerState(m_stateFile))
+    if (const std::optional<PlayerState> state = readPlayerState(m_stateFile); state && state->lastAlive.wYear != 0)
         lastAlive = state->lastAlive;
     m_missed.reportStart(lastAlive, m_app.plans.takeExpiredAtLoad(), now);
     markAlive(now);
@@ -75,7 +75,10 @@ void BellWatch::markAlive(const SystemTime& now)
     minute.wMilliseconds = 0;
     if (m_markedMinute && compareTimes(*m_markedMinute, minute) == 0)
         return;
-    if (savePlayerState(m_stateFile, PlayerState {now}))
+    // The rest of the file (the occurrences fired in this minute) is kept as it is.
+    PlayerState state = readPlayerState(m_stateFile).value_or(PlayerState {});
+    state.lastAlive = now;
+    if (writePlayerState(m_stateFile, state) == 0)
         m_markedMinute = minute;
 }
 
