@@ -77,12 +77,14 @@ TEST_F(ClockWatchTest, ABellMissedWhileNoPlayerRanOrWhileTheClockJumpedIsNoticed
                                    "错过播放 名称：trip ◆ 2024-03-01 10:00 ◆ /music/trip.mp3 ◆ 程序未运行"));
     heard.clear();
 
+    plans.once() = {test::oncePlan("assembly", at(2024, 3, 4, 11, 30))};
     watch.tick(at(2024, 3, 4, 9, 0, 30));
     watch.tick(at(2024, 3, 4, 9, 1, 0)); // one minute on: nothing skipped
     watch.tick(at(2024, 3, 4, 12, 5, 0));
-    EXPECT_THAT(heard, ElementsAre("错过播放 名称：noon ◆ 2024-03-04 12:00 ◆ /music/noon.mp3 ◆ 时钟跳过了播放时刻"));
+    EXPECT_THAT(heard, ElementsAre("错过播放 名称：assembly ◆ 2024-03-04 11:30 ◆ /music/assembly.mp3 ◆ 时钟跳过了播放时刻",
+                                   "错过播放 名称：noon ◆ 2024-03-04 12:00 ◆ /music/noon.mp3 ◆ 时钟跳过了播放时刻"));
     watch.tick(at(2024, 3, 4, 11, 0, 0)); // set back: nothing was skipped
-    EXPECT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard.size(), 2u);
 }
 
 } // namespace

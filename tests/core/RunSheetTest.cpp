@@ -64,7 +64,7 @@ TEST_F(RunSheetTest, ListsTheDaysInQueueOrderWithKindsAndHolidays)
     EXPECT_EQ(runSheetText(plans, at(2024, 3, 4, 8, 1), 1), "");
 }
 
-TEST_F(RunSheetTest, MissedPlaysLeaveOutHolidaysAndOneTimePlansAndGoBackAWeekAtMost)
+TEST_F(RunSheetTest, MissedPlaysLeaveOutHolidaysAndGoBackAWeekAtMost)
 {
     plans.once() = {test::oncePlan("once", at(2024, 3, 4, 7, 55))};
     plans.everyday() = {test::dailyPlan("bell", 8, 0)};
@@ -75,11 +75,12 @@ TEST_F(RunSheetTest, MissedPlaysLeaveOutHolidaysAndOneTimePlansAndGoBackAWeekAtM
             out.push_back(toUtf8(formatDateTime(o.at)));
         return out;
     };
-    EXPECT_THAT(minutes(at(2024, 3, 4, 7, 50, 12), at(2024, 3, 4, 9, 0, 5)), ::testing::ElementsAre("2024-03-04 08:00"));
+    EXPECT_THAT(minutes(at(2024, 3, 4, 7, 50, 12), at(2024, 3, 4, 9, 0, 5)),
+                ::testing::ElementsAre("2024-03-04 07:55", "2024-03-04 08:00"));
     // Alive in the bell's own minute: it was played or is being played.
     EXPECT_TRUE(minutes(at(2024, 3, 4, 8, 0, 1), at(2024, 3, 4, 9, 0)).empty());
-    EXPECT_TRUE(minutes(at(2024, 3, 4, 7, 0), at(2024, 3, 4, 8, 0, 30)).empty());
-    EXPECT_EQ(minutes(at(2024, 1, 1), at(2024, 3, 4, 9, 0)).size(), 7u);
+    EXPECT_THAT(minutes(at(2024, 3, 4, 7, 0), at(2024, 3, 4, 8, 0, 30)), ::testing::ElementsAre("2024-03-04 07:55"));
+    EXPECT_EQ(minutes(at(2024, 1, 1), at(2024, 3, 4, 9, 0)).size(), 8u);
     EXPECT_EQ(minutes(at(2024, 2, 18), at(2024, 2, 23, 9, 0)).size(), 3u);
 }
 

@@ -191,7 +191,7 @@ std::vector<Occurrence> missedBetween(const PlanStore& plans, const SystemTime& 
         from = fromTicks(*untilTicks - limit);
     std::vector<Occurrence> missed;
     for (const Occurrence& occurrence : occurrencesBetween(plans, from, until)) {
-        if (occurrence.kind != PlanKind::once && occurrence.plays())
+        if (occurrence.plays())
             missed.push_back(occurrence);
     }
     return missed;

@@ -32,7 +32,8 @@ std::vector<Occurrence> occurrencesBetween(const PlanStore& plans, const SystemT
 
 // The occurrences that should have sounded after the minute of `lastAlive` and before the
 // minute of `now`, at most `maxDays` back, holidays left out: what a player that was not
-// running missed. One-time plans are not among them: they leave the list when loaded late.
+// running, or whose clock jumped, missed. One-time plans count while they are still in the
+// list (a load drops those whose minute has passed).
 std::vector<Occurrence> missedBetween(const PlanStore& plans, const SystemTime& lastAlive, const SystemTime& now,
                                       int maxDays = 7);
 
