@@ -78,8 +78,12 @@ std::u16string NoticeLog::messageText(const Notice& notice)
     }
     // File names may hold line breaks; a notice stays one line.
     std::replace_if(message.begin(), message.end(), [](char16_t c) { return c == u'\r' || c == u'\n'; }, u' ');
-    if (message.size() > kMaxMessageUnits)
+    if (message.size() > kMaxMessageUnits) {
         message.resize(kMaxMessageUnits);
+        // Never the first half of a surrogate pair at the end.
+        if (message.back() >= 0xD800 && message.back() <= 0xDBFF)
+            message.pop_back();
+    }
     return message;
 }
 
