@@ -61,13 +61,6 @@ PageSetting pageSetting(WebPage page)
 
 } // namespace
 
-QVariant configValue(const QString& key, const QVariant& fallback)
-{
-    const QString file = QString::fromStdString((sonavell::settingsFolder() / "sonavell.conf").string());
-    QSettings conf(file, QSettings::IniFormat);
-    return conf.value(key, fallback);
-}
-
 std::string productHost()
 {
     if (const char* value = std::getenv("SONAVELL_PRODUCT_HOST"))
@@ -121,6 +114,12 @@ std::filesystem::path mp3valPath()
             return candidate;
     }
     return {};
+}
+
+QVariant configValue(const QString& key, const QVariant& fallback)
+{
+    const QString file = QString::fromStdString((settingsFolder() / "sonavell.conf").string());
+    return QSettings(file, QSettings::IniFormat).value(key, fallback);
 }
 
 } // namespace sonavell::settings

@@ -24,9 +24,6 @@ enum class WebPage {
 
 namespace settings {
 
-// The value of `key` ("group/name", e.g. "checks/lead_minutes") in sonavell.conf, or `fallback`.
-QVariant configValue(const QString& key, const QVariant& fallback = {});
-
 // SONAVELL_PRODUCT_HOST (host[:port]), else the build's default; empty: no online request.
 std::string productHost();
 // The page's address, or empty when it is not set: then nothing is opened.
@@ -39,6 +36,9 @@ std::filesystem::path programFile();
 std::filesystem::path dataFolder();
 // mp3val next to the program, else on PATH; empty when not found.
 std::filesystem::path mp3valPath();
+
+// The value of `key` ("group/name", e.g. "checks/lead_minutes") in sonavell.conf, or `fallback`.
+QVariant configValue(const QString& key, const QVariant& fallback = {});
 
 } // namespace settings
 } // namespace sonavell
