@@ -100,9 +100,8 @@ AudioResult decodeWith(Chain chain, const std::string& location)
         return audioFailure(AudioError::notFound);
     g_object_set(source, "location", location.c_str(), nullptr);
 
-    if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        // The error message, if any, says why.
-    }
+    // A start that fails posts its error on the bus, which says why.
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
     GstBus* bus = gst_element_get_bus(pipeline);
     GstMessage* message = gst_bus_timed_pop_filtered(bus, kDecodeBound, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
     gst_object_unref(bus);

@@ -37,9 +37,9 @@ void appendWholeLine(const std::filesystem::path& path, const std::string& bytes
                 break;
             written += std::size_t(n);
         }
-        if (written != bytes.size() && ::ftruncate(fd, before) != 0) {
-            // Nothing more can be done about a file that can neither grow nor shrink.
-        }
+        // Nothing more can be done about a file that can neither grow nor shrink.
+        if (written != bytes.size())
+            [[maybe_unused]] const int cut = ::ftruncate(fd, before);
     }
     ::close(fd);
 }

@@ -5,6 +5,7 @@ POST to a file, one per line, and answers 200. The port goes into PORT_FILE once
 Usage: webhook_recorder.py BODIES_FILE PORT_FILE
 """
 import http.server
+import os
 import sys
 
 
@@ -25,6 +26,5 @@ class Recorder(http.server.BaseHTTPRequestHandler):
 server = http.server.HTTPServer(("127.0.0.1", 0), Recorder)
 with open(sys.argv[2] + ".part", "w") as port:
     port.write(str(server.server_port))
-import os
 os.rename(sys.argv[2] + ".part", sys.argv[2])
 server.serve_forever()
