@@ -45,6 +45,9 @@ public:
     // Appends the records of the kind's files to its list. Silent: a damaged or mismatched
     // pair leaves the list as it was. Creates nothing; deletes only oversize files.
     void load(PlanKind kind);
+    // Loads that change nothing on disk, for a reader that only looks (the run sheet's command
+    // line): an oversize file is passed over as if it had been deleted.
+    void setLeaveFilesAlone(bool leave) { m_leaveFilesAlone = leave; }
     // Rewrites both files of the kind from its list, all or nothing: on failure the previous
     // pair still loads.
     SaveResult save(PlanKind kind);
@@ -83,6 +86,7 @@ private:
     std::vector<EverymonthPlan> m_everymonth;
     std::vector<HolidayRange> m_holiday;
     std::vector<OncePlan> m_expiredAtLoad;
+    bool m_leaveFilesAlone = false;
     std::uint64_t m_changeCount = 0;
 };
 

@@ -48,6 +48,7 @@ std::optional<int> runSheetCommand(int argc, char* argv[])
 
     SystemClock clock;
     PlanStore plans(planFolder(), clock);
+    plans.setLeaveFilesAlone(true);
     for (PlanKind kind : kAllPlanKinds)
         plans.load(kind);
     const std::string sheet = runSheetText(plans, clock.localTime(), days);
