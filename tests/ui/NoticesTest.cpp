@@ -9,6 +9,7 @@
 #include "app/MainWindow.h"
 #include "app/TitleStrip.h"
 #include "schedule/PlayerState.h"
+#include "schedule/Preflight.h"
 #include "system/BellWatch.h"
 #include "ui/RunSheetDialog.h"
 
@@ -23,6 +24,7 @@ class NoticesTest : public QObject {
     Q_OBJECT
 private slots:
     void missedPlaysAtStartUpAreNoticedAndMarked();
+    void aPreflightWarningReachesTheStripAndTheRunSheet();
 };
 
 void NoticesTest::missedPlaysAtStartUpAreNoticedAndMarked()
@@ -67,6 +69,41 @@ void NoticesTest::missedPlaysAtStartUpAreNoticedAndMarked()
     QVERIFY(watcher.triggered());
     // Two notices of the past, then the coming week's "later" and the daily bells after today.
     QCOMPARE(rows, 2 + 7 + 6);
+}
+
+namespace {
+
+// Every file decodes; the output opens.
+class QuietProbe final : public PlaybackProbe {
+public:
+    AudioResult decodeSilently(const std::u16string&) override { return AudioResult::success(); }
+    bool canOpenOutput() override { return true; }
+};
+
+} // namespace
+
+void NoticesTest::aPreflightWarningReachesTheStripAndTheRunSheet()
+{
+    AppFixture f;
+    f.clock.set(at(2024, 3, 4, 7, 55, 0, 20));
+    f.options.playbackProbe = [] { return std::make_unique<QuietProbe>(); };
+    {
+        PlanStore plans(f.planFolder(), f.clock);
+        plans.everyday() = {test::dailyPlan("bell", 8, 0)}; // its file does not exist
+        QVERIFY(plans.save(PlanKind::everyday).ok);
+    }
+    QVERIFY(f.start());
+    f.app().bellWatch()->tick();
+    // The check runs on the worker and answers on this thread.
+    TitleStrip* strip = f.app().mainWindow()->logTitleStrip();
+    QTRY_VERIFY_WITH_TIMEOUT(!strip->mark().isEmpty(), 10000);
+    QVERIFY(strip->toolTip().contains(QStringLiteral("预检警告        名称：bell ◆ 2024-03-04 08:00 ◆ /music/bell.mp3 ◆ 找不到播放内容")));
+
+    RunSheetDialog sheet(f.context().plans, f.clock, f.logFile(), f.settingsFolder() / "noticeLog.txt",
+                         &f.app().bellWatch()->preflight());
+    QCOMPARE(sheet.table()->item(1, 0)->text(), QStringLiteral("2024-03-04 08:00"));
+    QCOMPARE(sheet.table()->item(1, 5)->text(), QStringLiteral("预检警告：找不到播放内容"));
+    QCOMPARE(sheet.table()->item(0, 5)->text(), QStringLiteral("预检警告")); // the notice itself, from the log
 }
 
 QTEST_MAIN(NoticesTest)
