@@ -26,11 +26,16 @@ public:
             return audioFailure(AudioError::notDecodable);
         return AudioResult::success();
     }
-    bool canOpenOutput() override { return output; }
+    bool canOpenOutput() override
+    {
+        ++outputChecks;
+        return output;
+    }
 
     std::vector<std::string> decoded;
     std::set<std::string> undecodable;
     bool output = true;
+    int outputChecks = 0;
 };
 
 // Runs the work at once, or keeps it until the test lets it go.
@@ -109,12 +114,28 @@ TEST_F(PreflightTest, AMissingFileWarnsAheadAndItsReturnClearsTheWarning)
     tickAt(7, 57);
     EXPECT_THAT(heard, ElementsAre(::testing::_, "预检恢复 名称：bell ◆ 2024-03-04 08:00 ◆ " + bell));
     EXPECT_THAT(probe.decoded, ElementsAre(bell));
+    EXPECT_EQ(probe.outputChecks, 3);
     // Healthy now: nothing until one minute before, then once more.
     tickAt(7, 58);
-    EXPECT_EQ(probe.decoded.size(), 1u);
+    EXPECT_EQ(probe.outputChecks, 3);
     tickAt(7, 59);
-    EXPECT_EQ(probe.decoded.size(), 2u);
+    EXPECT_EQ(probe.outputChecks, 4);
     EXPECT_EQ(heard.size(), 2u);
+}
+
+TEST_F(PreflightTest, AFileIsDecodedAgainOnlyWhenItHasChanged)
+{
+    const std::string folder = (music / "songs").string();
+    test::writeFile(music / "songs" / "a.mp3", "a");
+    test::writeFile(music / "songs" / "b.mp3", "b");
+    plans.everyday() = {daily("first", 8, 0, folder, true, true), daily("second", 8, 5, folder, true, true)};
+
+    tickAt(7, 55);
+    EXPECT_THAT(probe.decoded, ElementsAre(folder + "/a.mp3", folder + "/b.mp3"));
+    test::writeFile(music / "songs" / "b.mp3", "b, longer now");
+    tickAt(7, 59);
+    EXPECT_THAT(probe.decoded, ElementsAre(folder + "/a.mp3", folder + "/b.mp3", folder + "/b.mp3"));
+    EXPECT_TRUE(heard.empty());
 }
 
 TEST_F(PreflightTest, EveryProblemOfAnOccurrenceIsANoticeOfItsOwn)

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <system_error>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace sonavell {
 namespace {
 
@@ -31,7 +34,33 @@ void addProblem(std::vector<std::u16string>& problems, std::u16string_view reaso
 
 } // namespace
 
-void checkContent(PreflightMonitor::Job& job, PlaybackProbe& probe, std::map<std::u16string, bool>& decoded)
+bool DecodeMemory::decodes(const std::u16string& file, PlaybackProbe& probe)
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(m_entries, [&](const auto& item) { return now - item.second.decodedAt > kKeepFor; });
+    struct stat info {};
+    // Only plain files are handed over: opening a FIFO or a device would hang the check.
+    if (::stat(toUtf8(file).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        m_entries.erase(file);
+        return false;
+    }
+    const std::array<std::int64_t, 6> identity = {
+        std::int64_t(info.st_dev), std::int64_t(info.st_ino), std::int64_t(info.st_size),
+        std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
+        std::int64_t(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec,
+        std::int64_t(::access(toUtf8(file).c_str(), R_OK) == 0),
+    };
+    if (auto it = m_entries.find(file); it != m_entries.end() && it->second.identity == identity)
+        return it->second.decodes;
+    Entry entry;
+    entry.identity = identity;
+    entry.decodedAt = now;
+    entry.decodes = probe.decodeSilently(file).ok();
+    m_entries[file] = entry;
+    return entry.decodes;
+}
+
+void checkContent(PreflightMonitor::Job& job, PlaybackProbe& probe, DecodeMemory& decoded)
 {
     std::error_code error;
     const std::filesystem::path path = toPath(job.contentPath);
@@ -60,12 +89,7 @@ void checkContent(PreflightMonitor::Job& job, PlaybackProbe& probe, std::map<std
         files.push_back(job.contentPath);
     }
     for (const std::u16string& file : files) {
-        auto [it, added] = decoded.try_emplace(file, false);
-        if (added) {
-            // Only plain files are handed over: opening a FIFO or a device would hang the check.
-            it->second = std::filesystem::is_regular_file(toPath(file), error) && probe.decodeSilently(file).ok();
-        }
-        if (!it->second)
+        if (!decoded.decodes(file, probe))
             addProblem(job.problems, noticeReason::notDecodable);
     }
 }
@@ -145,9 +169,10 @@ void PreflightMonitor::tick(const SystemTime& now)
     auto shared = std::make_shared<std::vector<Job>>(std::move(jobs));
     PlaybackProbe& probe = m_probe;
     std::shared_ptr<bool> alive = m_alive;
+    std::shared_ptr<DecodeMemory> memory = m_decoded;
     m_runner.run(
-        [shared, &probe] {
-            std::map<std::u16string, bool> decoded;
+        [shared, memory, &probe] {
+            DecodeMemory& decoded = *memory;
             const bool output = probe.canOpenOutput();
             for (Job& job : *shared) {
                 std::vector<std::u16string> volumeProblems = std::move(job.problems);

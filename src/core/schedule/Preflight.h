@@ -11,6 +11,9 @@
 #include "playback/NoticeLog.h"
 #include "plans/PlanStore.h"
 
+#include <array>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,6 +37,26 @@ class BackgroundRunner {
 public:
     virtual ~BackgroundRunner() = default;
     virtual void run(std::function<void()> work, std::function<void()> done) = 0;
+};
+
+// What the worker remembers of the files it decoded. A file decoded within the hour whose
+// identity (device, inode, size, modification and change times) is still the same is not
+// decoded again: a folder played at random is checked file by file, and a check one minute
+// after the last must not decode a whole folder of songs twice.
+class DecodeMemory {
+public:
+    static constexpr std::chrono::minutes kKeepFor {60};
+
+    // Whether the file decodes: remembered, or decoded by the probe now.
+    bool decodes(const std::u16string& file, PlaybackProbe& probe);
+
+private:
+    struct Entry {
+        std::array<std::int64_t, 6> identity {};
+        std::chrono::steady_clock::time_point decodedAt;
+        bool decodes = false;
+    };
+    std::map<std::u16string, Entry> m_entries;
 };
 
 class PreflightMonitor {
@@ -88,14 +111,15 @@ private:
     bool m_hasMinute = false;
     SystemTime m_minute;
     std::map<std::string, Tracked> m_tracked;
+    // Used by the worker only, one check at a time.
+    std::shared_ptr<DecodeMemory> m_decoded = std::make_shared<DecodeMemory>();
     // Cleared when the monitor goes, so that an answer still on its way finds nobody.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // The checks of one occurrence's content, as the worker runs them: the content exists, a
 // folder holds MP3 files, and the file that would play decodes (for a folder in name order
-// its first file, for one at random every file). `decoded` remembers each file's answer
-// within one round of checks. Fills job.problems.
-void checkContent(PreflightMonitor::Job& job, PlaybackProbe& probe, std::map<std::u16string, bool>& decoded);
+// its first file, for one at random every file). Fills job.problems.
+void checkContent(PreflightMonitor::Job& job, PlaybackProbe& probe, DecodeMemory& decoded);
 
 } // namespace sonavell
