@@ -24,7 +24,16 @@ SystemTime nextTime(const EverydayPlan& plan, const SystemTime& t) { return next
 SystemTime nextTime(const EveryweekPlan& plan, const SystemTime& t) { return nextWeeklyTime(plan, t); }
 SystemTime nextTime(const EverymonthPlan& plan, const SystemTime& t) { return nextMonthlyTime(plan, t); }
 
-bool withinDates(const DateRange& range, const SystemTime& t);
+// isDateInRange compares the "%.4d-%.2d-%.2d" texts; for four-digit years (every valid value
+// before 10000) that is the order of the numbers, which is much cheaper to test.
+bool withinDates(const DateRange& range, const SystemTime& t)
+{
+    if (range.start.wYear > 9999 || range.end.wYear > 9999 || t.wYear > 9999 || range.start.wMonth > 99
+        || range.end.wMonth > 99 || range.start.wDay > 99 || range.end.wDay > 99)
+        return isDateInRange(range, t);
+    auto key = [](const SystemTime& v) { return (std::uint32_t(v.wYear) * 100 + v.wMonth) * 100 + v.wDay; };
+    return key(range.start) <= key(t) && key(t) <= key(range.end);
+}
 
 // The first enabled range covering the date, by the same date test as isHoliday.
 int firstHolidayOn(const std::vector<HolidayRange>& holidays, const SystemTime& day)
@@ -49,17 +58,6 @@ bool sameInstant(const SystemTime& a, const SystemTime& b)
 bool sameDate(const SystemTime& a, const SystemTime& b)
 {
     return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay;
-}
-
-// isDateInRange compares the "%.4d-%.2d-%.2d" texts; for four-digit years (every valid value
-// before 10000) that is the order of the numbers, which is much cheaper to test.
-bool withinDates(const DateRange& range, const SystemTime& t)
-{
-    if (range.start.wYear > 9999 || range.end.wYear > 9999 || t.wYear > 9999 || range.start.wMonth > 99
-        || range.end.wMonth > 99 || range.start.wDay > 99 || range.end.wDay > 99)
-        return isDateInRange(range, t);
-    auto key = [](const SystemTime& v) { return (std::uint32_t(v.wYear) * 100 + v.wMonth) * 100 + v.wDay; };
-    return key(range.start) <= key(t) && key(t) <= key(range.end);
 }
 
 // One entry per occurrence, keyed by its minute counted from the span's start.
