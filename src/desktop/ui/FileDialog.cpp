@@ -69,6 +69,33 @@ QString FileDialog::getSaveFileName(QWidget* owner, const QString& title, const 
     return dialog.selectedFiles().constFirst();
 }
 
+QString FileDialog::getOpenCalendarFile(QWidget* owner)
+{
+    if (auto answer = take(nextFileName()))
+        return *answer;
+    QFileDialog dialog(owner);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(texts::calendarFileFilter());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+QString FileDialog::getSaveCalendarFile(QWidget* owner, const QString& suggestedPath)
+{
+    if (auto answer = take(nextSaveFileName()))
+        return *answer;
+    QFileDialog dialog(owner);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(texts::calendarFileFilter());
+    dialog.setDefaultSuffix(QStringLiteral("ics"));
+    dialog.selectFile(suggestedPath);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
 void FileDialog::setNextSaveFileName(const QString& path)
 {
     nextSaveFileName() = path;

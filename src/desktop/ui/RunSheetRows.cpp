@@ -1,6 +1,7 @@
 #include "ui/RunSheetRows.h"
 
 #include "calendar/Calendar.h"
+#include "ical/CalendarWriter.h"
 #include "plans/Folders.h"
 #include "plans/PlanStore.h"
 #include "schedule/Preflight.h"
@@ -78,41 +79,6 @@ QString csvCell(QString text)
     return text;
 }
 
-QString icsText(QString text)
-{
-    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    text.replace(QLatin1Char(';'), QStringLiteral("\\;"));
-    text.replace(QLatin1Char(','), QStringLiteral("\\,"));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\\n"));
-    text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-    text.replace(QLatin1Char('\r'), QStringLiteral("\\n"));
-    return text;
-}
-
-QString icsTime(const SystemTime& t)
-{
-    return QString::asprintf("%04d%02d%02dT%02d%02d%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
-}
-
-// Lines longer than 75 octets are folded, never inside a UTF-8 character.
-void appendFolded(QByteArray& out, const QString& line)
-{
-    const QByteArray bytes = line.toUtf8();
-    qsizetype start = 0;
-    qsizetype limit = 75;
-    while (bytes.size() - start > limit) {
-        qsizetype cut = start + limit;
-        while (cut > start && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80)
-            --cut;
-        out += bytes.mid(start, cut - start);
-        out += "\r\n ";
-        start = cut;
-        limit = 74;
-    }
-    out += bytes.mid(start);
-    out += "\r\n";
-}
-
 } // namespace
 
 QList<RunSheetRow> upcomingRows(const PlanStore& plans, const SystemTime& now, int days,
@@ -174,29 +140,23 @@ QByteArray runSheetCsv(const QList<RunSheetRow>& rows)
 
 QByteArray runSheetCalendar(const QList<RunSheetRow>& rows, const SystemTime& stamp)
 {
-    QByteArray out;
-    appendFolded(out, QStringLiteral("BEGIN:VCALENDAR"));
-    appendFolded(out, QStringLiteral("VERSION:2.0"));
-    appendFolded(out, QStringLiteral("PRODID:-//Sonavell//Run sheet//ZH"));
-    appendFolded(out, QStringLiteral("CALSCALE:GREGORIAN"));
-    int n = 0;
+    std::vector<ical::CalendarEvent> events;
     for (const RunSheetRow& row : rows) {
         if (!row.upcoming)
             continue;
-        ++n;
-        appendFolded(out, QStringLiteral("BEGIN:VEVENT"));
-        appendFolded(out, QStringLiteral("UID:%1-%2@sonavell").arg(icsTime(row.at)).arg(n));
-        appendFolded(out, QStringLiteral("DTSTAMP:") + icsTime(stamp));
-        appendFolded(out, QStringLiteral("DTSTART:") + icsTime(row.at));
-        appendFolded(out, QStringLiteral("DTEND:") + icsTime(addSeconds(row.at, std::uint32_t(row.durationSeconds))));
-        appendFolded(out, QStringLiteral("SUMMARY:") + icsText(row.name));
-        appendFolded(out, QStringLiteral("DESCRIPTION:")
-                              + icsText(row.kind + QStringLiteral(" · ") + row.content + QStringLiteral(" · ")
-                                        + row.limit + QStringLiteral(" · ") + row.status));
-        appendFolded(out, QStringLiteral("END:VEVENT"));
+        ical::CalendarEvent event;
+        event.summary = row.name.toStdU16String();
+        event.description = (row.kind + QStringLiteral(" · ") + row.content + QStringLiteral(" · ") + row.limit
+                             + QStringLiteral(" · ") + row.status)
+                                .toStdU16String();
+        event.allDay = false;
+        event.start = row.at;
+        event.end = addSeconds(row.at, std::uint32_t(row.durationSeconds));
+        events.push_back(std::move(event));
     }
-    appendFolded(out, QStringLiteral("END:VCALENDAR"));
-    return out;
+    const ical::CalendarHeader header {u"播放日程", stamp};
+    const std::string text = ical::calendarText(header, events);
+    return QByteArray(text.data(), qsizetype(text.size()));
 }
 
 QString runSheetHtml(const QList<RunSheetRow>& rows, const QString& title)
