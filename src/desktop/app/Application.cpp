@@ -14,7 +14,13 @@
 #include "app/TabPane.h"
 #include "system/TickTimer.h"
 #include "online/OnlineChecks.h"
+#include "app/TrayIcon.h"
 #include "gstreamer/AlertSound.h"
+#include "gstreamer/GstPlaybackProbe.h"
+#include "qt/QtEventPoster.h"
+#include "system/BellWatch.h"
+#include "system/KernelClockSync.h"
+#include "system/WorkerThread.h"
 #include "plans/Folders.h"
 #include "ui/LogPane.h"
 #include "ui/MessageBox.h"
@@ -90,6 +96,10 @@ Application::Application(StartupOptions options, const Clock& clock, AudioGraphF
 
 Application::~Application()
 {
+    // The watch tells the window of notices, and its worker may still be checking.
+    m_engine->setBeforeSchedulerTick({});
+    m_watch.reset();
+    m_worker.reset();
     // The queue and the log outlive the window: they must not write to its panes.
     m_context->playQueue.setView(nullptr);
     m_context->playLog.setView(nullptr);
@@ -167,10 +177,14 @@ bool Application::start(const QStringList& arguments)
         m_online->start();
     }
 
-    if (m_mode == Mode::player)
+    // The checks and notices of upcoming bells belong to the program that plays them; the
+    // service keeps its own state file while this one edits.
+    if (m_mode == Mode::player) {
+        startBellWatch();
         m_engine->startPlaying(m_options.startTimers);
-    else
+    } else {
         startEditing();
+    }
 
     m_signals = new SignalWatcher();
     connect(m_signals, &SignalWatcher::terminationRequested, this, &Application::onTerminationSignal);
@@ -245,6 +259,7 @@ void Application::takeOverWhenTheServiceEnds()
     for (int row = pane->rowCount() - 1; row >= 0; --row)
         pane->removeRow(row);
     m_window->setWindowTitle(texts::appTitle());
+    startBellWatch();
     m_engine->startPlaying(m_options.startTimers);
 }
 
@@ -281,6 +296,24 @@ void Application::onCommandLineHandedOver(const QStringList& arguments)
         m_window->show();
     m_window->raise();
     m_window->activateWindow();
+}
+
+void Application::startBellWatch()
+{
+    m_poster = std::make_unique<QtEventPoster>();
+    m_probe = m_options.playbackProbe ? m_options.playbackProbe() : std::make_unique<GstPlaybackProbe>();
+    m_clockSync = m_options.clockSync ? m_options.clockSync() : std::make_unique<KernelClockSync>();
+    m_worker = std::make_unique<WorkerThread>(*m_poster);
+    m_watch = std::make_unique<BellWatch>(*m_context, m_options.paths.settingsFolder, BellWatch::Config::fromSettings(),
+                                          *m_probe, *m_worker, *m_clockSync);
+    MainWindow* window = m_window.get();
+    m_watch->notices().addListener([window](const Notice& notice) { window->showNotice(notice); });
+    m_watch->alerts().setBalloon(
+        [window](const QString& title, const QString& text) { return window->trayIcon()->showMessage(title, text); });
+    window->setBellWatch(m_watch.get());
+    m_watch->start();
+    // Its look at the upcoming bells comes before the scheduler's, every second.
+    m_engine->setBeforeSchedulerTick([this] { m_watch->tick(); });
 }
 
 QString Application::checkInstallation() const

@@ -10,10 +10,15 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace sonavell {
 
+class BellWatch;
+class ClockSyncSource;
+class PlaybackProbe;
+class WorkerThread;
 class CommandLineChannel;
 class InstanceLock;
 class MainWindow;
@@ -34,6 +39,9 @@ struct StartupOptions {
     std::filesystem::path markerFolder;
     bool startTimers = true;
     bool startOnlineChecks = true;
+    // The pre-flight check's audio side and the clock's state; empty: GStreamer and the kernel.
+    std::function<std::unique_ptr<PlaybackProbe>()> playbackProbe;
+    std::function<std::unique_ptr<ClockSyncSource>()> clockSync;
 
     // The user's folders, the installed data and the tools found on this machine.
     static StartupOptions fromEnvironment();
@@ -65,6 +73,7 @@ public:
     PlayerEngine* engine() const { return m_engine.get(); }
     PlayerBusClient* serviceClient() const { return m_service; }
     OnlineChecks* onlineChecks() const { return m_online; }
+    BellWatch* bellWatch() const { return m_watch.get(); }
 
     // The message of the first failed installation or media check, or empty.
     QString checkInstallation() const;
@@ -89,6 +98,7 @@ signals:
     void ended();
 
 private:
+    void startBellWatch();
     void end();
     // The window shows the service's queue and log instead of playing.
     void startEditing();
@@ -98,6 +108,11 @@ private:
     const Clock& m_clock;
     std::unique_ptr<InstanceLock> m_windowLock;
     std::unique_ptr<InstanceLock> m_playerLock;
+    std::unique_ptr<EventPoster> m_poster;
+    std::unique_ptr<PlaybackProbe> m_probe;
+    std::unique_ptr<ClockSyncSource> m_clockSync;
+    std::unique_ptr<WorkerThread> m_worker;
+    std::unique_ptr<BellWatch> m_watch;
     std::unique_ptr<AppContext> m_context;
     std::unique_ptr<PlayerEngine> m_engine;
     std::unique_ptr<MainWindow> m_window;

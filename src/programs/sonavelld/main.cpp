@@ -6,6 +6,7 @@
 #include "playback/RandomSource.h"
 #include "qt/QtEventPoster.h"
 #include "service/PlayerService.h"
+#include "system/RunSheetCommand.h"
 #include "system/Settings.h"
 #include "web/WebConsole.h"
 
@@ -14,6 +15,7 @@
 #include <clocale>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -21,6 +23,9 @@
 
 int main(int argc, char* argv[])
 {
+    // A command that plays nothing and writes nothing.
+    if (const std::optional<int> status = sonavell::runSheetCommand(argc, argv))
+        return *status;
 #ifdef __GLIBC__
     // As in the window program: large buffers in mappings of their own, returned when freed.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);

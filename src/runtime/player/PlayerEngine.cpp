@@ -70,6 +70,8 @@ void PlayerEngine::startPlaying(bool startTimer)
     m_tickDriver = std::make_unique<TickDriver>(
         m_app.clock,
         [this] {
+            if (m_beforeSchedulerTick)
+                m_beforeSchedulerTick();
             m_fired.markAlive();
             m_app.scheduler.tick();
             flushState();

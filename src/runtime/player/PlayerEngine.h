@@ -10,6 +10,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,8 @@ public:
     // Restores the occurrences sounded this minute and runs the ticks: every second the
     // scheduler, then the play queue. Without `startTimer` the caller runs them (tests).
     void startPlaying(bool startTimer = true);
+    // Runs at every tick just before the scheduler's (the checks of upcoming bells).
+    void setBeforeSchedulerTick(std::function<void()> work) { m_beforeSchedulerTick = std::move(work); }
     // No more ticks; the time of this last sign of life is written.
     void stopPlaying();
     bool isPlaying() const { return m_playing; }
@@ -57,6 +60,7 @@ private:
     std::unique_ptr<TickDriver> m_tickDriver;
     TickTimer* m_ticks = nullptr;
     PlanReloader* m_reloader = nullptr;
+    std::function<void()> m_beforeSchedulerTick;
     bool m_playing = false;
     int m_reportedWriteError = 0;
 };
