@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -33,11 +34,11 @@ PlayRequest makeRequest(const std::u16string& name, const fs::path& path, bool i
 {
     PlayRequest r;
     r.planName = name;
-    r.isFolder = isFolder ? 1 : 0;
+    r.isFolder = isFolder;
     r.contentPath = fromPath(path);
-    r.limitByCount = limit == Limit::Plays ? 1 : 0;
+    r.limitByCount = limit == Limit::Plays;
     r.limitValue = value;
-    r.randomOrder = randomOrder ? 1 : 0;
+    r.randomOrder = randomOrder;
     return r;
 }
 
@@ -58,11 +59,12 @@ protected:
         return path;
     }
 
-    // One second passes, then the playback tick.
+    // One second passes, then the playback tick; the builds it began report before the next.
     void tick()
     {
         clock.advanceSeconds(1);
         queue->tick();
+        graphs.deliverReports();
     }
 
     // Ticks until the queue is empty, each file finishing right after it starts.
@@ -228,16 +230,9 @@ TEST_F(PlayQueueTest, StreamErrorEndsACountedRequestWithoutCountingIt)
     tick(); // second play begins
     test::FakeAudioGraph* graph = graphs.liveGraph("bad.mp3");
     ASSERT_NE(graph, nullptr);
-    EXPECT_EQ(graph->message(), WM_PLANGRAPHNOTIFY);
 
-    // Events other than an abort change nothing.
-    graph->queueEvent(std::nullopt);
-    graph->notify();
-    EXPECT_EQ(queue->size(), 1);
-
-    graph->queueEvent(std::nullopt);
-    graph->queueEvent(audioFailure(AudioError::streamError, u"坏数据"));
-    graph->notify();
+    graph->reportError(audioFailure(AudioError::streamError, u"坏数据"));
+    graphs.deliverReports();
 
     EXPECT_EQ(queue->size(), 0);
     EXPECT_THAT(logMessages(), ElementsAre("名称：n ◆ 播放异常 ◆ " + file.string() + " ◆ 播放过程中发生错误。 (坏数据)"));
@@ -303,16 +298,16 @@ TEST_F(PlayQueueTest, RequestsFiredTogetherStartOneTickApartAndPlaySideBySide)
     EXPECT_TRUE(pane.rows[1].randomOrder);
 
     tick();
-    EXPECT_EQ(queue->at(0).playing, 1);
-    EXPECT_EQ(queue->at(1).playing, 0);
+    EXPECT_TRUE(queue->at(0).playing);
+    EXPECT_FALSE(queue->at(1).playing);
     EXPECT_EQ(utf8(pane.rows[1].progress), "正在初始化…");
     tick();
-    EXPECT_EQ(queue->at(1).playing, 1);
+    EXPECT_TRUE(queue->at(1).playing);
     EXPECT_EQ(secondsBetween(queue->at(1).startTime, queue->at(0).startTime), 1);
     EXPECT_EQ(graphs.liveGraphs().size(), 2u);
     EXPECT_TRUE(graphs.liveGraph("a.mp3")->running());
     EXPECT_TRUE(graphs.liveGraph("b.mp3")->running());
-    EXPECT_NE(graphs.liveGraph("a.mp3")->instance(), graphs.liveGraph("b.mp3")->instance());
+    EXPECT_NE(graphs.liveGraph("a.mp3")->id(), graphs.liveGraph("b.mp3")->id());
 }
 
 TEST_F(PlayQueueTest, MissingContentEndsWithTheConfiguredPath)
@@ -404,25 +399,108 @@ TEST_F(PlayQueueTest, ClockSetBackMakesTheRequestPlayLonger)
     EXPECT_EQ(utf8(logPane.rows.at(0).time), "2024-03-04 08:00:12");
 }
 
-TEST_F(PlayQueueTest, LateNotificationForATornDownGraphDoesNothing)
+TEST_F(PlayQueueTest, ReportsOfReleasedGraphsAreDropped)
 {
     const fs::path file = song("a.mp3");
+    test::FakeGraphScript held;
+    held.holdReport = true;
+    graphs.script("held.mp3", held);
     queue->enqueue(makeRequest(u"old", file, false, Limit::Plays, 1));
     tick();
-    const std::uint64_t oldInstance = graphs.liveGraph("a.mp3")->instance();
+    const GraphId oldId = graphs.liveGraph("a.mp3")->id();
     queue->stopAt(0);
     queue->enqueue(makeRequest(u"new", file, false, Limit::Plays, 1));
+    queue->enqueue(makeRequest(u"building", song("held.mp3"), false, Limit::Plays, 1));
     tick();
-    test::FakeAudioGraph* current = graphs.liveGraph("a.mp3");
-    current->queueEvent(audioFailure(AudioError::streamError));
+    tick();
+    test::FakeAudioGraph* building = graphs.liveGraph("held.mp3");
+    ASSERT_NE(building, nullptr);
+    const GraphId buildingId = building->id();
+    queue->stopAt(1); // stopped while its build is under way
+    ASSERT_EQ(logPane.rows.size(), 2u);
 
-    queue->onGraphNotify(WM_PLANGRAPHNOTIFY, oldInstance);
-    queue->onGraphNotify(WM_PREVIEWGRAPHNOTIFY, current->instance());
-    queue->onGraphNotify(WM_PLANGRAPHNOTIFY, 0);
+    queue->onGraphReport(oldId, audioFailure(AudioError::streamError));
+    queue->onGraphReport(buildingId, AudioResult::success());
+    queue->onGraphReport(0, audioFailure(AudioError::streamError));
 
     EXPECT_EQ(queue->size(), 1);
-    EXPECT_EQ(logPane.rows.size(), 1u);
-    EXPECT_THAT(graphs.filesOf("takeAbortEvent"), ElementsAre());
+    EXPECT_TRUE(queue->at(0).playing);
+    EXPECT_EQ(logPane.rows.size(), 2u);
+    EXPECT_THAT(graphs.filesOf("run"), ElementsAre("a.mp3", "a.mp3")) << "the stopped build never runs";
+    expectGraphsReleasedCleanly();
+}
+
+TEST_F(PlayQueueTest, BuildsNeverHoldUpTheQueue)
+{
+    test::FakeGraphScript slow;
+    slow.holdReport = true;
+    graphs.script("slow.mp3", slow);
+    const fs::path slowFile = song("slow.mp3");
+    queue->enqueue(makeRequest(u"slow", slowFile, false, Limit::Seconds, 10));
+    queue->enqueue(makeRequest(u"next", song("next.mp3"), false, Limit::Seconds, 10));
+    tick(); // 08:00:01: the slow build begins and does not answer
+    EXPECT_FALSE(queue->at(0).playing);
+    EXPECT_EQ(utf8(pane.rows[0].progress), "正在初始化…");
+    tick(); // the next request starts meanwhile
+    EXPECT_TRUE(queue->at(1).playing);
+    EXPECT_FALSE(queue->at(0).playing);
+    EXPECT_EQ(graphs.createdCount(), 2) << "a build under way is not begun again";
+
+    clock.advanceSeconds(1); // 08:00:03
+    graphs.liveGraph("slow.mp3")->releaseReport();
+    graphs.deliverReports();
+    ASSERT_TRUE(queue->at(0).playing);
+    EXPECT_EQ(secondsBetween(queue->at(0).startTime, at(2024, 3, 4, 8, 0, 3)), 0) << "it starts when it has prerolled";
+    EXPECT_TRUE(graphs.liveGraph("slow.mp3")->running());
+    EXPECT_EQ(graphs.liveGraph("slow.mp3")->volume(), -500);
+}
+
+TEST_F(PlayQueueTest, AFirstChainThatTimesOutGivesWayToTheSecondThenFails)
+{
+    test::FakeGraphScript stalled;
+    stalled.buildResult = audioFailure(AudioError::timeout);
+    stalled.alternateResult = audioFailure(AudioError::timeout, u"5 s");
+    graphs.script("stalled.mp3", stalled);
+    test::FakeGraphScript tolerant;
+    tolerant.buildResult = audioFailure(AudioError::notDecodable);
+    graphs.script("tolerant.mp3", tolerant);
+    const fs::path stalledFile = song("stalled.mp3");
+    queue->enqueue(makeRequest(u"n", stalledFile, false, Limit::Plays, 1));
+    queue->enqueue(makeRequest(u"t", song("tolerant.mp3"), false, Limit::Plays, 1));
+    tick();
+    tick();
+
+    EXPECT_THAT(logMessages(), ElementsAre("名称：n ◆ 播放失败 ◆ " + stalledFile.string() + " ◆ " + utf8(audioErrorText(AudioError::timeout)) + " (5 s)"));
+    ASSERT_EQ(queue->size(), 1);
+    EXPECT_TRUE(queue->at(0).playing) << "the alternate chain took the file";
+    EXPECT_THAT(graphs.filesOf("buildAlternate"), ElementsAre("stalled.mp3", "tolerant.mp3"));
+}
+
+// A short file looping at the head of the queue advances every tick; the bell behind it
+// still starts at the next tick, and a request behind both still ends at its limit.
+TEST_F(PlayQueueTest, ALoopingShortFileHoldsUpNoOtherRequest)
+{
+    test::FakeGraphScript tenthOfASecond;
+    tenthOfASecond.lengthMs = 100;
+    graphs.script("blip.mp3", tenthOfASecond);
+    queue->enqueue(makeRequest(u"loop", song("blip.mp3"), false, Limit::Seconds, 60));
+    tick();
+    queue->enqueue(makeRequest(u"short", song("short.mp3"), false, Limit::Seconds, 2));
+    tick();
+    ASSERT_EQ(queue->size(), 2);
+    EXPECT_TRUE(queue->at(1).playing) << "started in the tick in which the loop advanced";
+    queue->enqueue(makeRequest(u"bell", song("bell.mp3"), false, Limit::Seconds, 60));
+    for (int i = 0; i < 3; ++i)
+        tick();
+
+    ASSERT_EQ(queue->size(), 2);
+    EXPECT_EQ(utf8(queue->at(1).planName), "bell");
+    EXPECT_TRUE(queue->at(1).playing);
+    EXPECT_EQ(secondsBetween(queue->at(1).startTime, at(2024, 3, 4, 8, 0, 3)), 0);
+    EXPECT_THAT(logMessages(), ElementsAre("名称：short ◆ 成功完成 ◆ " + (music / "short.mp3").string() + " ◆ 2 秒"));
+    EXPECT_EQ(utf8(logPane.rows[0].time), "2024-03-04 08:00:05") << "ended at the first tick past its limit";
+    const std::vector<std::string> builds = graphs.filesOf("build");
+    EXPECT_EQ(std::count(builds.begin(), builds.end(), "blip.mp3"), 5) << "the loop moved on in every tick";
 }
 
 TEST_F(PlayQueueTest, VolumeReachesPlayingGraphsOnlyAndNewGraphsTakeTheCurrentOne)

@@ -114,29 +114,40 @@ std::u16string PlayQueue::progressText(const PlayRequest& request) const
 
 void PlayQueue::tick()
 {
-    // At most one request changes state per tick: the first one that starts, moves on to
-    // its next file or ends. The requests behind it wait for the next tick.
-    for (int i = 0; i < size(); ++i) {
+    // One waiting request starts per tick, the first in the queue, so that requests fired
+    // together start a tick apart. Every playing request has its progress measured, and
+    // moves on or ends, whatever the others did in this tick: a short file looping at the
+    // head must not hold up a bell behind it.
+    bool started = false;
+    for (int i = 0; i < size();) {
         Entry& entry = m_entries[std::size_t(i)];
         PlayRequest& request = entry.request;
         if (!request.playing) {
-            startAt(i);
-            return;
+            // A request whose first build is under way is no longer waiting.
+            if (entry.step == GraphStep::none && !started) {
+                started = true;
+                if (startAt(i))
+                    continue;
+            }
+            ++i;
+            continue;
         }
         if (m_view)
             m_view->setProgress(i, progressText(request));
 
         if (!request.limitByCount && secondsBetween(m_clock.localTime(), request.startTime) > request.limitValue) {
             completeAt(i);
-            return;
+            continue;
         }
-        if (request.graph && request.graph->isFinished()) {
-            if (request.limitByCount && request.playCount + 1 >= request.limitValue)
+        if (entry.step == GraphStep::running && request.graph->isFinished()) {
+            if (request.limitByCount && request.playCount + 1 >= request.limitValue) {
                 completeAt(i);
-            else
-                advanceAt(i);
-            return;
+                continue;
+            }
+            if (advanceAt(i))
+                continue;
         }
+        ++i;
     }
 }
 
@@ -182,45 +193,29 @@ std::u16string PlayQueue::pickFolderFile(PlayRequest& request)
     return {};
 }
 
-bool PlayQueue::startGraph(int index, const std::u16string& file)
+void PlayQueue::beginBuild(int index, const std::u16string& file)
 {
     Entry& entry = m_entries[std::size_t(index)];
     entry.request.graph = m_factory.createGraph();
     entry.graphId = m_nextGraphId++;
-    entry.graphRan = false;
-    AudioGraph& graph = *entry.request.graph;
-
-    AudioResult result = graph.buildEither(file, this, WM_PLANGRAPHNOTIFY, entry.graphId);
-    if (result.ok()) {
-        graph.setVolume(m_volume ? m_volume() : kFullVolume);
-        result = graph.run();
-        entry.graphRan = result.ok();
-    }
-    if (!result.ok()) {
-        // A graph that never ran is torn down without a stop.
-        entry.graphRan = false;
-        removeAt(index, PlayOutcome::PlayFailed, graph.filePath(), errorText(result));
-        return false;
-    }
-    return true;
+    entry.step = GraphStep::fixedChain;
+    entry.file = file;
+    entry.request.graph->build(file, this, entry.graphId);
 }
 
-void PlayQueue::startAt(int index)
+bool PlayQueue::startAt(int index)
 {
     PlayRequest& request = m_entries[std::size_t(index)].request;
     const std::u16string file = resolveFile(request);
     if (!isContent(file)) {
         removeAt(index, PlayOutcome::ContentNotFound, request.contentPath, {});
-        return;
+        return true;
     }
-    if (!startGraph(index, file))
-        return;
-    PlayRequest& started = m_entries[std::size_t(index)].request;
-    started.playing = 1;
-    started.startTime = m_clock.localTime();
+    beginBuild(index, file);
+    return false;
 }
 
-void PlayQueue::advanceAt(int index)
+bool PlayQueue::advanceAt(int index)
 {
     Entry& entry = m_entries[std::size_t(index)];
     releaseGraph(entry);
@@ -228,12 +223,33 @@ void PlayQueue::advanceAt(int index)
     const std::u16string file = resolveFile(entry.request);
     if (!isContent(file)) {
         removeAt(index, PlayOutcome::ContentNotFound, entry.request.contentPath, {});
+        return true;
+    }
+    beginBuild(index, file);
+    return false;
+}
+
+void PlayQueue::runBuiltGraph(int index)
+{
+    Entry& entry = m_entries[std::size_t(index)];
+    AudioGraph& graph = *entry.request.graph;
+    graph.setVolume(m_volume ? m_volume() : kFullVolume);
+    const AudioResult result = graph.run();
+    if (!result.ok()) {
+        // A graph that never ran is torn down without a stop.
+        removeAt(index, PlayOutcome::PlayFailed, graph.filePath(), errorText(result));
         return;
     }
-    if (!startGraph(index, file))
-        return;
-    // The seconds limit runs across all files of a request: startTime stays.
-    m_entries[std::size_t(index)].request.playCount += 1;
+    entry.step = GraphStep::running;
+    PlayRequest& request = entry.request;
+    if (!request.playing) {
+        request.playing = true;
+        request.startTime = m_clock.localTime();
+    } else {
+        // The next file of a playing request. The seconds limit runs across all files of a
+        // request: startTime stays.
+        request.playCount += 1;
+    }
 }
 
 void PlayQueue::completeAt(int index)
@@ -264,27 +280,45 @@ void PlayQueue::stopAllPlaying(PlayOutcome outcome)
     }
 }
 
-void PlayQueue::onGraphNotify(int message, std::uint64_t instance)
+int PlayQueue::indexOfGraph(GraphId graph) const
 {
-    if (message != WM_PLANGRAPHNOTIFY || instance == 0)
-        return;
-    // A notification from a graph already torn down finds no request and is dropped.
-    const auto it = std::find_if(m_entries.begin(), m_entries.end(), [instance](const Entry& entry) {
-        return entry.graphId == instance && entry.request.graph;
+    const auto it = std::find_if(m_entries.begin(), m_entries.end(), [graph](const Entry& entry) {
+        return entry.graphId == graph && entry.request.graph;
     });
-    if (it == m_entries.end())
+    return it == m_entries.end() ? -1 : int(it - m_entries.begin());
+}
+
+void PlayQueue::onGraphReport(GraphId graph, const AudioResult& result)
+{
+    // A report of a graph already released finds no request and is dropped.
+    const int index = graph == 0 ? -1 : indexOfGraph(graph);
+    if (index < 0)
         return;
-    const AbortEvent event = it->request.graph->takeAbortEvent();
-    if (!event.found)
+    Entry& entry = m_entries[std::size_t(index)];
+    switch (entry.step) {
+    case GraphStep::none:
         return;
-    // The drain may wait; look the request up again rather than trust a position.
-    const auto current = std::find_if(m_entries.begin(), m_entries.end(), [instance](const Entry& entry) {
-        return entry.graphId == instance && entry.request.graph;
-    });
-    if (current == m_entries.end())
+    case GraphStep::fixedChain:
+        if (!result.ok()) {
+            // The failure of the first chain is not reported: the alternate one may take the file.
+            entry.step = GraphStep::tolerantChain;
+            entry.request.graph->buildAlternate(entry.file, this, entry.graphId);
+            return;
+        }
+        runBuiltGraph(index);
         return;
-    removeAt(int(current - m_entries.begin()), PlayOutcome::PlayError, current->request.graph->filePath(),
-             errorText(event.error));
+    case GraphStep::tolerantChain:
+        if (!result.ok()) {
+            removeAt(index, PlayOutcome::PlayFailed, entry.request.graph->filePath(), errorText(result));
+            return;
+        }
+        runBuiltGraph(index);
+        return;
+    case GraphStep::running:
+        if (!result.ok())
+            removeAt(index, PlayOutcome::PlayError, entry.request.graph->filePath(), errorText(result));
+        return;
+    }
 }
 
 void PlayQueue::applyVolume(int volume)
@@ -300,9 +334,9 @@ void PlayQueue::releaseGraph(Entry& entry)
     // The graph leaves the entry before it is stopped, so that nothing it does on the way
     // out can find the request through its identity.
     std::unique_ptr<AudioGraph> graph = std::move(entry.request.graph);
-    const bool ran = entry.graphRan;
+    const bool ran = entry.step == GraphStep::running;
     entry.graphId = 0;
-    entry.graphRan = false;
+    entry.step = GraphStep::none;
     if (!graph)
         return;
     if (ran)

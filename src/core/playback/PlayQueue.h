@@ -1,8 +1,9 @@
 #pragma once
 // The queue of fired plans. Every request plays through its own graph, side by side; a
-// once-a-second tick starts waiting requests one per tick, measures progress, moves a
-// request to its next file and ends it at its limit. Position i in the queue is row i of
-// the now-playing pane. Every ending is logged.
+// once-a-second tick starts the first waiting request (one start per tick, in queue order),
+// and measures the progress of every playing one, moving it to its next file or ending it at
+// its limit. Graphs build without waiting: a request goes on from its graph's report.
+// Position i in the queue is row i of the now-playing pane. Every ending is logged.
 
 #include "calendar/Clock.h"
 #include "playback/AudioGraph.h"
@@ -31,7 +32,7 @@ public:
     void tick();
     void stopAt(int index);
     void stopAllPlaying(PlayOutcome outcome);
-    void onGraphNotify(int message, std::uint64_t instance) override;
+    void onGraphReport(GraphId graph, const AudioResult& result) override;
     void applyVolume(int volume);
 
     int size() const { return int(m_entries.size()); }
@@ -41,19 +42,32 @@ public:
     std::u16string pickFolderFile(PlayRequest& request);
 
 private:
+    // Where request.graph is on its way to sound.
+    enum class GraphStep {
+        none,          // no graph
+        fixedChain,    // the first build is under way
+        tolerantChain, // the first build failed; the alternate one is under way
+        running,       // built and run: it must be stopped before its teardown
+    };
+
     // A request with what the queue keeps beside it.
     struct Entry {
         PlayRequest request;
-        std::uint64_t graphId = 0; // identity of request.graph; 0 without a graph
-        bool graphRan = false;     // request.graph was started and must be stopped before teardown
+        GraphId graphId = 0; // identity of request.graph; 0 without a graph
+        GraphStep step = GraphStep::none;
+        std::u16string file; // the file request.graph is built for
     };
 
-    void startAt(int index);
-    void advanceAt(int index);
+    // Each returns true when it ended the request (its entry is gone).
+    bool startAt(int index);
+    bool advanceAt(int index);
     void completeAt(int index);
     void removeAt(int index, PlayOutcome outcome, const std::u16string& path, const std::u16string& detail);
-    // Builds and runs a graph for the file; on failure ends the request and returns false.
-    bool startGraph(int index, const std::u16string& file);
+    // Starts building a graph for the file; the request goes on from the graph's report.
+    void beginBuild(int index, const std::u16string& file);
+    // The build succeeded: volume, run, and the request is playing its file.
+    void runBuiltGraph(int index);
+    int indexOfGraph(GraphId graph) const;
     std::u16string resolveFile(PlayRequest& request);
     std::u16string progressText(const PlayRequest& request) const;
     // Stops (when it ran), tears down and frees the graph of the entry.
@@ -66,7 +80,7 @@ private:
     std::function<int()> m_volume;
     NowPlayingView* m_view = nullptr;
     std::deque<Entry> m_entries;
-    std::uint64_t m_nextGraphId = 1;
+    GraphId m_nextGraphId = 1;
 };
 
 } // namespace sonavell
