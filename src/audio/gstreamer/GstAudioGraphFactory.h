@@ -1,7 +1,9 @@
 #pragma once
-// Makes GStreamer audio graphs, finds the output device and checks at start-up that the
-// element factories the graphs need are installed.
+// Makes GStreamer audio graphs, plays the alert sound and checks at start-up that the
+// element factories the graphs need are installed. Usable from any Qt Core program (or none):
+// all it needs from the program is an EventPoster onto its event loop.
 
+#include "gstreamer/AlertSound.h"
 #include "playback/AudioGraph.h"
 
 #include <functional>
@@ -15,14 +17,15 @@ public:
     // Answers whether an element factory of that name is installed.
     using ElementLookup = std::function<bool(const std::string& factoryName)>;
 
-    // Bus notifications of every graph reach the user-interface thread through `poster`,
-    // which must outlive the factory and its graphs. `lookup` replaces GStreamer's registry
+    // The reports of every graph and the alert's end reach the user-interface thread
+    // through `poster`, which must outlive the factory and its graphs. `lookup` replaces GStreamer's registry
     // in probeFilterClasses (tests use it to stand for a broken installation).
     explicit GstAudioGraphFactory(EventPoster& poster, ElementLookup lookup = {});
 
     std::unique_ptr<AudioGraph> createGraph() override;
-    bool findDefaultAudioRenderer() override;
-    int probeFilterClasses() override;
+    MediaCheck probeFilterClasses() override;
+    void playAlertSound(const std::filesystem::path& file) override;
+    GstAlertSound& alertSound() { return m_alert; }
 
     // Initialises GStreamer once for the process; safe to call again.
     static void initialize();
@@ -34,6 +37,7 @@ public:
 private:
     EventPoster& m_poster;
     ElementLookup m_lookup;
+    GstAlertSound m_alert;
 };
 
 } // namespace sonavell
