@@ -16,6 +16,7 @@
 //
 // SONAVELL_BENCH_SECONDS sets the length of the played file (default 10).
 
+#include "GraphReports.h"
 #include "QueuedEventPoster.h"
 #include "TempHome.h"
 #include "TestAudioFiles.h"
@@ -100,6 +101,7 @@ struct PlayFigures {
 PlayFigures playGraphs(const std::filesystem::path& file, double fileSeconds, int streams)
 {
     test::QueuedEventPoster poster;
+    test::RecordingSink sink;
     GstAudioGraphFactory factory(poster);
     PlayFigures figures;
     const int underflowsBefore = g_underflows;
@@ -107,7 +109,8 @@ PlayFigures playGraphs(const std::filesystem::path& file, double fileSeconds, in
     std::vector<std::unique_ptr<AudioGraph>> graphs;
     for (int i = 0; i < streams; ++i) {
         auto graph = factory.createGraph();
-        const AudioResult built = graph->buildEither(fromPath(file), nullptr, WM_PLANGRAPHNOTIFY, i + 1);
+        const AudioResult built = test::buildAndWait(*graph, poster, sink, fromPath(file), test::BuildWith::eitherChain,
+                                                     GraphId(i + 1));
         if (!built.ok()) {
             std::cerr << "build failed: " << toUtf8(built.text) << "\n";
             return figures;
@@ -231,6 +234,7 @@ BENCHMARK(PlaybackCpu)->Arg(1)->Arg(16)->UseManualTime()->Iterations(1)->Unit(be
 void StartLatency(benchmark::State& state)
 {
     test::QueuedEventPoster poster;
+    test::RecordingSink sink;
     double buildMs = 0, firstBufferMs = 0, runMs = 0, soundMs = 0;
     for (auto _ : state) {
         GstAudioGraph graph(poster);
@@ -255,7 +259,7 @@ void StartLatency(benchmark::State& state)
                 gst_object_unref(renderer);
         });
         start = SteadyClock::now();
-        if (!graph.buildEither(fromPath(g_setup->shortFile), nullptr, WM_PLANGRAPHNOTIFY, 1).ok()) {
+        if (!test::buildAndWait(graph, poster, sink, fromPath(g_setup->shortFile), test::BuildWith::eitherChain).ok()) {
             state.SkipWithError("build failed");
             return;
         }

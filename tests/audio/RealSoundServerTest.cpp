@@ -1,13 +1,13 @@
 // The default-device path end to end: a real sound server that the test starts itself, the
 // graph finding its default sink without any setting, and a recording of what it played.
 
+#include "GraphReports.h"
 #include "QueuedEventPoster.h"
 #include "TempHome.h"
 #include "TestAudioFiles.h"
 #include "TestSoundServer.h"
 
 #include "text/Text.h"
-#include "gstreamer/AlertSound.h"
 #include "gstreamer/GstAudioGraphFactory.h"
 
 #include <gst/gst.h>
@@ -63,11 +63,6 @@ std::vector<Heard> tonesHeard(const test::PcmAudio& audio, const std::vector<int
     return tones;
 }
 
-class NullSink final : public GraphEventSink {
-public:
-    void onGraphNotify(int, std::uint64_t) override { ++calls; }
-    int calls = 0;
-};
 
 TEST(RealSoundServer, TonesPlayOneAfterAnotherOnTheDefaultDevice)
 {
@@ -89,11 +84,10 @@ TEST(RealSoundServer, TonesPlayOneAfterAnotherOnTheDefaultDevice)
 
     test::QueuedEventPoster poster;
     GstAudioGraphFactory factory(poster);
-    EXPECT_TRUE(factory.findDefaultAudioRenderer());
-    NullSink sink;
+    test::RecordingSink sink;
     for (std::size_t i = 0; i < files.size(); ++i) {
         auto graph = factory.createGraph();
-        const AudioResult built = graph->buildEither(files[i], &sink, WM_PLANGRAPHNOTIFY, i + 1);
+        const AudioResult built = test::buildAndWait(*graph, poster, sink, files[i], test::BuildWith::eitherChain, i + 1);
         ASSERT_TRUE(built.ok()) << toUtf8(built.text);
         EXPECT_NEAR(graph->lengthMs(), 1000, 60);
         graph->setVolume(kFullVolume);
@@ -114,7 +108,7 @@ TEST(RealSoundServer, TonesPlayOneAfterAnotherOnTheDefaultDevice)
     server.stopRecording();
     server.stop();
     poster.drain();
-    EXPECT_EQ(sink.calls, 0);
+    EXPECT_TRUE(sink.reports.empty()) << "no streaming error";
 
     const auto heard = test::readWav16(recording);
     ASSERT_TRUE(heard) << "no recording";
@@ -144,10 +138,12 @@ TEST(RealSoundServer, WithOnlyThePluginsInUseEveryGraphStillPlays)
     ASSERT_TRUE(test::writeWithRepeatedId3v2Tag(plain, stacked));
     ASSERT_EQ(test::runProgram({"sox", "-n", "-r", "22050", "-c", "1", chord.string(), "synth", "0.3", "sine", "660"}), 0);
 
-    auto playsToTheEnd = [](GstAudioGraphFactory& factory, const std::filesystem::path& file) {
+    auto playsToTheEnd = [](GstAudioGraphFactory& factory, test::QueuedEventPoster& poster,
+                            const std::filesystem::path& file) {
         auto graph = factory.createGraph();
-        NullSink sink;
-        bool finished = graph->buildEither(fromPath(file), &sink, WM_PLANGRAPHNOTIFY, 1).ok() && graph->run().ok();
+        test::RecordingSink sink;
+        bool finished = test::buildAndWait(*graph, poster, sink, fromPath(file), test::BuildWith::eitherChain).ok()
+            && graph->run().ok();
         const auto deadline = std::chrono::steady_clock::now() + 5s;
         while (finished && !graph->isFinished() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(10ms);
@@ -175,14 +171,18 @@ TEST(RealSoundServer, WithOnlyThePluginsInUseEveryGraphStillPlays)
                 gst_object_unref(kept);
             test::QueuedEventPoster poster;
             GstAudioGraphFactory factory(poster);
-            const int missing = factory.probeFilterClasses();
-            const bool plainPlays = playsToTheEnd(factory, plain);
-            const bool stackedPlays = playsToTheEnd(factory, stacked);
-            const bool alertPlays = playAlertFileNow(chord);
-            std::fprintf(stderr, "pruned %d, check %d, plain %d, stacked %d, alert %d\n", pruned, missing, plainPlays,
+            const bool complete = factory.probeFilterClasses() == MediaCheck::complete;
+            const bool plainPlays = playsToTheEnd(factory, poster, plain);
+            const bool stackedPlays = playsToTheEnd(factory, poster, stacked);
+            factory.playAlertSound(chord);
+            const auto deadline = std::chrono::steady_clock::now() + 5s;
+            while (factory.alertSound().isPlaying() && std::chrono::steady_clock::now() < deadline)
+                poster.drainWithin(20ms);
+            const bool alertPlays = factory.alertSound().playedToTheEnd() == 1;
+            std::fprintf(stderr, "pruned %d, check %d, plain %d, stacked %d, alert %d\n", pruned, complete, plainPlays,
                          stackedPlays, alertPlays);
             server.stop();
-            std::_Exit(pruned && missing == 1 && plainPlays && stackedPlays && alertPlays ? 0 : 1);
+            std::_Exit(pruned && complete && plainPlays && stackedPlays && alertPlays ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "pruned 1, check 1, plain 1, stacked 1, alert 1");
 }
@@ -202,21 +202,22 @@ TEST(RealSoundServer, ServerGoingAwayWhilePlayingIsAStreamError)
     test::QueuedEventPoster poster;
     GstAudioGraphFactory factory(poster);
     auto graph = factory.createGraph();
-    NullSink sink;
-    ASSERT_TRUE(graph->buildEither(fromPath(file), &sink, WM_PLANGRAPHNOTIFY, 42).ok());
+    test::RecordingSink sink;
+    ASSERT_TRUE(test::buildAndWait(*graph, poster, sink, fromPath(file), test::BuildWith::eitherChain, 42).ok());
     ASSERT_TRUE(graph->run().ok());
     const auto deadline = std::chrono::steady_clock::now() + 3s;
     while (graph->positionMs() < 300 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(10ms);
     server.stop();
 
-    ASSERT_TRUE(poster.waitForTask(5s)) << "no notification after the server ended";
+    const auto report = test::waitForReport(poster, sink, 5s);
+    ASSERT_TRUE(report) << "no report after the server ended";
+    std::this_thread::sleep_for(100ms);
     poster.drain();
-    EXPECT_EQ(sink.calls, 1);
-    const AbortEvent abort = graph->takeAbortEvent();
-    EXPECT_TRUE(abort.found);
-    EXPECT_EQ(abort.error.error, AudioError::streamError);
-    std::printf("%s\n", toUtf8(abort.error.text).c_str());
+    EXPECT_TRUE(sink.reports.empty()) << "reported once";
+    EXPECT_EQ(report->graph, 42u);
+    EXPECT_EQ(report->result.error, AudioError::streamError);
+    std::printf("%s\n", toUtf8(report->result.text).c_str());
     EXPECT_FALSE(graph->isFinished());
     graph->stop();
     graph->teardown();
@@ -248,10 +249,9 @@ TEST(RealSoundServer, NoServerAndNoSettingIsNoAudioHardware)
             GTEST_SKIP() << "ALSA's default device opens on this machine; no-audio-hardware cannot be forced";
     }
 
-    EXPECT_FALSE(factory.findDefaultAudioRenderer());
     auto graph = factory.createGraph();
-    NullSink sink;
-    const AudioResult result = graph->buildEither(fromPath(file), &sink, WM_PLANGRAPHNOTIFY, 1);
+    test::RecordingSink sink;
+    const AudioResult result = test::buildAndWait(*graph, poster, sink, fromPath(file), test::BuildWith::eitherChain);
     EXPECT_EQ(result.error, AudioError::noAudioHardware);
     EXPECT_EQ(result.text, audioErrorText(AudioError::noAudioHardware));
     EXPECT_EQ(graph->filePath(), fromPath(file));

@@ -5,6 +5,7 @@
 #include "text/Text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -26,7 +27,7 @@
 // one tag, though, and a file that carries a second ID3v2 tag right behind the first (as
 // tools that prepend a tag instead of replacing the old one leave them) plays for 17 ms and
 // "ends" as well. The fixed build therefore looks at the first bytes behind the tag and refuses a
-// file that starts with another tag, so that buildEither moves on to the tolerant chain.
+// file that starts with another tag, so that its owner moves on to the tolerant chain.
 //
 // The tolerant chain lets decodebin find the stream by type instead of assuming where it
 // starts: its type finder sees through any number of stacked ID3v2 tags and APEv2 tags at
@@ -90,6 +91,9 @@ struct GstAudioGraph::Build {
     GstElement* parser = nullptr;  // not owned: the MPEG audio parser, inside decodebin in the tolerant chain
     GstElement* output = nullptr;  // not owned: errors from it mean the device failed
     GstElement* convert = nullptr; // not owned: where the tolerant chain's decoded pad goes
+
+    // Seeks posted to the worker and not yet sent: the position shown is their target.
+    std::atomic<int> seeksUnderWay {0};
 
     // Under shared->mutex.
     bool prerolled = false;
@@ -674,7 +678,8 @@ void GstAudioGraph::setVolume(int volume)
 std::int64_t GstAudioGraph::queryPositionNs(const Build* build)
 {
     gint64 position = 0;
-    if (build && gst_element_query_position(build->pipeline.get(), GST_FORMAT_TIME, &position) && position >= 0)
+    if (build && build->seeksUnderWay == 0
+        && gst_element_query_position(build->pipeline.get(), GST_FORMAT_TIME, &position) && position >= 0)
         m_lastPositionNs = position;
     return m_lastPositionNs;
 }
@@ -762,11 +767,13 @@ void GstAudioGraph::flushTo(const std::shared_ptr<Build>& build, std::int64_t ta
     }
     m_lastPositionNs = target;
     // A flush pauses the device's stream, which waits for the sound server.
+    ++build->seeksUnderWay;
     m_worker.post([build, seek] {
         if (build->pipeline)
             gst_element_send_event(build->pipeline.get(), seek);
         else
             gst_event_unref(seek);
+        --build->seeksUnderWay;
     });
     m_prerolledVolume = m_volume;
 }

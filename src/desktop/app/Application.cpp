@@ -9,9 +9,9 @@
 #include "app/TabPane.h"
 #include "system/TickTimer.h"
 #include "online/OnlineChecks.h"
-#include "gstreamer/AlertSound.h"
 #include "plans/Folders.h"
 #include "schedule/TickDriver.h"
+#include "ui/Alert.h"
 #include "ui/LogPane.h"
 #include "ui/MessageBox.h"
 #include "ui/NowPlayingPane.h"
@@ -88,6 +88,7 @@ Application::~Application()
     m_context->playQueue.setView(nullptr);
     m_context->playLog.setView(nullptr);
     m_context->scheduler.setOncePageView(nullptr);
+    setAlertSound({});
     delete m_signals;
     m_window.reset();
 }
@@ -121,7 +122,7 @@ bool Application::start()
     m_window->layOutPanes();
     m_window->nowPlayingPane()->setFocus();
 
-    setAlertSoundFile(m_options.dataFolder / "chord.wav");
+    setAlertSound([&audio = app.audio, file = m_options.dataFolder / "chord.wav"] { audio.playAlertSound(file); });
 
     // The window is already visible, so a refusal shows over it.
     if (const QString failure = checkInstallation(); !failure.isEmpty()) {
@@ -163,10 +164,11 @@ QString Application::checkInstallation() const
     if (!isFile(m_options.dataFolder / "chord.wav") || !isFile(m_options.mp3valPath))
         return texts::companionFilesMissing();
     switch (m_context->audio.probeFilterClasses()) {
-    case 1: return {};
-    case -1: return texts::componentsMissing();
-    default: return texts::mediaFrameworkBroken();
+    case MediaCheck::complete: return {};
+    case MediaCheck::programPartMissing: return texts::componentsMissing();
+    case MediaCheck::frameworkPartMissing: return texts::mediaFrameworkBroken();
     }
+    return texts::mediaFrameworkBroken();
 }
 
 void Application::applyCommandLine(const QStringList& arguments)
