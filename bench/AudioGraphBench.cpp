@@ -13,6 +13,11 @@
 // - StartLatency: from the start of a build (with the volume set, as the queue does) to
 //   the first buffer at the sink pad, to run() returning and to the position moving, that
 //   is the device playing (goal: median at most 50 ms). The manual time is the last.
+// - LoopBlocking: the play queue on these graphs, driven as the event loop drives it (posted
+//   reports as they come, a tick every 100 ms, ten times the program's rate), while 16
+//   requests start and play, and then while the server is stopped (SIGSTOP) and 16 more fall
+//   due. "longest_step_ms" is the longest the loop's thread spent in one tick or one batch of
+//   reports (goal: at most 20 ms), "p99_step_ms" the 99th percentile.
 //
 // SONAVELL_BENCH_SECONDS sets the length of the played file (default 10).
 
@@ -22,6 +27,11 @@
 #include "TestAudioFiles.h"
 #include "TestSoundServer.h"
 
+#include "FixedRandom.h"
+#include "RecordingViews.h"
+
+#include "playback/PlayLog.h"
+#include "playback/PlayQueue.h"
 #include "text/Text.h"
 #include "gstreamer/GstAudioGraph.h"
 #include "gstreamer/GstAudioGraphFactory.h"
@@ -29,6 +39,7 @@
 #include <benchmark/benchmark.h>
 #include <gst/gst.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -63,6 +74,7 @@ struct Setup {
     std::filesystem::path shortFile; // for the start latency
 };
 Setup* g_setup = nullptr;
+test::TestSoundServer* g_server = nullptr;
 
 std::atomic<int> g_underflows{0};
 
@@ -288,6 +300,79 @@ void StartLatency(benchmark::State& state)
 BENCHMARK(StartLatency)->UseManualTime()->Iterations(1)->Repetitions(25)->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
+struct LoopFigures {
+    double longestMs = 0;
+    double p99Ms = 0;
+    int ended = 0;
+    int timedOut = 0;
+};
+
+// Sixteen requests through the real queue; the loop's steps are timed until all have ended.
+LoopFigures runQueueLoop()
+{
+    test::QueuedEventPoster poster;
+    GstAudioGraphFactory factory(poster);
+    factory.setPrerollBound(2s);
+    SystemClock clock;
+    test::RecordingLogView logPane;
+    PlayLog log(g_setup->folder / "loop-log.txt", clock);
+    log.setView(&logPane);
+    test::FixedRandom random;
+    PlayQueue queue(factory, log, clock, random, [] { return kVolume; });
+    constexpr int kRequests = 16;
+    for (int i = 0; i < kRequests; ++i) {
+        PlayRequest request;
+        request.planName = u"r";
+        request.contentPath = fromPath(g_setup->shortFile);
+        request.limitByCount = true;
+        request.limitValue = 1;
+        queue.enqueue(std::move(request));
+    }
+    std::vector<double> steps;
+    auto timed = [&](auto&& step) {
+        const auto began = SteadyClock::now();
+        step();
+        steps.push_back(msSince(began));
+    };
+    const auto deadline = SteadyClock::now() + 60s;
+    auto nextTick = SteadyClock::now();
+    while (queue.size() > 0 && SteadyClock::now() < deadline) {
+        poster.waitForTask(5ms);
+        timed([&] { poster.drain(); });
+        if (SteadyClock::now() >= nextTick) {
+            nextTick = SteadyClock::now() + 100ms;
+            timed([&] { queue.tick(); });
+        }
+    }
+    LoopFigures figures;
+    std::sort(steps.begin(), steps.end());
+    figures.longestMs = steps.empty() ? 0 : steps.back();
+    figures.p99Ms = steps.empty() ? 0 : steps[std::size_t(double(steps.size() - 1) * 0.99)];
+    figures.ended = int(logPane.appended.size());
+    for (const test::LogRow& row : logPane.appended)
+        figures.timedOut += row.message.find(audioErrorText(AudioError::timeout)) != std::u16string::npos ? 1 : 0;
+    return figures;
+}
+
+void LoopBlocking(benchmark::State& state)
+{
+    LoopFigures playing, stopped;
+    for (auto _ : state) {
+        playing = runQueueLoop();
+        g_server->suspend();
+        stopped = runQueueLoop();
+        g_server->resume();
+    }
+    if (playing.ended != 16 || stopped.ended != 16)
+        state.SkipWithError("not every request ended");
+    state.counters["longest_step_ms"] = playing.longestMs;
+    state.counters["p99_step_ms"] = playing.p99Ms;
+    state.counters["stopped_longest_step_ms"] = stopped.longestMs;
+    state.counters["stopped_p99_step_ms"] = stopped.p99Ms;
+    state.counters["stopped_timed_out"] = stopped.timedOut;
+}
+BENCHMARK(LoopBlocking)->Iterations(1)->Unit(benchmark::kSecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -318,6 +403,7 @@ int main(int argc, char** argv)
         std::cerr << "no sound server: " << why << "\n";
         return 1;
     }
+    g_server = &server;
     gst_debug_set_threshold_for_name("pulse", GST_LEVEL_WARNING);
     gst_debug_remove_log_function(gst_debug_log_default);
     gst_debug_add_log_function(countUnderflows, nullptr, nullptr);

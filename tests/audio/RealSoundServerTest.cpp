@@ -1,19 +1,26 @@
 // The default-device path end to end: a real sound server that the test starts itself, the
 // graph finding its default sink without any setting, and a recording of what it played.
 
+#include "FixedRandom.h"
 #include "GraphReports.h"
 #include "QueuedEventPoster.h"
 #include "TempHome.h"
 #include "TestAudioFiles.h"
 #include "TestSoundServer.h"
 
+#include "RecordingViews.h"
+
+#include "playback/PlayLog.h"
+#include "playback/PlayQueue.h"
 #include "text/Text.h"
 #include "gstreamer/GstAudioGraphFactory.h"
 
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -221,6 +228,142 @@ TEST(RealSoundServer, ServerGoingAwayWhilePlayingIsAStreamError)
     EXPECT_FALSE(graph->isFinished());
     graph->stop();
     graph->teardown();
+}
+
+// The play queue on real graphs, driven as the program's event loop drives it, while the
+// sound server is stopped, answers again, dies under a playing request and comes back.
+class ServerOutageTest : public ::testing::Test {
+protected:
+    ServerOutageTest()
+    {
+        unsetenv("SONAVELL_AUDIO_SINK");
+        log.setView(&logPane);
+        factory.setPrerollBound(1500ms);
+    }
+
+    // A request for the file, limited to one play.
+    PlayRequest request(const std::u16string& name, const std::filesystem::path& file)
+    {
+        PlayRequest r;
+        r.planName = name;
+        r.contentPath = fromPath(file);
+        r.limitByCount = true;
+        r.limitValue = 1;
+        return r;
+    }
+
+    // Runs the loop: posted tasks as they come, the tick every 100 ms, until `done` or the
+    // bound. Notes the longest single step (a tick or a batch of tasks) and the ticks run.
+    bool runUntil(const std::function<bool()>& done, std::chrono::seconds bound)
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + bound;
+        auto nextTick = Clock::now();
+        while (!done()) {
+            if (Clock::now() > deadline)
+                return false;
+            poster.waitForTask(10ms);
+            auto began = Clock::now();
+            poster.drain();
+            longestStep = std::max(longestStep, Clock::now() - began);
+            if (Clock::now() >= nextTick) {
+                began = Clock::now();
+                queue.tick();
+                ++ticks;
+                longestStep = std::max(longestStep, Clock::now() - began);
+                nextTick = began + 100ms;
+            }
+        }
+        return true;
+    }
+
+    // The log rows of the request, as "category: detail".
+    std::vector<std::string> outcomesOf(const std::u16string& name) const
+    {
+        std::vector<std::string> outcomes;
+        for (const test::LogRow& row : logPane.appended) {
+            if (row.message.find(u"名称：" + name + u" ") == 0)
+                outcomes.push_back(toUtf8(row.category) + ": " + toUtf8(row.message));
+        }
+        return outcomes;
+    }
+
+    bool logged(const std::u16string& name) const { return !outcomesOf(name).empty(); }
+
+    test::TempHome home;
+    test::QueuedEventPoster poster;
+    GstAudioGraphFactory factory {poster};
+    SystemClock clock;
+    test::RecordingLogView logPane;
+    PlayLog log {home.configHome() / "Sonavell" / "playLog.txt", clock};
+    test::FixedRandom random;
+    PlayQueue queue {factory, log, clock, random, [] { return -2000; }};
+    std::chrono::steady_clock::duration longestStep {};
+    int ticks = 0;
+};
+
+TEST_F(ServerOutageTest, NothingWaitsForAStoppedOrDeadServerAndPlaybackComesBackByItself)
+{
+    const std::filesystem::path bell = home.root() / "bell.mp3";
+    const std::filesystem::path longBell = home.root() / "long.mp3";
+    ASSERT_TRUE(test::writeToneMp3(bell, {440, 1.0, 44100, 2, test::Mp3Encoder::lame, true, false}));
+    ASSERT_TRUE(test::writeToneMp3(longBell, {660, 10.0, 44100, 2, test::Mp3Encoder::lame, true, false}));
+    auto server = std::make_unique<test::TestSoundServer>(home.root() / "server");
+    std::string why;
+    ASSERT_TRUE(server->start(why)) << why;
+
+    queue.enqueue(request(u"before", bell));
+    ASSERT_TRUE(runUntil([&] { return logged(u"before"); }, 20s));
+    EXPECT_EQ(outcomesOf(u"before").at(0).rfind("成功完成", 0), 0u) << outcomesOf(u"before").at(0);
+
+    // Stopped: every request due meanwhile ends once, as a timed-out build, and the loop
+    // goes on ticking all along.
+    server->suspend();
+    longestStep = {};
+    ticks = 0;
+    queue.enqueue(request(u"hung1", bell));
+    queue.enqueue(request(u"hung2", bell));
+    const auto stoppedAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(runUntil([&] { return logged(u"hung1") && logged(u"hung2"); }, 30s));
+    const auto stoppedFor = std::chrono::steady_clock::now() - stoppedAt;
+    const std::string timeoutText = toUtf8(audioErrorText(AudioError::timeout));
+    for (const std::u16string name : {u"hung1", u"hung2"}) {
+        const std::vector<std::string> outcomes = outcomesOf(name);
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0].rfind("播放失败", 0), 0u) << outcomes[0];
+        EXPECT_NE(outcomes[0].find(timeoutText), std::string::npos) << outcomes[0];
+    }
+    const auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    std::printf("server stopped %lld ms: %d ticks, longest step of the loop %lld ms\n",
+                static_cast<long long>(ms(stoppedFor)), ticks, static_cast<long long>(ms(longestStep)));
+    EXPECT_LT(longestStep, 1s) << "the loop waited for the stopped server";
+    EXPECT_GE(ticks, int(ms(stoppedFor) / 100 / 2)) << "the ticks went on";
+
+    // Answering again: the next bell plays, with no restart of anything.
+    server->resume();
+    queue.enqueue(request(u"resumed", bell));
+    ASSERT_TRUE(runUntil([&] { return logged(u"resumed"); }, 20s));
+    EXPECT_EQ(outcomesOf(u"resumed").at(0).rfind("成功完成", 0), 0u) << outcomesOf(u"resumed").at(0);
+
+    // Dead while a request plays: it ends once, within seconds.
+    queue.enqueue(request(u"killed", longBell));
+    ASSERT_TRUE(runUntil([&] { return queue.size() == 1 && queue.at(0).playing && queue.at(0).graph->positionMs() > 300; }, 20s));
+    server->kill();
+    const auto killedAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(runUntil([&] { return logged(u"killed"); }, 10s));
+    std::printf("a playing request ended %lld ms after the server died\n",
+                static_cast<long long>(ms(std::chrono::steady_clock::now() - killedAt)));
+    ASSERT_EQ(outcomesOf(u"killed").size(), 1u);
+    EXPECT_EQ(outcomesOf(u"killed")[0].rfind("播放异常", 0), 0u) << outcomesOf(u"killed")[0];
+
+    // Back: the next bell plays.
+    server = std::make_unique<test::TestSoundServer>(home.root() / "server-again");
+    ASSERT_TRUE(server->start(why)) << why;
+    queue.enqueue(request(u"back", bell));
+    ASSERT_TRUE(runUntil([&] { return logged(u"back"); }, 20s));
+    EXPECT_EQ(outcomesOf(u"back").at(0).rfind("成功完成", 0), 0u) << outcomesOf(u"back").at(0);
+    EXPECT_EQ(queue.size(), 0);
+    server->stop();
 }
 
 TEST(RealSoundServer, NoServerAndNoSettingIsNoAudioHardware)

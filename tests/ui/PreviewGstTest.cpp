@@ -159,8 +159,7 @@ private:
     {
         if (!m_player->open(path))
             return false;
-        QTest::qWaitFor([this] { return !m_player->isOpening(); }, kBoundMs);
-        return m_player->isOpen();
+        return QTest::qWaitFor([this] { return !m_player->isOpening(); }, kBoundMs) && m_player->isOpen();
     }
 
     QString mp3(const char* name, double seconds, bool tagged = false)

@@ -48,6 +48,7 @@ GstAudioGraphFactory::GstAudioGraphFactory(EventPoster& poster, ElementLookup lo
     : m_poster(poster)
     , m_lookup(lookup ? std::move(lookup) : ElementLookup(registryHas))
     , m_alert(poster)
+    , m_prerollBound(GstAudioGraph::kPrerollBound)
 {
     initialize();
 }
@@ -92,7 +93,9 @@ void GstAudioGraphFactory::releaseUnusedPlugins()
 
 std::unique_ptr<AudioGraph> GstAudioGraphFactory::createGraph()
 {
-    return std::make_unique<GstAudioGraph>(m_poster);
+    auto graph = std::make_unique<GstAudioGraph>(m_poster);
+    graph->setPrerollBound(m_prerollBound);
+    return graph;
 }
 
 MediaCheck GstAudioGraphFactory::probeFilterClasses()

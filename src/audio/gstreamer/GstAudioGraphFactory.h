@@ -6,6 +6,7 @@
 #include "gstreamer/AlertSound.h"
 #include "playback/AudioGraph.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,6 +27,8 @@ public:
     MediaCheck probeFilterClasses() override;
     void playAlertSound(const std::filesystem::path& file) override;
     GstAlertSound& alertSound() { return m_alert; }
+    // For tests: how long the graphs made from now on may take to preroll.
+    void setPrerollBound(std::chrono::milliseconds bound) { m_prerollBound = bound; }
 
     // Initialises GStreamer once for the process; safe to call again.
     static void initialize();
@@ -38,6 +41,7 @@ private:
     EventPoster& m_poster;
     ElementLookup m_lookup;
     GstAlertSound m_alert;
+    std::chrono::milliseconds m_prerollBound;
 };
 
 } // namespace sonavell
