@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include <sys/stat.h>
@@ -501,6 +502,125 @@ TEST_F(PlayQueueTest, ALoopingShortFileHoldsUpNoOtherRequest)
     EXPECT_EQ(utf8(logPane.rows[0].time), "2024-03-04 08:00:05") << "ended at the first tick past its limit";
     const std::vector<std::string> builds = graphs.filesOf("build");
     EXPECT_EQ(std::count(builds.begin(), builds.end(), "blip.mp3"), 5) << "the loop moved on in every tick";
+}
+
+// The next minute's first request is prepared three seconds ahead: its file chosen and its
+// graph prerolled, so that at the minute's first tick it only has to run.
+class PreparedBellTest : public PlayQueueTest {
+protected:
+    PreparedBellTest()
+    {
+        clock.set(at(2024, 3, 4, 7, 59, 55));
+        queue->setUpcoming([this](const SystemTime& minute) -> std::optional<PlayRequest> {
+            askedFor.push_back(toUtf8(formatDateTime(minute)));
+            if (!upcoming)
+                return std::nullopt;
+            return makeRequest(upcoming->planName, toPath(upcoming->contentPath), upcoming->isFolder, Limit::Plays, 2);
+        });
+    }
+
+    void setUpcoming(const std::u16string& name, const fs::path& path, bool isFolder = false)
+    {
+        upcoming = makeRequest(name, path, isFolder, Limit::Plays, 2);
+    }
+
+    std::optional<PlayRequest> upcoming;
+    std::vector<std::string> askedFor;
+};
+
+TEST_F(PreparedBellTest, RunsAtItsMinutesFirstTickWithTheFileChosenAhead)
+{
+    song("a.mp3");
+    song("b.mp3");
+    setUpcoming(u"bell", music, true);
+    tick(); // 07:59:56: not yet
+    EXPECT_EQ(graphs.createdCount(), 0);
+    tick(); // 07:59:57: three seconds ahead
+    ASSERT_NE(queue->preparedRequest(), nullptr);
+    EXPECT_TRUE(queue->preparedIsReady());
+    EXPECT_THAT(graphs.filesOf("build"), ElementsAre("a.mp3"));
+    EXPECT_EQ(graphs.liveGraph("a.mp3")->volume(), -500);
+    EXPECT_FALSE(graphs.liveGraph("a.mp3")->running()) << "prerolled, waiting";
+    tick();
+    tick(); // 07:59:59
+    EXPECT_EQ(graphs.createdCount(), 1) << "prepared once";
+    EXPECT_THAT(askedFor, ElementsAre("2024-03-04 08:00", "2024-03-04 08:00", "2024-03-04 08:00"));
+
+    clock.advanceSeconds(1); // 08:00:00: the scheduler queues it, and the playback tick follows
+    queue->enqueue(makeRequest(u"bell", music, true, Limit::Plays, 2));
+    queue->tick();
+    ASSERT_TRUE(queue->at(0).playing) << "ran at once, without waiting for a report";
+    EXPECT_EQ(graphs.pendingReports(), 0);
+    EXPECT_EQ(utf8(formatTimestamp(queue->at(0).startTime)), "2024-03-04 08:00:00");
+    EXPECT_TRUE(graphs.liveGraph("a.mp3")->running());
+    EXPECT_EQ(queue->preparedRequest(), nullptr);
+
+    graphs.liveGraph("a.mp3")->finish();
+    tick();
+    EXPECT_THAT(graphs.filesOf("build"), ElementsAre("a.mp3", "b.mp3")) << "it goes on from the file chosen ahead";
+    graphs.liveGraph("b.mp3")->finish();
+    tick();
+    EXPECT_THAT(logMessages(), ElementsAre("名称：bell ◆ 成功完成 ◆ " + music.string() + " ◆ 2 次"));
+    expectGraphsReleasedCleanly();
+}
+
+TEST_F(PreparedBellTest, AChangedOrVanishedPlanNeverUsesThePreparedGraph)
+{
+    const fs::path a = song("a.mp3");
+    const fs::path b = song("b.mp3");
+    setUpcoming(u"bell", a);
+    tick();
+    tick(); // 07:59:57: a prepared
+    setUpcoming(u"bell", b); // the plan was edited
+    tick();
+    EXPECT_EQ(graphs.liveGraph("a.mp3"), nullptr) << "dropped";
+    ASSERT_NE(graphs.liveGraph("b.mp3"), nullptr);
+    queue->applyVolume(-3000);
+    EXPECT_EQ(graphs.liveGraph("b.mp3")->volume(), -3000) << "prerolls again at the new volume";
+    upcoming.reset(); // disabled, deleted, or a holiday
+    tick(); // 07:59:59
+    EXPECT_TRUE(graphs.liveGraphs().empty());
+    EXPECT_EQ(queue->preparedRequest(), nullptr);
+
+    // Prepared, but what the scheduler queues at the minute is another request: that one
+    // builds the usual way, and the prepared graph goes.
+    setUpcoming(u"bell", a);
+    clock.set(at(2024, 3, 4, 8, 0, 56));
+    tick(); // 08:00:57
+    ASSERT_NE(queue->preparedRequest(), nullptr);
+    clock.advanceSeconds(3);
+    queue->enqueue(makeRequest(u"other", b, false, Limit::Plays, 1));
+    tick(); // 08:01:00
+    EXPECT_EQ(queue->preparedRequest(), nullptr);
+    EXPECT_EQ(graphs.liveGraph("a.mp3"), nullptr);
+    EXPECT_TRUE(graphs.liveGraph("b.mp3")->running());
+    EXPECT_TRUE(logPane.rows.empty()) << "nothing prepared is ever logged";
+    expectGraphsReleasedCleanly();
+}
+
+TEST_F(PreparedBellTest, ARequestWaitingBehindOthersStillTakesItsPreparedGraph)
+{
+    test::FakeGraphScript slow;
+    slow.holdReport = true;
+    graphs.script("bell.mp3", slow);
+    const fs::path bell = song("bell.mp3");
+    setUpcoming(u"bell", bell);
+    clock.set(at(2024, 3, 4, 7, 59, 57));
+    tick(); // 07:59:58: prepared; its preroll has not reported yet
+    ASSERT_NE(queue->preparedRequest(), nullptr);
+    EXPECT_FALSE(queue->preparedIsReady());
+    clock.set(at(2024, 3, 4, 7, 59, 59, 500));
+    queue->enqueue(makeRequest(u"first", song("first.mp3"), false, Limit::Plays, 1));
+    queue->enqueue(makeRequest(u"bell", bell, false, Limit::Plays, 2));
+    tick(); // 08:00:00: the first one starts
+    EXPECT_NE(queue->preparedRequest(), nullptr) << "its request waits for its turn";
+    tick(); // 08:00:01: the bell takes the graph still prerolling, and runs on its report
+    EXPECT_EQ(queue->preparedRequest(), nullptr);
+    EXPECT_FALSE(queue->at(1).playing);
+    graphs.liveGraph("bell.mp3")->releaseReport();
+    graphs.deliverReports();
+    EXPECT_TRUE(queue->at(1).playing);
+    EXPECT_EQ(graphs.filesOf("build").size(), 2u);
 }
 
 TEST_F(PlayQueueTest, VolumeReachesPlayingGraphsOnlyAndNewGraphsTakeTheCurrentOne)

@@ -670,9 +670,15 @@ void GstAudioGraph::stop()
 void GstAudioGraph::setVolume(int volume)
 {
     m_volume = std::clamp(volume, kSilentVolume, kFullVolume);
+    const std::shared_ptr<Build> build = builtPipeline();
+    if (!build)
+        return; // the build takes it
     // Setting a property never waits for the device.
-    if (const std::shared_ptr<Build> build = builtPipeline())
-        g_object_set(build->volume, "volume", linearFactor(m_volume), nullptr);
+    g_object_set(build->volume, "volume", linearFactor(m_volume), nullptr);
+    // What waits in the sink went through at the old volume: preroll it again now, so that
+    // run() has nothing to wait for.
+    if (!m_running && m_volume != m_prerolledVolume)
+        flushTo(build, queryPositionNs(build.get()));
 }
 
 std::int64_t GstAudioGraph::queryPositionNs(const Build* build)

@@ -66,6 +66,13 @@ std::u16string limitText(const PlayRequest& request)
     return decimal(request.limitValue) + (request.limitByCount ? u" 次" : u" 秒");
 }
 
+// The same plan fired: what the scheduler copies from a plan is equal.
+bool sameRequest(const PlayRequest& a, const PlayRequest& b)
+{
+    return a.planName == b.planName && a.isFolder == b.isFolder && a.contentPath == b.contentPath
+        && a.limitByCount == b.limitByCount && a.limitValue == b.limitValue && a.randomOrder == b.randomOrder;
+}
+
 std::u16string errorText(const AudioResult& result)
 {
     std::u16string text = result.text.empty() ? audioErrorText(result.error) : result.text;
@@ -92,6 +99,7 @@ PlayQueue::~PlayQueue()
     // as nothing of the queue outlives the program.
     for (Entry& entry : m_entries)
         releaseGraph(entry);
+    dropPrepared();
 }
 
 void PlayQueue::enqueue(PlayRequest request)
@@ -149,6 +157,72 @@ void PlayQueue::tick()
         }
         ++i;
     }
+    prepareUpcoming();
+}
+
+void PlayQueue::prepareUpcoming()
+{
+    const SystemTime now = m_clock.localTime();
+    const SystemTime minute = currentMinute(m_clock);
+    // From its minute on, it waits only for a request of its own that waits for its turn.
+    if (m_prepared && compareTimes(minute, m_prepared->minute) >= 0
+        && std::none_of(m_entries.begin(), m_entries.end(), [this](const Entry& entry) {
+               return entry.step == GraphStep::none && !entry.request.playing
+                   && sameRequest(entry.request, m_prepared->entry.request);
+           }))
+        dropPrepared();
+    if (!m_upcoming || now.wSecond < 60 - kPrepareSecondsAhead)
+        return;
+    const SystemTime next = addSeconds(minute, 60);
+    // Asked again in every tick of the lead: the lists may have changed since.
+    std::optional<PlayRequest> upcoming = m_upcoming(next);
+    if (m_prepared && upcoming && compareTimes(m_prepared->minute, next) == 0
+        && sameRequest(m_prepared->entry.request, *upcoming))
+        return;
+    dropPrepared();
+    if (!upcoming)
+        return;
+
+    Prepared prepared;
+    prepared.minute = next;
+    prepared.entry.request = std::move(*upcoming);
+    // The file the request will start with: the folder's next pick by its order, taken on
+    // the prepared copy, which the request takes over when it starts.
+    const std::u16string file = resolveFile(prepared.entry.request);
+    if (!isContent(file))
+        return; // its start finds nothing either, and says so then
+    Entry& entry = prepared.entry;
+    entry.request.graph = m_factory.createGraph();
+    entry.graphId = m_nextGraphId++;
+    entry.step = GraphStep::fixedChain;
+    entry.file = file;
+    m_prepared = std::move(prepared);
+    AudioGraph& graph = *m_prepared->entry.request.graph;
+    graph.setVolume(m_volume ? m_volume() : kFullVolume);
+    graph.build(file, this, m_prepared->entry.graphId);
+}
+
+void PlayQueue::onPreparedReport(const AudioResult& result)
+{
+    Entry& entry = m_prepared->entry;
+    if (result.ok()) {
+        m_prepared->ready = true;
+    } else if (entry.step == GraphStep::fixedChain) {
+        entry.step = GraphStep::tolerantChain;
+        entry.request.graph->buildAlternate(entry.file, this, entry.graphId);
+    } else {
+        // Nothing is logged: the request has not even been queued. Its start builds again,
+        // the usual way, and ends it with the failure then.
+        dropPrepared();
+    }
+}
+
+void PlayQueue::dropPrepared()
+{
+    if (!m_prepared)
+        return;
+    releaseGraph(m_prepared->entry);
+    m_prepared.reset();
 }
 
 std::u16string PlayQueue::resolveFile(PlayRequest& request)
@@ -200,12 +274,29 @@ void PlayQueue::beginBuild(int index, const std::u16string& file)
     entry.graphId = m_nextGraphId++;
     entry.step = GraphStep::fixedChain;
     entry.file = file;
+    // Prerolled at the volume it will play at, so that running it needs no second preroll.
+    entry.request.graph->setVolume(m_volume ? m_volume() : kFullVolume);
     entry.request.graph->build(file, this, entry.graphId);
 }
 
 bool PlayQueue::startAt(int index)
 {
-    PlayRequest& request = m_entries[std::size_t(index)].request;
+    Entry& entry = m_entries[std::size_t(index)];
+    PlayRequest& request = entry.request;
+    if (m_prepared && sameRequest(m_prepared->entry.request, request)) {
+        // The prepared request takes over: its file choice, its graph and where that is.
+        Prepared prepared = std::move(*m_prepared);
+        m_prepared.reset();
+        request.lastIndex = prepared.entry.request.lastIndex;
+        request.playedFiles = std::move(prepared.entry.request.playedFiles);
+        request.graph = std::move(prepared.entry.request.graph);
+        entry.graphId = prepared.entry.graphId;
+        entry.step = prepared.entry.step;
+        entry.file = prepared.entry.file;
+        if (!prepared.ready)
+            return false; // still prerolling: its report goes on from here
+        return runBuiltGraph(index);
+    }
     const std::u16string file = resolveFile(request);
     if (!isContent(file)) {
         removeAt(index, PlayOutcome::ContentNotFound, request.contentPath, {});
@@ -229,7 +320,7 @@ bool PlayQueue::advanceAt(int index)
     return false;
 }
 
-void PlayQueue::runBuiltGraph(int index)
+bool PlayQueue::runBuiltGraph(int index)
 {
     Entry& entry = m_entries[std::size_t(index)];
     AudioGraph& graph = *entry.request.graph;
@@ -238,7 +329,7 @@ void PlayQueue::runBuiltGraph(int index)
     if (!result.ok()) {
         // A graph that never ran is torn down without a stop.
         removeAt(index, PlayOutcome::PlayFailed, graph.filePath(), errorText(result));
-        return;
+        return true;
     }
     entry.step = GraphStep::running;
     PlayRequest& request = entry.request;
@@ -250,6 +341,7 @@ void PlayQueue::runBuiltGraph(int index)
         // request: startTime stays.
         request.playCount += 1;
     }
+    return false;
 }
 
 void PlayQueue::completeAt(int index)
@@ -290,6 +382,10 @@ int PlayQueue::indexOfGraph(GraphId graph) const
 
 void PlayQueue::onGraphReport(GraphId graph, const AudioResult& result)
 {
+    if (m_prepared && graph == m_prepared->entry.graphId && m_prepared->entry.request.graph) {
+        onPreparedReport(result);
+        return;
+    }
     // A report of a graph already released finds no request and is dropped.
     const int index = graph == 0 ? -1 : indexOfGraph(graph);
     if (index < 0)
@@ -327,6 +423,9 @@ void PlayQueue::applyVolume(int volume)
         if (entry.request.playing && entry.request.graph)
             entry.request.graph->setVolume(volume);
     }
+    // A prepared graph prerolls again at the new volume before its minute.
+    if (m_prepared && m_prepared->entry.request.graph)
+        m_prepared->entry.request.graph->setVolume(volume);
 }
 
 void PlayQueue::releaseGraph(Entry& entry)

@@ -4,6 +4,11 @@
 // and measures the progress of every playing one, moving it to its next file or ending it at
 // its limit. Graphs build without waiting: a request goes on from its graph's report.
 // Position i in the queue is row i of the now-playing pane. Every ending is logged.
+//
+// So that a bell sounds on its minute, the first request due at the next minute is prepared
+// a few seconds ahead: its file is chosen and its graph prerolls. When that request is
+// queued and its turn comes, the prepared graph runs at once; a request that does not match
+// it (the plan changed, was disabled or deleted, a holiday began) never uses it.
 
 #include "calendar/Clock.h"
 #include "playback/AudioGraph.h"
@@ -15,6 +20,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace sonavell {
@@ -27,6 +33,15 @@ public:
     ~PlayQueue() override;
 
     void setView(NowPlayingView* view) { m_view = view; }
+
+    // How many seconds before a minute its first request is prepared.
+    static constexpr int kPrepareSecondsAhead = 3;
+    // Which request will be queued first at a coming minute, if any.
+    using UpcomingRequest = std::function<std::optional<PlayRequest>(const SystemTime& minute)>;
+    void setUpcoming(UpcomingRequest upcoming) { m_upcoming = std::move(upcoming); }
+    // The request prepared for the next minute, if any; its graph may still be prerolling.
+    const PlayRequest* preparedRequest() const { return m_prepared ? &m_prepared->entry.request : nullptr; }
+    bool preparedIsReady() const { return m_prepared && m_prepared->ready; }
 
     void enqueue(PlayRequest request) override;
     void tick();
@@ -58,15 +73,28 @@ private:
         std::u16string file; // the file request.graph is built for
     };
 
+    // A request prepared ahead of its minute, with its graph (prerolling or ready).
+    struct Prepared {
+        Entry entry;
+        SystemTime minute;
+        bool ready = false; // prerolled: it runs the moment its request starts
+    };
+
     // Each returns true when it ended the request (its entry is gone).
     bool startAt(int index);
+    // Within the seconds before a minute: prepares its first request, or drops or replaces a
+    // prepared one that no longer is that request. After the minute, drops what was not used.
+    void prepareUpcoming();
+    void onPreparedReport(const AudioResult& result);
+    void dropPrepared();
     bool advanceAt(int index);
     void completeAt(int index);
     void removeAt(int index, PlayOutcome outcome, const std::u16string& path, const std::u16string& detail);
     // Starts building a graph for the file; the request goes on from the graph's report.
     void beginBuild(int index, const std::u16string& file);
-    // The build succeeded: volume, run, and the request is playing its file.
-    void runBuiltGraph(int index);
+    // The build succeeded: volume, run, and the request is playing its file. True when the
+    // run failed and ended the request.
+    bool runBuiltGraph(int index);
     int indexOfGraph(GraphId graph) const;
     std::u16string resolveFile(PlayRequest& request);
     std::u16string progressText(const PlayRequest& request) const;
@@ -79,6 +107,8 @@ private:
     RandomSource& m_random;
     std::function<int()> m_volume;
     NowPlayingView* m_view = nullptr;
+    UpcomingRequest m_upcoming;
+    std::optional<Prepared> m_prepared;
     std::deque<Entry> m_entries;
     GraphId m_nextGraphId = 1;
 };
