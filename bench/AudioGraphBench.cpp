@@ -18,6 +18,11 @@
 //   requests start and play, and then while the server is stopped (SIGSTOP) and 16 more fall
 //   due. "longest_step_ms" is the longest the loop's thread spent in one tick or one batch of
 //   reports (goal: at most 20 ms), "p99_step_ms" the 99th percentile.
+// - OnTheMinute: the program's own wiring (lists, scheduler, queue, tick driver) with a daily
+//   plan at 08:00, on a wall clock started at 07:59:56 that runs in real time; the delay from
+//   the minute to the device playing (the graph's position moving), over ten firings each
+//   with the next minute's bell prepared ahead ("prepared_*") and without ("unprepared_*"),
+//   side by side in alternation (goal: median at most 15 ms, p95 at most 25 ms).
 //
 // SONAVELL_BENCH_SECONDS sets the length of the played file (default 10).
 
@@ -28,7 +33,11 @@
 #include "TestSoundServer.h"
 
 #include "FixedRandom.h"
+#include "PlanBuilders.h"
 #include "RecordingViews.h"
+
+#include "context/AppContext.h"
+#include "schedule/TickDriver.h"
 
 #include "playback/PlayLog.h"
 #include "playback/PlayQueue.h"
@@ -372,6 +381,104 @@ void LoopBlocking(benchmark::State& state)
     state.counters["stopped_timed_out"] = stopped.timedOut;
 }
 BENCHMARK(LoopBlocking)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A wall clock that runs from a set moment at the pace of the steady clock, so that a minute
+// begins when the benchmark wants it, in real time.
+class RunningClock final : public Clock {
+public:
+    void start(const SystemTime& at)
+    {
+        m_base = ticksOrZero(at);
+        m_started = SteadyClock::now();
+    }
+    SystemTime localTime() const override
+    {
+        const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - m_started);
+        return fromTicks(m_base + std::uint64_t(elapsed.count() / 100));
+    }
+    SteadyClock::time_point steadyAt(const SystemTime& t) const
+    {
+        return m_started + std::chrono::nanoseconds(std::int64_t(ticksOrZero(t) - m_base) * 100);
+    }
+
+private:
+    std::uint64_t m_base = 0;
+    SteadyClock::time_point m_started;
+};
+
+// Milliseconds from 08:00:00 to the bell's graph playing; negative when it did not play.
+double fireAtTheMinute(bool prepared, int round)
+{
+    const std::filesystem::path folder = g_setup->folder / ("minute-" + std::to_string(round));
+    test::QueuedEventPoster poster;
+    GstAudioGraphFactory factory(poster);
+    RunningClock clock;
+    SeededRandom random(1);
+    AppContext app({folder / "plans", folder / "settings"}, clock, factory, random);
+    if (!prepared)
+        app.playQueue.setUpcoming({});
+    EverydayPlan plan = test::dailyPlan("bell", 8, 0);
+    setText(plan.content.contentPath, fromPath(g_setup->shortFile));
+    plan.content.limitByCount = 1;
+    plan.content.limitValue = 1;
+    app.plans.everyday() = {plan};
+
+    clock.start(test::at(2024, 3, 4, 7, 59, 56));
+    const auto minute = clock.steadyAt(test::at(2024, 3, 4, 8, 0, 0));
+    TickDriver driver(clock, [&] { app.scheduler.tick(); }, [&] { app.playQueue.tick(); });
+    // As the program's event loop: reports as they come, the tick when the timer fires.
+    const auto deadline = minute + 3s;
+    auto playing = [&] { return app.playQueue.size() > 0 && app.playQueue.at(0).playing; };
+    while (SteadyClock::now() < deadline && !playing()) {
+        const auto tickAt = SteadyClock::now() + std::chrono::milliseconds(driver.msUntilNextTick());
+        while (SteadyClock::now() < tickAt && !playing()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(tickAt - SteadyClock::now());
+            if (poster.waitForTask(std::max(left, 0ms)))
+                poster.drain();
+        }
+        if (!playing())
+            driver.runTick();
+    }
+    double delay = -1;
+    while (SteadyClock::now() < deadline && app.playQueue.size() > 0 && app.playQueue.at(0).graph) {
+        poster.drain();
+        if (app.playQueue.at(0).graph->positionMs() > 0) {
+            delay = std::chrono::duration<double, std::milli>(SteadyClock::now() - minute).count();
+            break;
+        }
+        std::this_thread::sleep_for(200us);
+    }
+    if (delay < 0)
+        std::cerr << "round " << round << ": queued " << app.playQueue.size() << ", playing "
+                  << (app.playQueue.size() > 0 && app.playQueue.at(0).playing) << ", log lines "
+                  << app.playLog.logFile() << "\n";
+    app.playQueue.stopAllPlaying(PlayOutcome::UserStopped);
+    poster.drainWithin(50ms);
+    return delay;
+}
+
+void OnTheMinute(benchmark::State& state)
+{
+    std::vector<double> prepared, unprepared;
+    for (auto _ : state) {
+        for (int round = 0; round < 10; ++round) {
+            prepared.push_back(fireAtTheMinute(true, 2 * round));
+            unprepared.push_back(fireAtTheMinute(false, 2 * round + 1));
+        }
+    }
+    auto quantile = [](std::vector<double> values, double q) {
+        std::sort(values.begin(), values.end());
+        return values[std::size_t(double(values.size() - 1) * q + 0.5)];
+    };
+    if (std::any_of(prepared.begin(), prepared.end(), [](double d) { return d < 0; })
+        || std::any_of(unprepared.begin(), unprepared.end(), [](double d) { return d < 0; }))
+        state.SkipWithError("a bell did not play");
+    state.counters["prepared_median_ms"] = quantile(prepared, 0.5);
+    state.counters["prepared_p95_ms"] = quantile(prepared, 0.95);
+    state.counters["unprepared_median_ms"] = quantile(unprepared, 0.5);
+    state.counters["unprepared_p95_ms"] = quantile(unprepared, 0.95);
+}
+BENCHMARK(OnTheMinute)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

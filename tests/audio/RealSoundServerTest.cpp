@@ -230,6 +230,60 @@ TEST(RealSoundServer, ServerGoingAwayWhilePlayingIsAStreamError)
     graph->teardown();
 }
 
+// A graph prepared ahead waits for seconds, as the next minute's bell does; when it runs it
+// must sound at once, not as late as it waited (which a stream opened at the build does).
+// Heard against a graph run right after its build, a second before it.
+TEST(RealSoundServer, AGraphThatWaitedPrerolledSoundsAtOnceWhenRun)
+{
+    test::TempHome home;
+    unsetenv("SONAVELL_AUDIO_SINK");
+    const std::filesystem::path marker = home.root() / "marker.mp3";
+    const std::filesystem::path bell = home.root() / "bell.mp3";
+    ASSERT_TRUE(test::writeToneMp3(marker, {440, 0.4, 44100, 2, test::Mp3Encoder::lame, true, false}));
+    ASSERT_TRUE(test::writeToneMp3(bell, {880, 0.6, 44100, 2, test::Mp3Encoder::lame, true, false}));
+    test::TestSoundServer server(home.root() / "server");
+    std::string why;
+    ASSERT_TRUE(server.start(why)) << why;
+    const std::filesystem::path recording = home.root() / "heard.wav";
+    ASSERT_TRUE(server.startRecording(recording, why)) << why;
+
+    test::QueuedEventPoster poster;
+    GstAudioGraphFactory factory(poster);
+    test::RecordingSink sink;
+    auto prepared = factory.createGraph();
+    prepared->setOpensDeviceAtRun(true);
+    ASSERT_TRUE(test::buildAndWait(*prepared, poster, sink, fromPath(bell), test::BuildWith::fixedChain, 1).ok());
+    std::this_thread::sleep_for(2s); // waiting for its minute
+    auto first = factory.createGraph();
+    ASSERT_TRUE(test::buildAndWait(*first, poster, sink, fromPath(marker), test::BuildWith::fixedChain, 2).ok());
+    ASSERT_TRUE(first->run().ok());
+    const auto markerRan = std::chrono::steady_clock::now();
+    std::this_thread::sleep_until(markerRan + 1s);
+    ASSERT_TRUE(prepared->run().ok());
+    const auto bellRan = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(1500ms);
+    server.stopRecording();
+    for (auto* graph : {first.get(), prepared.get()}) {
+        graph->stop();
+        graph->teardown();
+    }
+    server.stop();
+
+    const auto heard = test::readWav16(recording);
+    ASSERT_TRUE(heard) << "no recording";
+    const std::vector<Heard> tones = tonesHeard(*heard, {440, 880});
+    for (const Heard& tone : tones)
+        std::printf("heard %d Hz from %.3f s to %.3f s\n", tone.frequencyHz, tone.fromSeconds, tone.toSeconds);
+    ASSERT_EQ(tones.size(), 2u);
+    ASSERT_EQ(tones[0].frequencyHz, 440);
+    ASSERT_EQ(tones[1].frequencyHz, 880);
+    const double ranApart = std::chrono::duration<double>(bellRan - markerRan).count();
+    const double heardApart = tones[1].fromSeconds - tones[0].fromSeconds;
+    std::printf("run %.3f s apart, heard %.3f s apart\n", ranApart, heardApart);
+    EXPECT_NEAR(heardApart, ranApart, 0.06) << "the prepared graph sounded late";
+    EXPECT_NEAR(tones[1].toSeconds - tones[1].fromSeconds, 0.6, 0.08) << "and whole";
+}
+
 // The play queue on real graphs, driven as the program's event loop drives it, while the
 // sound server is stopped, answers again, dies under a playing request and comes back.
 class ServerOutageTest : public ::testing::Test {

@@ -541,6 +541,7 @@ TEST_F(PreparedBellTest, RunsAtItsMinutesFirstTickWithTheFileChosenAhead)
     EXPECT_THAT(graphs.filesOf("build"), ElementsAre("a.mp3"));
     EXPECT_EQ(graphs.liveGraph("a.mp3")->volume(), -500);
     EXPECT_FALSE(graphs.liveGraph("a.mp3")->running()) << "prerolled, waiting";
+    EXPECT_TRUE(graphs.liveGraph("a.mp3")->opensDeviceAtRun());
     tick();
     tick(); // 07:59:59
     EXPECT_EQ(graphs.createdCount(), 1) << "prepared once";

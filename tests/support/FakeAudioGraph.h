@@ -53,6 +53,8 @@ public:
     bool isFinished() override;
     void seekMs(int ms) override;
     std::u16string filePath() const override { return m_path; }
+    void setOpensDeviceAtRun(bool atRun) override { m_opensDeviceAtRun = atRun; }
+    bool opensDeviceAtRun() const { return m_opensDeviceAtRun; }
 
     // Test controls.
     void finish() { m_finished = true; }
@@ -86,6 +88,7 @@ private:
     bool m_built = false;
     bool m_running = false;
     bool m_finished = false;
+    bool m_opensDeviceAtRun = false;
     int m_volume = kFullVolume;
     std::uint64_t m_runTicks = 0;
     std::int64_t m_seekMs = 0;

@@ -95,6 +95,9 @@ struct GstAudioGraph::Build {
     // Seeks posted to the worker and not yet sent: the position shown is their target.
     std::atomic<int> seeksUnderWay {0};
 
+    // With the device opened at run(): where the decoded stream waits, and the probe holding it.
+    PadPtr heldPad;
+    gulong holdProbe = 0;
     // Under shared->mutex.
     bool prerolled = false;
     bool endOfStream = false; // the pipeline's end-of-stream message
@@ -271,6 +274,23 @@ GstPadProbeReturn onFirstBytesBehindTag(GstPad*, GstPadProbeInfo* info, gpointer
     return GST_PAD_PROBE_REMOVE;
 }
 
+// With the device opened at run(): the first frame has been decoded when its format arrives
+// here. That counts as the preroll, and the format waits, so that the output opens no stream
+// yet. A stream opened seconds before it plays would sound as many seconds late.
+GstPadProbeReturn onDecodedFormat(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    GstEvent* event = (info->type & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) ? GST_PAD_PROBE_INFO_EVENT(info) : nullptr;
+    if (event && GST_EVENT_TYPE(event) != GST_EVENT_CAPS)
+        return GST_PAD_PROBE_PASS; // stream-start and tags go on; the held pad waits for the next
+    auto* build = static_cast<Build*>(data);
+    {
+        std::lock_guard lock(build->shared->mutex);
+        build->prerolled = true;
+    }
+    build->shared->changed.notify_all();
+    return GST_PAD_PROBE_OK;
+}
+
 // Watches what reaches the output, so that the end of the file is seen when the position
 // reaches the end of the last buffer, not only when the sink has drained its device.
 GstPadProbeReturn onOutputData(GstPad*, GstPadProbeInfo* info, gpointer data)
@@ -407,6 +427,8 @@ void releaseBuild(const std::shared_ptr<Build>& build)
         build->bus.reset();
     }
     build->volume = build->parser = build->output = build->convert = nullptr;
+    build->holdProbe = 0; // gone with the pad's deactivation
+    build->heldPad.reset();
     build->pipeline.reset();
 }
 
@@ -414,6 +436,7 @@ struct BuildOrder {
     bool tolerant = false;
     std::string location;
     double volume = 1.0;
+    bool deviceAtRun = false;
     SteadyClock::time_point deadline;
     GstAudioGraph::AssembledHook hook;
 };
@@ -434,6 +457,8 @@ AudioResult assembleAndPreroll(Build& build, const BuildOrder& order)
 
     build.pipeline = adoptElement(gst_pipeline_new("graph"));
     GstBin* bin = GST_BIN(build.pipeline.get());
+
+
     // Every element goes into the pipeline as soon as it exists, so that the release frees
     // whatever a failed build made.
     const char* missing = nullptr;
@@ -462,6 +487,12 @@ AudioResult assembleAndPreroll(Build& build, const BuildOrder& order)
 
     g_object_set(source, "location", order.location.c_str(), nullptr);
     g_object_set(build.volume, "volume", order.volume, nullptr);
+    if (order.deviceAtRun) {
+        // The stream opens when the output is given the format: hold that back until run().
+        build.heldPad.reset(gst_element_get_static_pad(build.volume, "src"));
+        build.holdProbe = gst_pad_add_probe(build.heldPad.get(), GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM,
+                                            onDecodedFormat, &build, nullptr);
+    }
 
     bool linked = false;
     if (!order.tolerant) {
@@ -606,6 +637,7 @@ void GstAudioGraph::startBuild(Chain chain, const std::u16string& path, GraphEve
     order.tolerant = chain == Chain::tolerant;
     order.location = toUtf8(path);
     order.volume = linearFactor(m_volume);
+    order.deviceAtRun = m_opensDeviceAtRun;
     order.deadline = SteadyClock::now() + m_prerollBound;
     order.hook = m_assembledHook;
     watchPreroll(m_shared, generation, m_prerollBound);
@@ -650,6 +682,9 @@ AudioResult GstAudioGraph::run()
         if (build->pipeline
             && gst_element_set_state(build->pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
             recordFault(*build, Fault {AudioError::stateChange, audioErrorText(AudioError::stateChange)});
+        // Only now does the output learn the format and open its stream.
+        if (build->holdProbe)
+            gst_pad_remove_probe(build->heldPad.get(), std::exchange(build->holdProbe, 0));
     });
     return AudioResult::success();
 }

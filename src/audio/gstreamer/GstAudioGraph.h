@@ -45,6 +45,7 @@ public:
     bool isFinished() override;
     void seekMs(int ms) override;
     std::u16string filePath() const override;
+    void setOpensDeviceAtRun(bool atRun) override { m_opensDeviceAtRun = atRun; }
 
     // For tests: how long a build may take to preroll.
     void setPrerollBound(std::chrono::milliseconds bound) { m_prerollBound = bound; }
@@ -80,6 +81,7 @@ private:
     int m_prerolledVolume = kFullVolume; // the volume of what waits in the sink
     bool m_running = false;
     bool m_seekedToEnd = false;
+    bool m_opensDeviceAtRun = false;
     std::int64_t m_lastPositionNs = 0;
     std::int64_t m_lastDurationNs = -1;
     AssembledHook m_assembledHook;

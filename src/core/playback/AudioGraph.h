@@ -70,6 +70,10 @@ public:
     virtual void build(const std::u16string& path, GraphEventSink* sink, GraphId graph) = 0;
     // The same with the more tolerant parser chain.
     virtual void buildAlternate(const std::u16string& path, GraphEventSink* sink, GraphId graph) = 0;
+    // For a graph that will wait, built, before it runs (a bell prepared ahead of its minute),
+    // set before the build: the file is opened and decoded up to the device, and the device's
+    // stream opens only in run(), since one opened early sounds as late as it waited.
+    virtual void setOpensDeviceAtRun(bool atRun) { (void)atRun; }
 
     // After a successful build report: starts playing without waiting for the device.
     virtual AudioResult run() = 0;

@@ -199,6 +199,7 @@ void PlayQueue::prepareUpcoming()
     m_prepared = std::move(prepared);
     AudioGraph& graph = *m_prepared->entry.request.graph;
     graph.setVolume(m_volume ? m_volume() : kFullVolume);
+    graph.setOpensDeviceAtRun(true);
     graph.build(file, this, m_prepared->entry.graphId);
 }
 
