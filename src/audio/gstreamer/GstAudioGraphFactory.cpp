@@ -3,6 +3,7 @@
 #include "gstreamer/GstAudioGraph.h"
 #include "gstreamer/GstAudioOutput.h"
 #include "gstreamer/GstHandles.h"
+#include "gstreamer/SerialWorker.h"
 
 #include <gst/gst.h>
 
@@ -47,10 +48,16 @@ bool registryHas(const std::string& factoryName)
 GstAudioGraphFactory::GstAudioGraphFactory(EventPoster& poster, ElementLookup lookup)
     : m_poster(poster)
     , m_lookup(lookup ? std::move(lookup) : ElementLookup(registryHas))
-    , m_alert(poster)
+    , m_alert(std::make_unique<GstAlertSound>(poster))
     , m_prerollBound(GstAudioGraph::kPrerollBound)
 {
     initialize();
+}
+
+GstAudioGraphFactory::~GstAudioGraphFactory()
+{
+    m_alert.reset();
+    gstaudio::waitForIdleWorkers(std::chrono::seconds(2));
 }
 
 void GstAudioGraphFactory::initialize()
@@ -109,7 +116,7 @@ MediaCheck GstAudioGraphFactory::probeFilterClasses()
 
 void GstAudioGraphFactory::playAlertSound(const std::filesystem::path& file)
 {
-    m_alert.play(file);
+    m_alert->play(file);
 }
 
 } // namespace sonavell

@@ -22,11 +22,13 @@ public:
     // through `poster`, which must outlive the factory and its graphs. `lookup` replaces GStreamer's registry
     // in probeFilterClasses (tests use it to stand for a broken installation).
     explicit GstAudioGraphFactory(EventPoster& poster, ElementLookup lookup = {});
+    // Gives the graphs released last up to two seconds to be set free.
+    ~GstAudioGraphFactory();
 
     std::unique_ptr<AudioGraph> createGraph() override;
     MediaCheck probeFilterClasses() override;
     void playAlertSound(const std::filesystem::path& file) override;
-    GstAlertSound& alertSound() { return m_alert; }
+    GstAlertSound& alertSound() { return *m_alert; }
     // For tests: how long the graphs made from now on may take to preroll.
     void setPrerollBound(std::chrono::milliseconds bound) { m_prerollBound = bound; }
 
@@ -40,7 +42,7 @@ public:
 private:
     EventPoster& m_poster;
     ElementLookup m_lookup;
-    GstAlertSound m_alert;
+    std::unique_ptr<GstAlertSound> m_alert;
     std::chrono::milliseconds m_prerollBound;
 };
 

@@ -2,6 +2,7 @@
 
 #include "gstreamer/GstHandles.h"
 
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 
@@ -17,6 +18,20 @@ namespace {
 
 using Queue = SerialWorker::Queue;
 
+// How many queues have a pool thread draining them.
+std::mutex g_busyMutex;
+std::condition_variable g_idle;
+int g_busyQueues = 0;
+
+void queueStopped()
+{
+    {
+        std::lock_guard lock(g_busyMutex);
+        --g_busyQueues;
+    }
+    g_idle.notify_all();
+}
+
 void drainQueue(gpointer data, gpointer)
 {
     std::unique_ptr<std::shared_ptr<Queue>> holder(static_cast<std::shared_ptr<Queue>*>(data));
@@ -27,6 +42,7 @@ void drainQueue(gpointer data, gpointer)
             std::lock_guard lock(queue.mutex);
             if (queue.tasks.empty()) {
                 queue.draining = false;
+                queueStopped();
                 return;
             }
             task = std::move(queue.tasks.front());
@@ -60,7 +76,17 @@ void SerialWorker::post(std::function<void()> task)
             return;
         m_queue->draining = true;
     }
+    {
+        std::lock_guard lock(g_busyMutex);
+        ++g_busyQueues;
+    }
     g_thread_pool_push(sharedPool(), new std::shared_ptr<Queue>(m_queue), nullptr);
+}
+
+bool waitForIdleWorkers(std::chrono::milliseconds bound)
+{
+    std::unique_lock lock(g_busyMutex);
+    return g_idle.wait_for(lock, bound, [] { return g_busyQueues == 0; });
 }
 
 void runAfter(std::chrono::milliseconds delay, std::function<void()> task)

@@ -21,6 +21,11 @@ private:
     std::shared_ptr<Queue> m_queue;
 };
 
+// Waits until no worker has a task left, at most `bound`; false when some still have. For
+// the end of the program, so that graphs released last are set free before it exits; a
+// sound server that does not answer costs the bound, not a hang.
+bool waitForIdleWorkers(std::chrono::milliseconds bound);
+
 // Runs the task once the delay has passed, on the thread of GStreamer's system clock, which
 // nothing of ours blocks. Keep the task short: post what it has to say.
 void runAfter(std::chrono::milliseconds delay, std::function<void()> task);
