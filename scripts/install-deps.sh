@@ -10,6 +10,8 @@ packages=(
   libicu-dev
   # user interface and online checks
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools libgl-dev
+  # the web console
+  qt6-httpserver-dev qt6-websockets-dev libsodium-dev chromium
   # audio
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio
@@ -18,14 +20,14 @@ packages=(
   mp3val
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  # fonts for the Chinese texts
-  fonts-wqy-microhei
+  # fonts for the Chinese texts, and Qt's own texts in Chinese
+  fonts-wqy-microhei qt6-translations-l10n
   # end-to-end tests with real parts
   pulseaudio pulseaudio-utils xvfb xauth faketime lame sox imagemagick
   # a notification area on the virtual display, for the program's figures
   wmdocker x11-utils
   # packaging checks
-  desktop-file-utils appstream dpkg-dev file
+  desktop-file-utils appstream dpkg-dev file lintian
   # start-at-login checks: GLib's launcher reads the autostart entry as desktops do
   libglib2.0-bin
 )

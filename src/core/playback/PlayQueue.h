@@ -55,6 +55,8 @@ public:
 
     // The folder's next file for the request by its order; empty when there is none.
     std::u16string pickFolderFile(PlayRequest& request);
+    // The progress text of a playing request, as its now-playing row shows it.
+    std::u16string progressText(const PlayRequest& request) const;
 
 private:
     // Where request.graph is on its way to sound.
@@ -97,7 +99,6 @@ private:
     bool runBuiltGraph(int index);
     int indexOfGraph(GraphId graph) const;
     std::u16string resolveFile(PlayRequest& request);
-    std::u16string progressText(const PlayRequest& request) const;
     // Stops (when it ran), tears down and frees the graph of the entry.
     static void releaseGraph(Entry& entry);
 

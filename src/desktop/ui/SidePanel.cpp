@@ -1,6 +1,7 @@
 #include "ui/SidePanel.h"
 
 #include "context/AppContext.h"
+#include "editing/PlanInput.h"
 #include "system/Settings.h"
 #include "ui/MessageBox.h"
 #include "ui/PreviewPlayer.h"
@@ -57,6 +58,14 @@ SidePanel::SidePanel(AppContext& app, QWidget* parent)
             [] { openLocalPath(settings::dataFolder() / "music"); });
     connect(m_ui->moreMusicButton, &QPushButton::clicked, this, [] { openWebPage(WebPage::music); });
     connect(m_ui->moreToolsButton, &QPushButton::clicked, this, [] { openWebPage(WebPage::tools); });
+    // Narrow margins, so that the longest progress line, "(100%)-(00:03:00/00:03:00)", fits on
+    // one line of the panel instead of breaking at its dash.
+    m_ui->previewStatus->document()->setDocumentMargin(2);
+    showWebPageState(m_ui->moreMusicButton, WebPage::music);
+    showWebPageState(m_ui->moreToolsButton, WebPage::tools);
+    // The picture stays as it is (greyed it would only look broken); its tooltip says why a
+    // click opens nothing.
+    m_ui->picture->setToolTip(webPageUnavailableReason(WebPage::picture));
     m_ui->picture->installEventFilter(this);
     // The boxes and texts are part of the free area: a press on them drags the window too.
     for (QWidget* child : findChildren<QWidget*>()) {
@@ -69,7 +78,7 @@ SidePanel::~SidePanel() = default;
 
 void SidePanel::handleDroppedPath(const QString& path)
 {
-    if (path.endsWith(QStringLiteral(".mp3"), Qt::CaseInsensitive))
+    if (hasMp3Extension(path.toStdU16String()))
         m_player->open(path);
     else if (m_alertSound)
         m_alertSound();
@@ -122,6 +131,7 @@ void SidePanel::showStatusText(const QString& text)
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     m_ui->previewStatus->setPlainText(shown);
+
 }
 
 void SidePanel::mousePressEvent(QMouseEvent* event)
