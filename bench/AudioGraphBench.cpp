@@ -3,7 +3,7 @@
 //
 // - PlaybackCpu/N: process CPU time per second of playback with N graphs playing the same
 //   file side by side, next to gst-launch-1.0 playing N copies through the same elements
-//   in one process; "ratio" is ours over gst-launch's (goal: at most 1.1). Both sides are
+//   in one process; "ratio" is ours over gst-launch's (goal: at most 1.05). Both sides are
 //   measured on the long file and on a one-second file, and the figures per second are the
 //   difference over the difference in length, so that start-up (gst-launch loads its
 //   registry and builds its pipeline, we build graphs) cancels out; "raw_ratio" keeps it.
