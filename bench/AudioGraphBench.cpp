@@ -22,7 +22,10 @@
 //   plan at 08:00, on a wall clock started at 07:59:56 that runs in real time; the delay from
 //   the minute to the device playing (the graph's position moving), over ten firings each
 //   with the next minute's bell prepared ahead ("prepared_*") and without ("unprepared_*"),
-//   side by side in alternation (goal: median at most 15 ms, p95 at most 25 ms).
+//   side by side in alternation with a cron-like peer that sleeps to the minute and starts
+//   gst-launch-1.0 on the same chain and sink (goal: median at most 15 ms, p95 at most 25 ms,
+//   at most half the peer's). The server's recording says how much later the peer was heard
+//   than ours ("peer_heard_later_ms"); "peer_median_ms" is ours plus that.
 //
 // SONAVELL_BENCH_SECONDS sets the length of the played file (default 10).
 
@@ -406,8 +409,13 @@ private:
     SteadyClock::time_point m_started;
 };
 
-// Milliseconds from 08:00:00 to the bell's graph playing; negative when it did not play.
-double fireAtTheMinute(bool prepared, int round)
+struct Firing {
+    SteadyClock::time_point minute; // when the minute began
+    double playingMs = -1;          // from then to the graph's position moving; -1: it never did
+};
+
+// One bell of a daily plan at 08:00 through the program's own wiring.
+Firing fireAtTheMinute(bool prepared, int round, const std::filesystem::path& file)
 {
     const std::filesystem::path folder = g_setup->folder / ("minute-" + std::to_string(round));
     test::QueuedEventPoster poster;
@@ -418,16 +426,17 @@ double fireAtTheMinute(bool prepared, int round)
     if (!prepared)
         app.playQueue.setUpcoming({});
     EverydayPlan plan = test::dailyPlan("bell", 8, 0);
-    setText(plan.content.contentPath, fromPath(g_setup->shortFile));
+    setText(plan.content.contentPath, fromPath(file));
     plan.content.limitByCount = 1;
     plan.content.limitValue = 1;
     app.plans.everyday() = {plan};
 
     clock.start(test::at(2024, 3, 4, 7, 59, 56));
-    const auto minute = clock.steadyAt(test::at(2024, 3, 4, 8, 0, 0));
+    Firing firing;
+    firing.minute = clock.steadyAt(test::at(2024, 3, 4, 8, 0, 0));
     TickDriver driver(clock, [&] { app.scheduler.tick(); }, [&] { app.playQueue.tick(); });
     // As the program's event loop: reports as they come, the tick when the timer fires.
-    const auto deadline = minute + 3s;
+    const auto deadline = firing.minute + 3s;
     auto playing = [&] { return app.playQueue.size() > 0 && app.playQueue.at(0).playing; };
     while (SteadyClock::now() < deadline && !playing()) {
         const auto tickAt = SteadyClock::now() + std::chrono::milliseconds(driver.msUntilNextTick());
@@ -439,44 +448,114 @@ double fireAtTheMinute(bool prepared, int round)
         if (!playing())
             driver.runTick();
     }
-    double delay = -1;
     while (SteadyClock::now() < deadline && app.playQueue.size() > 0 && app.playQueue.at(0).graph) {
         poster.drain();
         if (app.playQueue.at(0).graph->positionMs() > 0) {
-            delay = std::chrono::duration<double, std::milli>(SteadyClock::now() - minute).count();
+            firing.playingMs = std::chrono::duration<double, std::milli>(SteadyClock::now() - firing.minute).count();
             break;
         }
         std::this_thread::sleep_for(200us);
     }
-    if (delay < 0)
-        std::cerr << "round " << round << ": queued " << app.playQueue.size() << ", playing "
-                  << (app.playQueue.size() > 0 && app.playQueue.at(0).playing) << ", log lines "
-                  << app.playLog.logFile() << "\n";
+    std::this_thread::sleep_for(300ms); // enough of it to be heard in the recording
     app.playQueue.stopAllPlaying(PlayOutcome::UserStopped);
     poster.drainWithin(50ms);
-    return delay;
+    return firing;
+}
+
+// The cron-like peer: asleep until the minute, then gst-launch-1.0 plays the file through
+// the same chain to the same sink. Returns when the minute began.
+SteadyClock::time_point peerAtTheMinute(const std::filesystem::path& file)
+{
+    const auto minute = SteadyClock::now() + 500ms;
+    std::this_thread::sleep_until(minute);
+    test::runProgram({"gst-launch-1.0", "-q", "filesrc", "location=" + file.string(), "!", "id3demux", "!",
+                      "mpegaudioparse", "!", "mpg123audiodec", "!", "audioconvert", "!", "audioresample", "!",
+                      "volume", kLaunchVolume, "!", "pulsesink"});
+    return minute;
+}
+
+// Seconds into the recording at which the tone is first heard at or after `from`; -1 if not.
+double onsetOf(const test::PcmAudio& heard, int frequencyHz, double from)
+{
+    constexpr double kWindow = 0.002;
+    for (double at = std::max(0.0, from); at + kWindow <= std::min(heard.seconds(), from + 2.0); at += kWindow) {
+        if (heard.toneAmplitude(frequencyHz, at, at + kWindow) > 0.02)
+            return at;
+    }
+    return -1;
 }
 
 void OnTheMinute(benchmark::State& state)
 {
-    std::vector<double> prepared, unprepared;
+    const std::filesystem::path oursFile = g_setup->folder / "ours-880.mp3";
+    const std::filesystem::path peerFile = g_setup->folder / "peer-440.mp3";
+    if (!test::writeToneMp3(oursFile, {880, 1.0, 44100, 2, test::Mp3Encoder::lame, true, false})
+        || !test::writeToneMp3(peerFile, {440, 0.4, 44100, 2, test::Mp3Encoder::lame, true, false})) {
+        state.SkipWithError("could not make the files");
+        return;
+    }
+    const std::filesystem::path wav = g_setup->folder / "on-the-minute.wav";
+    std::string why;
+    if (!g_server->startRecording(wav, why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    const auto recordingStart = SteadyClock::now(); // the recording's own start is a little before
+    std::vector<Firing> prepared, unprepared;
+    std::vector<SteadyClock::time_point> peer;
     for (auto _ : state) {
         for (int round = 0; round < 10; ++round) {
-            prepared.push_back(fireAtTheMinute(true, 2 * round));
-            unprepared.push_back(fireAtTheMinute(false, 2 * round + 1));
+            prepared.push_back(fireAtTheMinute(true, 2 * round, oursFile));
+            peer.push_back(peerAtTheMinute(peerFile));
+            unprepared.push_back(fireAtTheMinute(false, 2 * round + 1, g_setup->shortFile));
         }
     }
+    std::this_thread::sleep_for(300ms);
+    g_server->stopRecording();
+
     auto quantile = [](std::vector<double> values, double q) {
+        if (values.empty())
+            return -1.0;
         std::sort(values.begin(), values.end());
         return values[std::size_t(double(values.size() - 1) * q + 0.5)];
     };
-    if (std::any_of(prepared.begin(), prepared.end(), [](double d) { return d < 0; })
-        || std::any_of(unprepared.begin(), unprepared.end(), [](double d) { return d < 0; }))
+    auto playingMs = [](const std::vector<Firing>& firings) {
+        std::vector<double> ms;
+        for (const Firing& firing : firings)
+            ms.push_back(firing.playingMs);
+        return ms;
+    };
+    const auto heard = test::readWav16(wav);
+    if (!heard) {
+        state.SkipWithError("no recording");
+        return;
+    }
+    // Heard delays share one unknown offset (where the recording really began), which their
+    // differences do not have.
+    auto heardMs = [&](SteadyClock::time_point minute, int frequencyHz) {
+        const double at = std::chrono::duration<double>(minute - recordingStart).count();
+        const double onset = onsetOf(*heard, frequencyHz, at - 0.3);
+        return onset < 0 ? 1e9 : (onset - at) * 1000;
+    };
+    std::vector<double> oursHeard, peerHeard;
+    for (const Firing& firing : prepared)
+        oursHeard.push_back(heardMs(firing.minute, 880));
+    for (const SteadyClock::time_point minute : peer)
+        peerHeard.push_back(heardMs(minute, 440));
+
+    const std::vector<double> preparedMs = playingMs(prepared);
+    const std::vector<double> unpreparedMs = playingMs(unprepared);
+    if (std::any_of(preparedMs.begin(), preparedMs.end(), [](double d) { return d < 0; })
+        || std::any_of(unpreparedMs.begin(), unpreparedMs.end(), [](double d) { return d < 0; }))
         state.SkipWithError("a bell did not play");
-    state.counters["prepared_median_ms"] = quantile(prepared, 0.5);
-    state.counters["prepared_p95_ms"] = quantile(prepared, 0.95);
-    state.counters["unprepared_median_ms"] = quantile(unprepared, 0.5);
-    state.counters["unprepared_p95_ms"] = quantile(unprepared, 0.95);
+    state.counters["prepared_median_ms"] = quantile(preparedMs, 0.5);
+    state.counters["prepared_p95_ms"] = quantile(preparedMs, 0.95);
+    state.counters["unprepared_median_ms"] = quantile(unpreparedMs, 0.5);
+    state.counters["unprepared_p95_ms"] = quantile(unpreparedMs, 0.95);
+    // The peer's delay as ours plus what it was heard later than ours.
+    const double peerLater = quantile(peerHeard, 0.5) - quantile(oursHeard, 0.5);
+    state.counters["peer_heard_later_ms"] = peerLater;
+    state.counters["peer_median_ms"] = quantile(preparedMs, 0.5) + peerLater;
 }
 BENCHMARK(OnTheMinute)->Iterations(1)->Unit(benchmark::kSecond);
 
