@@ -253,7 +253,9 @@ TEST(RealSoundServer, AGraphThatWaitedPrerolledSoundsAtOnceWhenRun)
     auto prepared = factory.createGraph();
     prepared->setOpensDeviceAtRun(true);
     ASSERT_TRUE(test::buildAndWait(*prepared, poster, sink, fromPath(bell), test::BuildWith::fixedChain, 1).ok());
-    std::this_thread::sleep_for(2s); // waiting for its minute
+    std::this_thread::sleep_for(1s); // waiting for its minute, and the volume changes meanwhile
+    prepared->setVolume(-600);
+    std::this_thread::sleep_for(1s);
     auto first = factory.createGraph();
     ASSERT_TRUE(test::buildAndWait(*first, poster, sink, fromPath(marker), test::BuildWith::fixedChain, 2).ok());
     ASSERT_TRUE(first->run().ok());
@@ -282,6 +284,8 @@ TEST(RealSoundServer, AGraphThatWaitedPrerolledSoundsAtOnceWhenRun)
     std::printf("run %.3f s apart, heard %.3f s apart\n", ranApart, heardApart);
     EXPECT_NEAR(heardApart, ranApart, 0.06) << "the prepared graph sounded late";
     EXPECT_NEAR(tones[1].toSeconds - tones[1].fromSeconds, 0.6, 0.08) << "and whole";
+    const double middle = (tones[1].fromSeconds + tones[1].toSeconds) / 2;
+    EXPECT_NEAR(heard->toneAmplitude(880, middle - 0.1, middle + 0.1), 0.5 * 0.501187, 0.03) << "at the new volume";
 }
 
 // The play queue on real graphs, driven as the program's event loop drives it, while the
