@@ -599,6 +599,25 @@ TEST_F(PreparedBellTest, AChangedOrVanishedPlanNeverUsesThePreparedGraph)
     expectGraphsReleasedCleanly();
 }
 
+TEST_F(PreparedBellTest, AFileNoChainTakesIsTriedOnceAheadAndFailsOnlyWhenItsRequestStarts)
+{
+    graphs.failBuild("bad.mp3", AudioError::notDecodable);
+    const fs::path bad = song("bad.mp3");
+    setUpcoming(u"bell", bad);
+    for (int i = 0; i < 4; ++i)
+        tick(); // 07:59:56 .. 07:59:59
+    EXPECT_THAT(graphs.filesOf("build"), ElementsAre("bad.mp3")) << "not again in every tick of the lead";
+    EXPECT_TRUE(logPane.rows.empty());
+    clock.advanceSeconds(1);
+    queue->enqueue(makeRequest(u"bell", bad, false, Limit::Plays, 2));
+    queue->tick();
+    graphs.deliverReports();
+    EXPECT_THAT(logMessages(), ElementsAre("名称：bell ◆ 播放失败 ◆ " + bad.string() + " ◆ "
+                                           + utf8(audioErrorText(AudioError::notDecodable))));
+    EXPECT_THAT(graphs.filesOf("build"), ElementsAre("bad.mp3", "bad.mp3"));
+    expectGraphsReleasedCleanly();
+}
+
 TEST_F(PreparedBellTest, ARequestWaitingBehindOthersStillTakesItsPreparedGraph)
 {
     test::FakeGraphScript slow;

@@ -213,8 +213,9 @@ void PlayQueue::onPreparedReport(const AudioResult& result)
         entry.request.graph->buildAlternate(entry.file, this, entry.graphId);
     } else {
         // Nothing is logged: the request has not even been queued. Its start builds again,
-        // the usual way, and ends it with the failure then.
-        dropPrepared();
+        // the usual way, and ends it with the failure then; until then it is not tried again.
+        releaseGraph(entry);
+        m_prepared->failed = true;
     }
 }
 
@@ -284,6 +285,8 @@ bool PlayQueue::startAt(int index)
 {
     Entry& entry = m_entries[std::size_t(index)];
     PlayRequest& request = entry.request;
+    if (m_prepared && m_prepared->failed && sameRequest(m_prepared->entry.request, request))
+        m_prepared.reset();
     if (m_prepared && sameRequest(m_prepared->entry.request, request)) {
         // The prepared request takes over: its file choice, its graph and where that is.
         Prepared prepared = std::move(*m_prepared);

@@ -40,7 +40,10 @@ public:
     using UpcomingRequest = std::function<std::optional<PlayRequest>(const SystemTime& minute)>;
     void setUpcoming(UpcomingRequest upcoming) { m_upcoming = std::move(upcoming); }
     // The request prepared for the next minute, if any; its graph may still be prerolling.
-    const PlayRequest* preparedRequest() const { return m_prepared ? &m_prepared->entry.request : nullptr; }
+    const PlayRequest* preparedRequest() const
+    {
+        return m_prepared && !m_prepared->failed ? &m_prepared->entry.request : nullptr;
+    }
     bool preparedIsReady() const { return m_prepared && m_prepared->ready; }
 
     void enqueue(PlayRequest request) override;
@@ -79,7 +82,8 @@ private:
     struct Prepared {
         Entry entry;
         SystemTime minute;
-        bool ready = false; // prerolled: it runs the moment its request starts
+        bool ready = false;  // prerolled: it runs the moment its request starts
+        bool failed = false; // both chains failed; its request builds again the usual way
     };
 
     // Each returns true when it ended the request (its entry is gone).
