@@ -25,7 +25,8 @@
 //   side by side in alternation with a cron-like peer that sleeps to the minute and starts
 //   gst-launch-1.0 on the same chain and sink (goal: median at most 15 ms, p95 at most 25 ms,
 //   at most half the peer's). The server's recording says how much later the peer was heard
-//   than ours ("peer_heard_later_ms"); "peer_median_ms" is ours plus that.
+//   than ours ("peer_heard_later_ms"); "peer_median_ms" is ours plus that. "largest_lists_*"
+//   are prepared firings with the bell among some 45,000 other plans and 51,000 holidays.
 //
 // SONAVELL_BENCH_SECONDS sets the length of the played file (default 10).
 
@@ -414,8 +415,35 @@ struct Firing {
     double playingMs = -1;          // from then to the graph's position moving; -1: it never did
 };
 
+// The largest lists the program is measured with, every plan at another minute than 08:00
+// (the first daily plan is the bell): 11,214 one-time, 12,264 daily, 11,275 weekly and
+// 10,866 monthly plans and 51,150 holidays, none of them today.
+void fillLargestLists(PlanStore& plans, const EverydayPlan& bell)
+{
+    auto otherMinute = [](std::size_t i) { return std::pair<int, int>(int(9 + i % 14), int(1 + i % 59)); };
+    for (std::size_t i = 0; i < 11'214; ++i)
+        plans.once().push_back(test::oncePlan("o" + std::to_string(i), test::at(2025, 1 + int(i % 12), 1 + int(i % 28), 9, 30)));
+    plans.everyday().push_back(bell);
+    for (std::size_t i = 1; i < 12'264; ++i) {
+        const auto [hour, minute] = otherMinute(i);
+        plans.everyday().push_back(test::dailyPlan("d" + std::to_string(i), hour, minute));
+    }
+    for (std::size_t i = 0; i < 11'275; ++i) {
+        const auto [hour, minute] = otherMinute(i);
+        plans.everyweek().push_back(test::weeklyPlan("w" + std::to_string(i), {int(i % 7)}, hour, minute));
+    }
+    for (std::size_t i = 0; i < 10'866; ++i) {
+        const auto [hour, minute] = otherMinute(i);
+        plans.everymonth().push_back(test::monthlyPlan("m" + std::to_string(i), 1 + int(i % 31), hour, minute));
+    }
+    for (std::size_t i = 0; i < 51'150; ++i) {
+        const SystemTime day = addSeconds(test::at(2030, 1, 1), std::uint32_t(i) * kSecondsPerDay);
+        plans.holiday().push_back(test::holiday("h" + std::to_string(i), day, day));
+    }
+}
+
 // One bell of a daily plan at 08:00 through the program's own wiring.
-Firing fireAtTheMinute(bool prepared, int round, const std::filesystem::path& file)
+Firing fireAtTheMinute(bool prepared, int round, const std::filesystem::path& file, bool largestLists = false)
 {
     const std::filesystem::path folder = g_setup->folder / ("minute-" + std::to_string(round));
     test::QueuedEventPoster poster;
@@ -429,7 +457,10 @@ Firing fireAtTheMinute(bool prepared, int round, const std::filesystem::path& fi
     setText(plan.content.contentPath, fromPath(file));
     plan.content.limitByCount = 1;
     plan.content.limitValue = 1;
-    app.plans.everyday() = {plan};
+    if (largestLists)
+        fillLargestLists(app.plans, plan);
+    else
+        app.plans.everyday() = {plan};
 
     clock.start(test::at(2024, 3, 4, 7, 59, 56));
     Firing firing;
@@ -501,13 +532,14 @@ void OnTheMinute(benchmark::State& state)
         return;
     }
     const auto recordingStart = SteadyClock::now(); // the recording's own start is a little before
-    std::vector<Firing> prepared, unprepared;
+    std::vector<Firing> prepared, unprepared, largest;
     std::vector<SteadyClock::time_point> peer;
     for (auto _ : state) {
         for (int round = 0; round < 10; ++round) {
-            prepared.push_back(fireAtTheMinute(true, 2 * round, oursFile));
+            prepared.push_back(fireAtTheMinute(true, 3 * round, oursFile));
             peer.push_back(peerAtTheMinute(peerFile));
-            unprepared.push_back(fireAtTheMinute(false, 2 * round + 1, g_setup->shortFile));
+            unprepared.push_back(fireAtTheMinute(false, 3 * round + 1, g_setup->shortFile));
+            largest.push_back(fireAtTheMinute(true, 3 * round + 2, g_setup->shortFile, true));
         }
     }
     std::this_thread::sleep_for(300ms);
@@ -545,6 +577,7 @@ void OnTheMinute(benchmark::State& state)
 
     const std::vector<double> preparedMs = playingMs(prepared);
     const std::vector<double> unpreparedMs = playingMs(unprepared);
+    const std::vector<double> largestMs = playingMs(largest);
     if (std::any_of(preparedMs.begin(), preparedMs.end(), [](double d) { return d < 0; })
         || std::any_of(unpreparedMs.begin(), unpreparedMs.end(), [](double d) { return d < 0; }))
         state.SkipWithError("a bell did not play");
@@ -552,6 +585,8 @@ void OnTheMinute(benchmark::State& state)
     state.counters["prepared_p95_ms"] = quantile(preparedMs, 0.95);
     state.counters["unprepared_median_ms"] = quantile(unpreparedMs, 0.5);
     state.counters["unprepared_p95_ms"] = quantile(unpreparedMs, 0.95);
+    state.counters["largest_lists_median_ms"] = quantile(largestMs, 0.5);
+    state.counters["largest_lists_p95_ms"] = quantile(largestMs, 0.95);
     // The peer's delay as ours plus what it was heard later than ours.
     const double peerLater = quantile(peerHeard, 0.5) - quantile(oursHeard, 0.5);
     state.counters["peer_heard_later_ms"] = peerLater;
