@@ -3,6 +3,7 @@
 #include "gstreamer/GstAudioGraph.h"
 #include "gstreamer/GstAudioOutput.h"
 #include "gstreamer/GstHandles.h"
+#include "gstreamer/GstPlaybackProbe.h"
 #include "gstreamer/SerialWorker.h"
 
 #include <gst/gst.h>
@@ -112,6 +113,11 @@ MediaCheck GstAudioGraphFactory::probeFilterClasses()
             return needed.resultWhenMissing;
     }
     return MediaCheck::complete;
+}
+
+std::unique_ptr<PlaybackProbe> GstAudioGraphFactory::createPlaybackProbe()
+{
+    return std::make_unique<GstPlaybackProbe>();
 }
 
 void GstAudioGraphFactory::playAlertSound(const std::filesystem::path& file)

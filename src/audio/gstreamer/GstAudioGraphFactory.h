@@ -28,6 +28,7 @@ public:
     std::unique_ptr<AudioGraph> createGraph() override;
     MediaCheck probeFilterClasses() override;
     void playAlertSound(const std::filesystem::path& file) override;
+    std::unique_ptr<PlaybackProbe> createPlaybackProbe() override;
     GstAlertSound& alertSound() { return *m_alert; }
     // For tests: how long the graphs made from now on may take to preroll.
     void setPrerollBound(std::chrono::milliseconds bound) { m_prerollBound = bound; }

@@ -15,6 +15,8 @@
 
 namespace sonavell {
 
+class PlaybackProbe; // schedule/Preflight.h
+
 // Volume on the scale of hundredths of a decibel.
 inline constexpr int kSilentVolume = -10000;
 inline constexpr int kFullVolume = 0;
@@ -107,6 +109,9 @@ public:
     // Plays a short alert file once, without waiting for it. Nothing plays when the file is
     // missing, empty or 1 MiB or more, or when no output device answers.
     virtual void playAlertSound(const std::filesystem::path& file) = 0;
+    // What the pre-flight check decodes files and opens the device with (on a worker
+    // thread). By default one that finds every file decodable and the device there.
+    virtual std::unique_ptr<PlaybackProbe> createPlaybackProbe();
 };
 
 // Runs a task on the user-interface thread; safe to call from any thread.
