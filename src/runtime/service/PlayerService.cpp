@@ -89,11 +89,11 @@ bool PlayerService::start()
     if (const std::u16string message = m_engine->loadOptions(); !message.empty())
         journal(QString::fromStdU16String(message).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     switch (app.audio.probeFilterClasses()) {
-    case 1: break;
-    case -1:
+    case MediaCheck::complete: break;
+    case MediaCheck::programPartMissing:
         journal(QStringLiteral("GStreamer lacks the MP3 decoder or the tag reader that playback needs; not playing"));
         return false;
-    default:
+    case MediaCheck::frameworkPartMissing:
         journal(QStringLiteral("GStreamer lacks the file source or the MPEG audio parser that playback needs; not playing"));
         return false;
     }
