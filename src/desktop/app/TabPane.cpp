@@ -1,5 +1,6 @@
 #include "app/TabPane.h"
 
+#include "ui/CoreTexts.h"
 #include "ui/Texts.h"
 #include "context/AppContext.h"
 #include "ui/MessageBox.h"
@@ -69,7 +70,7 @@ void TabPane::onTabChanged(int tab)
 
     const std::u16string message = m_app.options.save();
     if (!message.empty())
-        MessageBox::error(this, QString::fromStdU16String(message));
+        MessageBox::error(this, shownText(message));
 }
 
 } // namespace sonavell

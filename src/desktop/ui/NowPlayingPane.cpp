@@ -1,5 +1,6 @@
 #include "ui/NowPlayingPane.h"
 
+#include "ui/CoreTexts.h"
 #include "ui/Texts.h"
 #include "playback/PlayQueue.h"
 #include "ui/PlanRowTexts.h"
@@ -74,7 +75,7 @@ void NowPlayingPane::appendRow(const std::u16string& planName, const std::u16str
 void NowPlayingPane::setProgress(int row, const std::u16string& text)
 {
     if (QTableWidgetItem* item = m_list->item(row, 1))
-        item->setText(QString::fromStdU16String(text));
+        item->setText(shownText(text));
 }
 
 void NowPlayingPane::removeRow(int row)

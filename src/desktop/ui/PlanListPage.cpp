@@ -1,5 +1,6 @@
 #include "ui/PlanListPage.h"
 
+#include "ui/CoreTexts.h"
 #include "ui/Texts.h"
 #include "context/AppContext.h"
 #include "ui/MessageBox.h"
@@ -284,7 +285,7 @@ void PlanListPage::save()
 {
     const SaveResult result = m_app.plans.save(m_kind);
     if (!result.ok)
-        MessageBox::error(this, QString::fromStdU16String(result.message));
+        MessageBox::error(this, shownText(result.message));
 }
 
 } // namespace sonavell

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "ui/CoreTexts.h"
 #include "ui/Texts.h"
 #include "calendar/Calendar.h"
 #include "ui/FileDialog.h"
@@ -86,7 +87,7 @@ bool PreviewPlayer::open(const QString& givenPath)
     makeWritable(path + QStringLiteral(".bak"));
 
     if (!m_factory.findDefaultAudioRenderer()) {
-        MessageBox::error(m_owner, qText(audioErrorText(AudioError::noAudioHardware)));
+        MessageBox::error(m_owner, shownText(audioErrorText(AudioError::noAudioHardware)));
         return false;
     }
 
@@ -100,7 +101,7 @@ bool PreviewPlayer::open(const QString& givenPath)
             m_repair(path);
         graph = buildGraph(path, result);
         if (!graph) {
-            MessageBox::error(m_owner, texts::loadFailed().arg(qText(result.text)));
+            MessageBox::error(m_owner, texts::loadFailed().arg(shownText(result.text)));
             return false;
         }
     }
@@ -110,7 +111,7 @@ bool PreviewPlayer::open(const QString& givenPath)
     result = graph->run();
     if (!result.ok()) {
         freeGraph(graph);
-        MessageBox::error(m_owner, texts::playFailed().arg(qText(result.text)));
+        MessageBox::error(m_owner, texts::playFailed().arg(shownText(result.text)));
         return false;
     }
 
@@ -172,7 +173,7 @@ void PreviewPlayer::onGraphNotify(int message, std::uint64_t instance)
     if (!event.found)
         return;
     close();
-    MessageBox::error(m_owner, texts::playError().arg(qText(event.error.text)));
+    MessageBox::error(m_owner, texts::playError().arg(shownText(event.error.text)));
 }
 
 void PreviewPlayer::setVolume(int volume)

@@ -1,0 +1,17 @@
+#pragma once
+// The texts that the core makes for showing (refusals of an edit, file failures, playing
+// progress, audio errors), in the program's language. The core and the files it writes keep
+// their Chinese; only what a window shows is translated.
+
+#include <QString>
+
+#include <string_view>
+
+namespace sonavell {
+
+// `coreText` in the program's language: a known text or one that begins with a known text
+// (an audio error with its detail appended) is translated, with its numbers, paths and detail
+// kept; any other text is shown as it is.
+QString shownText(std::u16string_view coreText);
+
+} // namespace sonavell
