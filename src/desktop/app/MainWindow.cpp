@@ -83,13 +83,27 @@ MainWindow::MainWindow(AppContext& app, QWidget* parent)
     m_tabPane = new TabPane(app, client);
 
     m_tray = new TrayIcon(this);
-    // The desktop's usual size for a new main window: most of the screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        resize((screen->availableGeometry().size() * 3 / 4).expandedTo(minimumSize()));
+        applyDefaultSize(screen->availableGeometry().size());
     layOutPanes();
 }
 
 MainWindow::~MainWindow() = default;
+
+QSize MainWindow::defaultSize(QSize available)
+{
+    return (available * 3 / 4).expandedTo(kRoomyDefaultSize).boundedTo(available).expandedTo(
+        QSize(kMinimumWidth, kMinimumHeight));
+}
+
+void MainWindow::applyDefaultSize(QSize available)
+{
+    resize(defaultSize(available));
+    const int leftWidth = width() - kSidePanelWidth;
+    m_tabPane->fitColumnsTo(leftWidth);
+    m_nowPlaying->fitColumnsTo(leftWidth);
+    layOutPanes();
+}
 
 QAction* MainWindow::addCommand(QMenu* menu, const QString& text, Command command)
 {

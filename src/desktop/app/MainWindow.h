@@ -32,6 +32,14 @@ public:
 
     static constexpr int kMinimumWidth = 600;
     static constexpr int kMinimumHeight = 505;
+    // A default size that shows every column of the plan lists (216 + 1,195 pixels and the
+    // lists' frames) and five rows in each lower pane, where the screen is that large.
+    static constexpr QSize kRoomyDefaultSize {1440, 720};
+    // The size of a new window on a screen with `available` room: the desktop's usual three
+    // quarters, made roomy where the screen allows.
+    static QSize defaultSize(QSize available);
+    // Takes the default size for `available` room and fits the lists' columns into it.
+    void applyDefaultSize(QSize available);
 
     explicit MainWindow(AppContext& app, QWidget* parent = nullptr);
     ~MainWindow() override;

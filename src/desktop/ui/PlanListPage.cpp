@@ -113,6 +113,15 @@ QAction* PlanListPage::action(Command command) const
     return m_actions.value(command, nullptr);
 }
 
+void PlanListPage::fitColumnsTo(int pageWidth)
+{
+    if (!isPlanPage())
+        return;
+    constexpr int kContentColumn = 4;
+    const int margins = layout()->contentsMargins().left() + layout()->contentsMargins().right();
+    setColumnWidths(widthsFitting(columnWidths(), pageWidth - margins, kContentColumn));
+}
+
 QVector<int> PlanListPage::columnWidths() const
 {
     QVector<int> widths;

@@ -44,6 +44,9 @@ public:
     // The widths of the columns, left to right.
     QVector<int> columnWidths() const;
     void setColumnWidths(const QVector<int>& widths);
+    // A plan page narrows its content column so that every column shows in `pageWidth`,
+    // where a little narrowing is enough; the holiday page keeps its widths.
+    void fitColumnsTo(int pageWidth);
 
     // Grays or enables the menu's items for the current selection and list.
     void updateMenu();
