@@ -1,0 +1,62 @@
+#include "DialogTour.h"
+
+#include "DialogTestSupport.h"
+#include "ModalWatcher.h"
+#include "online/OnlineChecks.h"
+#include "plans/PlanKind.h"
+#include "ui/DateRangeDialog.h"
+#include "ui/DateTimeDialog.h"
+#include "ui/InfoDialogs.h"
+#include "ui/PlanDialogs.h"
+
+#include <QApplication>
+#include <QTimer>
+
+namespace sonavell::test {
+
+QStringList allDialogNames()
+{
+    return {
+        QStringLiteral("OncePlanDialog"), QStringLiteral("EverydayPlanDialog"),
+        QStringLiteral("EveryweekPlanDialog"), QStringLiteral("EverymonthPlanDialog"),
+        QStringLiteral("HolidayEditDialog"), QStringLiteral("DateRangeDialog"),
+        QStringLiteral("DateTimeDialog"), QStringLiteral("backupNoteDialog"),
+        QStringLiteral("aboutDialog"), QStringLiteral("autostartDialog"),
+        QStringLiteral("newVersionDialog"),
+    };
+}
+
+QStringList tourDialogs(AppContext& app, QWidget* owner, const std::function<void(QDialog*)>& inspect)
+{
+    QStringList seen;
+    const auto visit = [&](const QString& name, const std::function<void()>& open) {
+        ModalWatcher watcher(name, [&](QDialog* dialog) {
+            inspect(dialog);
+            seen.append(dialog->objectName());
+            dialog->reject();
+        });
+        // A dialog of another name is not the watcher's: it ends here instead of hanging.
+        QTimer bound;
+        bound.setSingleShot(true);
+        QObject::connect(&bound, &QTimer::timeout, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->done(-1);
+        });
+        bound.start(15000);
+        open();
+    };
+    FakePlanPage page;
+    const QStringList names = allDialogNames();
+    for (int kind = 0; kind < 5; ++kind)
+        visit(names[kind], [&] { runAddPlanDialog(PlanKind(kind), app, page, owner); });
+    const SystemTime now { 2024, 3, 5, 1, 8, 0, 0, 0 };
+    visit(names[5], [&] { DateRangeDialog(DateRange { now, now }, owner).exec(); });
+    visit(names[6], [&] { DateTimeDialog(now, owner).exec(); });
+    visit(names[7], [&] { runBackupNoteDialog(app, owner); });
+    visit(names[8], [&] { runAboutDialog(owner); });
+    visit(names[9], [&] { runAutostartDialog(owner); });
+    visit(names[10], [&] { runNewVersionDialog(OnlineChecks::Answer::newVersion, owner); });
+    return seen;
+}
+
+} // namespace sonavell::test
