@@ -73,6 +73,10 @@
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>播放计划（文件）存储位置</source>
+        <translation>Folder of the plan files</translation>
+    </message>
 </context>
 <context>
     <name>DateRangeDialog</name>
@@ -96,6 +100,14 @@
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>从</source>
+        <translation>From</translation>
+    </message>
+    <message>
+        <source>到</source>
+        <translation>To</translation>
+    </message>
 </context>
 <context>
     <name>DateTimeDialog</name>
@@ -110,6 +122,14 @@
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>日期</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
     </message>
 </context>
 <context>
@@ -209,6 +229,22 @@
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>小时</source>
+        <translation>Hour</translation>
+    </message>
+    <message>
+        <source>分钟</source>
+        <translation>Minute</translation>
+    </message>
+    <message>
+        <source>限制日期范围</source>
+        <translation>Date range</translation>
     </message>
 </context>
 <context>
@@ -312,6 +348,26 @@
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>几号</source>
+        <translation>Day of the month</translation>
+    </message>
+    <message>
+        <source>小时</source>
+        <translation>Hour</translation>
+    </message>
+    <message>
+        <source>分钟</source>
+        <translation>Minute</translation>
+    </message>
+    <message>
+        <source>限制日期范围</source>
+        <translation>Date range</translation>
     </message>
 </context>
 <context>
@@ -444,6 +500,22 @@
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>小时</source>
+        <translation>Hour</translation>
+    </message>
+    <message>
+        <source>分钟</source>
+        <translation>Minute</translation>
+    </message>
+    <message>
+        <source>限制日期范围</source>
+        <translation>Date range</translation>
+    </message>
 </context>
 <context>
     <name>HolidayEditDialog</name>
@@ -475,6 +547,18 @@
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>节假日名称</source>
+        <translation>Holiday</translation>
+    </message>
+    <message>
+        <source>开始日期</source>
+        <translation>First day</translation>
+    </message>
+    <message>
+        <source>结束日期</source>
+        <translation>Last day</translation>
+    </message>
 </context>
 <context>
     <name>NewVersionDialog</name>
@@ -489,6 +573,10 @@
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>新版本说明</source>
+        <translation>About the new version</translation>
     </message>
 </context>
 <context>
@@ -577,6 +665,14 @@
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
 </context>
 <context>
     <name>RepairDialog</name>
@@ -646,6 +742,10 @@ EasyTAG: edit MP3 tags</translation>
     <message>
         <source>更多…</source>
         <translation>More…</translation>
+    </message>
+    <message>
+        <source>试听状态</source>
+        <translation>Preview status</translation>
     </message>
 </context>
 <context>
@@ -748,7 +848,7 @@ EasyTAG: edit MP3 tags</translation>
     </message>
     <message>
         <source>定时开机、关机、重启 	 请使用系统的电源管理或计划任务</source>
-        <translation>Scheduled power-on, shut-down, restart 	 Use the system's power management or scheduled tasks</translation>
+        <translation>Scheduled power-on, shut-down, restart 	 Use the system&apos;s power management or scheduled tasks</translation>
     </message>
     <message>
         <source>最小化到托盘</source>
@@ -792,7 +892,7 @@ EasyTAG: edit MP3 tags</translation>
     </message>
     <message>
         <source>Sonavell 的新品牌</source>
-        <translation>Sonavell's new brand</translation>
+        <translation>Sonavell&apos;s new brand</translation>
     </message>
     <message>
         <source>%1（%2）</source>
@@ -1105,6 +1205,18 @@ EasyTAG: edit MP3 tags</translation>
     <message>
         <source>已发布新版本</source>
         <translation>A new version has been released</translation>
+    </message>
+    <message>
+        <source>播放计划</source>
+        <translation>Plans</translation>
+    </message>
+    <message>
+        <source>正在播放</source>
+        <translation>Playing</translation>
+    </message>
+    <message>
+        <source>运行日志</source>
+        <translation>Log</translation>
     </message>
 </context>
 </TS>

@@ -19,6 +19,7 @@ TabPane::TabPane(AppContext& app, QWidget* parent)
     setObjectName(QStringLiteral("tabPane"));
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("tabControl"));
+    m_tabs->setAccessibleName(texts::plansName());
     m_tabs->setDocumentMode(false);
     m_tabs->setUsesScrollButtons(true);
     auto* layout = new QVBoxLayout(this);

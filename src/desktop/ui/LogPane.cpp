@@ -33,6 +33,7 @@ LogPane::LogPane(std::filesystem::path logFile, QWidget* parent)
     };
     m_list = new QTableWidget(0, 3, this);
     m_list->setObjectName(QStringLiteral("logList"));
+    m_list->setAccessibleName(texts::logName());
     configureReportView(m_list, QAbstractItemView::SingleSelection);
     for (int c = 0; c < 3; ++c) {
         m_list->setHorizontalHeaderItem(c, cell(columns[c].header));

@@ -41,6 +41,7 @@ NowPlayingPane::NowPlayingPane(PlayQueue& queue, QWidget* parent)
     setObjectName(QStringLiteral("nowPlayingPane"));
     m_list = new QTableWidget(0, int(columns().size()), this);
     m_list->setObjectName(QStringLiteral("nowPlayingList"));
+    m_list->setAccessibleName(texts::playingName());
     configureReportView(m_list, QAbstractItemView::SingleSelection);
     for (int c = 0; c < columns().size(); ++c) {
         m_list->setHorizontalHeaderItem(c, cell(columns()[c].header, columns()[c].alignment));

@@ -39,6 +39,12 @@ inline const QString playingTitleHint() { return t("（终止：请在列表框�
 inline const QString logTitle() { return t("运行日志："); }
 inline const QString logTitleHint() { return t("（更多日志：请在列表框中点击鼠标右键）"); }
 
+// Names for assistive technology of the panes' lists, which show no title of their own; a
+// plan list is named by its tab.
+inline const QString plansName() { return t("播放计划"); }
+inline const QString playingName() { return t("正在播放"); }
+inline const QString logName() { return t("运行日志"); }
+
 // The tooltip of a web entry that has no address to open.
 inline const QString webPageNotSet() { return t("未设置此网页的地址，无法打开"); }
 
