@@ -968,11 +968,11 @@ EasyTAG: edit MP3 tags</translation>
     </message>
     <message>
         <source>已启用</source>
-        <translation>Enabled</translation>
+        <translation>On</translation>
     </message>
     <message>
         <source>已禁用</source>
-        <translation>Disabled</translation>
+        <translation>Off</translation>
     </message>
     <message>
         <source>不限制</source>
@@ -1217,6 +1217,54 @@ EasyTAG: edit MP3 tags</translation>
     <message>
         <source>运行日志</source>
         <translation>Log</translation>
+    </message>
+    <message>
+        <source>成功完成</source>
+        <translation>Completed</translation>
+    </message>
+    <message>
+        <source>找不到播放内容</source>
+        <translation>Content not found</translation>
+    </message>
+    <message>
+        <source>用户终止播放</source>
+        <translation>Stopped by the user</translation>
+    </message>
+    <message>
+        <source>播放失败</source>
+        <translation>Could not play</translation>
+    </message>
+    <message>
+        <source>播放异常</source>
+        <translation>Playback went wrong</translation>
+    </message>
+    <message>
+        <source>关机终止播放</source>
+        <translation>Stopped at shut-down</translation>
+    </message>
+    <message>
+        <source>名称：%1 ◆ 成功完成 ◆ %2 ◆ %3</source>
+        <translation>Plan: %1 ◆ Completed ◆ %2 ◆ %3</translation>
+    </message>
+    <message>
+        <source>名称：%1 ◆ 找不到播放内容：%2</source>
+        <translation>Plan: %1 ◆ Content not found: %2</translation>
+    </message>
+    <message>
+        <source>名称：%1 ◆ 用户终止播放 ◆ %2</source>
+        <translation>Plan: %1 ◆ Stopped by the user ◆ %2</translation>
+    </message>
+    <message>
+        <source>名称：%1 ◆ 播放失败 ◆ %2 ◆ %3</source>
+        <translation>Plan: %1 ◆ Could not play ◆ %2 ◆ %3</translation>
+    </message>
+    <message>
+        <source>名称：%1 ◆ 播放异常 ◆ %2 ◆ %3</source>
+        <translation>Plan: %1 ◆ Playback went wrong ◆ %2 ◆ %3</translation>
+    </message>
+    <message>
+        <source>名称：%1 ◆ 关机终止播放 ◆ %2</source>
+        <translation>Plan: %1 ◆ Stopped at shut-down ◆ %2</translation>
     </message>
 </context>
 </TS>

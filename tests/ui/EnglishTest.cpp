@@ -10,6 +10,9 @@
 #include "app/TabPane.h"
 #include "editing/PlanEditor.h"
 #include "playback/AudioGraph.h"
+#include "playback/PlayLog.h"
+#include "playback/PlayOutcome.h"
+#include "ui/LogPane.h"
 #include "ui/CoreTexts.h"
 #include "ui/PlanListPage.h"
 #include "ui/PlanRowTexts.h"
@@ -26,6 +29,7 @@
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -298,7 +302,39 @@ private slots:
         QCOMPARE(shownText(core.toStdU16String()), shown);
     }
 
-    // The English window writes the same Chinese into the play log as the Chinese one.
+    // The log pane shows an entry in English, its detail (a limit, an error) included;
+    // the plan's name and path stay as they are.
+    void logEntriesInEnglish_data()
+    {
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("message");
+        const QString head = QString::fromUtf16(u"Plan: 早操 ◆ ");
+        QTest::newRow("completed") << int(PlayOutcome::Completed) << QString::fromUtf16(u"3 次") << "Completed"
+                                   << head + "Completed ◆ /音乐/a.mp3 ◆ 3 times";
+        QTest::newRow("failed") << int(PlayOutcome::PlayFailed)
+                                << QString::fromStdU16String(audioErrorText(AudioError::fileNotFound)) << "Could not play"
+                                << head + "Could not play ◆ /音乐/a.mp3 ◆ The file was not found or cannot be read.";
+        QTest::newRow("not found") << int(PlayOutcome::ContentNotFound) << QString() << "Content not found"
+                                   << head + "Content not found: /音乐/a.mp3";
+        QTest::newRow("shut down") << int(PlayOutcome::ShutdownStopped) << QString() << "Stopped at shut-down"
+                                   << head + "Stopped at shut-down ◆ /音乐/a.mp3";
+    }
+
+    void logEntriesInEnglish()
+    {
+        QFETCH(int, outcome);
+        QFETCH(QString, detail);
+        QFETCH(QString, category);
+        QFETCH(QString, message);
+        const auto logged = PlayOutcome(outcome);
+        QCOMPARE(shownLogCategory(categoryText(logged)), category);
+        QCOMPARE(shownLogMessage(PlayLog::messageText(logged, u"早操", u"/音乐/a.mp3", detail.toStdU16String())), message);
+    }
+
+    // The English window shows a stopped plan in English and writes the same Chinese into
+    // the play log as the Chinese one.
     void storedFilesKeepTheirChinese()
     {
         AppFixture f;
@@ -307,7 +343,11 @@ private slots:
         f.context().playQueue.stopAt(0);
         const QStringList lines = f.logLines();
         QVERIFY(!lines.isEmpty());
-        QVERIFY2(lines.last().contains(QString::fromUtf16(u"名称：早操 ◆ ")), qPrintable(lines.last()));
+        QVERIFY2(lines.last().contains(QString::fromUtf16(u"名称：早操 ◆ 用户终止播放 ◆ ")), qPrintable(lines.last()));
+        QTableWidget* shown = f.app().mainWindow()->logPane()->list();
+        QVERIFY(shown->rowCount() > 0);
+        QCOMPARE(shown->item(shown->rowCount() - 1, 1)->text(), QStringLiteral("Stopped by the user"));
+        QVERIFY(shown->item(shown->rowCount() - 1, 2)->text().startsWith(QString::fromUtf16(u"Plan: 早操 ◆ Stopped by the user ◆ ")));
     }
 };
 

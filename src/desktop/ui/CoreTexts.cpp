@@ -5,6 +5,7 @@
 #include "playback/AudioGraph.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <vector>
 
@@ -33,11 +34,12 @@ QRegularExpression patternOf(const QString& core)
 struct CoreText {
     QRegularExpression core;
     const QString (*shown)();
+    bool endsInDetail = false; // the last placeholder is a detail, itself translated
 };
 
-CoreText known(std::u16string_view core, const QString (*shown)())
+CoreText known(std::u16string_view core, const QString (*shown)(), bool endsInDetail = false)
 {
-    return { patternOf(QString::fromStdU16String(std::u16string(core))), shown };
+    return { patternOf(QString::fromStdU16String(std::u16string(core))), shown, endsInDetail };
 }
 
 const std::vector<CoreText>& coreTexts()
@@ -65,25 +67,98 @@ const std::vector<CoreText>& coreTexts()
     return table;
 }
 
+// The play log's categories and messages; the detail at the end of a message is a limit
+// ("1 次") or an audio error.
+const std::vector<CoreText>& logTexts()
+{
+    static const std::vector<CoreText> table {
+        known(u"成功完成", texts::logCompleted),
+        known(u"找不到播放内容", texts::logContentNotFound),
+        known(u"用户终止播放", texts::logUserStopped),
+        known(u"播放失败", texts::logPlayFailed),
+        known(u"播放异常", texts::logPlayError),
+        known(u"关机终止播放", texts::logShutdownStopped),
+    };
+    return table;
+}
+
+const std::vector<CoreText>& logMessages()
+{
+    static const std::vector<CoreText> table {
+        known(u"名称：%1 ◆ 成功完成 ◆ %2 ◆ %3", texts::logCompletedMessage, true),
+        known(u"名称：%1 ◆ 找不到播放内容：%2", texts::logContentNotFoundMessage),
+        known(u"名称：%1 ◆ 用户终止播放 ◆ %2", texts::logUserStoppedMessage),
+        known(u"名称：%1 ◆ 播放失败 ◆ %2 ◆ %3", texts::logPlayFailedMessage, true),
+        known(u"名称：%1 ◆ 播放异常 ◆ %2 ◆ %3", texts::logPlayErrorMessage, true),
+        known(u"名称：%1 ◆ 关机终止播放 ◆ %2", texts::logShutdownStoppedMessage),
+    };
+    return table;
+}
+
+// A detail at the end of a log message: a whole limit text, or anything shownText knows.
+QString shownDetail(const QString& detail)
+{
+    static const QRegularExpression times(QStringLiteral("^(\\d+) 次$"));
+    static const QRegularExpression seconds(QStringLiteral("^(\\d+) 秒$"));
+    if (const auto match = times.match(detail); match.hasMatch())
+        return texts::limitTimes().arg(match.captured(1));
+    if (const auto match = seconds.match(detail); match.hasMatch())
+        return texts::limitSeconds().arg(match.captured(1));
+    return shownText(detail.toStdU16String());
+}
+
+// `text` by the first entry of `table` that matches it.
+QString translated(const QString& text, const std::vector<CoreText>& table)
+{
+    for (const CoreText& known : table) {
+        const QRegularExpressionMatch match = known.core.match(text);
+        if (!match.hasMatch())
+            continue;
+        const int rest = match.lastCapturedIndex();
+        QStringList parts;
+        for (int part = 1; part < rest; ++part)
+            parts << match.captured(part);
+        if (known.endsInDetail && !parts.isEmpty())
+            parts.last() = shownDetail(parts.last());
+        // In one pass, so that a %1 inside a path is not taken for a placeholder.
+        QString shown = known.shown();
+        switch (parts.size()) {
+        case 1: shown = shown.arg(parts[0]); break;
+        case 2: shown = shown.arg(parts[0], parts[1]); break;
+        case 3: shown = shown.arg(parts[0], parts[1], parts[2]); break;
+        default: break;
+        }
+        return shown + match.captured(rest);
+    }
+    return text;
+}
+
+QString qs(std::u16string_view text)
+{
+    return QString::fromStdU16String(std::u16string(text));
+}
+
 } // namespace
 
 QString shownText(std::u16string_view coreText)
 {
-    const QString text = QString::fromStdU16String(std::u16string(coreText));
-    for (const CoreText& known : coreTexts()) {
-        const QRegularExpressionMatch match = known.core.match(text);
-        if (!match.hasMatch())
-            continue;
-        // In one pass, so that a %1 inside a path is not taken for a placeholder.
-        const int rest = match.lastCapturedIndex();
-        QString shown = known.shown();
-        if (rest == 2)
-            shown = shown.arg(match.captured(1));
-        else if (rest == 3)
-            shown = shown.arg(match.captured(1), match.captured(2));
-        return shown + match.captured(rest);
+    return translated(qs(coreText), coreTexts());
+}
+
+QString shownLogCategory(std::u16string_view category)
+{
+    const QString text = qs(category);
+    for (const CoreText& known : logTexts()) {
+        // Whole categories only: the table's patterns also take a text that merely begins so.
+        if (const auto match = known.core.match(text); match.hasMatch() && match.captured(1).isEmpty())
+            return known.shown();
     }
     return text;
+}
+
+QString shownLogMessage(std::u16string_view message)
+{
+    return translated(qs(message), logMessages());
 }
 
 } // namespace sonavell

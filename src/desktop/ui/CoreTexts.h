@@ -14,4 +14,9 @@ namespace sonavell {
 // kept; any other text is shown as it is.
 QString shownText(std::u16string_view coreText);
 
+// A play log entry's category and message, as the log pane shows them; playLog.txt keeps the
+// Chinese. Unknown ones are shown as they are.
+QString shownLogCategory(std::u16string_view category);
+QString shownLogMessage(std::u16string_view message);
+
 } // namespace sonavell

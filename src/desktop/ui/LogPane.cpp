@@ -1,5 +1,6 @@
 #include "ui/LogPane.h"
 
+#include "ui/CoreTexts.h"
 #include "ui/Texts.h"
 #include "ui/DesktopLinks.h"
 #include "ui/ReportView.h"
@@ -53,8 +54,8 @@ void LogPane::appendRow(const std::u16string& time, const std::u16string& catego
     const int row = m_list->rowCount();
     m_list->insertRow(row);
     m_list->setItem(row, 0, cell(QString::fromStdU16String(time)));
-    m_list->setItem(row, 1, cell(QString::fromStdU16String(category)));
-    m_list->setItem(row, 2, cell(QString::fromStdU16String(message)));
+    m_list->setItem(row, 1, cell(shownLogCategory(category)));
+    m_list->setItem(row, 2, cell(shownLogMessage(message)));
     m_list->scrollToItem(m_list->item(row, 0), QAbstractItemView::EnsureVisible);
 }
 

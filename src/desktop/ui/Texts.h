@@ -150,6 +150,20 @@ inline const QString audioTimeout() { return t("媒体管道在规定时间内�
 inline const QString audioStreamError() { return t("播放过程中发生错误。"); }
 inline const QString audioNotBuilt() { return t("播放链尚未建立。"); }
 inline const QString audioUnknown() { return t("未知错误。"); }
+// Play log entries in the log pane: the categories, then the messages (%1 the plan's name,
+// %2 its content, %3 the limit or the error).
+inline const QString logCompleted() { return t("成功完成"); }
+inline const QString logContentNotFound() { return t("找不到播放内容"); }
+inline const QString logUserStopped() { return t("用户终止播放"); }
+inline const QString logPlayFailed() { return t("播放失败"); }
+inline const QString logPlayError() { return t("播放异常"); }
+inline const QString logShutdownStopped() { return t("关机终止播放"); }
+inline const QString logCompletedMessage() { return t("名称：%1 ◆ 成功完成 ◆ %2 ◆ %3"); }
+inline const QString logContentNotFoundMessage() { return t("名称：%1 ◆ 找不到播放内容：%2"); }
+inline const QString logUserStoppedMessage() { return t("名称：%1 ◆ 用户终止播放 ◆ %2"); }
+inline const QString logPlayFailedMessage() { return t("名称：%1 ◆ 播放失败 ◆ %2 ◆ %3"); }
+inline const QString logPlayErrorMessage() { return t("名称：%1 ◆ 播放异常 ◆ %2 ◆ %3"); }
+inline const QString logShutdownStoppedMessage() { return t("名称：%1 ◆ 关机终止播放 ◆ %2"); }
 
 // Start-at-login dialog.
 inline const QString autostartNotSet() { return t("当前状态：未设置开机自动运行"); }
