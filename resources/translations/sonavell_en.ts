@@ -991,10 +991,6 @@ EasyTAG: edit MP3 tags</translation>
         <translation>Day %1 of every month at %2:%3</translation>
     </message>
     <message>
-        <source>%1 次</source>
-        <translation>%1 times</translation>
-    </message>
-    <message>
         <source>%1 秒</source>
         <translation>%1 s</translation>
     </message>
@@ -1132,7 +1128,7 @@ EasyTAG: edit MP3 tags</translation>
     </message>
     <message>
         <source>正在播放第 %1/%2 次</source>
-        <translation>Playing %1 of %2 times</translation>
+        <translation>Playing time %1 of %2</translation>
     </message>
     <message>
         <source>已播放 %1/%2 秒</source>
@@ -1265,6 +1261,13 @@ EasyTAG: edit MP3 tags</translation>
     <message>
         <source>名称：%1 ◆ 关机终止播放 ◆ %2</source>
         <translation>Plan: %1 ◆ Stopped at shut-down ◆ %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 次</source>
+        <translation>
+            <numerusform>%n time</numerusform>
+            <numerusform>%n times</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

@@ -274,6 +274,8 @@ private slots:
         content.limitByCount = 1;
         content.limitValue = 3;
         QCOMPARE(limitText(content), QStringLiteral("3 times"));
+        content.limitValue = 1;
+        QCOMPARE(limitText(content), QStringLiteral("1 time"));
     }
 
     // What the core says is shown in English, with its paths, numbers and details kept
@@ -287,7 +289,7 @@ private slots:
         QTest::newRow("dates") << q(kEndBeforeStartMessage) << "The last day must not lie before the first day";
         QTest::newRow("write failure") << QString::fromUtf16(u"写文件失败：\n/home/a%1b/once.dat\n\nPermission denied")
                                        << "Could not write the file:\n/home/a%1b/once.dat\n\nPermission denied";
-        QTest::newRow("progress by count") << QString::fromUtf16(u"正在播放第 2/3 次") << "Playing 2 of 3 times";
+        QTest::newRow("progress by count") << QString::fromUtf16(u"正在播放第 2/3 次") << "Playing time 2 of 3";
         QTest::newRow("progress by time") << QString::fromUtf16(u"已播放 75/600 秒") << "Played 75 of 600 s";
         QTest::newRow("audio error with detail")
             << q(audioFailure(AudioError::notDecodable, u"mpegaudioparse").text)

@@ -101,7 +101,7 @@ QString shownDetail(const QString& detail)
     static const QRegularExpression times(QStringLiteral("^(\\d+) 次$"));
     static const QRegularExpression seconds(QStringLiteral("^(\\d+) 秒$"));
     if (const auto match = times.match(detail); match.hasMatch())
-        return texts::limitTimes().arg(match.captured(1));
+        return texts::limitTimes(match.captured(1).toInt());
     if (const auto match = seconds.match(detail); match.hasMatch())
         return texts::limitSeconds().arg(match.captured(1));
     return shownText(detail.toStdU16String());

@@ -65,7 +65,7 @@ QString whenText(const EverymonthPlan& plan)
 
 QString limitText(const PlanContent& content)
 {
-    return (content.limitByCount != 0 ? texts::limitTimes() : texts::limitSeconds()).arg(content.limitValue);
+    return content.limitByCount != 0 ? texts::limitTimes(content.limitValue) : texts::limitSeconds().arg(content.limitValue);
 }
 
 QString orderText(bool randomOrder)

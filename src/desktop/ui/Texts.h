@@ -10,6 +10,11 @@ namespace sonavell::texts {
 // A text of the table in the program's language. Its Chinese is the source text of the
 // translations (lupdate reads t() as tr(), in the context of this namespace).
 inline QString t(const char* text) { return QCoreApplication::translate("sonavell::texts", text); }
+// The same for a text with a count: %n in it stands for `count`, in the form of its number.
+inline QString t(const char* text, const char* disambiguation, int count)
+{
+    return QCoreApplication::translate("sonavell::texts", text, disambiguation, count);
+}
 // A Chinese text as it stands, never translated: what tests compare the shown texts with.
 inline QString t(const char16_t* text) { return QString::fromUtf16(text); }
 
@@ -97,7 +102,7 @@ inline const QString noDateLimit() { return t("不限制"); }
 inline const QString whenEveryday() { return t("每天的%1点%2分"); }
 inline const QString whenEveryweek() { return t("%1点%2分（周%3）"); }
 inline const QString whenEverymonth() { return t("每月%1号的%2点%3分"); }
-inline const QString limitTimes() { return t("%1 次"); }
+inline const QString limitTimes(int count) { return t("%n 次", nullptr, count); }
 inline const QString limitSeconds() { return t("%1 秒"); }
 inline const QString menuAdd() { return t("添加…"); }
 inline const QString menuModify() { return t("修改…"); }
