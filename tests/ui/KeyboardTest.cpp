@@ -14,6 +14,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QMenu>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -89,6 +92,22 @@ private:
     bool m_done = false;
 };
 
+// The controls of `dialog` that Tab should reach: enabled, shown, taking the focus by Tab; of
+// a group of radio buttons only the checked one, since the arrows move within the group.
+QSet<QWidget*> tabStops(QDialog* dialog)
+{
+    QSet<QWidget*> stops;
+    for (QWidget* widget : dialog->findChildren<QWidget*>()) {
+        if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisibleTo(dialog) || !widget->isEnabled()
+            || widget->focusProxy())
+            continue;
+        if (auto* radio = qobject_cast<QRadioButton*>(widget); radio && radio->autoExclusive() && !radio->isChecked())
+            continue;
+        stops.insert(widget);
+    }
+    return stops;
+}
+
 } // namespace
 
 class KeyboardTest : public QObject {
@@ -109,6 +128,48 @@ private slots:
         for (const QString& control : unnamed)
             qWarning("no accessible name: %s", qPrintable(control));
         QVERIFY(unnamed.isEmpty());
+    }
+
+    // In every dialog Tab reaches each control and Escape closes it; the menus open by
+    // their Alt keys.
+    void dialogsAndMenusByKeys()
+    {
+        AppFixture f;
+        QVERIFY(f.start());
+        MainWindow* window = f.app().mainWindow();
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QStringList faults;
+        const QStringList seen = test::tourDialogs(f.context(), window, [&](QDialog* dialog) {
+            dialog->activateWindow();
+            if (!QTest::qWaitForWindowActive(dialog))
+                return faults.append(dialog->objectName() + QStringLiteral(": not active"));
+            const QSet<QWidget*> stops = tabStops(dialog);
+            QSet<QWidget*> reached;
+            for (int i = 0; i < 2 * stops.size() + 2 && focused(); ++i) {
+                reached.insert(focused());
+                QTest::keyClick(focused(), Qt::Key_Tab);
+            }
+            for (QWidget* stop : stops - reached)
+                faults.append(dialog->objectName() + QStringLiteral(": Tab never reaches ") + stop->objectName());
+            QTest::keyClick(focused() ? focused() : dialog, Qt::Key_Escape);
+            if (dialog->isVisible())
+                faults.append(dialog->objectName() + QStringLiteral(": Escape leaves it open"));
+        });
+        QCOMPARE(seen, test::allDialogNames());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        const QList<QAction*> menus = window->menuBar()->actions();
+        for (int i = 0; i < menus.size(); ++i) {
+            const Qt::Key key = i == 0 ? Qt::Key_O : Qt::Key_H;
+            QTest::keyClick(window, key, Qt::AltModifier);
+            QTRY_VERIFY(menus[i]->menu()->isVisible());
+            QTest::keyClick(menus[i]->menu(), Qt::Key_Escape);
+            QTRY_VERIFY(!menus[i]->menu()->isVisible());
+        }
     }
 
     // Tab to the plan list, Ctrl+Shift+Tab to the daily page, Shift+F10 for the list's menu,
