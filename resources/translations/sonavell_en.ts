@@ -734,9 +734,9 @@ LAME：把 WAV 编码成 MP3
 mp3val：检查并修复 MP3 文件
 EasyTAG：编辑 MP3 标签</source>
         <translation>Audacity: record and cut music
-SoX: convert, make signal tones
+SoX: convert, make tones
 LAME: encode WAV as MP3
-mp3val: check and repair MP3 files
+mp3val: check and fix MP3
 EasyTAG: edit MP3 tags</translation>
     </message>
     <message>
