@@ -561,6 +561,61 @@
     </message>
 </context>
 <context>
+    <name>HolidayImportDialog</name>
+    <message>
+        <source>从日历文件导入节假日</source>
+        <translation>Import holidays from a calendar file</translation>
+    </message>
+    <message>
+        <source>重复事件展开范围:</source>
+        <translation>Repeating events from:</translation>
+    </message>
+    <message>
+        <source>至</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <source>节假日名称</source>
+        <translation>Holiday</translation>
+    </message>
+    <message>
+        <source>开始日期</source>
+        <translation>First day</translation>
+    </message>
+    <message>
+        <source>结束日期</source>
+        <translation>Last day</translation>
+    </message>
+    <message>
+        <source>说明</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>提示：“一次性定时播放”不受此影响</source>
+        <translation>Note: one-time plans still play on holidays</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>展开范围起点</source>
+        <translation>Repeating events from</translation>
+    </message>
+    <message>
+        <source>展开范围终点</source>
+        <translation>Repeating events to</translation>
+    </message>
+    <message>
+        <source>日历中的节假日</source>
+        <translation>Holidays in the calendar</translation>
+    </message>
+</context>
+<context>
     <name>NewVersionDialog</name>
     <message>
         <source>Sonavell 发布新版</source>
@@ -1268,6 +1323,40 @@ EasyTAG: edit MP3 tags</translation>
             <numerusform>%n time</numerusform>
             <numerusform>%n times</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>从日历文件导入…</source>
+        <translation>Import from a calendar file…</translation>
+    </message>
+    <message>
+        <source>导出为日历文件…</source>
+        <translation>Export as a calendar file…</translation>
+    </message>
+    <message>
+        <source>iCalendar 日历文件 (*.ics *.ical);;所有文件 (*)</source>
+        <translation>iCalendar files (*.ics *.ical);;All files (*)</translation>
+    </message>
+    <message>
+        <source>节假日.ics</source>
+        <translation>holidays.ics</translation>
+    </message>
+    <message>
+        <source>日历文件：%1</source>
+        <translation>Calendar file: %1</translation>
+    </message>
+    <message>
+        <source>列表中已有</source>
+        <translation>Already in the list</translation>
+    </message>
+    <message>
+        <source>将添加选中的 %1 个，共 %2 个（列表中已有的 %3 个未选中）</source>
+        <translation>%1 of %2 checked will be added (%3 already in the list are not checked)</translation>
+    </message>
+    <message>
+        <source>已导出 %1 个节假日到：
+%2</source>
+        <translation>Exported %1 holidays to:
+%2</translation>
     </message>
 </context>
 </TS>

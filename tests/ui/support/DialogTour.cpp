@@ -6,6 +6,7 @@
 #include "plans/PlanKind.h"
 #include "ui/DateRangeDialog.h"
 #include "ui/DateTimeDialog.h"
+#include "ui/HolidayImportDialog.h"
 #include "ui/InfoDialogs.h"
 #include "ui/PlanDialogs.h"
 
@@ -19,7 +20,7 @@ QStringList allDialogNames()
     return {
         QStringLiteral("OncePlanDialog"), QStringLiteral("EverydayPlanDialog"),
         QStringLiteral("EveryweekPlanDialog"), QStringLiteral("EverymonthPlanDialog"),
-        QStringLiteral("HolidayEditDialog"), QStringLiteral("DateRangeDialog"),
+        QStringLiteral("HolidayEditDialog"), QStringLiteral("HolidayImportDialog"), QStringLiteral("DateRangeDialog"),
         QStringLiteral("DateTimeDialog"), QStringLiteral("backupNoteDialog"),
         QStringLiteral("aboutDialog"), QStringLiteral("autostartDialog"),
         QStringLiteral("newVersionDialog"),
@@ -49,13 +50,19 @@ QStringList tourDialogs(AppContext& app, QWidget* owner, const std::function<voi
     const QStringList names = allDialogNames();
     for (int kind = 0; kind < 5; ++kind)
         visit(names[kind], [&] { runAddPlanDialog(PlanKind(kind), app, page, owner); });
+    visit(names[5], [&] {
+        const std::string calendar = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\n"
+                                     "UID:a@test\r\nDTSTART;VALUE=DATE:20240404\r\nDTEND;VALUE=DATE:20240407\r\n"
+                                     "SUMMARY:Qingming\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        HolidayImportDialog(calendar, QStringLiteral("holidays.ics"), {}, ical::defaultSpan(2024), owner).exec();
+    });
     const SystemTime now { 2024, 3, 5, 1, 8, 0, 0, 0 };
-    visit(names[5], [&] { DateRangeDialog(DateRange { now, now }, owner).exec(); });
-    visit(names[6], [&] { DateTimeDialog(now, owner).exec(); });
-    visit(names[7], [&] { runBackupNoteDialog(app, owner); });
-    visit(names[8], [&] { runAboutDialog(owner); });
-    visit(names[9], [&] { runAutostartDialog(owner); });
-    visit(names[10], [&] { runNewVersionDialog(OnlineChecks::Answer::newVersion, owner); });
+    visit(names[6], [&] { DateRangeDialog(DateRange { now, now }, owner).exec(); });
+    visit(names[7], [&] { DateTimeDialog(now, owner).exec(); });
+    visit(names[8], [&] { runBackupNoteDialog(app, owner); });
+    visit(names[9], [&] { runAboutDialog(owner); });
+    visit(names[10], [&] { runAutostartDialog(owner); });
+    visit(names[11], [&] { runNewVersionDialog(OnlineChecks::Answer::newVersion, owner); });
     return seen;
 }
 
