@@ -126,7 +126,7 @@ QList<Message> messagesOf(const QString& tsFile)
         if (xml.name() == u"name") {
             context = elementText(xml);
         } else if (xml.name() == u"message") {
-            messages.append({ context });
+            messages.append(Message { context, {}, {}, false });
         } else if (xml.name() == u"source" && !messages.isEmpty()) {
             messages.last().source = elementText(xml);
         } else if (xml.name() == u"translation" && !messages.isEmpty()) {

@@ -54,6 +54,11 @@ QWidget* focused()
     return QApplication::focusWidget();
 }
 
+bool focusedIs(const char* objectName)
+{
+    return focused() && focused()->objectName() == QLatin1String(objectName);
+}
+
 // Presses `key` on the focused widget until `reached` holds, at most `limit` times.
 bool pressUntil(Qt::Key key, Qt::KeyboardModifiers modifiers, const std::function<bool()>& reached, int limit = 40)
 {
@@ -203,10 +208,14 @@ private slots:
         QTest::keyClick(menu, Qt::Key_Down);
         QCOMPARE(menu->activeAction(), page->action(PlanListPage::Add));
         NextModal fillIn([&](QWidget* dialog) {
+            // Shown modal, the dialog is active at once under a window manager; here it may
+            // take a moment.
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            QTRY_VERIFY(focusedIs("nameEdit"));
             QTest::keyClicks(focused(), QStringLiteral("Bell"));
-            QVERIFY(pressUntil(Qt::Key_Tab, Qt::NoModifier, [&] { return focused()->objectName() == u"hourEdit"; }));
+            QVERIFY(pressUntil(Qt::Key_Tab, Qt::NoModifier, [] { return focusedIs("hourEdit"); }));
             QTest::keyClicks(focused(), QStringLiteral("8"));
-            QVERIFY(pressUntil(Qt::Key_Tab, Qt::NoModifier, [&] { return focused()->objectName() == u"fileEdit"; }));
+            QVERIFY(pressUntil(Qt::Key_Tab, Qt::NoModifier, [] { return focusedIs("fileEdit"); }));
             QTest::keyClicks(focused(), music);
             QTest::keyClick(focused(), Qt::Key_Return);
             QVERIFY(!dialog->isVisible());
@@ -229,7 +238,10 @@ private slots:
         QTRY_VERIFY(menu->isVisible());
         QVERIFY(pressUntil(Qt::Key_Down, Qt::NoModifier,
                            [&] { return menu->activeAction() == page->action(PlanListPage::Delete); }, 10));
-        NextModal confirm([](QWidget* question) { QTest::keyClick(question, Qt::Key_Y); });
+        NextModal confirm([](QWidget* question) {
+            QVERIFY(QTest::qWaitForWindowActive(question));
+            QTest::keyClick(question, Qt::Key_Y);
+        });
         QTest::keyClick(menu, Qt::Key_Return);
         QVERIFY(confirm.done());
         QCOMPARE(plans.everyday().size(), std::size_t(0));
