@@ -1358,5 +1358,89 @@ EasyTAG: edit MP3 tags</translation>
         <translation>Exported %1 holidays to:
 %2</translation>
     </message>
+    <message>
+        <source>播放日程…</source>
+        <translation>Run sheet…</translation>
+    </message>
+    <message>
+        <source>播放日程</source>
+        <translation>Run sheet</translation>
+    </message>
+    <message>
+        <source>天数：</source>
+        <translation>Days:</translation>
+    </message>
+    <message>
+        <source>过去 7 天</source>
+        <translation>Past 7 days</translation>
+    </message>
+    <message>
+        <source>今后</source>
+        <translation>Coming</translation>
+    </message>
+    <message>
+        <source>导出 CSV…</source>
+        <translation>Export CSV…</translation>
+    </message>
+    <message>
+        <source>导出日历…</source>
+        <translation>Export calendar…</translation>
+    </message>
+    <message>
+        <source>打印…</source>
+        <translation>Print…</translation>
+    </message>
+    <message>
+        <source>导出 PDF…</source>
+        <translation>Export PDF…</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>日历文件 (*.ics)</source>
+        <translation>Calendar files (*.ics)</translation>
+    </message>
+    <message>
+        <source>PDF 文件 (*.pdf)</source>
+        <translation>PDF files (*.pdf)</translation>
+    </message>
+    <message>
+        <source>时间,类型,名称,内容,限制,状态</source>
+        <translation>Time,Kind,Name,Content,Limit,State</translation>
+    </message>
+    <message>
+        <source>▲ 提醒 %1 条（双击查看播放日程）</source>
+        <translation>▲ %1 notices (double-click for the run sheet)</translation>
+    </message>
+    <message>
+        <source>一次</source>
+        <translation>Once</translation>
+    </message>
+    <message>
+        <source>每天</source>
+        <translation>Daily</translation>
+    </message>
+    <message>
+        <source>每周</source>
+        <translation>Weekly</translation>
+    </message>
+    <message>
+        <source>每月</source>
+        <translation>Monthly</translation>
+    </message>
+    <message>
+        <source>将播放</source>
+        <translation>Will play</translation>
+    </message>
+    <message>
+        <source>节假日：%1</source>
+        <translation>Holiday: %1</translation>
+    </message>
+    <message>
+        <source>预检警告：%1</source>
+        <translation>Pre-flight warning: %1</translation>
+    </message>
 </context>
 </TS>

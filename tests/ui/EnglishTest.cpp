@@ -304,6 +304,26 @@ private slots:
         QCOMPARE(shownText(core.toStdU16String()), shown);
     }
 
+    // The run sheet's window shows its kinds, limits and states in English, whole cells only.
+    void runSheetCellsInEnglish_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("kind") << QString::fromUtf16(u"每周") << "Weekly";
+        QTest::newRow("limit") << QString::fromUtf16(u"600 秒") << "600 s";
+        QTest::newRow("state") << QString::fromUtf16(u"将播放") << "Will play";
+        QTest::newRow("holiday") << QString::fromUtf16(u"节假日：清明节") << QString::fromUtf16(u"Holiday: 清明节");
+        QTest::newRow("past outcome") << QString::fromUtf16(u"用户终止播放") << "Stopped by the user";
+        QTest::newRow("not whole") << QString::fromUtf16(u"每周一次") << QString::fromUtf16(u"每周一次");
+    }
+
+    void runSheetCellsInEnglish()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QString, shown);
+        QCOMPARE(shownRunSheetCell(cell), shown);
+    }
+
     // The log pane shows an entry in English, its detail (a limit, an error) included;
     // the plan's name and path stay as they are.
     void logEntriesInEnglish_data()

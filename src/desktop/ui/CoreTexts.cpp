@@ -133,6 +133,21 @@ QString translated(const QString& text, const std::vector<CoreText>& table)
     return text;
 }
 
+// The run sheet's cells, each matched whole.
+const std::vector<CoreText>& runSheetCells()
+{
+    static const std::vector<CoreText> table {
+        known(u"一次", texts::kindOnce),
+        known(u"每天", texts::kindEveryday),
+        known(u"每周", texts::kindEveryweek),
+        known(u"每月", texts::kindEverymonth),
+        known(u"将播放", texts::willPlay),
+        known(u"节假日：%1", texts::onHoliday),
+        known(u"预检警告：%1", texts::preflightWarning),
+    };
+    return table;
+}
+
 QString qs(std::u16string_view text)
 {
     return QString::fromStdU16String(std::u16string(text));
@@ -159,6 +174,16 @@ QString shownLogCategory(std::u16string_view category)
 QString shownLogMessage(std::u16string_view message)
 {
     return translated(qs(message), logMessages());
+}
+
+QString shownRunSheetCell(const QString& cell)
+{
+    for (const CoreText& known : runSheetCells()) {
+        if (const auto match = known.core.match(cell); match.hasMatch() && match.captured(match.lastCapturedIndex()).isEmpty())
+            return translated(cell, { known });
+    }
+    const QString category = shownLogCategory(cell.toStdU16String());
+    return category != cell ? category : shownDetail(cell);
 }
 
 } // namespace sonavell

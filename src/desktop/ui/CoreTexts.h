@@ -19,4 +19,8 @@ QString shownText(std::u16string_view coreText);
 QString shownLogCategory(std::u16string_view category);
 QString shownLogMessage(std::u16string_view message);
 
+// A kind, limit or state cell of the run sheet, as its window shows it: a plan kind, a limit
+// ("3 次"), an occurrence's state or a play log category. Unknown ones are shown as they are.
+QString shownRunSheetCell(const QString& cell);
+
 } // namespace sonavell

@@ -59,6 +59,7 @@ inline const QString menuAutostart() { return t("开机自动运行…"); }
 inline const QString menuBackup() { return t("播放计划备份与恢复…"); }
 inline const QString menuPreventSleep() { return t("防止电脑待机、休眠、睡眠 \t 控制面板→电源选项"); }
 inline const QString menuTimedPower() { return t("定时开机、关机、重启 \t 请使用系统的电源管理或计划任务"); }
+inline const QString menuRunSheet() { return t("播放日程…"); }
 inline const QString menuToTray() { return t("最小化到托盘"); }
 inline const QString menuExit() { return t("退出"); }
 inline const QString menuHelp() { return t("帮助(&H)"); }
@@ -190,5 +191,28 @@ inline const QString autostartEntryFile() { return t("启动项文件：%1"); }
 inline const QString newVersionCaption() { return t("Sonavell 发布新版"); }
 inline const QString versionObsolete() { return t("此版本已被废弃"); }
 inline const QString versionNew() { return t("已发布新版本"); }
+
+// The run sheet and the notices.
+inline const QString runSheetTitle() { return t("播放日程"); }
+inline const QString runSheetDays() { return t("天数："); }
+inline const QString runSheetPast() { return t("过去 7 天"); }
+inline const QString runSheetUpcoming() { return t("今后"); }
+inline const QString runSheetExportCsv() { return t("导出 CSV…"); }
+inline const QString runSheetExportCalendar() { return t("导出日历…"); }
+inline const QString runSheetPrint() { return t("打印…"); }
+inline const QString runSheetPdf() { return t("导出 PDF…"); }
+inline const QString runSheetCsvFilter() { return t("CSV 文件 (*.csv)"); }
+inline const QString runSheetCalendarFilter() { return t("日历文件 (*.ics)"); }
+inline const QString runSheetPdfFilter() { return t("PDF 文件 (*.pdf)"); }
+inline const QString runSheetColumns() { return t("时间,类型,名称,内容,限制,状态"); }
+// The run sheet's kinds and states, as its window shows them.
+inline const QString kindOnce() { return t("一次"); }
+inline const QString kindEveryday() { return t("每天"); }
+inline const QString kindEveryweek() { return t("每周"); }
+inline const QString kindEverymonth() { return t("每月"); }
+inline const QString willPlay() { return t("将播放"); }
+inline const QString onHoliday() { return t("节假日：%1"); }
+inline const QString preflightWarning() { return t("预检警告：%1"); }
+inline const QString noticeMark(int count) { return t("▲ 提醒 %1 条（双击查看播放日程）").arg(count); }
 
 } // namespace sonavell::texts

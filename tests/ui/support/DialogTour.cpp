@@ -2,6 +2,7 @@
 
 #include "DialogTestSupport.h"
 #include "ModalWatcher.h"
+#include "context/AppContext.h"
 #include "online/OnlineChecks.h"
 #include "plans/PlanKind.h"
 #include "ui/DateRangeDialog.h"
@@ -9,6 +10,7 @@
 #include "ui/HolidayImportDialog.h"
 #include "ui/InfoDialogs.h"
 #include "ui/PlanDialogs.h"
+#include "ui/RunSheetDialog.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -23,7 +25,7 @@ QStringList allDialogNames()
         QStringLiteral("HolidayEditDialog"), QStringLiteral("HolidayImportDialog"), QStringLiteral("DateRangeDialog"),
         QStringLiteral("DateTimeDialog"), QStringLiteral("backupNoteDialog"),
         QStringLiteral("aboutDialog"), QStringLiteral("autostartDialog"),
-        QStringLiteral("newVersionDialog"),
+        QStringLiteral("newVersionDialog"), QStringLiteral("runSheetDialog"),
     };
 }
 
@@ -63,6 +65,10 @@ QStringList tourDialogs(AppContext& app, QWidget* owner, const std::function<voi
     visit(names[9], [&] { runAboutDialog(owner); });
     visit(names[10], [&] { runAutostartDialog(owner); });
     visit(names[11], [&] { runNewVersionDialog(OnlineChecks::Answer::newVersion, owner); });
+    visit(names[12], [&] {
+        const std::filesystem::path log = app.playLog.logFile();
+        runRunSheetDialog(app.plans, app.clock, log, log.parent_path() / "noticeLog.txt", nullptr, owner);
+    });
     return seen;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Opens every dialog of the program in turn over a started program, so that a test can look
-// at each while it is open: the edit dialogs of the five kinds, the holiday import, the date pickers, the notes
-// of the Operations and Help menus and the new-version dialog.
+// at each while it is open: the edit dialogs of the five kinds, the holiday import, the date
+// pickers, the notes of the Operations and Help menus, the new-version dialog and the run sheet.
 
 #include <QDialog>
 #include <QStringList>
