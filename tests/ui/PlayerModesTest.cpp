@@ -82,7 +82,7 @@ private slots:
         QVERIFY(service->tryAcquire("sonavelld"));
         QVERIFY(f.start());
         QCOMPARE(f.app().mode(), Application::Mode::editor);
-        QVERIFY(f.app().mainWindow()->windowTitle().contains(QStringLiteral("由后台服务播放")));
+        QVERIFY(f.app().mainWindow()->windowTitle().endsWith(texts::serviceIsPlaying()));
         QVERIFY(f.app().tickTimer() == nullptr);
         QVERIFY(!f.app().engine()->isPlaying());
 

@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "ui/CoreTexts.h"
 #include "ui/Texts.h"
 #include "app/MainWindow.h"
 #include "app/TrayIcon.h"
@@ -139,7 +140,7 @@ bool Application::start(const QStringList& arguments)
     // The texts are compiled in. Options first: loading them also creates playLog.txt.
     AppContext& app = *m_context;
     if (const std::u16string message = m_engine->loadOptions(); !message.empty())
-        MessageBox::error(nullptr, QString::fromStdU16String(message));
+        MessageBox::error(nullptr, shownText(message));
     if (m_mode == Mode::player)
         m_engine->loadPlans();
     else
@@ -200,7 +201,7 @@ bool Application::start(const QStringList& arguments)
 void Application::startEditing()
 {
     // The title says who plays; the caption is also the tray's tooltip.
-    m_window->setWindowTitle(m_window->windowTitle() + QStringLiteral(" — 由后台服务播放"));
+    m_window->setWindowTitle(m_window->windowTitle() + texts::serviceIsPlaying());
 
     // Pages show what the plan files hold whenever another program changes them, but never
     // under an open dialog or menu, which may hold a row of the list being replaced.
