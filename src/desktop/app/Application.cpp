@@ -99,8 +99,10 @@ bool Application::start()
 
     // The texts are compiled in. Options first: loading them also creates playLog.txt.
     AppContext& app = *m_context;
+    app.options.removeStaleTemporaries();
     if (const std::u16string message = app.options.load(); !message.empty())
         MessageBox::error(nullptr, QString::fromStdU16String(message));
+    app.plans.cleanUpInterruptedSaves();
     for (PlanKind kind : kAllPlanKinds)
         app.plans.load(kind);
 #ifdef __GLIBC__
