@@ -1,0 +1,114 @@
+// The HTTP client of the network module against servers that never stop sending: an endless
+// body is cut at the size bound, endless header fields at the size or the time bound, and in
+// both cases the connection is dropped and the request ends.
+
+#include "EndlessHttpServer.h"
+#include "http/HttpGetter.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+using namespace sonavell;
+using test::EndlessHttpServer;
+
+Q_DECLARE_METATYPE(EndlessHttpServer::Endless)
+
+class HttpGetterTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+            qunsetenv(name);
+    }
+
+    void endlessAnswersAreCutAndDropped_data()
+    {
+        QTest::addColumn<EndlessHttpServer::Endless>("endless");
+        QTest::addColumn<int>("timeLimitMs");
+        // The time limit far beyond the test's bound: only the size can end these.
+        QTest::newRow("body, size bound") << EndlessHttpServer::Endless::body << 600'000;
+        QTest::newRow("headers, size bound") << EndlessHttpServer::Endless::headers << 600'000;
+        QTest::newRow("slow headers, time bound") << EndlessHttpServer::Endless::slowHeaders << 1'000;
+    }
+
+    void endlessAnswersAreCutAndDropped()
+    {
+        QFETCH(EndlessHttpServer::Endless, endless);
+        QFETCH(int, timeLimitMs);
+        EndlessHttpServer server(endless);
+        QVERIFY(server.listening());
+        std::unique_ptr<HttpGetter> getter = loadHttpGetter({QStringLiteral(SONAVELL_BINARY_DIR)});
+        QVERIFY(getter);
+        AnswerBounds bounds;
+        bounds.timeLimit = std::chrono::milliseconds(timeLimitMs);
+        getter->setAnswerBounds(bounds);
+
+        qint64 received = 0;
+        bool ended = false;
+        getter->get(QUrl(QStringLiteral("http://%1/qorla/usageLog.php").arg(QString::fromLatin1(server.hostSetting()))),
+                    {}, [&received](const QByteArray& piece) {
+                        received += piece.size();
+                        return true;
+                    },
+                    [&ended] { ended = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 30'000);
+        QVERIFY2(received <= bounds.maxBytes, QByteArray::number(received).constData());
+        // The connection was closed, not left open with the server still sending.
+        QTRY_COMPARE_WITH_TIMEOUT(server.closedByClient(), 1, 10'000);
+        qInfo("server sent %lld bytes, the getter passed on %lld", server.bytesSent(), received);
+    }
+
+    void answersWithinTheBoundsArriveWhole_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray body = "_tell" + QByteArray(60 * 1024, 'x');
+        const QByteArray head = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
+        QTest::newRow("with a length")
+            << head + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body << body;
+        QTest::newRow("until closed") << head + "\r\n" + body << body;
+        QTest::newRow("chunked") << head + "Transfer-Encoding: chunked\r\n\r\n5\r\n_tell\r\n"
+                "4;ext=1\r\n abc\r\n0\r\n\r\n" << QByteArray("_tell abc");
+        QTest::newRow("after an informational answer")
+            << "HTTP/1.1 100 Continue\r\n\r\n" + head + "Content-Length: 5\r\n\r\n_must" << QByteArray("_must");
+        QTest::newRow("no body for 204") << QByteArray("HTTP/1.1 204 No Content\r\n\r\n") << QByteArray();
+        QTest::newRow("not HTTP") << QByteArray("SSH-2.0-OpenSSH\r\n\r\n") << QByteArray();
+    }
+
+    void answersWithinTheBoundsArriveWhole()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, body);
+        // A server that answers and then closes, without waiting for the client.
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        connect(&server, &QTcpServer::newConnection, this, [&server, answer] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, answer] {
+                socket->readAll();
+                socket->write(answer);
+                socket->disconnectFromHost();
+            });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        });
+        std::unique_ptr<HttpGetter> getter = loadHttpGetter({QStringLiteral(SONAVELL_BINARY_DIR)});
+        QVERIFY(getter);
+        QByteArray received;
+        int ended = 0;
+        getter->get(QUrl(QStringLiteral("http://127.0.0.1:%1/qorla/ver.php").arg(server.serverPort())), {},
+                    [&received](const QByteArray& piece) {
+                        received += piece;
+                        return true;
+                    },
+                    [&ended] { ++ended; });
+        QTRY_COMPARE_WITH_TIMEOUT(ended, 1, 15'000);
+        QCOMPARE(received, body);
+        QTest::qWait(50);
+        QCOMPARE(ended, 1);
+    }
+};
+
+QTEST_MAIN(HttpGetterTest)
+#include "HttpGetterTest.moc"
