@@ -224,8 +224,10 @@ void Application::end()
     m_state = State::ended;
     if (m_ticks)
         m_ticks->stop();
-    if (m_window)
+    if (m_window) {
+        m_window->sidePanel()->savePendingVolume();
         m_window->hide();
+    }
     emit ended();
 }
 
