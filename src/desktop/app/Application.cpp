@@ -144,7 +144,11 @@ bool Application::start()
     }
 
     m_tickDriver = std::make_unique<TickDriver>(
-        m_clock, [this] { m_context->scheduler.tick(); }, [this] { m_context->playQueue.tick(); });
+        m_clock, [this] { m_context->scheduler.tick(); },
+        [this] {
+            m_context->playQueue.tick();
+            m_heapTrimmer.afterTick(m_context->playQueue.size());
+        });
     m_ticks = new TickTimer([this] { return m_tickDriver->msUntilNextTick(); }, [this] { m_tickDriver->runTick(); }, this);
     if (m_options.startTimers)
         m_ticks->start();
