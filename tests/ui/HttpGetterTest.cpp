@@ -1,8 +1,10 @@
 // The HTTP client of the network module against servers that never stop sending: an endless
 // body is cut at the size bound, endless header fields at the size or the time bound, and in
-// both cases the connection is dropped and the request ends.
+// both cases the connection is dropped and the request ends; answers within the bounds arrive
+// whole in every framing, and requests go through the system's HTTP proxy.
 
 #include "EndlessHttpServer.h"
+#include "LoopbackHttpServer.h"
 #include "http/HttpGetter.h"
 
 #include <QTcpServer>
@@ -11,6 +13,7 @@
 
 using namespace sonavell;
 using test::EndlessHttpServer;
+using test::LoopbackHttpServer;
 
 Q_DECLARE_METATYPE(EndlessHttpServer::Endless)
 
@@ -107,6 +110,31 @@ private slots:
         QCOMPARE(received, body);
         QTest::qWait(50);
         QCOMPARE(ended, 1);
+    }
+
+    void throughTheSystemsHttpProxy()
+    {
+        // The proxy is a loopback server of the test's own; the product host does not exist.
+        LoopbackHttpServer proxy;
+        QVERIFY(proxy.listen());
+        proxy.setAnswer("http://product.invalid:8080/qorla/ver.php", "_tell");
+        qputenv("http_proxy", "http://" + proxy.hostSetting());
+        std::unique_ptr<HttpGetter> getter = loadHttpGetter({QStringLiteral(SONAVELL_BINARY_DIR)});
+        QVERIFY(getter);
+        QByteArray received;
+        bool ended = false;
+        getter->get(QUrl(QStringLiteral("http://product.invalid:8080/qorla/ver.php?ver=2.1.6")), {{"UA-CPU", "x86"}},
+                    [&received](const QByteArray& piece) {
+                        received += piece;
+                        return true;
+                    },
+                    [&ended] { ended = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 15'000);
+        qunsetenv("http_proxy");
+        QCOMPARE(received, QByteArray("_tell"));
+        QCOMPARE(proxy.requests().value(0),
+                 QByteArray("GET http://product.invalid:8080/qorla/ver.php?ver=2.1.6 HTTP/1.1\r\n"
+                            "Host: product.invalid:8080\r\nUA-CPU: x86\r\nConnection: close\r\n\r\n"));
     }
 };
 
