@@ -37,12 +37,12 @@ QStringList itemTexts(const QMenu* menu)
     return texts;
 }
 
-QList<int> itemCommands(const QMenu* menu)
+QList<MainWindow::Command> itemCommands(const QMenu* menu)
 {
-    QList<int> commands;
+    QList<MainWindow::Command> commands;
     for (const QAction* action : menu->actions()) {
         if (!action->isSeparator() && !action->menu())
-            commands.append(action->data().toInt());
+            commands.append(action->data().value<MainWindow::Command>());
     }
     return commands;
 }
@@ -156,7 +156,9 @@ void StartupTest::menusCarryEveryItemAndCommand()
              (QStringList {texts::t(u"开机自动运行…"), texts::t(u"—"), texts::t(u"播放计划备份与恢复…"), texts::t(u"—"),
                            texts::t(u"防止电脑待机、休眠、睡眠 \t 控制面板→电源选项"), texts::menuTimedPower(), texts::t(u"—"),
                            texts::t(u"最小化到托盘"), texts::t(u"—"), texts::t(u"退出")}));
-    QCOMPARE(itemCommands(operations), (QList<int> {32794, 32795, 32779, 32779, 32790, 105}));
+    using Command = MainWindow::Command;
+    QCOMPARE(itemCommands(operations),
+             (QList<Command> {Command::autostart, Command::backup, Command::faq, Command::faq, Command::toTray, Command::exit}));
 
     const QMenu* help = top[1]->menu();
     const QList<QAction*> helpItems = help->actions();
@@ -166,11 +168,11 @@ void StartupTest::menusCarryEveryItemAndCommand()
     QCOMPARE(itemTexts(faq).size(), 5);
     QVERIFY(itemTexts(faq).contains(texts::t(u"列表框中如何选择多行 \t 按Shift或Ctrl键可点选多行")));
     QVERIFY(itemTexts(faq).contains(texts::t(u"更多…")));
-    QCOMPARE(itemCommands(faq), (QList<int> {32779, 32779, 32779, 32779, 32779}));
+    QCOMPARE(itemCommands(faq), QList<Command>(5, Command::faq));
     QVERIFY(helpItems[2]->text().startsWith(texts::t(u"产品主页")));
     QCOMPARE(helpItems[3]->text(), texts::t(u"访问博客"));
     QCOMPARE(helpItems[5]->text(), texts::t(u"关于"));
-    QCOMPARE(itemCommands(help), (QList<int> {32777, 32811, 104, 32812}));
+    QCOMPARE(itemCommands(help), (QList<Command> {Command::homePage, Command::blog, Command::about, Command::newBrand}));
 }
 
 void StartupTest::listsHaveTheirColumns()

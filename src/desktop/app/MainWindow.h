@@ -5,10 +5,11 @@
 // the parts that handle them; it holds no logic of its own.
 
 #include "app/PaneLayout.h"
+#include "system/Settings.h"
 
-#include <QList>
 #include <QMainWindow>
-#include <QMap>
+
+#include <optional>
 
 class QAction;
 
@@ -25,18 +26,9 @@ class TrayIcon;
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
-    // Menu commands.
-    enum Command {
-        CmdAbout = 104,
-        CmdExit = 105,
-        CmdHomePage = 32777,
-        CmdFaq = 32779,
-        CmdToTray = 32790,
-        CmdAutostart = 32794,
-        CmdBackup = 32795,
-        CmdBlog = 32811,
-        CmdNewBrand = 32812,
-    };
+    // What the items of the menu do; several items may share one.
+    enum class Command { autostart, backup, faq, toTray, exit, homePage, blog, about, newBrand };
+    Q_ENUM(Command)
 
     static constexpr int kMinimumWidth = 600;
     static constexpr int kMinimumHeight = 505;
@@ -54,10 +46,8 @@ public:
     TrayIcon* trayIcon() const { return m_tray; }
     QWidget* clientArea() const { return centralWidget(); }
 
-    // Every menu item that carries the command.
-    QList<QAction*> actionsFor(int command) const { return m_commandActions.values(command); }
-    // Runs a menu command as if its item had been chosen; unknown commands do nothing.
-    void runCommand(int command);
+    // Runs a menu command as if its item had been chosen.
+    void runCommand(Command command);
 
     // Places the panes for the client area's size.
     void layOutPanes();
@@ -75,7 +65,9 @@ protected:
 
 private:
     void buildMenus();
-    QAction* addCommand(QMenu* menu, const QString& text, int command);
+    QAction* addCommand(QMenu* menu, const QString& text, Command command);
+    // The web page a menu command opens, if it opens one.
+    static std::optional<WebPage> webPageOf(Command command);
     void confirmExit();
 
     AppContext& m_app;
@@ -87,7 +79,6 @@ private:
     LogPane* m_logPane = nullptr;
     TabPane* m_tabPane = nullptr;
     TrayIcon* m_tray = nullptr;
-    QMultiMap<int, QAction*> m_commandActions;
 };
 
 } // namespace sonavell

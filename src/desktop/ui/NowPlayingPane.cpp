@@ -50,7 +50,6 @@ NowPlayingPane::NowPlayingPane(PlayQueue& queue, QWidget* parent)
     m_menu = new QMenu(this);
     m_stop = m_menu->addAction(texts::stopPlaying());
     m_stop->setObjectName(QStringLiteral("stopPlaying"));
-    m_stop->setData(kStopCommand);
     connect(m_stop, &QAction::triggered, this, &NowPlayingPane::stopSelected);
     connect(m_menu, &QMenu::aboutToShow, this, &NowPlayingPane::updateMenu);
     connect(m_list, &QWidget::customContextMenuRequested, this,

@@ -17,8 +17,6 @@ class PlayQueue;
 class NowPlayingPane final : public QWidget, public NowPlayingView {
     Q_OBJECT
 public:
-    static constexpr int kStopCommand = 32783;
-
     explicit NowPlayingPane(PlayQueue& queue, QWidget* parent = nullptr);
 
     QTableWidget* list() const { return m_list; }

@@ -1,6 +1,7 @@
 #include "ui/SidePanel.h"
 
 #include "context/AppContext.h"
+#include "editing/PlanInput.h"
 #include "system/Settings.h"
 #include "ui/MessageBox.h"
 #include "ui/PreviewPlayer.h"
@@ -67,6 +68,11 @@ SidePanel::SidePanel(AppContext& app, QWidget* parent)
             [] { openLocalPath(settings::dataFolder() / "music"); });
     connect(m_ui->moreMusicButton, &QPushButton::clicked, this, [] { openWebPage(WebPage::music); });
     connect(m_ui->moreToolsButton, &QPushButton::clicked, this, [] { openWebPage(WebPage::tools); });
+    showWebPageState(m_ui->moreMusicButton, WebPage::music);
+    showWebPageState(m_ui->moreToolsButton, WebPage::tools);
+    // The picture stays as it is (greyed it would only look broken); its tooltip says why a
+    // click opens nothing.
+    m_ui->picture->setToolTip(webPageUnavailableReason(WebPage::picture));
     m_ui->picture->installEventFilter(this);
     // The boxes and texts are part of the free area: a press on them drags the window too.
     for (QWidget* child : findChildren<QWidget*>()) {
@@ -93,7 +99,7 @@ void SidePanel::savePendingVolume()
 
 void SidePanel::handleDroppedPath(const QString& path)
 {
-    if (path.endsWith(QStringLiteral(".mp3"), Qt::CaseInsensitive))
+    if (hasMp3Extension(path.toStdU16String()))
         m_player->open(path);
     else if (m_alertSound)
         m_alertSound();

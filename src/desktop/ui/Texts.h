@@ -34,6 +34,9 @@ inline const QString playingTitleHint() { return t(u"（终止：请在列表框
 inline const QString logTitle() { return t(u"运行日志："); }
 inline const QString logTitleHint() { return t(u"（更多日志：请在列表框中点击鼠标右键）"); }
 
+// The tooltip of a web entry that has no address to open.
+inline const QString webPageNotSet() { return t(u"未设置此网页的地址，无法打开"); }
+
 // Main menu.
 inline const QString menuOperations() { return t(u"操作(&O)"); }
 inline const QString menuAutostart() { return t(u"开机自动运行…"); }
@@ -89,11 +92,7 @@ inline const QString columnHolidayName() { return t(u"节假日名称"); }
 inline const QString columnStartDate() { return t(u"开始日期"); }
 inline const QString columnEndDate() { return t(u"结束日期"); }
 
-// Edit dialogs.
-inline const QString nameEmpty() { return t(u"名称不能为空"); }
-inline const QString noWeekdaySelected() { return t(u"未选中周几定时播放"); }
-inline const QString contentMissing() { return t(u"指定的播放内容不存在"); }
-inline const QString endBeforeStart() { return t(u"“结束日期”需大于等于“开始日期”"); }
+// Edit dialogs; the messages of a refused entry come with the plan editor's answer.
 inline const QString chooseMusicFolder() { return t(u"选择音乐文件夹："); }
 inline const QString mp3FileFilter() { return QStringLiteral("MP3 files (*.mp3)"); }
 // Titles and OK texts of the modify variants; the add variants carry theirs in their templates.

@@ -1,4 +1,6 @@
-#include "ui/PlanInput.h"
+#include "editing/PlanInput.h"
+
+#include "text/Text.h"
 
 namespace sonavell {
 
@@ -25,20 +27,15 @@ std::int32_t readUnsignedNumber(std::u16string_view text)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
 
-std::int32_t readUnsignedNumber(const QString& text)
-{
-    return readUnsignedNumber(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())));
-}
-
-QString cutText(const QString& text, int maxChars)
+std::u16string cutText(std::u16string_view text, std::size_t maxChars)
 {
     if (text.size() <= maxChars)
-        return text;
-    int length = maxChars;
+        return std::u16string(text);
+    std::size_t length = maxChars;
     // Half a character would turn into a replacement mark in a path or a name.
-    if (length > 0 && text.at(length - 1).isHighSurrogate())
+    if (length > 0 && text[length - 1] >= 0xD800 && text[length - 1] <= 0xDBFF)
         --length;
-    return text.left(length);
+    return std::u16string(text.substr(0, length));
 }
 
 std::int32_t correctDayOfMonth(std::int32_t day)
@@ -71,14 +68,12 @@ std::int32_t correctLimitValue(std::int32_t value, bool limitByCount)
     return limitByCount ? 1 : 120;
 }
 
-bool hasMp3Extension(const QString& path)
+bool hasMp3Extension(std::u16string_view path)
 {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const QStringView lastComponent = QStringView(path).mid(slash + 1);
-    const qsizetype dot = lastComponent.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return false;
-    return lastComponent.mid(dot).compare(QLatin1String(".mp3"), Qt::CaseInsensitive) == 0;
+    const std::size_t slash = path.rfind(u'/');
+    const std::u16string_view lastComponent = slash == std::u16string_view::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = lastComponent.rfind(u'.');
+    return dot != std::u16string_view::npos && equalsIgnoringAsciiCase(lastComponent.substr(dot), u".mp3");
 }
 
 } // namespace sonavell
