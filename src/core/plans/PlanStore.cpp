@@ -38,12 +38,10 @@ constexpr std::string_view kTemporarySuffix = ".tmp";
 
 struct KindPaths {
     KindPaths(const fs::path& folder, PlanKind kind)
-        : folder(folder)
-        , count(folder / countFileName(kind))
+        : count(folder / countFileName(kind))
         , data(folder / dataFileName(kind))
     {
     }
-    fs::path folder;
     fs::path count;
     fs::path data;
 };
