@@ -8,8 +8,12 @@ packages=(
   cmake ninja-build g++ make pkg-config
   # domain core
   libicu-dev
+  # holidays from and to iCalendar files
+  libical-dev
   # user interface and online checks
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools libgl-dev
+  # the web console
+  qt6-httpserver-dev qt6-websockets-dev libsodium-dev chromium
   # audio
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio
@@ -28,6 +32,8 @@ packages=(
   desktop-file-utils appstream dpkg-dev file lintian
   # start-at-login checks: GLib's launcher reads the autostart entry as desktops do
   libglib2.0-bin
+  # alerts end to end: a private session bus and a recording notification service
+  dbus-daemon python3-dbus python3-gi
 )
 
 missing=()

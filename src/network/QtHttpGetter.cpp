@@ -1,7 +1,7 @@
 // The network module: HttpGetter on Qt Network, loaded by the program only when it makes its
 // online checks.
 //
-// Each GET is our own small HTTP/1.1 exchange over a QTcpSocket rather than a
+// Each request is our own small HTTP/1.1 exchange over a socket (TLS for https) rather than a
 // QNetworkAccessManager request: Qt 6.4's HTTP thread reads header fields without any limit,
 // and goes on reading them after the reply is aborted, so a server sending endless header
 // lines held a thread at full load and grew the program for as long as it sent. Here every
@@ -13,17 +13,25 @@
 #include <QNetworkProxyFactory>
 #include <QNetworkProxyQuery>
 #include <QObject>
-#include <QPointer>
-#include <QTcpSocket>
+#include <QSslSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <optional>
 
 namespace sonavell {
 namespace {
 
 using Received = std::function<bool(const QByteArray&)>;
-using Ended = std::function<void()>;
+// With the answer's HTTP status, 0 when none came.
+using Ended = std::function<void(int status)>;
+
+struct Exchange {
+    QByteArray method;
+    QUrl url;
+    HttpGetter::Headers headers;
+    QByteArray body;
+};
 
 // How the end of a body is known.
 enum class Framing { length, chunked, untilClosed };
@@ -112,23 +120,29 @@ QByteArray decodeChunks(const QByteArray& raw, qsizetype from, bool& complete)
     }
 }
 
-// One GET on a socket of its own, read against the bounds; deletes itself when it has ended.
+// One request on a socket of its own, its answer read against the bounds; deletes itself
+// when it has ended.
 class BoundedRequest final : public QObject {
 public:
-    BoundedRequest(const QUrl& url, const HttpGetter::Headers& headers, const AnswerBounds& bounds, Received received,
-                   Ended ended, QObject* parent)
+    BoundedRequest(const Exchange& exchange, const AnswerBounds& bounds, Received received, Ended ended,
+                   QObject* parent)
         : QObject(parent)
         , m_bounds(bounds)
         , m_received(std::move(received))
         , m_ended(std::move(ended))
     {
+        const QUrl& url = exchange.url;
+        const bool secure = url.scheme() == QLatin1String("https");
         // The system's proxy configuration (the proxy variables of the environment, or the
         // desktop's settings), as for any other request of the program.
         const QNetworkProxy proxy =
             QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url)).value(0, QNetworkProxy::NoProxy);
-        const bool throughHttpProxy =
-            proxy.type() == QNetworkProxy::HttpProxy || proxy.type() == QNetworkProxy::HttpCachingProxy;
-        m_socket.setProxy(proxy.type() == QNetworkProxy::Socks5Proxy ? proxy : QNetworkProxy(QNetworkProxy::NoProxy));
+        const bool httpProxy = proxy.type() == QNetworkProxy::HttpProxy || proxy.type() == QNetworkProxy::HttpCachingProxy;
+        // Plain HTTP goes to an HTTP proxy as a request for the whole address; TLS goes
+        // through it in a tunnel (CONNECT), which the socket opens itself, as for SOCKS.
+        const bool throughHttpProxy = httpProxy && !secure;
+        const bool socketProxy = proxy.type() == QNetworkProxy::Socks5Proxy || (httpProxy && secure);
+        m_socket.setProxy(socketProxy ? proxy : QNetworkProxy(QNetworkProxy::NoProxy));
         // Qt keeps no more of the answer than the bound in its own buffer either.
         m_socket.setReadBufferSize(m_bounds.maxBytes + 1);
 
@@ -144,24 +158,32 @@ public:
             target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
         if (throughHttpProxy)
             target = "http://" + host + target;
-        m_request = "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
-        for (const auto& [name, value] : headers)
+        m_request = exchange.method + ' ' + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
+        for (const auto& [name, value] : exchange.headers)
             m_request += name + ": " + value + "\r\n";
+        if (exchange.method != "GET")
+            m_request += "Content-Length: " + QByteArray::number(exchange.body.size()) + "\r\n";
         if (throughHttpProxy && !proxy.user().isEmpty())
             m_request += "Proxy-Authorization: Basic "
                 + (proxy.user() + u':' + proxy.password()).toUtf8().toBase64() + "\r\n";
         // One answer per connection: its end is known even when the server gives no length.
-        m_request += "Connection: close\r\n\r\n";
+        m_request += "Connection: close\r\n\r\n" + exchange.body;
 
-        connect(&m_socket, &QTcpSocket::connected, this, [this] { m_socket.write(m_request); });
-        connect(&m_socket, &QTcpSocket::readyRead, this, &BoundedRequest::onReadyRead);
-        connect(&m_socket, &QTcpSocket::disconnected, this, [this] { finish(true); });
-        connect(&m_socket, &QTcpSocket::errorOccurred, this, [this] { finish(true); });
+        // Over TLS the request waits for the handshake, which checks the server's certificate.
+        connect(&m_socket, secure ? &QSslSocket::encrypted : &QSslSocket::connected, this,
+                [this] { m_socket.write(m_request); });
+        connect(&m_socket, &QSslSocket::readyRead, this, &BoundedRequest::onReadyRead);
+        connect(&m_socket, &QSslSocket::disconnected, this, [this] { finish(true); });
+        connect(&m_socket, &QSslSocket::errorOccurred, this, [this] { finish(true); });
         m_deadline.setSingleShot(true);
         connect(&m_deadline, &QTimer::timeout, this, [this] { finish(false); });
         m_deadline.start(m_bounds.timeLimit);
 
-        if (throughHttpProxy)
+        if (secure && !QSslSocket::supportsSsl())
+            QMetaObject::invokeMethod(this, [this] { finish(false); }, Qt::QueuedConnection);
+        else if (secure)
+            m_socket.connectToHostEncrypted(url.host(), quint16(url.port(443)));
+        else if (throughHttpProxy)
             m_socket.connectToHost(proxy.hostName(), proxy.port());
         else
             m_socket.connectToHost(url.host(), quint16(url.port(80)));
@@ -263,13 +285,14 @@ private:
         deleteLater();
         // Posted: `ended` may end the getter, and with it this request. It never runs once
         // the getter is gone.
-        QMetaObject::invokeMethod(parent(), m_ended, Qt::QueuedConnection);
+        const int status = m_headEnd >= 0 ? m_head.status : 0;
+        QMetaObject::invokeMethod(parent(), [ended = m_ended, status] { ended(status); }, Qt::QueuedConnection);
     }
 
     AnswerBounds m_bounds;
     Received m_received;
     Ended m_ended;
-    QTcpSocket m_socket;
+    QSslSocket m_socket;
     QTimer m_deadline;
     QByteArray m_request;
     QByteArray m_raw;        // every byte the server sent, at most maxBytes
@@ -292,10 +315,22 @@ public:
 
     void setAnswerBounds(const AnswerBounds& bounds) override { m_bounds = bounds; }
 
-    void get(const QUrl& url, const Headers& headers, Received received, Ended ended) override
+    void get(const QUrl& url, const Headers& headers, Received received, std::function<void()> ended) override
     {
         // Every answer comes from the server: there is no cache, and nothing is kept.
-        new BoundedRequest(url, headers, m_bounds, std::move(received), std::move(ended), &m_requests);
+        new BoundedRequest({"GET", url, headers, {}}, m_bounds, std::move(received),
+                           [ended = std::move(ended)](int) { ended(); }, &m_requests);
+    }
+
+    void post(const QUrl& url, const Headers& headers, const QByteArray& body, int timeoutMs,
+              std::function<void(int status)> ended) override
+    {
+        // The answer is read against the same bounds and dropped; a redirect is not followed,
+        // so the post never goes anywhere else.
+        AnswerBounds bounds = m_bounds;
+        bounds.timeLimit = std::min(bounds.timeLimit, std::chrono::milliseconds(std::max(timeoutMs, 0)));
+        new BoundedRequest({"POST", url, headers, body}, bounds, [](const QByteArray&) { return true; },
+                           std::move(ended), &m_requests);
     }
 
 private:

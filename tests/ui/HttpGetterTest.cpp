@@ -30,16 +30,25 @@ private slots:
     {
         QTest::addColumn<EndlessHttpServer::Endless>("endless");
         QTest::addColumn<int>("timeLimitMs");
+        QTest::addColumn<bool>("post");
+        QTest::addColumn<int>("status"); // what a post reports
         // The time limit far beyond the test's bound: only the size can end these.
-        QTest::newRow("body, size bound") << EndlessHttpServer::Endless::body << 600'000;
-        QTest::newRow("headers, size bound") << EndlessHttpServer::Endless::headers << 600'000;
-        QTest::newRow("slow headers, time bound") << EndlessHttpServer::Endless::slowHeaders << 1'000;
+        for (const bool post : {false, true}) {
+            const char* method = post ? "post" : "get";
+            QTest::addRow("%s: body, size bound", method) << EndlessHttpServer::Endless::body << 600'000 << post << 200;
+            QTest::addRow("%s: headers, size bound", method)
+                << EndlessHttpServer::Endless::headers << 600'000 << post << 0;
+            QTest::addRow("%s: slow headers, time bound", method)
+                << EndlessHttpServer::Endless::slowHeaders << 1'000 << post << 0;
+        }
     }
 
     void endlessAnswersAreCutAndDropped()
     {
         QFETCH(EndlessHttpServer::Endless, endless);
         QFETCH(int, timeLimitMs);
+        QFETCH(bool, post);
+        QFETCH(int, status);
         EndlessHttpServer server(endless);
         QVERIFY(server.listening());
         std::unique_ptr<HttpGetter> getter = loadHttpGetter({QStringLiteral(SONAVELL_BINARY_DIR)});
@@ -50,13 +59,25 @@ private slots:
 
         qint64 received = 0;
         bool ended = false;
-        getter->get(QUrl(QStringLiteral("http://%1/qorla/usageLog.php").arg(QString::fromLatin1(server.hostSetting()))),
-                    {}, [&received](const QByteArray& piece) {
-                        received += piece.size();
-                        return true;
-                    },
-                    [&ended] { ended = true; });
+        int reported = -1;
+        const QUrl url(QStringLiteral("http://%1/qorla/usageLog.php").arg(QString::fromLatin1(server.hostSetting())));
+        if (post) {
+            getter->post(url, {{"Content-Type", "application/json"}}, "{}", timeLimitMs, [&](int answered) {
+                ended = true;
+                reported = answered;
+            });
+        } else {
+            getter->get(
+                url, {},
+                [&received](const QByteArray& piece) {
+                    received += piece.size();
+                    return true;
+                },
+                [&ended] { ended = true; });
+        }
         QTRY_VERIFY_WITH_TIMEOUT(ended, 30'000);
+        if (post)
+            QCOMPARE(reported, status);
         QVERIFY2(received <= bounds.maxBytes, QByteArray::number(received).constData());
         // The connection was closed, not left open with the server still sending.
         QTRY_COMPARE_WITH_TIMEOUT(server.closedByClient(), 1, 10'000);

@@ -96,9 +96,14 @@ void StartupTest::panesFollowTheLayoutTable_data()
     QTest::addColumn<QSize>("client");
     QTest::addColumn<int>("leftWidth");
     QTest::addColumn<int>("tabHeight");
-    QTest::newRow("narrowest") << QSize(600, 505) << 384 << 255;
-    QTest::newRow("short") << QSize(800, 255) << 584 << 5;
-    QTest::newRow("large") << QSize(1200, 800) << 984 << 550;
+    QTest::addColumn<int>("playingHeight");
+    QTest::addColumn<int>("logHeight");
+    // Up to 505 pixels of height the lower panes have their fixed heights.
+    QTest::newRow("narrowest") << QSize(600, 505) << 384 << 255 << 82 << 90;
+    QTest::newRow("short") << QSize(800, 255) << 584 << 5 << 82 << 90;
+    // Taller, each lower pane takes a third of the extra height, at most 150 pixels more.
+    QTest::newRow("large") << QSize(1200, 800) << 984 << 354 << 180 << 188;
+    QTest::newRow("full screen") << QSize(1920, 1058) << 1704 << 508 << 232 << 240;
 }
 
 void StartupTest::panesFollowTheLayoutTable()
@@ -106,16 +111,18 @@ void StartupTest::panesFollowTheLayoutTable()
     QFETCH(QSize, client);
     QFETCH(int, leftWidth);
     QFETCH(int, tabHeight);
+    QFETCH(int, playingHeight);
+    QFETCH(int, logHeight);
     const int w = client.width();
     const int h = client.height();
     const PaneRects r = paneRects(client);
     QCOMPARE(r.sidePanel, QRect(w - 216, 0, 216, h));
     QCOMPARE(r.planTitleStrip, QRect(0, 0, leftWidth, 26));
     QCOMPARE(r.tabPane, QRect(0, 26, leftWidth, tabHeight));
-    QCOMPARE(r.playingTitleStrip, QRect(0, h - 224, leftWidth, 26));
-    QCOMPARE(r.nowPlayingPane, QRect(0, h - 198, leftWidth, 82));
-    QCOMPARE(r.logTitleStrip, QRect(0, h - 116, leftWidth, 26));
-    QCOMPARE(r.logPane, QRect(0, h - 90, leftWidth, 90));
+    QCOMPARE(r.playingTitleStrip, QRect(0, 26 + tabHeight, leftWidth, 26));
+    QCOMPARE(r.nowPlayingPane, QRect(0, 52 + tabHeight, leftWidth, playingHeight));
+    QCOMPARE(r.logTitleStrip, QRect(0, h - logHeight - 26, leftWidth, 26));
+    QCOMPARE(r.logPane, QRect(0, h - logHeight, leftWidth, logHeight));
 }
 
 void StartupTest::windowHasItsPanesAndMinimumSize()
@@ -153,12 +160,12 @@ void StartupTest::menusCarryEveryItemAndCommand()
 
     const QMenu* operations = top[0]->menu();
     QCOMPARE(itemTexts(operations),
-             (QStringList {texts::t(u"开机自动运行…"), texts::t(u"—"), texts::t(u"播放计划备份与恢复…"), texts::t(u"—"),
-                           texts::t(u"防止电脑待机、休眠、睡眠 \t 控制面板→电源选项"), texts::menuTimedPower(), texts::t(u"—"),
+             (QStringList {texts::t(u"开机自动运行…"), texts::t(u"—"), texts::t(u"播放计划备份与恢复…"),
+                           texts::t(u"播放日程…"), texts::t(u"—"), texts::t(u"防止电脑待机、休眠、睡眠 \t 控制面板→电源选项"), texts::menuTimedPower(), texts::t(u"—"),
                            texts::t(u"最小化到托盘"), texts::t(u"—"), texts::t(u"退出")}));
     using Command = MainWindow::Command;
     QCOMPARE(itemCommands(operations),
-             (QList<Command> {Command::autostart, Command::backup, Command::faq, Command::faq, Command::toTray, Command::exit}));
+             (QList<Command> {Command::autostart, Command::backup, Command::runSheet, Command::faq, Command::faq, Command::toTray, Command::exit}));
 
     const QMenu* help = top[1]->menu();
     const QList<QAction*> helpItems = help->actions();

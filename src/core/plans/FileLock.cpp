@@ -9,10 +9,11 @@
 
 namespace sonavell {
 
-FileLock::FileLock(const std::filesystem::path& lockFile, Mode mode)
+FileLock::FileLock(const std::filesystem::path& lockFile, Mode mode, IfMissing ifMissing)
 {
     // O_NONBLOCK only keeps a FIFO of that name from blocking the open; flock still waits.
-    const int fd = ::open(lockFile.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    const int create = ifMissing == IfMissing::create ? O_CREAT : 0;
+    const int fd = ::open(lockFile.c_str(), O_RDONLY | create | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd < 0) {
         m_error = errno;
         return;

@@ -10,11 +10,13 @@ namespace sonavell {
 class FileLock {
 public:
     enum class Mode { shared, exclusive };
+    // What a missing lock file means: made now, or no lock for a reader that writes nothing.
+    enum class IfMissing { create, goUnlocked };
 
-    // Waits for the lock on `lockFile`, creating the file when missing. A link, a folder or
-    // anything else than a plain file at that name is never followed or created through:
-    // the lock is then not held, and the caller goes on without it.
-    FileLock(const std::filesystem::path& lockFile, Mode mode);
+    // Waits for the lock on `lockFile`. A link, a folder or anything else than a plain file
+    // at that name is never followed or created through: the lock is then not held, and the
+    // caller goes on without it.
+    FileLock(const std::filesystem::path& lockFile, Mode mode, IfMissing ifMissing = IfMissing::create);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;

@@ -78,14 +78,20 @@ std::vector<fs::path> temporariesOf(const fs::path& file)
     return found;
 }
 
+bool isOversize(const fs::path& path, std::uintmax_t limit)
+{
+    std::error_code ignored;
+    // A folder, a missing file or a link are left alone; only a file of that name counts.
+    if (!fs::is_regular_file(fs::symlink_status(path, ignored)))
+        return false;
+    const std::uintmax_t size = fs::file_size(path, ignored);
+    return !ignored && size >= limit;
+}
+
 void deleteIfOversize(const fs::path& path, std::uintmax_t limit)
 {
     std::error_code ignored;
-    // A folder, a missing file or a link are left alone; only a file of that name is deleted.
-    if (!fs::is_regular_file(fs::symlink_status(path, ignored)))
-        return;
-    const std::uintmax_t size = fs::file_size(path, ignored);
-    if (!ignored && size >= limit)
+    if (isOversize(path, limit))
         fs::remove(path, ignored);
 }
 
@@ -297,9 +303,17 @@ void PlanStore::loadList(PlanKind kind, std::vector<Record>& list)
     std::error_code ignored;
     if (!fs::is_directory(fs::status(m_planFolder, ignored)))
         return;
-    const FileLock lock(m_planFolder / kLockFileName, FileLock::Mode::shared);
-    deleteIfOversize(paths.count, kCountFileLimit);
-    deleteIfOversize(paths.data, kDataFileLimit);
+    // A store that leaves the files alone does not make the lock file either.
+    const FileLock lock(m_planFolder / kLockFileName, FileLock::Mode::shared,
+                        m_leaveFilesAlone ? FileLock::IfMissing::goUnlocked : FileLock::IfMissing::create);
+    if (m_leaveFilesAlone) {
+        // The same list as after the deletion: none.
+        if (isOversize(paths.count, kCountFileLimit) || isOversize(paths.data, kDataFileLimit))
+            return;
+    } else {
+        deleteIfOversize(paths.count, kCountFileLimit);
+        deleteIfOversize(paths.data, kDataFileLimit);
+    }
     const SystemTime loadTime = m_clock.localTime();
 
     const std::optional<Bytes> data = readDataFile(paths.data);
@@ -324,6 +338,8 @@ void PlanStore::loadList(PlanKind kind, std::vector<Record>& list)
         case Verdict::stop:
             return;
         case Verdict::skip:
+            if constexpr (std::is_same_v<Record, OncePlan>)
+                m_expiredAtLoad.push_back(record);
             continue;
         case Verdict::append:
             list.push_back(record);

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sonavell {
@@ -44,6 +45,9 @@ public:
     // Appends the records of the kind's files to its list. Silent: a damaged or mismatched
     // pair leaves the list as it was. Creates nothing; deletes only oversize files.
     void load(PlanKind kind);
+    // Loads that change nothing on disk, for a reader that only looks (the run sheet's command
+    // line): an oversize file is passed over as if it had been deleted.
+    void setLeaveFilesAlone(bool leave) { m_leaveFilesAlone = leave; }
     // Rewrites both files of the kind from its list, all or nothing: on failure the previous
     // pair still loads.
     SaveResult save(PlanKind kind);
@@ -53,6 +57,10 @@ public:
     // Stable sort by name under the user's locale collation, case ignored.
     void sortByName(PlanKind kind);
     std::size_t size(PlanKind kind) const;
+
+    // The one-time plans that loads left out because their minute had passed, in file order;
+    // handed over once.
+    std::vector<OncePlan> takeExpiredAtLoad() { return std::exchange(m_expiredAtLoad, {}); }
 
     // Grows whenever a list may have changed: at every mutable access, load and sort. The
     // scheduler compares it to skip re-checking lists that cannot have changed.
@@ -80,6 +88,8 @@ private:
     std::vector<EveryweekPlan> m_everyweek;
     std::vector<EverymonthPlan> m_everymonth;
     std::vector<HolidayRange> m_holiday;
+    std::vector<OncePlan> m_expiredAtLoad;
+    bool m_leaveFilesAlone = false;
     std::uint64_t m_changeCount = 0;
 };
 

@@ -15,8 +15,13 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace sonavell {
+
+// The folder's ".mp3" files sorted by name (the user's collation, case ignored), as a folder
+// request plays them in order; empty when there are none.
+std::vector<PlayedFile> folderFilesByName(const std::u16string& folder);
 
 class PlayQueue final : public RequestQueue, public GraphEventSink {
 public:
@@ -39,6 +44,8 @@ public:
 
     // The folder's next file for the request by its order; empty when there is none.
     std::u16string pickFolderFile(PlayRequest& request);
+    // The progress text of a playing request, as its now-playing row shows it.
+    std::u16string progressText(const PlayRequest& request) const;
 
 private:
     // A request with what the queue keeps beside it.
@@ -55,7 +62,6 @@ private:
     // Builds and runs a graph for the file; on failure ends the request and returns false.
     bool startGraph(int index, const std::u16string& file);
     std::u16string resolveFile(PlayRequest& request);
-    std::u16string progressText(const PlayRequest& request) const;
     // Stops (when it ran), tears down and frees the graph of the entry.
     static void releaseGraph(Entry& entry);
 

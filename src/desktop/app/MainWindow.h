@@ -8,6 +8,7 @@
 #include "system/Settings.h"
 
 #include <QMainWindow>
+#include <QStringList>
 
 #include <optional>
 
@@ -16,7 +17,9 @@ class QAction;
 namespace sonavell {
 
 class AppContext;
+class BellWatch;
 class LogPane;
+struct Notice;
 class NowPlayingPane;
 class SidePanel;
 class TabPane;
@@ -27,11 +30,19 @@ class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
     // What the items of the menu do; several items may share one.
-    enum class Command { autostart, backup, faq, toTray, exit, homePage, blog, about, newBrand };
+    enum class Command { autostart, backup, faq, toTray, exit, homePage, blog, about, newBrand, runSheet };
     Q_ENUM(Command)
 
     static constexpr int kMinimumWidth = 600;
     static constexpr int kMinimumHeight = 505;
+    // A default size that shows every column of the plan lists (216 + 1,195 pixels and the
+    // lists' frames) and five rows in each lower pane, where the screen is that large.
+    static constexpr QSize kRoomyDefaultSize {1440, 720};
+    // The size of a new window on a screen with `available` room: the desktop's usual three
+    // quarters, made roomy where the screen allows.
+    static QSize defaultSize(QSize available);
+    // Takes the default size for `available` room and fits the lists' columns into it.
+    void applyDefaultSize(QSize available);
 
     explicit MainWindow(AppContext& app, QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -51,6 +62,12 @@ public:
 
     // Places the panes for the client area's size.
     void layOutPanes();
+    // The notices and the pre-flight answers the run sheet shows; without one it reads the
+    // notice log beside the play log.
+    void setBellWatch(BellWatch* watch) { m_watch = watch; }
+    // A notice of this run: counted in a mark on the log pane's strip.
+    void showNotice(const Notice& notice);
+
     // The first dropped path goes to the side panel.
     void handleDroppedPath(const QString& path);
 
@@ -79,6 +96,9 @@ private:
     LogPane* m_logPane = nullptr;
     TabPane* m_tabPane = nullptr;
     TrayIcon* m_tray = nullptr;
+    BellWatch* m_watch = nullptr;
+    int m_noticeCount = 0;
+    QStringList m_latestNotices;
 };
 
 } // namespace sonavell

@@ -56,6 +56,17 @@ NowPlayingPane::NowPlayingPane(PlayQueue& queue, QWidget* parent)
             [this](const QPoint& pos) { showContextMenu(m_list->viewport()->mapToGlobal(pos)); });
 }
 
+void NowPlayingPane::fitColumnsTo(int paneWidth)
+{
+    constexpr int kContentColumn = 2;
+    QVector<int> widths;
+    for (int c = 0; c < m_list->columnCount(); ++c)
+        widths.append(m_list->columnWidth(c));
+    widths = widthsFitting(widths, paneWidth, kContentColumn);
+    for (int c = 0; c < m_list->columnCount(); ++c)
+        m_list->setColumnWidth(c, widths[c]);
+}
+
 void NowPlayingPane::appendRow(const std::u16string& planName, const std::u16string& contentPath, bool randomOrder)
 {
     const int row = m_list->rowCount();

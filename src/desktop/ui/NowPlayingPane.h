@@ -27,6 +27,10 @@ public:
     void setProgress(int row, const std::u16string& text) override;
     void removeRow(int row) override;
 
+    // Narrows the content column so that every column shows in `paneWidth`, where a little
+    // narrowing is enough.
+    void fitColumnsTo(int paneWidth);
+
     // Enables "终止播放" only while a row is selected.
     void updateMenu();
     void showContextMenu(const QPoint& globalPos);

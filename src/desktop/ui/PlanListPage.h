@@ -26,9 +26,10 @@ class PlanListModel;
 class PlanListPage final : public QWidget, public PlanEditTarget, public OncePageView {
     Q_OBJECT
 public:
-    // The page's commands, each an item of its menu.
+    // The page's commands, each an item of its menu. The holiday page also imports from and
+    // exports to iCalendar files.
     enum Command {
-        Add, Modify, Delete, Disable, Enable, SortByName,
+        Add, Modify, Delete, Disable, Enable, SortByName, ImportCalendar, ExportCalendar,
     };
 
     PlanListPage(PlanKind kind, AppContext& app, QWidget* parent = nullptr);
@@ -44,6 +45,9 @@ public:
     // The widths of the columns, left to right.
     QVector<int> columnWidths() const;
     void setColumnWidths(const QVector<int>& widths);
+    // A plan page narrows its content column so that every column shows in `pageWidth`,
+    // where a little narrowing is enough; the holiday page keeps its widths.
+    void fitColumnsTo(int pageWidth);
 
     // Grays or enables the menu's items for the current selection and list.
     void updateMenu();
@@ -69,6 +73,8 @@ public slots:
     void disableSelected() { setSelectedDisabled(1); }
     void enableSelected() { setSelectedDisabled(0); }
     void sortByName();
+    void importCalendar();
+    void exportCalendar();
 
 protected:
     void showEvent(QShowEvent* event) override;

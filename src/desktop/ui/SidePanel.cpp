@@ -68,6 +68,9 @@ SidePanel::SidePanel(AppContext& app, QWidget* parent)
             [] { openLocalPath(settings::dataFolder() / "music"); });
     connect(m_ui->moreMusicButton, &QPushButton::clicked, this, [] { openWebPage(WebPage::music); });
     connect(m_ui->moreToolsButton, &QPushButton::clicked, this, [] { openWebPage(WebPage::tools); });
+    // Narrow margins, so that the longest progress line, "(100%)-(00:03:00/00:03:00)", fits on
+    // one line of the panel instead of breaking at its dash.
+    m_ui->previewStatus->document()->setDocumentMargin(2);
     showWebPageState(m_ui->moreMusicButton, WebPage::music);
     showWebPageState(m_ui->moreToolsButton, WebPage::tools);
     // The picture stays as it is (greyed it would only look broken); its tooltip says why a
@@ -157,6 +160,7 @@ void SidePanel::showStatusText(const QString& text)
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     m_ui->previewStatus->setPlainText(shown);
+
 }
 
 void SidePanel::mousePressEvent(QMouseEvent* event)

@@ -32,6 +32,8 @@ public:
     void closePreview();
 
     PreviewPlayer& previewPlayer() { return *m_player; }
+    // Shows the preview player's status: its progress line, then the file's path.
+    void showStatusText(const QString& text);
 
     // A volume moved with the trackbar is saved when the thumb is released, or this long after
     // the last step of the keyboard or the wheel, so that a sweep writes options.ini once.
@@ -57,7 +59,6 @@ private:
     void saveOptions();
     void moveMainWindow();
     void setPreviewOpen(bool open);
-    void showStatusText(const QString& text);
 
     AppContext& m_app;
     std::unique_ptr<Ui::SidePanel> m_ui;

@@ -38,10 +38,16 @@ public:
     // through the system's proxy configuration, never from a cache. `received` gets each
     // piece of the answer's body as it arrives, never more than the bounds allow; returning
     // false stops the request. `ended` runs once when the request is over: answered, failed,
-    // stopped or cut at a bound. Both run on the
-    // calling thread's event loop, never after the getter is gone.
+    // stopped or cut at a bound. Both run on the calling thread's event loop, never after
+    // the getter is gone.
     virtual void get(const QUrl& url, const Headers& headers, std::function<bool(const QByteArray&)> received,
                      std::function<void()> ended) = 0;
+
+    // One POST of `body` with these headers, given up after `timeoutMs` (or the bounds' time
+    // limit, whichever is shorter); redirects are not followed. The answer is read within the
+    // bounds and dropped. `ended` runs once with the HTTP status, 0 when no answer came.
+    virtual void post(const QUrl& url, const Headers& headers, const QByteArray& body, int timeoutMs,
+                      std::function<void(int status)> ended) = 0;
 };
 
 // The file name of the module and the symbol that makes its getter.
