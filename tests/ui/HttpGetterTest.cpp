@@ -7,7 +7,15 @@
 #include "LoopbackHttpServer.h"
 #include "http/HttpGetter.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -156,6 +164,78 @@ private slots:
         QCOMPARE(proxy.requests().value(0),
                  QByteArray("GET http://product.invalid:8080/qorla/ver.php?ver=2.1.6 HTTP/1.1\r\n"
                             "Host: product.invalid:8080\r\nUA-CPU: x86\r\nConnection: close\r\n\r\n"));
+    }
+
+    // A webhook over TLS: no request reaches a server whose certificate does not verify; once
+    // its certificate is trusted, the post arrives whole.
+    void overTlsTheServersCertificateIsChecked()
+    {
+        QTemporaryDir folder;
+        const QString key = folder.filePath(QStringLiteral("key.pem"));
+        const QString certificate = folder.filePath(QStringLiteral("cert.pem"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                       QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                       QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                       QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"), key,
+                       QStringLiteral("-out"), certificate});
+        if (!openssl.waitForStarted(5000))
+            QSKIP("no openssl command to make a certificate");
+        QVERIFY(openssl.waitForFinished(30'000));
+        QCOMPARE(openssl.exitCode(), 0);
+        QFile keyFile(key), certificateFile(certificate);
+        QVERIFY(keyFile.open(QIODevice::ReadOnly) && certificateFile.open(QIODevice::ReadOnly));
+        const QSslCertificate serverCertificate(&certificateFile, QSsl::Pem);
+        QSslConfiguration serverConfiguration = QSslConfiguration::defaultConfiguration();
+        serverConfiguration.setLocalCertificate(serverCertificate);
+        serverConfiguration.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa, QSsl::Pem));
+        serverConfiguration.setPeerVerifyMode(QSslSocket::VerifyNone);
+
+        QSslServer server;
+        server.setSslConfiguration(serverConfiguration);
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        QList<QByteArray> requests;
+        connect(&server, &QTcpServer::pendingConnectionAvailable, this, [&server, &requests] {
+            auto* socket = static_cast<QSslSocket*>(server.nextPendingConnection());
+            auto* buffer = new QByteArray;
+            connect(socket, &QSslSocket::disconnected, socket, [socket, buffer] {
+                delete buffer;
+                socket->deleteLater();
+            });
+            connect(socket, &QSslSocket::readyRead, socket, [socket, buffer, &requests] {
+                buffer->append(socket->readAll());
+                if (!buffer->endsWith("{\"bell\":1}"))
+                    return;
+                requests.append(*buffer);
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+            });
+        });
+
+        std::unique_ptr<HttpGetter> getter = loadHttpGetter({QStringLiteral(SONAVELL_BINARY_DIR)});
+        QVERIFY(getter);
+        const QUrl url(QStringLiteral("https://127.0.0.1:%1/hook").arg(server.serverPort()));
+        const auto postOnce = [&] {
+            int status = -1;
+            getter->post(url, {{"Content-Type", "application/json"}}, "{\"bell\":1}", 10'000,
+                         [&status](int answered) { status = answered; });
+            [[maybe_unused]] const bool ended = QTest::qWaitFor([&status] { return status >= 0; }, 15'000);
+            return status;
+        };
+        QCOMPARE(postOnce(), 0);
+        QVERIFY(requests.isEmpty());
+
+        QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
+        const QSslConfiguration original = trusting;
+        trusting.addCaCertificate(serverCertificate);
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        const int status = postOnce();
+        QSslConfiguration::setDefaultConfiguration(original);
+        QCOMPARE(status, 200);
+        QCOMPARE(requests.size(), 1);
+        QVERIFY(requests[0].startsWith("POST /hook HTTP/1.1\r\nHost: 127.0.0.1:"));
+        QVERIFY(requests[0].contains("\r\nContent-Length: 10\r\n"));
     }
 };
 
