@@ -1,5 +1,8 @@
 #include "system/HeapTrimmer.h"
 
+// Any C library header defines __GLIBC__; without one the test below would always fail.
+#include <cstdlib>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
