@@ -15,6 +15,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -252,14 +253,15 @@ TEST_P(ChainTest, PipelineIsFreedWithItsGraph)
     const std::u16string path = tone("tone.mp3", {440, 0.5, 44100, 2, Mp3Encoder::lame, true, false});
     for (const bool playToTheEnd : {true, false}) {
         auto graph = m_factory.createGraph();
-        bool freed = false;
+        std::atomic<bool> freed {false};
         auto* gstGraph = dynamic_cast<GstAudioGraph*>(graph.get());
         ASSERT_NE(gstGraph, nullptr);
         gstGraph->setAssembledHook([&freed](GstElement* pipeline) {
             g_object_weak_ref(
-                G_OBJECT(pipeline), [](gpointer flag, GObject*) { *static_cast<bool*>(flag) = true; }, &freed);
+                G_OBJECT(pipeline), [](gpointer flag, GObject*) { *static_cast<std::atomic<bool>*>(flag) = true; },
+                &freed);
         });
-        ASSERT_TRUE(build(*graph, path, WM_PLANGRAPHNOTIFY, kInstance).ok());
+        ASSERT_TRUE(buildChain(*graph, path).ok());
         ASSERT_TRUE(graph->run().ok());
         if (playToTheEnd) {
             ASSERT_TRUE(waitFinished(*graph));
@@ -267,8 +269,11 @@ TEST_P(ChainTest, PipelineIsFreedWithItsGraph)
         graph->stop();
         graph->teardown();
         graph.reset();
-        m_poster.drain();
-        EXPECT_TRUE(freed) << (playToTheEnd ? "after the end" : "after a stop");
+        // The release may finish on the factory's own thread.
+        EXPECT_TRUE(waitUntil([&] {
+            m_poster.drain();
+            return freed.load();
+        }, 5s)) << (playToTheEnd ? "after the end" : "after a stop");
     }
 }
 
