@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "ui/CoreTexts.h"
 #include "ui/Texts.h"
 #include "system/InstanceMarker.h"
 #include "app/MainWindow.h"
@@ -110,7 +111,7 @@ bool Application::start()
     AppContext& app = *m_context;
     app.options.removeStaleTemporaries();
     if (const std::u16string message = app.options.load(); !message.empty())
-        MessageBox::error(nullptr, QString::fromStdU16String(message));
+        MessageBox::error(nullptr, shownText(message));
     app.plans.cleanUpInterruptedSaves();
     for (PlanKind kind : kAllPlanKinds)
         app.plans.load(kind);
