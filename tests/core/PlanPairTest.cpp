@@ -66,7 +66,7 @@ TEST(PlanPairTest, TellsCompleteFromHalfWrittenPairs)
     // name, and the store loads that pair, so it is complete.
     test::writeFile(count, oldCount);
     test::writeFile(data, newData);
-    test::writeFile(folder / "everyday_c.tmp", newCount);
+    test::writeFile(folder / "everyday_c.4242-1.tmp", newCount);
     EXPECT_EQ(checkPlanPair(folder, PlanKind::everyday), second);
 }
 

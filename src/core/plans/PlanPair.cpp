@@ -43,9 +43,19 @@ PlanPair checkPlanPair(const std::filesystem::path& planFolder, PlanKind kind)
     if (!data || data->size() >= kDataFileLimit)
         return pair;
     const Md5Digest digest = md5Of(std::as_bytes(std::span(data->data(), data->size())));
-    std::filesystem::path temporaryCount = countFile;
-    temporaryCount += ".tmp";
-    if (countMatches(countFile, digest) || countMatches(temporaryCount, digest)) {
+    bool matches = countMatches(countFile, digest);
+    // A save cut off between its renames leaves the matching count file under a temporary
+    // name of its own ("<count file>.<...>.tmp"), and the store loads that pair.
+    const std::string prefix = std::string(countFileName(kind)) + ".";
+    std::error_code ignored;
+    for (auto it = std::filesystem::directory_iterator(planFolder, ignored); !matches && it != std::filesystem::directory_iterator();
+         it.increment(ignored)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > prefix.size() + 4 && name.starts_with(prefix) && name.ends_with(".tmp")
+            && std::filesystem::is_regular_file(it->symlink_status(ignored)))
+            matches = countMatches(it->path(), digest);
+    }
+    if (matches) {
         pair.state = PlanPair::State::complete;
         pair.digest = digest;
     }
@@ -54,9 +64,7 @@ PlanPair checkPlanPair(const std::filesystem::path& planFolder, PlanKind kind)
 
 PlanPairStamp stampPlanPair(const std::filesystem::path& planFolder, PlanKind kind)
 {
-    std::filesystem::path temporaryCount = planFolder / countFileName(kind);
-    temporaryCount += ".tmp";
-    const std::filesystem::path paths[] = {planFolder / countFileName(kind), planFolder / dataFileName(kind), temporaryCount};
+    const std::filesystem::path paths[] = {planFolder / countFileName(kind), planFolder / dataFileName(kind)};
     PlanPairStamp stamp;
     for (std::size_t i = 0; i < stamp.files.size(); ++i) {
         struct stat info {};

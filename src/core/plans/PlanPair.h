@@ -15,7 +15,7 @@ namespace sonavell {
 struct PlanPair {
     enum class State {
         absent,   // neither file: the kind has no plans
-        complete, // the count file (or the one a save left under its temporary name) matches
+        complete, // the count file (or one a save left under a temporary name) matches
         damaged,  // one file without the other, or a count file that does not match
     };
     State state = State::absent;
@@ -27,9 +27,8 @@ struct PlanPair {
 
 PlanPair checkPlanPair(const std::filesystem::path& planFolder, PlanKind kind);
 
-// What the file system says of a kind's files (the count file, the data file and a count file
-// left under its temporary name) without reading them: equal stamps, unchanged files. A file
-// renamed into place or written changes its stamp.
+// What the file system says of a kind's two files without reading them: equal stamps,
+// unchanged files. A file renamed into place or written changes its stamp.
 struct PlanPairStamp {
     struct File {
         std::uint64_t device = 0;
@@ -38,7 +37,7 @@ struct PlanPairStamp {
         std::int64_t modifiedNs = 0;
         bool operator==(const File&) const = default;
     };
-    std::array<File, 3> files;
+    std::array<File, 2> files;
     bool operator==(const PlanPairStamp&) const = default;
 };
 

@@ -51,6 +51,9 @@ public:
     // Rewrites both files of the kind from its list, all or nothing: on failure the previous
     // pair still loads.
     SaveResult save(PlanKind kind);
+    // For the start of the program: finishes saves that a crash stopped between their two
+    // renames and removes the temporaries that crashed saves left behind, of every kind.
+    void cleanUpInterruptedSaves();
     // Stable sort by name under the user's locale collation, case ignored.
     void sortByName(PlanKind kind);
     std::size_t size(PlanKind kind) const;

@@ -384,8 +384,10 @@ void Application::end()
     m_engine->stopPlaying();
     if (m_servicePoll)
         m_servicePoll->stop();
-    if (m_window)
+    if (m_window) {
+        m_window->sidePanel()->savePendingVolume();
         m_window->hide();
+    }
     emit ended();
 }
 

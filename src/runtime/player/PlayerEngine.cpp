@@ -38,11 +38,13 @@ PlayerEngine::~PlayerEngine()
 
 std::u16string PlayerEngine::loadOptions()
 {
+    m_app.options.removeStaleTemporaries();
     return m_app.options.load();
 }
 
 void PlayerEngine::loadPlans()
 {
+    m_app.plans.cleanUpInterruptedSaves();
     for (PlanKind kind : kAllPlanKinds)
         m_app.plans.load(kind);
     releaseLoadBuffers();
@@ -50,6 +52,7 @@ void PlayerEngine::loadPlans()
 
 PlanReloader* PlayerEngine::loadAndWatchPlans()
 {
+    m_app.plans.cleanUpInterruptedSaves();
     if (!m_reloader) {
         m_reloader = new PlanReloader(m_app.plans, m_app.clock, this);
         // A list read anew is asked again by the scheduler: what sounded this minute stays quiet.
@@ -76,7 +79,10 @@ void PlayerEngine::startPlaying(bool startTimer)
             m_app.scheduler.tick();
             flushState();
         },
-        [this] { m_app.playQueue.tick(); });
+        [this] {
+            m_app.playQueue.tick();
+            m_heapTrimmer.afterTick(m_app.playQueue.size());
+        });
     m_ticks = new TickTimer([this] { return m_tickDriver->msUntilNextTick(); }, [this] { m_tickDriver->runTick(); }, this);
     if (startTimer)
         m_ticks->start();

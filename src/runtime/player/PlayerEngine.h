@@ -7,6 +7,7 @@
 
 #include "context/AppContext.h"
 #include "schedule/FiredOccurrences.h"
+#include "system/HeapTrimmer.h"
 
 #include <QObject>
 
@@ -26,11 +27,11 @@ public:
     explicit PlayerEngine(AppContext& app, QObject* parent = nullptr);
     ~PlayerEngine() override;
 
-    // options.ini (which also makes sure that playLog.txt exists). The text of the message to
-    // show for a read that failed, or empty.
+    // options.ini (which also makes sure that playLog.txt exists), after the temporaries of a
+    // crashed save are cleaned. The text of the message to show for a read that failed, or empty.
     std::u16string loadOptions();
     // Every kind as the plan store reads it, in the order one-time, daily, weekly, monthly,
-    // holiday.
+    // holiday, after what a crashed save left behind is finished or cleaned.
     void loadPlans();
     // Every kind read through a reloader that then keeps watching the plan folder.
     PlanReloader* loadAndWatchPlans();
@@ -61,6 +62,7 @@ private:
     TickTimer* m_ticks = nullptr;
     PlanReloader* m_reloader = nullptr;
     std::function<void()> m_beforeSchedulerTick;
+    HeapTrimmer m_heapTrimmer;
     bool m_playing = false;
     int m_reportedWriteError = 0;
 };
