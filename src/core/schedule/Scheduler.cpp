@@ -36,8 +36,16 @@ private:
 
 // False when a holiday ends the tick. Then no periodic plan has been touched, as the plans
 // before the first one that needed the answer had nothing to change.
+// Queues the request unless the gate says its occurrence has sounded already.
+void fire(PlanKind kind, const SystemTime& now, PlayRequest request, RequestQueue& queue, OccurrenceGate* gate)
+{
+    if (!gate || gate->admit(kind, now, request))
+        queue.enqueue(std::move(request));
+}
+
 template <typename Plan>
-bool firePeriodicPlans(std::vector<Plan>& plans, const SystemTime& now, RequestQueue& queue, HolidayOfTick& holiday)
+bool firePeriodicPlans(PlanKind kind, std::vector<Plan>& plans, const SystemTime& now, RequestQueue& queue,
+                       HolidayOfTick& holiday, OccurrenceGate* gate)
 {
     for (std::size_t i = 0; i < plans.size(); ++i) {
         Plan& plan = plans[i];
@@ -54,7 +62,7 @@ bool firePeriodicPlans(std::vector<Plan>& plans, const SystemTime& now, RequestQ
             continue;
         // The remaining ticks of this minute find the occurrence fired already.
         plan.lastFiredAt = plan.nextFireAt;
-        queue.enqueue(makePlayRequest(plan.name, plan.content));
+        fire(kind, now, makePlayRequest(plan.name, plan.content), queue, gate);
     }
     return true;
 }
@@ -95,7 +103,7 @@ void Scheduler::tick()
             continue;
         }
         if (state == OnceState::due)
-            m_queue.enqueue(makePlayRequest(plan.name, plan.content));
+            fire(PlanKind::once, now, makePlayRequest(plan.name, plan.content), m_queue, m_gate);
         ++next;
         // The plan is gone from the list; it was at position `kept` of the list as it now stands.
         if (m_oncePage)
@@ -112,9 +120,9 @@ void Scheduler::tick()
 
     // Then daily, weekly and monthly plans, each list in its order, unless today is a holiday.
     HolidayOfTick holiday(m_plans.m_holiday, now);
-    firePeriodicPlans(m_plans.m_everyday, now, m_queue, holiday)
-        && firePeriodicPlans(m_plans.m_everyweek, now, m_queue, holiday)
-        && firePeriodicPlans(m_plans.m_everymonth, now, m_queue, holiday);
+    firePeriodicPlans(PlanKind::everyday, m_plans.m_everyday, now, m_queue, holiday, m_gate)
+        && firePeriodicPlans(PlanKind::everyweek, m_plans.m_everyweek, now, m_queue, holiday, m_gate)
+        && firePeriodicPlans(PlanKind::everymonth, m_plans.m_everymonth, now, m_queue, holiday, m_gate);
 
     m_checked = true;
     m_checkedMinute = now;

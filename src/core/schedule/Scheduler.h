@@ -8,6 +8,7 @@
 #include "calendar/Clock.h"
 #include "playback/PlayRequest.h"
 #include "plans/PlanStore.h"
+#include "schedule/OccurrenceGate.h"
 
 namespace sonavell {
 
@@ -26,6 +27,8 @@ public:
     Scheduler(PlanStore& plans, RequestQueue& queue, const Clock& clock);
 
     void setOncePageView(OncePageView* view) { m_oncePage = view; }
+    // Asked before each fired plan is queued; without one every fired plan is queued.
+    void setOccurrenceGate(OccurrenceGate* gate) { m_gate = gate; }
     void tick();
 
 private:
@@ -33,6 +36,7 @@ private:
     RequestQueue& m_queue;
     const Clock& m_clock;
     OncePageView* m_oncePage = nullptr;
+    OccurrenceGate* m_gate = nullptr;
     bool m_checked = false;
     SystemTime m_checkedMinute;
     std::uint64_t m_checkedChangeCount = 0;
