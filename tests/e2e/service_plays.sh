@@ -54,6 +54,12 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 LOG=$HOME/.config/Sonavell/playLog.txt
 PLANS=$HOME/Documents/Sonavell
+# No pre-flight check here: it opens the output at start-up, and libpulse itself maps
+# libX11-xcb (its own X11 integration) in any program that opens a stream, which would hide
+# what the maps check below looks for: the libraries sonavelld links. The build machines'
+# clocks are not synchronised, so the clock check is off too.
+mkdir -p "$HOME/.config/Sonavell"
+printf '[checks]\nlead_minutes=0\nclock_sync=false\n' >"$HOME/.config/Sonavell/sonavell.conf"
 
 pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no -L module-native-protocol-unix \
     -L "module-null-sink sink_name=testsink rate=44100 channels=2 norewinds=1" >"$T/pulse.log" 2>&1 &

@@ -1,13 +1,19 @@
 #include "service/PlayerService.h"
 
+#include "plans/Folders.h"
+#include "playback/NoticeLog.h"
 #include "player/PlanReloader.h"
 #include "player/PlayerEngine.h"
-#include "plans/Folders.h"
+#include "qt/QtEventPoster.h"
 #include "schedule/PlayerState.h"
+#include "schedule/Preflight.h"
+#include "system/BellWatch.h"
 #include "system/InstanceLock.h"
+#include "system/KernelClockSync.h"
 #include "system/Settings.h"
 #include "system/SignalWatcher.h"
 #include "system/TickTimer.h"
+#include "system/WorkerThread.h"
 #include "web/ContextConsole.h"
 #include "web/WebConsole.h"
 
@@ -117,6 +123,7 @@ bool PlayerService::start()
     connect(m_signals, &SignalWatcher::reloadRequested, this, &PlayerService::reload);
 
     offerControlInterface();
+    startBellWatch();
     createOptionalComponents();
 
     connect(m_engine.get(), &PlayerEngine::stateFileFailed, this, [this](int error) {
@@ -142,6 +149,22 @@ void PlayerService::offerControlInterface()
         delete m_bus;
         m_bus = nullptr;
     }
+}
+
+void PlayerService::startBellWatch()
+{
+    m_poster = std::make_unique<QtEventPoster>();
+    m_probe = m_context->audio.createPlaybackProbe();
+    m_clockSync = std::make_unique<KernelClockSync>();
+    m_worker = std::make_unique<WorkerThread>(*m_poster);
+    m_watch = std::make_unique<BellWatch>(*m_context, m_options.paths.settingsFolder, BellWatch::Config::fromSettings(),
+                                          *m_probe, *m_worker, *m_clockSync);
+    m_watch->notices().addListener([this](const Notice& notice) {
+        journal(QString::fromStdU16String(NoticeLog::lineText(notice)));
+    });
+    m_watch->start();
+    // Its look at the upcoming bells comes before the scheduler's, every second.
+    m_engine->setBeforeSchedulerTick([this] { m_watch->tick(); });
 }
 
 void PlayerService::createOptionalComponents()

@@ -16,8 +16,13 @@
 
 namespace sonavell {
 
+class BellWatch;
+class ClockSyncSource;
+class EventPoster;
 class InstanceLock;
+class PlaybackProbe;
 class PlayerEngine;
+class WorkerThread;
 class SignalWatcher;
 namespace web {
 class Console;
@@ -64,6 +69,9 @@ private:
 
     void offerControlInterface();
     void createOptionalComponents();
+    // Pre-flight checks, notices, alerts and missed plays, as the window program has them;
+    // each notice is also a journal line.
+    void startBellWatch();
     void onLogEntry(const QString& time, const QString& category, const QString& message);
     void journal(const QString& line);
     QString planSummary() const;
@@ -76,6 +84,11 @@ private:
     NowPlayingTexts m_rows;
     LogRelay m_logRelay;
     PlayerBusService* m_bus = nullptr;
+    std::unique_ptr<EventPoster> m_poster;
+    std::unique_ptr<PlaybackProbe> m_probe;
+    std::unique_ptr<ClockSyncSource> m_clockSync;
+    std::unique_ptr<WorkerThread> m_worker;
+    std::unique_ptr<BellWatch> m_watch;
     std::unique_ptr<web::ContextConsole> m_consoleBackend;
     std::unique_ptr<web::Console> m_console;
     SignalWatcher* m_signals = nullptr;
