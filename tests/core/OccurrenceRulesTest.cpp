@@ -339,17 +339,23 @@ TEST(OccurrenceRules, AgreeWithTheStepByStepRulesOverThreeYears)
     }
 }
 
-// Values that no plan file can hold (the loader refuses them) still follow the same steps.
-TEST(OccurrenceRules, ValuesOutsideTheStoredRangeFollowTheSameSteps)
+// Values that no plan file can hold (the loader refuses them, the dialogs correct them): a
+// time outside the day and a day before the first have no occurrence; a day past the 31st
+// means the month's last day, as the 31st does.
+TEST(OccurrenceRules, ValuesOutsideTheStoredRange)
 {
     const SystemTime now = at(2024, 3, 4, 8, 0);
-    EverydayPlan badHour = test::dailyPlan("bad hour", 24, 0);
-    EXPECT_EQ(text(nextDailyTime(badHour, now)), text(referenceDaily(badHour, now)));
-    EverymonthPlan badDay = test::monthlyPlan("bad day", 0, 8, 0);
-    EXPECT_EQ(text(nextMonthlyTime(badDay, now)), text(referenceMonthly(badDay, now)));
+    for (EverydayPlan plan : {test::dailyPlan("hour 24", 24, 0), test::dailyPlan("minute 60", 8, 60),
+                              test::dailyPlan("negative", -1, 0)}) {
+        EXPECT_EQ(text(nextDailyTime(plan, now)), text(SystemTime {}));
+        EXPECT_FALSE(isPeriodicDue(plan, now));
+    }
+    EverymonthPlan dayZero = test::monthlyPlan("day 0", 0, 8, 0);
+    EXPECT_EQ(text(nextMonthlyTime(dayZero, now)), text(SystemTime {}));
+    EXPECT_FALSE(isPeriodicDue(dayZero, at(2024, 3, 1, 8, 0)));
     EverymonthPlan farDay = test::monthlyPlan("far day", 40, 8, 0);
-    EXPECT_EQ(text(nextMonthlyTime(farDay, now)), text(referenceMonthly(farDay, now)));
-    EXPECT_FALSE(isPeriodicDue(badHour, now));
+    EXPECT_EQ(text(nextMonthlyTime(farDay, now)), text(at(2024, 3, 31, 8, 0)));
+    EXPECT_TRUE(isPeriodicDue(farDay, at(2024, 2, 29, 8, 0)));
 }
 
 } // namespace

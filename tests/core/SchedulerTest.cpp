@@ -33,7 +33,7 @@ std::vector<std::string> namesOf(const std::vector<Record>& list)
 {
     std::vector<std::string> names;
     for (const Record& record : list)
-        names.push_back(toUtf8(textOf(record.name)));
+        names.push_back(toUtf8(record.name.view()));
     return names;
 }
 
@@ -52,13 +52,13 @@ using SchedulerTest = SchedulerFixture;
 
 TEST_F(SchedulerTest, OneTimePlansFireOrExpireAndLeaveTheListAndThePage)
 {
-    plans.once() = {
+    test::fill(plans, std::vector<OncePlan> {
         test::oncePlan("A", at(2024, 3, 4, 8, 0)),
         test::oncePlan("disabled and past", at(2024, 3, 4, 7, 0), true),
         test::oncePlan("expired", at(2024, 3, 4, 7, 30)),
         test::oncePlan("C", at(2024, 3, 4, 8, 0)),
         test::oncePlan("later", at(2024, 3, 4, 9, 0)),
-    };
+    });
     scheduler.tick();
     EXPECT_THAT(queue.names(), ElementsAre("A", "C"));
     // Each index is the plan's position in the list as it stood when it was erased.
@@ -75,12 +75,12 @@ TEST_F(SchedulerTest, OneTimePlansFireOrExpireAndLeaveTheListAndThePage)
 TEST_F(SchedulerTest, QueuesOneTimeThenDailyWeeklyMonthlyEachInListOrder)
 {
     // 2024-03-04 is a Monday, the 4th.
-    plans.everymonth() = {test::monthlyPlan("monthly 1", 4, 8, 0), test::monthlyPlan("monthly 2", 4, 8, 0)};
-    plans.everyweek() = {test::weeklyPlan("weekly 1", {1}, 8, 0), test::weeklyPlan("not today", {2}, 8, 0),
-                         test::weeklyPlan("weekly 2", {1, 3}, 8, 0)};
-    plans.everyday() = {test::dailyPlan("daily 1", 8, 0), test::dailyPlan("other minute", 8, 1),
-                        test::disabled(test::dailyPlan("disabled", 8, 0)), test::dailyPlan("daily 2", 8, 0)};
-    plans.once() = {test::oncePlan("once", at(2024, 3, 4, 8, 0))};
+    test::fill(plans, std::vector<EverymonthPlan> {test::monthlyPlan("monthly 1", 4, 8, 0), test::monthlyPlan("monthly 2", 4, 8, 0)});
+    test::fill(plans, std::vector<EveryweekPlan> {test::weeklyPlan("weekly 1", {1}, 8, 0), test::weeklyPlan("not today", {2}, 8, 0),
+                         test::weeklyPlan("weekly 2", {1, 3}, 8, 0)});
+    test::fill(plans, std::vector<EverydayPlan> {test::dailyPlan("daily 1", 8, 0), test::dailyPlan("other minute", 8, 1),
+                        test::disabled(test::dailyPlan("disabled", 8, 0)), test::dailyPlan("daily 2", 8, 0)});
+    test::fill(plans, std::vector<OncePlan> {test::oncePlan("once", at(2024, 3, 4, 8, 0))});
 
     scheduler.tick();
     EXPECT_THAT(queue.names(), ElementsAre("once", "daily 1", "daily 2", "weekly 1", "weekly 2", "monthly 1",
@@ -94,7 +94,7 @@ TEST_F(SchedulerTest, QueuesOneTimeThenDailyWeeklyMonthlyEachInListOrder)
     EXPECT_EQ(queue.requests.size(), 7u) << "each occurrence is queued once";
 
     // A modify moves lastFiredAt back a minute: the plan fires once more in this minute.
-    plans.everyday()[0].lastFiredAt = subtractSeconds(plans.everyday()[0].lastFiredAt, 60);
+    test::modify<EverydayPlan>(plans, 0, [](EverydayPlan& plan) { plan.lastFiredAt = subtractSeconds(plan.lastFiredAt, 60); });
     scheduler.tick();
     EXPECT_EQ(queue.names().back(), "daily 1");
     EXPECT_EQ(queue.requests.size(), 8u);
@@ -102,18 +102,18 @@ TEST_F(SchedulerTest, QueuesOneTimeThenDailyWeeklyMonthlyEachInListOrder)
 
 TEST_F(SchedulerTest, ChangesToTheListsInTheSameMinuteAreSeenAtTheNextTick)
 {
-    plans.everyday() = {test::disabled(test::dailyPlan("enabled later", 8, 0))};
+    test::fill(plans, std::vector<EverydayPlan> {test::disabled(test::dailyPlan("enabled later", 8, 0))});
     scheduler.tick();
     clock.advanceSeconds(1);
     scheduler.tick();
     EXPECT_TRUE(queue.requests.empty());
 
-    plans.everyday()[0].disabled = 0;
+    plans.setDisabled(PlanKind::everyday, 0, false);
     clock.advanceSeconds(1);
     scheduler.tick();
     EXPECT_THAT(queue.names(), ElementsAre("enabled later"));
 
-    plans.once().push_back(test::oncePlan("added later", at(2024, 3, 4, 8, 0)));
+    plans.append(test::oncePlan("added later", at(2024, 3, 4, 8, 0)));
     scheduler.tick();
     EXPECT_THAT(queue.names(), ElementsAre("enabled later", "added later"));
     EXPECT_TRUE(plans.once().empty());
@@ -121,15 +121,16 @@ TEST_F(SchedulerTest, ChangesToTheListsInTheSameMinuteAreSeenAtTheNextTick)
 
 TEST_F(SchedulerTest, HolidaysStopPeriodicPlansButNotOneTimePlans)
 {
-    plans.holiday() = {test::holiday("disabled", at(2024, 3, 4), at(2024, 3, 4), true),
-                       test::holiday("holiday", at(2024, 3, 1), at(2024, 3, 4))};
-    plans.once() = {test::oncePlan("once", at(2024, 3, 4, 8, 0))};
+    test::fill(plans, std::vector<HolidayRange> {test::holiday("disabled", at(2024, 3, 4), at(2024, 3, 4), true),
+                       test::holiday("holiday", at(2024, 3, 1), at(2024, 3, 4))});
+    test::fill(plans, std::vector<OncePlan> {test::oncePlan("once", at(2024, 3, 4, 8, 0))});
     // The first plan's nextFireAt is up to date already, the second's is not.
-    plans.everyday() = {test::dailyPlan("later", 9, 0), test::dailyPlan("daily", 8, 0)};
-    plans.everyday()[0].nextFireAt = at(2024, 3, 4, 9, 0);
-    plans.everyday()[1].nextFireAt = at(2001, 1, 1);
-    plans.everyweek() = {test::weeklyPlan("weekly", {1}, 8, 0)};
-    plans.everymonth() = {test::monthlyPlan("monthly", 4, 8, 0)};
+    std::vector<EverydayPlan> daily = {test::dailyPlan("later", 9, 0), test::dailyPlan("daily", 8, 0)};
+    daily[0].nextFireAt = at(2024, 3, 4, 9, 0);
+    daily[1].nextFireAt = at(2001, 1, 1);
+    test::fill(plans, daily);
+    test::fill(plans, std::vector<EveryweekPlan> {test::weeklyPlan("weekly", {1}, 8, 0)});
+    test::fill(plans, std::vector<EverymonthPlan> {test::monthlyPlan("monthly", 4, 8, 0)});
 
     scheduler.tick();
     EXPECT_THAT(queue.names(), ElementsAre("once"));
@@ -147,8 +148,8 @@ TEST_F(SchedulerTest, HolidaysStopPeriodicPlansButNotOneTimePlans)
 TEST(Scheduler, RequestCopiesNameAndContent)
 {
     EverydayPlan plan = test::dailyPlan("a long plan name", 8, 0);
-    setText(plan.name, u"short"); // the old name's units stay behind the terminator
-    setText(plan.content.contentPath, u"/music/folder");
+    plan.name = u"short";
+    plan.content.contentPath = u"/music/folder";
     plan.content.isFolder = 1;
     plan.content.limitByCount = 1;
     plan.content.limitValue = 3;
@@ -166,9 +167,9 @@ TEST(Scheduler, RequestCopiesNameAndContent)
     EXPECT_EQ(request.graph, nullptr);
     EXPECT_TRUE(request.playedFiles.empty());
 
+    // A name that fills its whole buffer, as a plan file without a terminator gives it.
     OncePlan full = test::oncePlan("", at(2024, 3, 4, 8, 0));
-    for (char16_t& unit : full.name)
-        unit = u'x'; // no terminator: the whole buffer
+    full.name = std::u16string(kNameUnits, u'x');
     EXPECT_EQ(makePlayRequest(full.name, full.content).planName.size(), kNameUnits);
 }
 
@@ -195,9 +196,9 @@ TEST(Scheduler, MinuteTurningDuringTheOneTimePassStartsItOver)
     test::TempHome home;
     ScriptedClock clock({at(2024, 3, 4, 8, 0, 59, 999), at(2024, 3, 4, 8, 1, 0, 0)});
     PlanStore plans(home.root() / "plans", clock);
-    plans.once() = {test::oncePlan("08:01", at(2024, 3, 4, 8, 1)), test::oncePlan("08:00", at(2024, 3, 4, 8, 0)),
-                    test::oncePlan("08:02", at(2024, 3, 4, 8, 2))};
-    plans.everyday() = {test::dailyPlan("daily 08:01", 8, 1)};
+    test::fill(plans, std::vector<OncePlan> {test::oncePlan("08:01", at(2024, 3, 4, 8, 1)), test::oncePlan("08:00", at(2024, 3, 4, 8, 0)),
+                    test::oncePlan("08:02", at(2024, 3, 4, 8, 2))});
+    test::fill(plans, std::vector<EverydayPlan> {test::dailyPlan("daily 08:01", 8, 1)});
     test::RecordingQueue queue;
     test::RecordingOncePage page;
     Scheduler scheduler(plans, queue, clock);
@@ -221,7 +222,7 @@ void referenceOncePass(std::vector<OncePlan>& list, const SystemTime& now, std::
             if (state == OnceState::waiting)
                 continue;
             if (state == OnceState::due)
-                queued.push_back(toUtf8(textOf(list[k].name)));
+                queued.push_back(toUtf8(list[k].name.view()));
             list.erase(list.begin() + std::ptrdiff_t(k));
             removed.push_back(int(k));
             again = true;
@@ -244,7 +245,7 @@ TEST_F(SchedulerTest, OneTimePassMatchesRemovingOnePlanAtATime)
         std::vector<int> expectedRows;
         referenceOncePass(expectedList, at(2024, 3, 4, 8, 0), expectedQueue, expectedRows);
 
-        plans.once() = list;
+        test::fill(plans, list);
         queue.requests.clear();
         page.removedRows.clear();
         scheduler.tick();
@@ -261,7 +262,7 @@ TEST(Scheduler, SimulatedWeek)
     test::TempHome home;
     test::FakeClock clock(at(2024, 2, 25, 23, 59, 59, 500)); // a Sunday night; 2024-02-26 is a Monday
     PlanStore plans(home.root() / "plans", clock);
-    plans.once() = {
+    test::fill(plans, std::vector<OncePlan> {
         test::oncePlan("O-past", at(2024, 2, 25, 10, 0)),
         test::oncePlan("O-twin1", at(2024, 2, 28, 8, 0)),
         test::oncePlan("O-disabled", at(2024, 2, 26, 9, 0), true),
@@ -269,28 +270,28 @@ TEST(Scheduler, SimulatedWeek)
         test::oncePlan("O-twin2", at(2024, 2, 28, 8, 0)),
         test::oncePlan("O-skipped", at(2024, 2, 29, 3, 10)), // inside the hours the clock jumps over
         test::oncePlan("O-holiday", at(2024, 3, 2, 10, 0)),
-    };
-    plans.everyday() = {
+    });
+    test::fill(plans, std::vector<EverydayPlan> {
         test::dailyPlan("D-0800", 8, 0),
         test::disabled(test::dailyPlan("D-disabled", 9, 0)),
         // The dates as a dialog may leave them, with a time of day that plays no part.
         test::limitedTo(test::dailyPlan("D-ranged", 12, 0), at(2024, 2, 27, 15, 30), at(2024, 2, 28, 9, 12)),
         test::dailyPlan("D-0300", 3, 0),
-    };
-    plans.everyweek() = {
+    });
+    test::fill(plans, std::vector<EveryweekPlan> {
         test::weeklyPlan("W-MonFri", {1, 5}, 8, 0),
         test::weeklyPlan("W-Sun", {0}, 23, 59),
         test::weeklyPlan("W-none", {}, 10, 0),
-    };
-    plans.everymonth() = {
+    });
+    test::fill(plans, std::vector<EverymonthPlan> {
         test::monthlyPlan("M-29", 29, 8, 0),
         test::monthlyPlan("M-31", 31, 7, 0), // February's last day
         test::monthlyPlan("M-1", 1, 0, 0),
-    };
-    plans.holiday() = {
+    });
+    test::fill(plans, std::vector<HolidayRange> {
         test::holiday("H-disabled", at(2024, 2, 27), at(2024, 2, 27), true),
         test::holiday("H-weekend", at(2024, 3, 2), at(2024, 3, 3)),
-    };
+    });
 
     test::RecordingQueue queue(&clock);
     test::RecordingOncePage page;

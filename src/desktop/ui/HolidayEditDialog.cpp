@@ -44,7 +44,7 @@ HolidayEditDialog::HolidayEditDialog(EditMode mode, int index, PlanStore& plans,
         const std::vector<HolidayRange>& list = m_plans.holiday();
         if (m_index >= 0 && std::size_t(m_index) < list.size()) {
             const HolidayRange& range = list[std::size_t(m_index)];
-            m_nameEdit->setText(QString::fromStdU16String(textOf(range.name)));
+            m_nameEdit->setText(QString::fromStdU16String(range.name.str()));
             shown = range.dateRange;
         }
     } else {
@@ -72,13 +72,12 @@ void HolidayEditDialog::accept()
         return;
     }
 
-    std::vector<HolidayRange>& list = m_plans.holiday();
+    const std::vector<HolidayRange>& list = m_plans.holiday();
     if (m_mode == EditMode::add) {
         HolidayRange record {};
         setText(record.name, name.toStdU16String());
-        record.disabled = 0;
         record.dateRange = range;
-        list.push_back(record);
+        m_plans.append(std::move(record));
         m_rows.appendRow();
     } else {
         if (m_index < 0 || std::size_t(m_index) >= list.size()) {
@@ -86,9 +85,10 @@ void HolidayEditDialog::accept()
             return;
         }
         // The enabled state is the page's business, never the dialog's.
-        HolidayRange& record = list[std::size_t(m_index)];
+        HolidayRange record = list[std::size_t(m_index)];
         setText(record.name, name.toStdU16String());
         record.dateRange = range;
+        m_plans.replace(std::size_t(m_index), std::move(record));
         m_rows.updateRow(m_index);
     }
     QDialog::accept();

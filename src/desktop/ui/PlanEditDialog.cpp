@@ -68,19 +68,6 @@ QString qtext(const std::u16string& text)
     return QString::fromStdU16String(text);
 }
 
-template <class Plan>
-std::vector<Plan>& listOf(PlanStore& plans)
-{
-    if constexpr (std::is_same_v<Plan, OncePlan>)
-        return plans.once();
-    else if constexpr (std::is_same_v<Plan, EverydayPlan>)
-        return plans.everyday();
-    else if constexpr (std::is_same_v<Plan, EveryweekPlan>)
-        return plans.everyweek();
-    else
-        return plans.everymonth();
-}
-
 } // namespace
 
 // What the dialog's controls hold at acceptance, numbers as read (not yet corrected).
@@ -269,11 +256,11 @@ void PlanEditDialog::openModify()
     auto open = [this](auto& working) {
         using Plan = std::decay_t<decltype(working)>;
         if constexpr (!std::is_same_v<Plan, OncePlan>) {
-            const std::vector<Plan>& list = listOf<Plan>(m_plans);
+            const std::vector<Plan>& list = m_plans.listOf<Plan>();
             if (m_index < 0 || std::size_t(m_index) >= list.size())
                 return;
             working = list[std::size_t(m_index)];
-            m_nameEdit->setText(qtext(textOf(working.name)));
+            m_nameEdit->setText(qtext(working.name.str()));
             m_hourEdit->setText(QString::number(working.hour));
             m_minuteEdit->setText(QString::number(working.minute));
             if constexpr (std::is_same_v<Plan, EverymonthPlan>)
@@ -284,7 +271,7 @@ void PlanEditDialog::openModify()
             }
 
             const PlanContent& content = working.content;
-            const QString path = qtext(textOf(content.contentPath));
+            const QString path = qtext(content.contentPath.str());
             (content.isFolder ? m_folderEdit : m_fileEdit)->setText(path);
             (content.isFolder ? m_folderRadio : m_fileRadio)->setChecked(true);
             (content.limitByCount ? m_countEdit : m_secondsEdit)->setText(QString::number(content.limitValue));
@@ -292,7 +279,7 @@ void PlanEditDialog::openModify()
             (content.randomOrder ? m_randomRadio : m_sequentialRadio)->setChecked(true);
 
             m_range = working.dateRange;
-            m_dateRangeCheck->setChecked(working.limitDateRange != 0);
+            m_dateRangeCheck->setChecked(working.limitDateRange);
         }
     };
     std::visit(open, m_working);
@@ -420,7 +407,7 @@ PlanEditDialog::Entry PlanEditDialog::readEntry() const
     }
     for (std::size_t day = 0; day < 7; ++day) {
         if (m_weekdayChecks[day])
-            entry.weekdays[day] = m_weekdayChecks[day]->isChecked() ? 1 : 0;
+            entry.weekdays[day] = m_weekdayChecks[day]->isChecked();
     }
     entry.limitByCount = m_countRadio->isChecked();
     entry.limitValue = readUnsignedNumber((entry.limitByCount ? m_countEdit : m_secondsEdit)->text());
@@ -440,8 +427,8 @@ void PlanEditDialog::accept()
     }
     if (m_kind == PlanKind::everyweek) {
         bool anyDay = false;
-        for (std::int32_t flag : entry.weekdays)
-            anyDay = anyDay || flag != 0;
+        for (bool day : entry.weekdays)
+            anyDay = anyDay || day;
         if (!anyDay) {
             MessageBox::error(this, texts::noWeekdaySelected());
             return;
@@ -481,10 +468,10 @@ void PlanEditDialog::store(const Plan& working, const Entry& entry)
     Plan record = m_mode == EditMode::add ? Plan {} : working;
     setText(record.name, entry.name.toStdU16String());
     setText(record.content.contentPath, entry.path.toStdU16String());
-    record.content.isFolder = entry.isFolder ? 1 : 0;
-    record.content.limitByCount = entry.limitByCount ? 1 : 0;
+    record.content.isFolder = entry.isFolder;
+    record.content.limitByCount = entry.limitByCount;
     record.content.limitValue = entry.limitValue;
-    record.content.randomOrder = entry.randomOrder ? 1 : 0;
+    record.content.randomOrder = entry.randomOrder;
 
     if constexpr (std::is_same_v<Plan, OncePlan>) {
         record.fireAt = m_fireAt;
@@ -497,18 +484,17 @@ void PlanEditDialog::store(const Plan& working, const Entry& entry)
             record.weekdays = entry.weekdays;
         if constexpr (std::is_same_v<Plan, EverymonthPlan>)
             record.dayOfMonth = entry.dayOfMonth;
-        record.limitDateRange = entry.limitDateRange ? 1 : 0;
+        record.limitDateRange = entry.limitDateRange;
         record.dateRange = m_range;
     }
 
-    std::vector<Plan>& list = listOf<Plan>(m_plans);
     if (m_mode == EditMode::add) {
-        record.disabled = 0;
+        record.disabled = false;
         if constexpr (!std::is_same_v<Plan, OncePlan>) {
             record.lastFiredAt = subtractSeconds(m_clock.localTime(), kNewPlanLastFiredSeconds);
             record.nextFireAt = SystemTime {};
         }
-        list.push_back(record);
+        m_plans.append(std::move(record));
         m_rows.appendRow();
         return;
     }
@@ -516,11 +502,11 @@ void PlanEditDialog::store(const Plan& working, const Entry& entry)
     if constexpr (!std::is_same_v<Plan, OncePlan>) {
         // From the value read at opening: a firing while the dialog was open does not count.
         record.lastFiredAt = subtractSeconds(working.lastFiredAt, kModifiedPlanLastFiredSeconds);
-        Plan& target = list[std::size_t(m_index)];
+        const Plan& target = m_plans.listOf<Plan>()[std::size_t(m_index)];
         // The enabled state is the page's business, and the next occurrence the scheduler's.
         record.disabled = target.disabled;
         record.nextFireAt = target.nextFireAt;
-        target = record;
+        m_plans.replace(std::size_t(m_index), std::move(record));
         m_rows.updateRow(m_index);
     }
 }
