@@ -487,5 +487,74 @@ TEST_F(PlanStoreTest, SortByNameIsStableAndIgnoresCase)
     EXPECT_EQ(store.holiday()[4].dateRange.end.wDay, 11);
 }
 
+class CountingObserver final : public PlanStoreObserver {
+public:
+    void planListChanged(PlanKind kind) override { kinds.push_back(kind); }
+    std::vector<PlanKind> kinds;
+};
+
+// Reads never count; every named change raises the store's revision and its kind's, and
+// tells the observers which kind it was.
+TEST_F(PlanStoreTest, ChangesRaiseTheRevisionAndAreTold)
+{
+    CountingObserver observer;
+    store.addObserver(&observer);
+    const auto revisions = [&] {
+        std::vector<std::uint64_t> values {store.revision()};
+        for (PlanKind kind : kAllPlanKinds)
+            values.push_back(store.revision(kind));
+        return values;
+    };
+    const std::vector<std::uint64_t> start = revisions();
+    (void)store.everyday();
+    (void)store.size(PlanKind::holiday);
+    (void)store.visit(PlanKind::once, [](const auto& list) { return list.size(); });
+    ASSERT_TRUE(store.save(PlanKind::everyday).ok);
+    EXPECT_EQ(revisions(), start);
+
+    using Change = std::function<void()>;
+    const std::pair<PlanKind, Change> changes[] = {
+        {PlanKind::everyday, [&] { store.append(sampleRecord<EverydayPlan>(u"a")); }},
+        {PlanKind::everyday, [&] { store.replace(0, sampleRecord<EverydayPlan>(u"b")); }},
+        {PlanKind::everyday, [&] { store.setDisabled(PlanKind::everyday, 0, true); }},
+        {PlanKind::everyday, [&] { store.setNextFireAt<EverydayPlan>(0, at(2024, 3, 5, 7, 0)); }},
+        {PlanKind::everyday, [&] { store.markFired<EverydayPlan>(0, at(2024, 3, 5, 7, 0)); }},
+        {PlanKind::everyday, [&] { store.sortByName(PlanKind::everyday); }},
+        {PlanKind::everyday, [&] { store.erase(PlanKind::everyday, 0); }},
+        {PlanKind::holiday, [&] { store.load(PlanKind::holiday); }},
+        {PlanKind::once, [&] { store.append(sampleRecord<OncePlan>(u"o")); }},
+        {PlanKind::once, [&] { store.removeOncePlans(std::vector<std::size_t> {0}); }},
+    };
+    for (const auto& [kind, change] : changes) {
+        const std::vector<std::uint64_t> before = revisions();
+        observer.kinds.clear();
+        change();
+        const std::vector<std::uint64_t> after = revisions();
+        EXPECT_GT(after[0], before[0]);
+        for (std::size_t k = 0; k < kAllPlanKinds.size(); ++k)
+            EXPECT_EQ(after[k + 1] > before[k + 1], kAllPlanKinds[k] == kind) << int(kind) << " " << k;
+        EXPECT_EQ(observer.kinds, std::vector {kind});
+    }
+    EXPECT_TRUE(store.everyday().empty());
+    EXPECT_TRUE(store.once().empty());
+
+    store.removeObserver(&observer);
+    observer.kinds.clear();
+    store.append(sampleRecord<HolidayRange>(u"h"));
+    EXPECT_TRUE(observer.kinds.empty());
+}
+
+TEST_F(PlanStoreTest, ErasingPositionsKeepsTheRestInOrder)
+{
+    test::fill(store, sampleList<EverymonthPlan>(u"m", 6));
+    store.erase(PlanKind::everymonth, std::vector<std::size_t> {0, 2, 5});
+    EXPECT_EQ(namesOf(store.everymonth()), (std::vector<std::string> {"m1", "m3", "m4"}));
+    // Past the end: only what exists goes.
+    store.erase(PlanKind::everymonth, 2, 10);
+    store.replace(7, sampleRecord<EverymonthPlan>(u"nowhere"));
+    store.setDisabled(PlanKind::everymonth, 7, true);
+    EXPECT_EQ(namesOf(store.everymonth()), (std::vector<std::string> {"m1", "m3"}));
+}
+
 } // namespace
 } // namespace sonavell

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
 #include <random>
 
 namespace sonavell {
@@ -253,6 +254,105 @@ TEST_F(SchedulerTest, OneTimePassMatchesRemovingOnePlanAtATime)
         ASSERT_THAT(page.removedRows, ElementsAreArray(expectedRows));
         ASSERT_THAT(namesOf(plans.once()), ElementsAreArray(namesOf(expectedList)));
     }
+}
+
+// The periodic pass as it is defined: every plan of every list in order, the holiday test
+// at the first plan whose step is not `none`.
+void referencePeriodicPass(std::vector<EverydayPlan>& daily, std::vector<EveryweekPlan>& weekly,
+                           std::vector<EverymonthPlan>& monthly, const std::vector<HolidayRange>& holidays,
+                           const SystemTime& now, std::vector<std::string>& queued)
+{
+    std::optional<bool> holiday;
+    const auto pass = [&](auto& list) {
+        for (auto& plan : list) {
+            SystemTime next;
+            const PeriodicStep step = previewPeriodic(plan, now, next);
+            if (step == PeriodicStep::none)
+                continue;
+            if (!holiday)
+                holiday = isHoliday(holidays, now);
+            if (*holiday)
+                return false;
+            plan.nextFireAt = next;
+            if (step == PeriodicStep::fire) {
+                plan.lastFiredAt = next;
+                queued.push_back(toUtf8(plan.name.view()));
+            }
+        }
+        return true;
+    };
+    pass(daily) && pass(weekly) && pass(monthly);
+}
+
+// The scheduler reads only the plans whose minute lies since its last check; whatever the
+// clock does and whatever the user changes, it must do what checking every plan does.
+TEST(Scheduler, ReadingOnlyWhatCanBeDueMatchesCheckingEveryPlan)
+{
+    std::mt19937 random(20241222);
+    test::TempHome home;
+    test::FakeClock clock(at(2024, 2, 26, 7, 55));
+    PlanStore plans(home.root() / "plans", clock);
+    std::vector<EverydayPlan> daily;
+    std::vector<EveryweekPlan> weekly;
+    std::vector<EverymonthPlan> monthly;
+    // Plans between 07:50 and 08:20, so that most minutes of the walk have some.
+    const auto minuteNear = [&] { return int(random() % 30); };
+    for (int i = 0; i < 40; ++i) {
+        const int m = minuteNear();
+        daily.push_back(test::dailyPlan("d" + std::to_string(i), 7 + (50 + m) / 60, (50 + m) % 60));
+        if (i % 5 == 0)
+            daily.back() = test::limitedTo(daily.back(), at(2024, 2, 27), at(2024, 3, 1));
+        weekly.push_back(test::weeklyPlan("w" + std::to_string(i), {int(random() % 7), int(random() % 7)},
+                                          7 + (50 + m) / 60, (50 + m) % 60));
+        monthly.push_back(test::monthlyPlan("m" + std::to_string(i), 1 + int(random() % 31), 7 + (50 + m) / 60,
+                                            (50 + m) % 60));
+    }
+    const std::vector<HolidayRange> holidays = {test::holiday("h", at(2024, 2, 29), at(2024, 2, 29))};
+    test::fill(plans, daily);
+    test::fill(plans, weekly);
+    test::fill(plans, monthly);
+    test::fill(plans, holidays);
+    test::RecordingQueue queue;
+    Scheduler scheduler(plans, queue, clock);
+
+    std::vector<std::string> expected;
+    for (int step = 0; step < 3000; ++step) {
+        // Mostly the next minute; sometimes the same one, a jump back or ahead, or a day on.
+        const unsigned roll = random() % 100;
+        if (roll < 80)
+            clock.advanceSeconds(60);
+        else if (roll < 85)
+            clock.advanceSeconds(1);
+        else if (roll < 90)
+            clock.rewindSeconds(60 * (1 + random() % 20));
+        else if (roll < 95)
+            clock.advanceSeconds(60 * (2 + random() % 40));
+        else
+            clock.advanceSeconds(86'400 + 60 * (random() % 10));
+        // Past the plans' half hour: the next morning shortly before it.
+        if (const SystemTime t = clock.localTime(); t.wHour * 60 + t.wMinute > 8 * 60 + 25)
+            clock.set(addSeconds(at(t.wYear, t.wMonth, t.wDay, 7, 45), kSecondsPerDay));
+        // Now and then the user changes a plan, between two ticks.
+        if (random() % 25 == 0) {
+            const std::size_t i = random() % daily.size();
+            daily[i].disabled = !daily[i].disabled;
+            plans.setDisabled(PlanKind::everyday, i, daily[i].disabled);
+        }
+        if (random() % 25 == 0) {
+            const std::size_t i = random() % weekly.size();
+            weekly[i].minute = (weekly[i].minute + 1) % 60;
+            weekly[i].lastFiredAt = subtractSeconds(weekly[i].lastFiredAt, 60);
+            plans.replace(i, weekly[i]);
+        }
+
+        scheduler.tick();
+        referencePeriodicPass(daily, weekly, monthly, holidays, currentMinute(clock), expected);
+        ASSERT_THAT(queue.names(), ElementsAreArray(expected)) << "step " << step << " at " << text(clock.localTime());
+        ASSERT_EQ(plans.everyday(), daily) << "step " << step;
+        ASSERT_EQ(plans.everyweek(), weekly) << "step " << step;
+        ASSERT_EQ(plans.everymonth(), monthly) << "step " << step;
+    }
+    EXPECT_GT(expected.size(), 200u);
 }
 
 // A week and eight hours of the program's life, tick by tick through the tick driver, with

@@ -85,13 +85,7 @@ QStringList savedNames(AppFixture& f, PlanKind kind)
         for (const auto& record : list)
             names.append(QString::fromStdU16String(textOf(record.name)));
     };
-    switch (kind) {
-    case PlanKind::once: collect(store.once()); break;
-    case PlanKind::everyday: collect(store.everyday()); break;
-    case PlanKind::everyweek: collect(store.everyweek()); break;
-    case PlanKind::everymonth: collect(store.everymonth()); break;
-    case PlanKind::holiday: collect(store.holiday()); break;
-    }
+    store.visit(kind, collect);
     return names;
 }
 
@@ -126,6 +120,7 @@ private slots:
     void appendAndUpdateRows();
     void saveFailureIsShownByThePage();
     void unopenedPageGivesItsRowsWhenFirstShown();
+    void readingAndPaintingAPageIsNoChange();
 };
 
 void PlanPagesTest::cellTexts_data()
@@ -499,6 +494,37 @@ void PlanPagesTest::unopenedPageGivesItsRowsWhenFirstShown()
     page->deleteSelected();
     QCOMPARE(column(page, 1), QStringList {"b"});
     QCOMPARE(viewRows(), 1);
+}
+
+// The scheduler checks a list whole after every change of it; showing, painting, scrolling
+// and reading the rows of a page must not count as one.
+void PlanPagesTest::readingAndPaintingAPageIsNoChange()
+{
+    Started s;
+    QVERIFY(s.f.start());
+    PlanStore& plans = s.f.context().plans;
+    std::vector<EverydayPlan> many;
+    for (int i = 0; i < 200; ++i)
+        many.push_back(daily(u"p", 8, i % 60));
+    test::fill(plans, many);
+    test::fill(plans, std::vector {once(u"o", at(2030, 1, 1, 8))});
+    test::fill(plans, std::vector {holiday(u"h", at(2030, 1, 1), at(2030, 1, 2))});
+    for (PlanKind kind : kAllPlanKinds)
+        s.page(kind)->refillList();
+
+    const std::uint64_t before = plans.revision();
+    for (PlanKind kind : kAllPlanKinds) {
+        PlanListPage* page = s.page(kind);
+        QTableView* view = page->list();
+        QVERIFY(!view->grab().isNull());
+        view->scrollToBottom();
+        QVERIFY(!view->grab().isNull());
+        for (int c = 0; c < page->model()->columnCount(); ++c)
+            column(page, c);
+        select(page, {0});
+        page->updateMenu();
+    }
+    QCOMPARE(plans.revision(), before);
 }
 
 QTEST_MAIN(PlanPagesTest)
