@@ -21,14 +21,18 @@ configure: deps $(BUILD_DIR)/build.ninja
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# Starts the program. Without a display ($$DISPLAY and $$WAYLAND_DISPLAY unset) it runs on a
-# virtual one, where nobody can see it: its output goes to a log file then.
+# Starts the program, building only what it needs (the program, its network module and the
+# package's documents), not the tests and benchmarks. Without a display ($$DISPLAY and
+# $$WAYLAND_DISPLAY unset) it runs on a virtual one, where nobody can see it: its output goes
+# to a log file then, and `make screenshot` shows what the window looks like.
 RUN_LOG ?= $(BUILD_DIR)/sonavell-run.log
-run: build
+run: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target sonavell
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 		exec ./$(BUILD_DIR)/sonavell $(ARGS); \
 	else \
-		echo "run: no display (DISPLAY and WAYLAND_DISPLAY are unset): starting Sonavell on a virtual display (xvfb-run -a)"; \
+		echo "run: no display (DISPLAY and WAYLAND_DISPLAY are unset): starting Sonavell on a virtual display (xvfb-run -a),"; \
+		echo "run: where nobody can see it. To look at the window, run 'make screenshot' and open docs/screenshot.png."; \
 		echo "run: program output goes to $(RUN_LOG); the play log is $${XDG_CONFIG_HOME:-$$HOME/.config}/Sonavell/playLog.txt"; \
 		echo "run: stop it with Ctrl+C"; \
 		exec xvfb-run -a ./$(BUILD_DIR)/sonavell $(ARGS) >$(RUN_LOG) 2>&1; \
@@ -54,7 +58,8 @@ package: build
 	cd $(BUILD_DIR) && cpack -G DEB
 
 # The README's picture of the main window, made under Xvfb with a small sample schedule.
-screenshot: build
+screenshot: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target sonavell
 	bash scripts/screenshot.sh $(BUILD_DIR) docs/screenshot.png
 
 clean:

@@ -18,14 +18,14 @@ packages=(
   mp3val
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  # fonts for the Chinese texts
-  fonts-wqy-microhei
+  # fonts for the Chinese texts, and Qt's own texts in Chinese
+  fonts-wqy-microhei qt6-translations-l10n
   # end-to-end tests with real parts
   pulseaudio pulseaudio-utils xvfb xauth faketime lame sox imagemagick
   # a notification area on the virtual display, for the program's figures
   wmdocker x11-utils
   # packaging checks
-  desktop-file-utils appstream dpkg-dev file
+  desktop-file-utils appstream dpkg-dev file lintian
   # start-at-login checks: GLib's launcher reads the autostart entry as desktops do
   libglib2.0-bin
 )

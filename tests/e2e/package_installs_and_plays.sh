@@ -21,7 +21,7 @@ fields=$(dpkg-deb -f "$deb" Package Version Depends)
 echo "$fields"
 grep -q '^Package: sonavell$' <<<"$fields" || { echo "wrong package name"; exit 1; }
 grep -q '^Version: 2.1.6$' <<<"$fields" || { echo "wrong version"; exit 1; }
-for dependency in libqt6widgets6 libqt6network6 libgstreamer1.0-0 gstreamer1.0-plugins-good mp3val fonts-wqy-microhei; do
+for dependency in libqt6widgets6 libqt6network6 libgstreamer1.0-0 gstreamer1.0-plugins-good mp3val fonts-wqy-microhei xdg-utils; do
     grep -q "$dependency" <<<"$fields" || { echo "the package does not depend on $dependency"; exit 1; }
 done
 # Every dependency can be met from this machine's package sources.
@@ -29,19 +29,35 @@ apt-get install --simulate -q "$deb" >"$T/apt.log" 2>&1 || { cat "$T/apt.log"; e
 
 root=$T/root
 dpkg-deb -x "$deb" "$root"
-for file in usr/bin/sonavell usr/lib/sonavell/libsonavell-network.so usr/share/sonavell/chord.wav usr/share/applications/org.sonavell.Sonavell.desktop \
+for file in usr/bin/sonavell usr/lib/x86_64-linux-gnu/sonavell/libsonavell-network.so usr/share/sonavell/chord.wav usr/share/applications/org.sonavell.Sonavell.desktop \
             usr/share/metainfo/org.sonavell.Sonavell.metainfo.xml usr/share/icons/hicolor/48x48/apps/sonavell.png \
             usr/share/icons/hicolor/scalable/apps/sonavell.svg; do
     [ -e "$root/$file" ] || { echo "missing from the package: /$file"; exit 1; }
 done
 ls "$root"/usr/share/sonavell/music/*.mp3 >/dev/null || { echo "no music in the package"; exit 1; }
 
+for file in usr/share/doc/sonavell/copyright usr/share/doc/sonavell/changelog.gz usr/share/man/man1/sonavell.1.gz; do
+    [ -e "$root/$file" ] || { echo "missing from the package: /$file"; exit 1; }
+done
+# Stripped binaries, with their debug symbols in a package of their own.
+for binary in "$root"/usr/bin/* "$root"/usr/lib/x86_64-linux-gnu/sonavell/*.so; do
+    file "$binary" | grep -q ', stripped' || { echo "not stripped: $binary"; exit 1; }
+done
+ls "$T"/out/sonavell-dbgsym_*.ddeb >/dev/null 2>&1 || { echo "no debug symbols package"; ls "$T/out"; exit 1; }
+
+# lintian accepts the package: no error and no warning (information tags may stay).
+lintian --tag-display-limit 0 "$deb" >"$T/lintian.log" 2>&1 || true
+cat "$T/lintian.log"
+if grep -qE '^[EW]: ' "$T/lintian.log"; then
+    echo "lintian found errors or warnings"; exit 1
+fi
+
 desktop-file-validate "$root/usr/share/applications/org.sonavell.Sonavell.desktop"
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.sonavell.Sonavell.metainfo.xml"
 
 SONAVELL_E2E_PROGRAM=$root/usr/bin/sonavell bash "$SOURCE/tests/e2e/daily_plan_plays.sh" "$BUILD" "$SOURCE"
 
-# The online checks: the installed program loads its network module from /usr/lib/sonavell
+# The online checks: the installed program loads its network module from /usr/lib/<multiarch>/sonavell
 # of its root and asks a product server of the test's own.
 mkdir -p "$T/www/qorla" "$T/online-home" "$T/online-xdg"
 chmod 700 "$T/online-xdg"

@@ -200,7 +200,7 @@ private slots:
     {
         const QString program = QCoreApplication::applicationDirPath();
         QCOMPARE(networkModuleFolders(),
-                 QStringList({program, QDir::cleanPath(program + QStringLiteral("/../lib/sonavell"))}));
+                 QStringList({program, QDir::cleanPath(program + QStringLiteral("/../" SONAVELL_MODULE_FOLDER))}));
     }
 
     void newVersionDialog_data()

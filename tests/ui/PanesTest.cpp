@@ -40,6 +40,7 @@ private slots:
     void stoppingTheFirstRowMovesTheOthersUp();
     void logRowsAndTheLogFile();
     void webAddressesThatAreNotSetOpenNothing();
+    void theHomePageEntryShowsItsAddress();
     void droppedFilesReachTheSidePanel();
 };
 
@@ -137,6 +138,7 @@ void PanesTest::webAddressesThatAreNotSetOpenNothing()
 {
     qunsetenv("SONAVELL_PRODUCT_HOST");
     qunsetenv("SONAVELL_URL_FAQ");
+    qunsetenv("SONAVELL_URL_BRAND");
     qputenv("SONAVELL_URL_BLOG", "http://127.0.0.1:9/blog/");
     AppFixture f;
     QVERIFY(f.start());
@@ -148,7 +150,38 @@ void PanesTest::webAddressesThatAreNotSetOpenNothing()
     QVERIFY(opened.isEmpty());
     window->runCommand(MainWindow::CmdBlog);
     QCOMPARE(opened, QList<QUrl> {QUrl(QStringLiteral("http://127.0.0.1:9/blog/"))});
+
+    // Every entry without an address is greyed and says why; the blog's entry is not.
+    int disabled = 0;
+    for (QAction* action : window->findChildren<QAction*>()) {
+        const int command = action->data().toInt();
+        if (command == MainWindow::CmdBlog) {
+            QVERIFY(action->isEnabled());
+        } else if (command == MainWindow::CmdFaq || command == MainWindow::CmdHomePage || command == MainWindow::CmdNewBrand) {
+            QVERIFY(!action->isEnabled());
+            QCOMPARE(action->toolTip(), texts::webPageNotSet());
+            ++disabled;
+        }
+    }
+    QCOMPARE(disabled, 9); // two under 操作, five FAQ entries, the home page, the brand
     qunsetenv("SONAVELL_URL_BLOG");
+}
+
+void PanesTest::theHomePageEntryShowsItsAddress()
+{
+    qputenv("SONAVELL_URL_HOME", "https://school.example.org/bells/");
+    AppFixture f;
+    QVERIFY(f.start());
+    QList<QUrl> opened;
+    setExternalOpenerForTests([&](const QUrl& url) { opened.append(url); });
+    MainWindow* window = f.app().mainWindow();
+    QAction* home = window->findChild<QAction*>(QStringLiteral("command%1").arg(MainWindow::CmdHomePage));
+    QVERIFY(home);
+    QVERIFY(home->isEnabled());
+    QCOMPARE(home->text(), texts::t(u"产品主页（https://school.example.org/bells/）"));
+    home->trigger();
+    QCOMPARE(opened, QList<QUrl> {QUrl(QStringLiteral("https://school.example.org/bells/"))});
+    qunsetenv("SONAVELL_URL_HOME");
 }
 
 void PanesTest::droppedFilesReachTheSidePanel()

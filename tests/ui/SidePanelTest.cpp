@@ -12,6 +12,7 @@
 #include "ui/MessageBox.h"
 #include "ui/PreviewPlayer.h"
 #include "ui/SidePanel.h"
+#include "ui/Texts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -318,19 +319,31 @@ private slots:
         control<QPushButton>(panel, "builtInMusicButton")->click();
         QCOMPARE(urls.opened(), QList<QUrl> {QUrl::fromLocalFile(qPath(settings::dataFolder() / "music"))});
 
-        // Unset addresses open nothing.
+        // Unset addresses open nothing: their buttons are disabled and say why.
         urls.clear();
-        control<QPushButton>(panel, "moreMusicButton")->click();
-        control<QPushButton>(panel, "moreToolsButton")->click();
+        for (const char* name : {"moreMusicButton", "moreToolsButton"}) {
+            auto* button = control<QPushButton>(panel, name);
+            QVERIFY(!button->isEnabled());
+            QCOMPARE(button->toolTip(), texts::webPageNotSet());
+            button->click();
+        }
+        QCOMPARE(picture->toolTip(), texts::webPageNotSet());
         QTest::mouseClick(picture, Qt::LeftButton);
         QVERIFY(urls.opened().isEmpty());
 
         qputenv("SONAVELL_PRODUCT_HOST", "www.example.org");
         qputenv("SONAVELL_URL_TOOLS", "https://tools.example.org/audio");
         qputenv("SONAVELL_URL_PICTURE", "https://brand.example.org/");
-        control<QPushButton>(panel, "moreMusicButton")->click();
-        control<QPushButton>(panel, "moreToolsButton")->click();
-        QTest::mouseClick(picture, Qt::LeftButton);
+        SidePanel withAddresses(f.app);
+        auto* linkedPicture = control<QLabel>(withAddresses, "picture");
+        QVERIFY(linkedPicture->toolTip().isEmpty());
+        for (const char* name : {"moreMusicButton", "moreToolsButton"}) {
+            auto* button = control<QPushButton>(withAddresses, name);
+            QVERIFY(button->isEnabled());
+            QVERIFY(button->toolTip().isEmpty());
+            button->click();
+        }
+        QTest::mouseClick(linkedPicture, Qt::LeftButton);
         QCOMPARE(urls.opened(), (QList<QUrl> {QUrl(QStringLiteral("http://www.example.org/qorla/music.htm")),
                                              QUrl(QStringLiteral("https://tools.example.org/audio")),
                                              QUrl(QStringLiteral("https://brand.example.org/"))}));

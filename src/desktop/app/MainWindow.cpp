@@ -13,6 +13,7 @@
 #include "ui/MessageBox.h"
 #include "ui/NowPlayingPane.h"
 #include "ui/SidePanel.h"
+#include "ui/WebPageLink.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -23,6 +24,8 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QUrl>
+
+#include <optional>
 
 namespace sonavell {
 namespace {
@@ -94,7 +97,22 @@ QAction* MainWindow::addCommand(QMenu* menu, const QString& text, int command)
     action->setObjectName(QStringLiteral("command%1").arg(command));
     connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
     m_commandActions.insert(command, action);
+    if (const std::optional<WebPage> page = webPageOf(command)) {
+        showWebPageState(action, *page);
+        menu->setToolTipsVisible(true);
+    }
     return action;
+}
+
+std::optional<WebPage> MainWindow::webPageOf(int command)
+{
+    switch (command) {
+    case CmdFaq: return WebPage::faq;
+    case CmdHomePage: return WebPage::home;
+    case CmdBlog: return WebPage::blog;
+    case CmdNewBrand: return WebPage::brand;
+    default: return std::nullopt;
+    }
 }
 
 void MainWindow::buildMenus()

@@ -5,10 +5,13 @@
 // the parts that handle them; it holds no logic of its own.
 
 #include "app/PaneLayout.h"
+#include "system/Settings.h"
 
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
+
+#include <optional>
 
 class QAction;
 
@@ -76,6 +79,8 @@ protected:
 private:
     void buildMenus();
     QAction* addCommand(QMenu* menu, const QString& text, int command);
+    // The web page a menu command opens, if it opens one.
+    static std::optional<WebPage> webPageOf(int command);
     void confirmExit();
 
     AppContext& m_app;

@@ -57,6 +57,11 @@ SidePanel::SidePanel(AppContext& app, QWidget* parent)
             [] { openLocalPath(settings::dataFolder() / "music"); });
     connect(m_ui->moreMusicButton, &QPushButton::clicked, this, [] { openWebPage(WebPage::music); });
     connect(m_ui->moreToolsButton, &QPushButton::clicked, this, [] { openWebPage(WebPage::tools); });
+    showWebPageState(m_ui->moreMusicButton, WebPage::music);
+    showWebPageState(m_ui->moreToolsButton, WebPage::tools);
+    // The picture stays as it is (greyed it would only look broken); its tooltip says why a
+    // click opens nothing.
+    m_ui->picture->setToolTip(webPageUnavailableReason(WebPage::picture));
     m_ui->picture->installEventFilter(this);
     // The boxes and texts are part of the free area: a press on them drags the window too.
     for (QWidget* child : findChildren<QWidget*>()) {

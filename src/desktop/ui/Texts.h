@@ -34,6 +34,9 @@ inline const QString playingTitleHint() { return t(u"（终止：请在列表框
 inline const QString logTitle() { return t(u"运行日志："); }
 inline const QString logTitleHint() { return t(u"（更多日志：请在列表框中点击鼠标右键）"); }
 
+// The tooltip of a web entry that has no address to open.
+inline const QString webPageNotSet() { return t(u"未设置此网页的地址，无法打开"); }
+
 // Main menu.
 inline const QString menuOperations() { return t(u"操作(&O)"); }
 inline const QString menuAutostart() { return t(u"开机自动运行…"); }

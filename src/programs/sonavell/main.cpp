@@ -1,6 +1,7 @@
 // The program: start-up, then the event loop until the program ends.
 
 #include "app/Application.h"
+#include "app/Language.h"
 #include "calendar/Clock.h"
 #include "playback/RandomSource.h"
 #include "gstreamer/GstAudioGraphFactory.h"
@@ -27,6 +28,7 @@ int main(int argc, char* argv[])
     sonavell::GstAudioGraphFactory::releaseUnusedPlugins();
     QApplication qtApp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    sonavell::installProgramLanguage(qtApp);
     // The user's locale for the runtime's text functions; Qt sets it too, but say so.
     std::setlocale(LC_ALL, "");
 

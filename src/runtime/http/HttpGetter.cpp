@@ -7,10 +7,15 @@
 
 namespace sonavell {
 
+#ifndef SONAVELL_MODULE_FOLDER
+#define SONAVELL_MODULE_FOLDER "lib/sonavell"
+#endif
+
 QStringList networkModuleFolders()
 {
     const QDir program(QCoreApplication::applicationDirPath());
-    return {program.absolutePath(), QDir::cleanPath(program.absoluteFilePath(QStringLiteral("../lib/sonavell")))};
+    return {program.absolutePath(),
+            QDir::cleanPath(program.absoluteFilePath(QStringLiteral("../" SONAVELL_MODULE_FOLDER)))};
 }
 
 std::unique_ptr<HttpGetter> loadHttpGetter(const QStringList& folders, QString* why)

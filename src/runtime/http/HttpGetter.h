@@ -36,8 +36,8 @@ inline constexpr char kNetworkModuleName[] = "libsonavell-network.so";
 inline constexpr char kNetworkModuleEntry[] = "sonavell_create_http_getter";
 using CreateHttpGetter = HttpGetter* (*)();
 
-// Where the module is looked for, in order: the program's own folder (a build tree) and
-// lib/sonavell beside the program's bin folder (an installation). Nowhere else, so that no
+// Where the module is looked for, in order: the program's own folder (a build tree) and the
+// installation's module folder beside the program's bin folder (lib/<multiarch>/sonavell). Nowhere else, so that no
 // setting or working folder can make the program load code from elsewhere.
 QStringList networkModuleFolders();
 
