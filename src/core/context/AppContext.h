@@ -43,7 +43,6 @@ public:
     PlayLog playLog;
     PlayQueue playQueue;
     Scheduler scheduler;
-    int osMajorVersion = 0;
 };
 
 } // namespace sonavell

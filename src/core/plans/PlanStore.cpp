@@ -67,21 +67,11 @@ std::optional<Bytes> readPrefix(const fs::path& path, std::size_t maxBytes)
         return std::nullopt;
     }
     Bytes bytes(std::min<std::size_t>(maxBytes, std::size_t(info.st_size)));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (got == 0)
-            break;
-        done += std::size_t(got);
-    }
+    const std::ptrdiff_t got = readUpTo(fd, bytes.data(), bytes.size());
     ::close(fd);
-    bytes.resize(done);
+    if (got < 0)
+        return std::nullopt;
+    bytes.resize(std::size_t(got));
     return bytes;
 }
 

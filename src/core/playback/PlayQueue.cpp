@@ -16,12 +16,6 @@ namespace {
 
 constexpr std::size_t kMaxErrorText = 255;
 
-// The extension as the shell finds it: the text from the last "." of the name.
-bool hasMp3Extension(std::u16string_view name)
-{
-    const std::size_t dot = name.rfind(u'.');
-    return dot != std::u16string_view::npos && equalsIgnoringAsciiCase(name.substr(dot), u".mp3");
-}
 
 // The folder's ".mp3" files in listing order; empty when it cannot be listed. Sub-folders
 // are not entered, and entries that are not files (a folder named "x.mp3") are left out:

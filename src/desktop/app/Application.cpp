@@ -22,7 +22,6 @@
 #include <QIcon>
 #include <QSessionManager>
 
-#include <sys/utsname.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -35,14 +34,6 @@ static void initProgramResources()
 
 namespace sonavell {
 namespace {
-
-int kernelMajorVersion()
-{
-    utsname name {};
-    if (uname(&name) != 0)
-        return 0;
-    return std::atoi(name.release);
-}
 
 // The bell up to 64 pixels: the icon of every window and of the tray. Larger sizes are the
 // desktop's, from the installed icon theme; decoded here they would stay in memory all run.
@@ -79,7 +70,6 @@ Application::Application(StartupOptions options, const Clock& clock, AudioGraphF
     , m_context(std::make_unique<AppContext>(m_options.paths, clock, audio, random))
 {
     initProgramResources();
-    m_context->osMajorVersion = kernelMajorVersion();
 }
 
 Application::~Application()

@@ -96,7 +96,6 @@ QAction* MainWindow::addCommand(QMenu* menu, const QString& text, int command)
     action->setData(command);
     action->setObjectName(QStringLiteral("command%1").arg(command));
     connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
-    m_commandActions.insert(command, action);
     if (const std::optional<WebPage> page = webPageOf(command)) {
         showWebPageState(action, *page);
         menu->setToolTipsVisible(true);

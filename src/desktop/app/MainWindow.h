@@ -57,8 +57,6 @@ public:
     TrayIcon* trayIcon() const { return m_tray; }
     QWidget* clientArea() const { return centralWidget(); }
 
-    // Every menu item that carries the command.
-    QList<QAction*> actionsFor(int command) const { return m_commandActions.values(command); }
     // Runs a menu command as if its item had been chosen; unknown commands do nothing.
     void runCommand(int command);
 
@@ -92,7 +90,6 @@ private:
     LogPane* m_logPane = nullptr;
     TabPane* m_tabPane = nullptr;
     TrayIcon* m_tray = nullptr;
-    QMultiMap<int, QAction*> m_commandActions;
 };
 
 } // namespace sonavell

@@ -1,5 +1,7 @@
 #include "ui/PlanInput.h"
 
+#include "text/Text.h"
+
 namespace sonavell {
 
 std::int32_t readUnsignedNumber(std::u16string_view text)
@@ -73,12 +75,7 @@ std::int32_t correctLimitValue(std::int32_t value, bool limitByCount)
 
 bool hasMp3Extension(const QString& path)
 {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const QStringView lastComponent = QStringView(path).mid(slash + 1);
-    const qsizetype dot = lastComponent.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return false;
-    return lastComponent.mid(dot).compare(QLatin1String(".mp3"), Qt::CaseInsensitive) == 0;
+    return sonavell::hasMp3Extension(std::u16string_view(reinterpret_cast<const char16_t*>(path.utf16()), std::size_t(path.size())));
 }
 
 } // namespace sonavell

@@ -1,5 +1,7 @@
 #include "ui/SidePanel.h"
 
+#include "ui/PlanInput.h"
+
 #include "context/AppContext.h"
 #include "system/Settings.h"
 #include "ui/MessageBox.h"
@@ -74,7 +76,7 @@ SidePanel::~SidePanel() = default;
 
 void SidePanel::handleDroppedPath(const QString& path)
 {
-    if (path.endsWith(QStringLiteral(".mp3"), Qt::CaseInsensitive))
+    if (hasMp3Extension(path))
         m_player->open(path);
     else if (m_alertSound)
         m_alertSound();

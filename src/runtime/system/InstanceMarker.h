@@ -19,7 +19,6 @@ public:
     InstanceMarker(const InstanceMarker&) = delete;
     InstanceMarker& operator=(const InstanceMarker&) = delete;
 
-    bool isHeld() const { return m_fd >= 0; }
     const std::filesystem::path& path() const { return m_path; }
 
 private:
