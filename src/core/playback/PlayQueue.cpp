@@ -193,7 +193,7 @@ bool PlayQueue::startGraph(int index, const std::u16string& file)
     if (!result.ok()) {
         // A graph that never ran is torn down without a stop.
         entry.graphRan = false;
-        removeAt(index, PlayOutcome::PlayFailed, graph.filePath(), errorText(result));
+        removeAt(index, PlayOutcome::playFailed, graph.filePath(), errorText(result));
         return false;
     }
     return true;
@@ -204,7 +204,7 @@ void PlayQueue::startAt(int index)
     PlayRequest& request = m_entries[std::size_t(index)].request;
     const std::u16string file = resolveFile(request);
     if (!isContent(file)) {
-        removeAt(index, PlayOutcome::ContentNotFound, request.contentPath, {});
+        removeAt(index, PlayOutcome::contentNotFound, request.contentPath, {});
         return;
     }
     if (!startGraph(index, file))
@@ -221,7 +221,7 @@ void PlayQueue::advanceAt(int index)
 
     const std::u16string file = resolveFile(entry.request);
     if (!isContent(file)) {
-        removeAt(index, PlayOutcome::ContentNotFound, entry.request.contentPath, {});
+        removeAt(index, PlayOutcome::contentNotFound, entry.request.contentPath, {});
         return;
     }
     if (!startGraph(index, file))
@@ -233,7 +233,7 @@ void PlayQueue::advanceAt(int index)
 void PlayQueue::completeAt(int index)
 {
     const PlayRequest& request = m_entries[std::size_t(index)].request;
-    removeAt(index, PlayOutcome::Completed, request.contentPath, limitText(request));
+    removeAt(index, PlayOutcome::completed, request.contentPath, limitText(request));
 }
 
 void PlayQueue::stopAt(int index)
@@ -242,7 +242,7 @@ void PlayQueue::stopAt(int index)
         return;
     const PlayRequest& request = m_entries[std::size_t(index)].request;
     const std::u16string path = request.playing && request.graph ? request.graph->filePath() : request.contentPath;
-    removeAt(index, PlayOutcome::UserStopped, path, {});
+    removeAt(index, PlayOutcome::userStopped, path, {});
 }
 
 void PlayQueue::stopAllPlaying(PlayOutcome outcome)
@@ -277,7 +277,7 @@ void PlayQueue::onGraphNotify(int message, std::uint64_t instance)
     });
     if (current == m_entries.end())
         return;
-    removeAt(int(current - m_entries.begin()), PlayOutcome::PlayError, current->request.graph->filePath(),
+    removeAt(int(current - m_entries.begin()), PlayOutcome::playError, current->request.graph->filePath(),
              errorText(event.error));
 }
 

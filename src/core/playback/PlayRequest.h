@@ -19,12 +19,12 @@ struct PlayedFile {
 struct PlayRequest {
     std::u16string planName;    // at most 63 units
     SystemTime startTime;       // when the first file started to play
-    int isFolder = 0;
+    bool isFolder = false;
     std::u16string contentPath; // at most 259 units
-    int limitByCount = 0;
+    bool limitByCount = false;
     int limitValue = 0;
-    int randomOrder = 0;
-    int playing = 0;
+    bool randomOrder = false;
+    bool playing = false;
     int playCount = 0;          // plays completed before the current one
     std::unique_ptr<AudioGraph> graph;
     int lastIndex = -1;

@@ -171,14 +171,14 @@ void Application::onSessionEnd()
 {
     if (m_state != State::running)
         return;
-    m_context->playQueue.stopAllPlaying(PlayOutcome::ShutdownStopped);
+    m_context->playQueue.stopAllPlaying(PlayOutcome::shutdownStopped);
 }
 
 void Application::onTerminationSignal(int)
 {
     if (m_state != State::running)
         return;
-    m_context->playQueue.stopAllPlaying(PlayOutcome::ShutdownStopped);
+    m_context->playQueue.stopAllPlaying(PlayOutcome::shutdownStopped);
     end();
 }
 
@@ -188,7 +188,7 @@ void Application::onExitConfirmed()
         return;
     m_window->sidePanel()->closePreview();
     // Waiting requests go with the process, unlogged.
-    m_context->playQueue.stopAllPlaying(PlayOutcome::UserStopped);
+    m_context->playQueue.stopAllPlaying(PlayOutcome::userStopped);
     end();
 }
 
