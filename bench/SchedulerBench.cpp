@@ -175,8 +175,8 @@ void NewMinuteTick(benchmark::State& state, bool cold)
     }
     state.counters["fired per minute"] = double(fired + queue.requests.size()) / double(state.iterations());
 }
-BENCHMARK_CAPTURE(NewMinuteTick, cold, true)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
-BENCHMARK_CAPTURE(NewMinuteTick, warm, false)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
+BENCHMARK_CAPTURE(NewMinuteTick, cold, true)->Iterations(300)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
+BENCHMARK_CAPTURE(NewMinuteTick, warm, false)->Iterations(300)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
 
 void RepeatTick(benchmark::State& state)
 {
@@ -240,7 +240,7 @@ void BusyTick(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BusyTick)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
+BENCHMARK(BusyTick)->Iterations(30)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
 
 void OptionsSave(benchmark::State& state)
 {

@@ -15,6 +15,8 @@ PROGRAM=$BUILD/sonavell
 IDLE_SECONDS=${IDLE_SECONDS:-120}
 FIRINGS=${FIRINGS:-20}
 [ -x "$PROGRAM" ] || { echo "missing program: $PROGRAM"; exit 1; }
+# The program's own clock is set by libfaketime preloaded into it.
+FAKETIME_LIB=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
 
 T=$(mktemp -d /tmp/sonavell-figures-XXXXXX)
 pids=()
@@ -47,18 +49,20 @@ folder = sys.argv[1]
 sizes = {"once": 12264, "everyday": 11275, "everyweek": 10866, "everymonth": 11214, "holiday": 51150}
 if sys.argv[3] == "school":
     sizes = {"once": 30, "everyday": 10, "everyweek": 225, "everymonth": 5, "holiday": 15}
-path = "/srv/music/课间操/第一节.mp3"
+# Every plan with a name and a path of its own, as a real schedule has them.
+def path(i):
+    return "/srv/music/课间操/第%d节.mp3" % i
 def when(i):
     return 4 + (i // 60) % 20, i % 60
 p.write_kind(folder, "once", [{"name": "一次 %d" % i, "fireAt": "2035-%02d-%02d %02d:%02d" % (1 + i % 12, 1 + i % 28, *when(i)),
-                               "contentPath": path, "limitValue": 60} for i in range(sizes["once"])])
+                               "contentPath": path(i), "limitValue": 60} for i in range(sizes["once"])])
 p.write_kind(folder, "everyday", [{"name": "每天 %d" % i, "hour": when(i)[0], "minute": when(i)[1],
-                                   "contentPath": path, "limitValue": 60} for i in range(sizes["everyday"])])
+                                   "contentPath": path(i), "limitValue": 60} for i in range(sizes["everyday"])])
 p.write_kind(folder, "everyweek", [{"name": "每周 %d" % i, "weekdays": [1 + i % 7], "hour": when(i)[0], "minute": when(i)[1],
-                                    "contentPath": path, "limitValue": 60, "limitDateRange": 1,
+                                    "contentPath": path(i), "limitValue": 60, "limitDateRange": 1,
                                     "start": "2024-01-01", "end": "2030-12-31"} for i in range(sizes["everyweek"])])
 p.write_kind(folder, "everymonth", [{"name": "每月 %d" % i, "dayOfMonth": 1 + i % 31, "hour": when(i)[0], "minute": when(i)[1],
-                                     "contentPath": path, "limitValue": 60} for i in range(sizes["everymonth"])])
+                                     "contentPath": path(i), "limitValue": 60} for i in range(sizes["everymonth"])])
 p.write_kind(folder, "holiday", [{"name": "假日 %d" % i, "start": "2040-01-01", "end": "2040-01-02"} for i in range(sizes["holiday"])])
 PY
 }
@@ -100,7 +104,7 @@ if [ -n "${DISPLAY:-}" ] && command -v wmdocker >/dev/null; then
     tray=$!
     sleep 1
 fi
-FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f '@2024-03-04 03:00:00' "$PROGRAM" 1 >"$T/idle.out" 2>&1 &
+LD_PRELOAD=$FAKETIME_LIB FAKETIME='@2024-03-04 03:00:00' FAKETIME_DONT_FAKE_MONOTONIC=1 "$PROGRAM" 1 >"$T/idle.out" 2>&1 &
 program=$!
 sleep 10
 window=visible
@@ -109,8 +113,7 @@ if [ -n "${DISPLAY:-}" ]; then
         LANG=C.UTF-8 xwininfo -id "$id" | grep -q IsUnMapped && window=hidden
     done
 fi
-pid=$(pgrep -P $program -f sonavell || echo $program)
-[ -r /proc/$pid/stat ] || pid=$program
+pid=$program
 ticks() { awk '{print $14 + $15}' /proc/$1/stat; }
 t0=$(ticks $pid); s0=$(date +%s.%N)
 sleep "$IDLE_SECONDS"
@@ -138,7 +141,8 @@ INNER
 }
 
 figure_latency() {
-    for tool in pulseaudio pactl parec faketime sox lame gst-launch-1.0; do
+    [ -r "$FAKETIME_LIB" ] || { echo "latency: missing $FAKETIME_LIB"; return 0; }
+    for tool in pulseaudio pactl parec sox lame gst-launch-1.0; do
         command -v "$tool" >/dev/null || { echo "latency: missing $tool"; return 0; }
     done
     rm -rf "$PLANS" "$HOME/.config"
@@ -179,8 +183,8 @@ figure_latency() {
 JSON
         python3 "$SOURCE/tests/e2e/planfiles.py" "$PLANS" "$T/plans.json"
         echo "$boundary" >>"$T/boundaries"
-        FAKETIME_DONT_FAKE_MONOTONIC=1 QT_QPA_PLATFORM=offscreen faketime -f "$(printf '%+d' $offset)" "$PROGRAM" \
-            >"$T/latency-$i.out" 2>&1 &
+        LD_PRELOAD=$FAKETIME_LIB FAKETIME="$(printf '%+d' $offset)" FAKETIME_DONT_FAKE_MONOTONIC=1 \
+            QT_QPA_PLATFORM=offscreen "$PROGRAM" >"$T/latency-$i.out" 2>&1 &
         local program=$!
         for _ in $(seq 1 100); do grep -q '成功完成' "$HOME/.config/Sonavell/playLog.txt" 2>/dev/null && break; sleep 0.1; done
         kill -TERM $program; wait $program 2>/dev/null || true
