@@ -18,6 +18,9 @@ endif()
 if(TARGET sonavell_network)
   install(TARGETS sonavell_network LIBRARY DESTINATION ${SONAVELL_MODULE_DESTINATION})
 endif()
+if(TARGET sonavell_web)
+  install(TARGETS sonavell_web LIBRARY DESTINATION ${SONAVELL_MODULE_DESTINATION})
+endif()
 
 # The program's own data: found from the program's location (share/sonavell beside bin/).
 set(SONAVELL_DATA_DESTINATION ${CMAKE_INSTALL_DATADIR}/sonavell)

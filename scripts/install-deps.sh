@@ -10,6 +10,8 @@ packages=(
   libicu-dev
   # user interface and online checks
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools libgl-dev
+  # the web console
+  qt6-httpserver-dev qt6-websockets-dev libsodium-dev chromium
   # audio
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio

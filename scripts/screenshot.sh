@@ -3,19 +3,26 @@
 # a small sample schedule, under a fake clock that starts just before 08:00 so that one plan
 # has finished (a log row) and one is playing (a now-playing row) when the picture is taken.
 # Sound goes to a silent sink. Usage: scripts/screenshot.sh [BUILD_DIR] [OUTPUT.png]
+# The screen and the window are settings: SCREEN (default 1180x720), WINDOW (a size such as
+# 600x505, "screen" for the whole screen, "default" for the program's own default size;
+# default: the whole screen), SCALE (QT_SCALE_FACTOR) and PROGRAM_LANG (the program's LANG).
 set -euo pipefail
 SOURCE=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$(cd "${1:-$SOURCE/build}" && pwd)
 OUTPUT=$(realpath -m "${2:-$SOURCE/docs/screenshot.png}")
-WIDTH=1180
-HEIGHT=720
+SCREEN=${SCREEN:-1180x720}
+WINDOW=${WINDOW:-screen}
+SCALE=${SCALE:-1}
+PROGRAM_LANG=${PROGRAM_LANG:-C.UTF-8}
+LIBFAKETIME=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
 
-for tool in xvfb-run import faketime sox lame python3; do
+[ -e "$LIBFAKETIME" ] || { echo "screenshot: missing $LIBFAKETIME (scripts/install-deps.sh installs faketime)"; exit 1; }
+for tool in xvfb-run import sox lame python3; do
     command -v "$tool" >/dev/null || { echo "screenshot: missing $tool (scripts/install-deps.sh installs it)"; exit 1; }
 done
 
 # A fixed, short home folder, because the plans show their paths.
-DEMO=/tmp/sonavell-demo
+DEMO=/tmp/sonavell-demo-$$
 rm -rf "$DEMO"
 mkdir -p "$DEMO/home/音乐/课间操" "$DEMO/xdg"
 chmod 700 "$DEMO/xdg"
@@ -62,8 +69,15 @@ printf '[options]\r\ntab_index=2\r\nvolume=9500\r\nbMute=0\r\n' >"$DEMO/home/.co
 cat >"$DEMO/take.sh" <<'INNER'
 #!/usr/bin/env bash
 set -euo pipefail
-FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f '@2024-03-04 07:59:56' "$PROGRAM" -qwindowgeometry "${WIDTH}x${HEIGHT}+0+0" \
-    >"$DEMO/program.log" 2>&1 &
+geometry=()
+case "$WINDOW" in
+    default) ;;
+    screen) geometry=(-qwindowgeometry "$SCREEN_LOGICAL+0+0") ;;
+    *) geometry=(-qwindowgeometry "$WINDOW+0+0") ;;
+esac
+# The fake clock is preloaded into the program itself, so that the id held here is its own.
+LD_PRELOAD="$LIBFAKETIME" FAKETIME='@2024-03-04 07:59:56' FAKETIME_DONT_FAKE_MONOTONIC=1 \
+    "$PROGRAM" "${geometry[@]}" >"$DEMO/program.log" 2>&1 &
 program=$!
 # The short plan has ended and the long one plays for a few seconds by then.
 for _ in $(seq 1 150); do
@@ -76,8 +90,12 @@ kill -TERM "$program"
 wait "$program" || true
 INNER
 
-env -i PATH="$PATH" HOME="$DEMO/home" XDG_RUNTIME_DIR="$DEMO/xdg" LANG=C.UTF-8 TZ=UTC \
+screen_width=${SCREEN%x*}
+screen_height=${SCREEN#*x}
+SCREEN_LOGICAL=$(( screen_width / SCALE ))x$(( screen_height / SCALE ))
+env -i PATH="$PATH" HOME="$DEMO/home" XDG_RUNTIME_DIR="$DEMO/xdg" LANG="$PROGRAM_LANG" TZ=UTC \
+    QT_SCALE_FACTOR="$SCALE" LIBFAKETIME="$LIBFAKETIME" WINDOW="$WINDOW" SCREEN_LOGICAL="$SCREEN_LOGICAL" \
     SONAVELL_AUDIO_SINK="fakesink sync=true" SONAVELL_DATA_DIR="$SOURCE/resources" \
-    PROGRAM="$BUILD/sonavell" DEMO="$DEMO" OUTPUT="$OUTPUT" WIDTH="$WIDTH" HEIGHT="$HEIGHT" \
-    xvfb-run -a -s "-screen 0 ${WIDTH}x${HEIGHT}x24" bash "$DEMO/take.sh"
+    PROGRAM="$BUILD/sonavell" DEMO="$DEMO" OUTPUT="$OUTPUT" \
+    xvfb-run -a -s "-screen 0 ${SCREEN}x24" bash "$DEMO/take.sh"
 echo "screenshot: $OUTPUT"

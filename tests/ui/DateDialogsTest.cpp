@@ -53,8 +53,6 @@ void DateDialogsTest::dateTimeDialogStoresThePickedMinute()
     QCOMPARE(control<QPushButton>(&dialog, "cancelButton")->text(), QStringLiteral("取消"));
     auto* date = control<QDateEdit>(&dialog, "datePicker");
     auto* time = control<QTimeEdit>(&dialog, "timePicker");
-    QCOMPARE(date->property("controlId").toInt(), 1080);
-    QCOMPARE(time->property("controlId").toInt(), 1081);
     QCOMPARE(date->date(), QDate(2024, 3, 4));
     QCOMPARE(time->time(), QTime(23, 50));
 

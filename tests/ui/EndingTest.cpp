@@ -58,7 +58,7 @@ void EndingTest::exitAnsweredNoGoesOn()
     QSignalSpy ended(&f.app(), &Application::ended);
 
     MessageBox::setNextAnswer(QMessageBox::No);
-    f.app().mainWindow()->runCommand(MainWindow::CmdExit);
+    f.app().mainWindow()->runCommand(MainWindow::Command::exit);
     QCOMPARE(MessageBox::shownTexts(), QStringList {texts::t(u"确定退出吗？")});
     QCOMPARE(f.app().state(), Application::State::running);
     QCOMPARE(ended.count(), 0);
@@ -80,7 +80,7 @@ void EndingTest::exitAnsweredYesStopsAndLogs()
     QSignalSpy ended(&f.app(), &Application::ended);
 
     MessageBox::setNextAnswer(QMessageBox::Yes);
-    f.app().mainWindow()->runCommand(MainWindow::CmdExit);
+    f.app().mainWindow()->runCommand(MainWindow::Command::exit);
     QCOMPARE(f.app().state(), Application::State::ended);
     QCOMPARE(ended.count(), 1);
     QVERIFY(!f.app().mainWindow()->isVisible());

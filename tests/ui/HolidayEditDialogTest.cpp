@@ -58,7 +58,7 @@ private:
     std::unique_ptr<test::TempHome> m_home;
     std::unique_ptr<test::FakeClock> m_clock;
     std::unique_ptr<PlanStore> m_plans;
-    test::FakePlanPageRows m_rows;
+    test::FakePlanPage m_page;
 };
 
 void HolidayEditDialogTest::init()
@@ -66,7 +66,8 @@ void HolidayEditDialogTest::init()
     m_home = std::make_unique<test::TempHome>();
     m_clock = std::make_unique<test::FakeClock>(at(2024, 10, 1, 15, 42, 7, 300));
     m_plans = std::make_unique<PlanStore>(m_home->root() / "plans", *m_clock);
-    m_rows.calls.clear();
+    m_page.calls.clear();
+    m_page.plans = m_plans.get();
     MessageBox::clearShownTexts();
     MessageBox::setAnswerAllForTests(true);
 }
@@ -81,7 +82,7 @@ void HolidayEditDialogTest::cleanup()
 
 std::unique_ptr<HolidayEditDialog> HolidayEditDialogTest::open(EditMode mode, int index)
 {
-    auto dialog = std::make_unique<HolidayEditDialog>(mode, index, *m_plans, *m_clock, m_rows);
+    auto dialog = std::make_unique<HolidayEditDialog>(mode, index, *m_plans, *m_clock, m_page);
     dialog->show();
     if (!QTest::qWaitForWindowActive(dialog.get()))
         qWarning("dialog did not become active");
@@ -102,7 +103,6 @@ void HolidayEditDialogTest::showsItsTexts()
     const QStringList texts = test::visibleTexts(add.get());
     for (const char16_t* text : { u"节假日名称:", u"开始日期:", u"结束日期:", u"提示：“一次性定时播放”不受此影响", u"取消" })
         QVERIFY2(texts.contains(QString::fromUtf16(text)), qPrintable(QString::fromUtf16(text)));
-    QCOMPARE(control<QLineEdit>(add.get(), "nameEdit")->property("controlId").toInt(), 1178);
     QVERIFY(control<QLineEdit>(add.get(), "nameEdit")->text().isEmpty());
     QCOMPARE(control<QDateEdit>(add.get(), "startDatePicker")->date(), QDate(2024, 10, 1));
     QCOMPARE(control<QDateEdit>(add.get(), "endDatePicker")->date(), QDate(2024, 10, 1));
@@ -119,7 +119,7 @@ void HolidayEditDialogTest::addsARangeOfWholeDays()
     control<QLineEdit>(dialog.get(), "nameEdit")->setText(QString::fromUtf16(u" 国庆节 "));
     control<QDateEdit>(dialog.get(), "endDatePicker")->setDate(QDate(2024, 10, 7));
     QVERIFY(clickOk(*dialog));
-    QCOMPARE(m_rows.calls, QStringList { "append" });
+    QCOMPARE(m_page.calls, QStringList { "append" });
     QCOMPARE(m_plans->holiday().size(), std::size_t(1));
     const HolidayRange& range = m_plans->holiday()[0];
     // Blanks stay part of the name.
@@ -149,7 +149,7 @@ void HolidayEditDialogTest::refusesAnEmptyName()
     QCOMPARE(MessageBox::shownTexts(), QStringList { QString::fromUtf16(u"名称不能为空") });
     QCOMPARE(QApplication::focusWidget(), control<QLineEdit>(dialog.get(), "nameEdit"));
     QVERIFY(m_plans->holiday().empty());
-    QVERIFY(m_rows.calls.isEmpty());
+    QVERIFY(m_page.calls.isEmpty());
 }
 
 void HolidayEditDialogTest::refusesAReversedRangeAndKeepsTheEntry()
@@ -163,7 +163,7 @@ void HolidayEditDialogTest::refusesAReversedRangeAndKeepsTheEntry()
     QCOMPARE(control<QLineEdit>(dialog.get(), "nameEdit")->text(), QStringLiteral("x"));
     QCOMPARE(control<QDateEdit>(dialog.get(), "endDatePicker")->date(), QDate(2024, 9, 30));
     QVERIFY(m_plans->holiday().empty());
-    QVERIFY(m_rows.calls.isEmpty());
+    QVERIFY(m_page.calls.isEmpty());
 }
 
 void HolidayEditDialogTest::cutsALongNameTo62Characters()
@@ -193,7 +193,7 @@ void HolidayEditDialogTest::modifyKeepsTheRangeDisabled()
     control<QDateEdit>(dialog.get(), "endDatePicker")->setDate(QDate(2025, 2, 5));
     QVERIFY(clickOk(*dialog));
 
-    QCOMPARE(m_rows.calls, QStringList { "update 1" });
+    QCOMPARE(m_page.calls, QStringList { "update 1" });
     const HolidayRange& stored = m_plans->holiday()[1];
     QCOMPARE(nameOf(stored), QStringLiteral("spring"));
     QCOMPARE(stored.disabled, 1);
@@ -209,7 +209,7 @@ void HolidayEditDialogTest::cancelChangesNothing()
     control<QPushButton>(dialog.get(), "cancelButton")->click();
     QCOMPARE(dialog->result(), int(QDialog::Rejected));
     QVERIFY(m_plans->holiday().empty());
-    QVERIFY(m_rows.calls.isEmpty());
+    QVERIFY(m_page.calls.isEmpty());
 }
 
 QTEST_MAIN(HolidayEditDialogTest)

@@ -1,5 +1,5 @@
 // The repair run: the tool's exact arguments, the busy dialog that cannot be cancelled while
-// timers go on, a missing tool, and the real mp3val on a damaged file.
+// timers go on, a missing or crashing tool, and the real mp3val on a damaged file.
 
 #include "ModalWatcher.h"
 #include "TempHome.h"
@@ -114,19 +114,33 @@ private slots:
         QVERIFY(ticks > 5);
     }
 
-    void aMissingToolEndsTheDialogAtTheFirstPoll_data()
+    // Nothing to wait for: the dialog ends by itself, and a test bound would close it if not.
+    void aMissingToolEndsTheRepairAtOnce_data()
     {
         QTest::addColumn<QString>("tool");
         QTest::newRow("not found") << QString();
         QTest::newRow("removed") << QStringLiteral("/nonexistent/mp3val");
+        QTest::newRow("not a program") << QStringLiteral("@");
     }
-    void aMissingToolEndsTheDialogAtTheFirstPoll()
+    void aMissingToolEndsTheRepairAtOnce()
     {
         QFETCH(QString, tool);
-        bool shown = false;
-        ModalWatcher watcher(QStringLiteral("repairDialog"), [&](QDialog*) { shown = true; });
+        if (tool == QLatin1String("@")) {
+            tool = qPath(m_home->root() / "notes.txt");
+            test::writeFile(m_home->root() / "notes.txt", "not a program");
+        }
+        ModalWatcher watcher(QStringLiteral("repairDialog"), [](QDialog*) {});
         Mp3Repair::run(qPath(m_home->root() / "a.mp3"), nullptr, tool);
-        QVERIFY(shown);
+        QVERIFY(!watcher.timedOut());
+        QVERIFY(!test::findModalDialog(QStringLiteral("repairDialog")));
+    }
+
+    // A tool that dies of a signal has ended too.
+    void aCrashedToolEndsTheRepair()
+    {
+        const QString tool = writeTool("kill -KILL $$\n");
+        ModalWatcher watcher(QStringLiteral("repairDialog"), [](QDialog*) {});
+        Mp3Repair::run(qPath(m_home->root() / "a.mp3"), nullptr, tool);
         QVERIFY(!watcher.timedOut());
     }
 

@@ -19,6 +19,8 @@ using namespace sonavell;
 using test::LoopbackHttpServer;
 using test::ModalWatcher;
 
+Q_DECLARE_METATYPE(sonavell::OnlineChecks::Answer)
+
 namespace {
 
 constexpr int kBoundMs = 15000;
@@ -205,19 +207,19 @@ private slots:
 
     void newVersionDialog_data()
     {
-        QTest::addColumn<int>("message");
+        QTest::addColumn<OnlineChecks::Answer>("answer");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("result");
-        QTest::newRow("new, cancelled") << WM_NEWVERSION << QStringLiteral("已发布新版本") << QStringLiteral("cancelButton") << 2;
-        QTest::newRow("new, download") << WM_NEWVERSION << QStringLiteral("已发布新版本") << QStringLiteral("downloadButton") << 1;
-        QTest::newRow("withdrawn, cancelled") << WM_VERSIONOBSOLETE << QStringLiteral("此版本已被废弃") << QStringLiteral("cancelButton") << 2;
-        QTest::newRow("withdrawn, download") << WM_VERSIONOBSOLETE << QStringLiteral("此版本已被废弃") << QStringLiteral("downloadButton") << 1;
-        QTest::newRow("escape") << WM_NEWVERSION << QStringLiteral("已发布新版本") << QString() << 2;
+        QTest::newRow("new, cancelled") << OnlineChecks::Answer::newVersion << QStringLiteral("已发布新版本") << QStringLiteral("cancelButton") << 2;
+        QTest::newRow("new, download") << OnlineChecks::Answer::newVersion << QStringLiteral("已发布新版本") << QStringLiteral("downloadButton") << 1;
+        QTest::newRow("withdrawn, cancelled") << OnlineChecks::Answer::versionObsolete << QStringLiteral("此版本已被废弃") << QStringLiteral("cancelButton") << 2;
+        QTest::newRow("withdrawn, download") << OnlineChecks::Answer::versionObsolete << QStringLiteral("此版本已被废弃") << QStringLiteral("downloadButton") << 1;
+        QTest::newRow("escape") << OnlineChecks::Answer::newVersion << QStringLiteral("已发布新版本") << QString() << 2;
     }
     void newVersionDialog()
     {
-        QFETCH(int, message);
+        QFETCH(OnlineChecks::Answer, answer);
         QFETCH(QString, text);
         QFETCH(QString, button);
         QFETCH(int, result);
@@ -240,7 +242,7 @@ private slots:
             else
                 dialog->findChild<QPushButton*>(button)->click();
         });
-        QCOMPARE(runNewVersionDialog(message, nullptr), result);
+        QCOMPARE(runNewVersionDialog(answer, nullptr), result);
         QVERIFY(watcher.triggered());
         QVERIFY(!watcher.timedOut());
         const QList<QUrl> expected = button == QStringLiteral("downloadButton")

@@ -145,19 +145,22 @@ void PanesTest::webAddressesThatAreNotSetOpenNothing()
     QList<QUrl> opened;
     setExternalOpenerForTests([&](const QUrl& url) { opened.append(url); });
     MainWindow* window = f.app().mainWindow();
-    window->runCommand(MainWindow::CmdFaq);
-    window->runCommand(MainWindow::CmdHomePage);
+    window->runCommand(MainWindow::Command::faq);
+    window->runCommand(MainWindow::Command::homePage);
     QVERIFY(opened.isEmpty());
-    window->runCommand(MainWindow::CmdBlog);
+    window->runCommand(MainWindow::Command::blog);
     QCOMPARE(opened, QList<QUrl> {QUrl(QStringLiteral("http://127.0.0.1:9/blog/"))});
 
     // Every entry without an address is greyed and says why; the blog's entry is not.
     int disabled = 0;
     for (QAction* action : window->findChildren<QAction*>()) {
-        const int command = action->data().toInt();
-        if (command == MainWindow::CmdBlog) {
+        using Command = MainWindow::Command;
+        if (action->data().metaType() != QMetaType::fromType<Command>())
+            continue;
+        const Command command = action->data().value<Command>();
+        if (command == Command::blog) {
             QVERIFY(action->isEnabled());
-        } else if (command == MainWindow::CmdFaq || command == MainWindow::CmdHomePage || command == MainWindow::CmdNewBrand) {
+        } else if (command == Command::faq || command == Command::homePage || command == Command::newBrand) {
             QVERIFY(!action->isEnabled());
             QCOMPARE(action->toolTip(), texts::webPageNotSet());
             ++disabled;
@@ -175,7 +178,7 @@ void PanesTest::theHomePageEntryShowsItsAddress()
     QList<QUrl> opened;
     setExternalOpenerForTests([&](const QUrl& url) { opened.append(url); });
     MainWindow* window = f.app().mainWindow();
-    QAction* home = window->findChild<QAction*>(QStringLiteral("command%1").arg(MainWindow::CmdHomePage));
+    QAction* home = window->findChild<QAction*>(QStringLiteral("homePageCommand"));
     QVERIFY(home);
     QVERIFY(home->isEnabled());
     QCOMPARE(home->text(), texts::t(u"产品主页（https://school.example.org/bells/）"));

@@ -42,7 +42,7 @@ private:
     std::unique_ptr<test::FakeAudioGraphFactory> m_audio;
     std::unique_ptr<test::FixedRandom> m_random;
     std::unique_ptr<AppContext> m_app;
-    test::FakePlanPageRows m_rows;
+    test::FakePlanPage m_page;
     QString m_mp3;
 };
 
@@ -54,7 +54,8 @@ void PlanDialogsTest::init()
     m_random = std::make_unique<test::FixedRandom>();
     m_app = std::make_unique<AppContext>(AppPaths { m_home->root() / "plans", m_home->root() / "settings" }, *m_clock,
                                          *m_audio, *m_random);
-    m_rows.calls.clear();
+    m_page.calls.clear();
+    m_page.plans = &m_app->plans;
     MessageBox::clearShownTexts();
     MessageBox::setAnswerAllForTests(true);
     m_mp3 = QString::fromStdString((m_home->root() / "bell.mp3").string());
@@ -90,19 +91,19 @@ void PlanDialogsTest::addOpensTheDialogOfEachKind()
             control<QLineEdit>(dialog, "fileEdit")->setText(mp3);
             control<QPushButton>(dialog, "okButton")->click();
         });
-        QCOMPARE(runAddPlanDialog(kind, *m_app, m_rows, nullptr), int(QDialog::Accepted));
+        QCOMPARE(runAddPlanDialog(kind, *m_app, m_page, nullptr), int(QDialog::Accepted));
         QVERIFY(act.triggered());
     }
     test::ModalWatcher act(QStringLiteral("HolidayEditDialog"), [](QDialog* dialog) {
         control<QLineEdit>(dialog, "nameEdit")->setText(QStringLiteral("holiday"));
         control<QPushButton>(dialog, "okButton")->click();
     });
-    QCOMPARE(runAddPlanDialog(PlanKind::holiday, *m_app, m_rows, nullptr), int(QDialog::Accepted));
+    QCOMPARE(runAddPlanDialog(PlanKind::holiday, *m_app, m_page, nullptr), int(QDialog::Accepted));
     QVERIFY(act.triggered());
 
     for (PlanKind kind : kAllPlanKinds)
         QCOMPARE(m_app->plans.size(kind), std::size_t(1));
-    QCOMPARE(m_rows.calls, QStringList(5, QStringLiteral("append")));
+    QCOMPARE(m_page.calls, QStringList(5, QStringLiteral("append")));
 }
 
 void PlanDialogsTest::modifyOpensTheDialogOnTheRecord()
@@ -122,7 +123,7 @@ void PlanDialogsTest::modifyOpensTheDialogOnTheRecord()
         control<QLineEdit>(dialog, "nameEdit")->setText(QStringLiteral("new"));
         control<QPushButton>(dialog, "okButton")->click();
     });
-    QCOMPARE(runModifyPlanDialog(PlanKind::everyday, 1, *m_app, m_rows, nullptr), int(QDialog::Accepted));
+    QCOMPARE(runModifyPlanDialog(PlanKind::everyday, 1, *m_app, m_page, nullptr), int(QDialog::Accepted));
     QVERIFY(act.triggered());
     QVERIFY(textOf(m_app->plans.everyday()[1].name) == u"new");
 
@@ -131,10 +132,10 @@ void PlanDialogsTest::modifyOpensTheDialogOnTheRecord()
         control<QLineEdit>(dialog, "nameEdit")->setText(QStringLiteral("new"));
         control<QPushButton>(dialog, "okButton")->click();
     });
-    QCOMPARE(runModifyPlanDialog(PlanKind::holiday, 0, *m_app, m_rows, nullptr), int(QDialog::Accepted));
+    QCOMPARE(runModifyPlanDialog(PlanKind::holiday, 0, *m_app, m_page, nullptr), int(QDialog::Accepted));
     QVERIFY(actHoliday.triggered());
     QVERIFY(textOf(m_app->plans.holiday()[0].name) == u"new");
-    QCOMPARE(m_rows.calls, (QStringList { "update 1", "update 0" }));
+    QCOMPARE(m_page.calls, (QStringList { "update 1", "update 0" }));
 }
 
 void PlanDialogsTest::modifyWithoutARecordOpensNothing()
@@ -145,11 +146,11 @@ void PlanDialogsTest::modifyWithoutARecordOpensNothing()
     test::ModalWatcher once(QStringLiteral("OncePlanDialog"), close, 1000);
     test::ModalWatcher daily(QStringLiteral("EverydayPlanDialog"), close, 1000);
     test::ModalWatcher holiday(QStringLiteral("HolidayEditDialog"), close, 1000);
-    QCOMPARE(runModifyPlanDialog(PlanKind::once, 0, *m_app, m_rows, nullptr), int(QDialog::Rejected));
-    QCOMPARE(runModifyPlanDialog(PlanKind::everyday, 0, *m_app, m_rows, nullptr), int(QDialog::Rejected));
-    QCOMPARE(runModifyPlanDialog(PlanKind::holiday, -1, *m_app, m_rows, nullptr), int(QDialog::Rejected));
+    QCOMPARE(runModifyPlanDialog(PlanKind::once, 0, *m_app, m_page, nullptr), int(QDialog::Rejected));
+    QCOMPARE(runModifyPlanDialog(PlanKind::everyday, 0, *m_app, m_page, nullptr), int(QDialog::Rejected));
+    QCOMPARE(runModifyPlanDialog(PlanKind::holiday, -1, *m_app, m_page, nullptr), int(QDialog::Rejected));
     QVERIFY(!once.triggered() && !daily.triggered() && !holiday.triggered());
-    QVERIFY(m_rows.calls.isEmpty());
+    QVERIFY(m_page.calls.isEmpty());
 }
 
 void PlanDialogsTest::cancelledDialogReportsIt()
@@ -158,10 +159,10 @@ void PlanDialogsTest::cancelledDialogReportsIt()
         control<QLineEdit>(dialog, "nameEdit")->setText(QStringLiteral("bell"));
         control<QPushButton>(dialog, "cancelButton")->click();
     });
-    QCOMPARE(runAddPlanDialog(PlanKind::everyweek, *m_app, m_rows, nullptr), int(QDialog::Rejected));
+    QCOMPARE(runAddPlanDialog(PlanKind::everyweek, *m_app, m_page, nullptr), int(QDialog::Rejected));
     QVERIFY(act.triggered());
     QVERIFY(m_app->plans.everyweek().empty());
-    QVERIFY(m_rows.calls.isEmpty());
+    QVERIFY(m_page.calls.isEmpty());
 }
 
 QTEST_MAIN(PlanDialogsTest)

@@ -103,7 +103,7 @@ private:
     std::unique_ptr<test::TempHome> m_home;
     std::unique_ptr<test::FakeClock> m_clock;
     std::unique_ptr<PlanStore> m_plans;
-    test::FakePlanPageRows m_rows;
+    test::FakePlanPage m_page;
     QString m_mp3;
     QString m_folder;
     int m_alerts = 0;
@@ -114,7 +114,8 @@ void PlanEditDialogTest::init()
     m_home = std::make_unique<test::TempHome>();
     m_clock = std::make_unique<test::FakeClock>(at(2024, 3, 4, 8, 0, 17, 250));
     m_plans = std::make_unique<PlanStore>(m_home->root() / "plans", *m_clock);
-    m_rows.calls.clear();
+    m_page.calls.clear();
+    m_page.plans = m_plans.get();
     MessageBox::clearShownTexts();
     MessageBox::setAnswerAllForTests(true);
     m_alerts = 0;
@@ -136,7 +137,7 @@ void PlanEditDialogTest::cleanup()
 
 std::unique_ptr<PlanEditDialog> PlanEditDialogTest::open(PlanKind kind, EditMode mode, int index)
 {
-    auto dialog = std::make_unique<PlanEditDialog>(kind, mode, index, *m_plans, *m_clock, m_rows);
+    auto dialog = std::make_unique<PlanEditDialog>(kind, mode, index, *m_plans, *m_clock, m_page);
     dialog->show();
     if (!QTest::qWaitForWindowActive(dialog.get()))
         qWarning("dialog did not become active");
@@ -196,7 +197,6 @@ void PlanEditDialogTest::showsTheTextsOfItsKind()
                                "随机播放", "取消", "（开机自动运行：通过点击操作菜单）" };
     for (const QString& text : common + texts)
         QVERIFY2(shown.contains(text), qPrintable(text));
-    QCOMPARE(control<QLineEdit>(dialog.get(), "nameEdit")->property("controlId").toInt(), 1160);
 }
 
 void PlanEditDialogTest::opensAnAddDialogEmpty()
@@ -350,7 +350,7 @@ void PlanEditDialogTest::refusesInOrderAndChangesNothing()
     QCOMPARE(fileEdit->selectedText(), fileEdit->text());
 
     QVERIFY(m_plans->everyweek().empty());
-    QVERIFY(m_rows.calls.isEmpty());
+    QVERIFY(m_page.calls.isEmpty());
     QVERIFY(dialog->isVisible());
 
     MessageBox::clearShownTexts();
@@ -515,7 +515,7 @@ void PlanEditDialogTest::addsAZeroFilledEnabledRecord()
     m_clock->advanceSeconds(90);
     QVERIFY(clickOk(*dialog));
 
-    QCOMPARE(m_rows.calls, QStringList { "append" });
+    QCOMPARE(m_page.calls, QStringList { "append" });
     QCOMPARE(m_plans->everyday().size(), std::size_t(1));
     const EverydayPlan& plan = m_plans->everyday()[0];
     QCOMPARE(qtext(textOf(plan.name)), QStringLiteral("bell"));
@@ -594,7 +594,7 @@ void PlanEditDialogTest::setsTheTimeOfAOnePlanThroughItsDialog()
     QVERIFY(pick.triggered());
     QCOMPARE(control<QLineEdit>(dialog.get(), "fireAtEdit")->text(), QStringLiteral("2024-03-08 09:05"));
     QVERIFY(clickOk(*dialog));
-    QCOMPARE(m_rows.calls, QStringList { "append" });
+    QCOMPARE(m_page.calls, QStringList { "append" });
     const OncePlan& plan = m_plans->once()[0];
     QVERIFY(sameTime(plan.fireAt, at(2024, 3, 8, 9, 5)));
     QCOMPARE(plan.disabled, 0);
@@ -666,7 +666,7 @@ void PlanEditDialogTest::opensAModifyDialogWithTheRecord()
 
     // Accepted unchanged, the record keeps its values, its range times included.
     QVERIFY(clickOk(*dialog));
-    QCOMPARE(m_rows.calls, QStringList { "update 1" });
+    QCOMPARE(m_page.calls, QStringList { "update 1" });
     const EveryweekPlan& stored = m_plans->everyweek()[1];
     QVERIFY(stored.weekdays == plan.weekdays);
     QCOMPARE(stored.content.limitValue, 3);
@@ -697,7 +697,7 @@ void PlanEditDialogTest::modifyKeepsStateAndMovesLastFiredBackAMinute()
     m_plans->setNextFireAt<EverymonthPlan>(0, at(2024, 3, 31, 9, 0));
     QVERIFY(clickOk(*dialog));
 
-    QCOMPARE(m_rows.calls, QStringList { "update 0" });
+    QCOMPARE(m_page.calls, QStringList { "update 0" });
     const EverymonthPlan& stored = m_plans->everymonth()[0];
     QCOMPARE(qtext(textOf(stored.name)), QStringLiteral("new"));
     QCOMPARE(stored.disabled, 1);
@@ -755,13 +755,13 @@ void PlanEditDialogTest::cancelChangesNothing()
     fillValid(*dialog);
     control<QPushButton>(dialog.get(), "cancelButton")->click();
     QCOMPARE(dialog->result(), int(QDialog::Rejected));
-    QVERIFY(allZero(&m_plans->everyday()[0], sizeof(EverydayPlan)));
-    QVERIFY(m_rows.calls.isEmpty());
+    QVERIFY(m_plans->everyday()[0] == EverydayPlan {});
+    QVERIFY(m_page.calls.isEmpty());
 }
 
 void PlanEditDialogTest::runsModally()
 {
-    PlanEditDialog dialog(PlanKind::everyday, EditMode::add, 0, *m_plans, *m_clock, m_rows);
+    PlanEditDialog dialog(PlanKind::everyday, EditMode::add, 0, *m_plans, *m_clock, m_page);
     QString mp3 = m_mp3;
     test::ModalWatcher act(QStringLiteral("EverydayPlanDialog"), [mp3](QDialog* open) {
         control<QLineEdit>(open, "nameEdit")->setText(QStringLiteral("modal"));

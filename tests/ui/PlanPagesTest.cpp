@@ -191,19 +191,18 @@ void PlanPagesTest::menuItemsAndTheirOrder()
         QStringList items;
         for (const QAction* action : menu->actions())
             items.append(action->isSeparator() ? QStringLiteral("—")
-                                               : action->text() + QStringLiteral(" ") + action->data().toString());
+                                               : action->text() + QStringLiteral(" ") + action->objectName());
         return items;
     };
     const QString sep = QStringLiteral("—");
     QCOMPARE(layout(s.page(PlanKind::everyday)->contextMenu()),
-             (QStringList {texts::t(u"添加… 32772"), sep, texts::t(u"修改… 32787"), sep, texts::t(u"删除 32773"), sep,
-                           texts::t(u"禁用 32788"), texts::t(u"启用 32809"), sep, texts::t(u"按名称排序 32775")}));
+             (QStringList {texts::t(u"添加… add"), sep, texts::t(u"修改… modify"), sep, texts::t(u"删除 delete"), sep,
+                           texts::t(u"禁用 disable"), texts::t(u"启用 enable"), sep, texts::t(u"按名称排序 sortByName")}));
     QCOMPARE(layout(s.page(PlanKind::once)->contextMenu()),
-             (QStringList {texts::t(u"添加… 32772"), sep, texts::t(u"删除 32773"), sep, texts::t(u"禁用 32788"),
-                           texts::t(u"启用 32809"), sep, texts::t(u"按名称排序 32775")}));
+             (QStringList {texts::t(u"添加… add"), sep, texts::t(u"删除 delete"), sep, texts::t(u"禁用 disable"),
+                           texts::t(u"启用 enable"), sep, texts::t(u"按名称排序 sortByName")}));
     QCOMPARE(layout(s.page(PlanKind::holiday)->contextMenu()),
-             (QStringList {texts::t(u"添加… 32804"), sep, texts::t(u"修改… 32805"), sep, texts::t(u"删除 32806"), sep,
-                           texts::t(u"禁用 32808"), texts::t(u"启用 32810"), sep, texts::t(u"按名称排序 32807")}));
+             layout(s.page(PlanKind::everyday)->contextMenu()));
 }
 
 void PlanPagesTest::menuEnabling_data()

@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <memory>
 
@@ -347,6 +349,24 @@ private slots:
         QCOMPARE(urls.opened(), (QList<QUrl> {QUrl(QStringLiteral("http://www.example.org/qorla/music.htm")),
                                              QUrl(QStringLiteral("https://tools.example.org/audio")),
                                              QUrl(QStringLiteral("https://brand.example.org/"))}));
+    }
+
+    void theProgressLineIsNeverBrokenAtItsDash()
+    {
+        Fixture f;
+        SidePanel panel(f.app);
+        panel.resize(216, 505);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        panel.showStatusText(QStringLiteral("(100%)-(00:03:00/00:03:00)\r\n/a/long/path/to/some/music/file.mp3"));
+        auto* status = control<QPlainTextEdit>(panel, "previewStatus");
+        QCOMPARE(status->toPlainText(), QStringLiteral("(100%)-(00:03:00/00:03:00)\n/a/long/path/to/some/music/file.mp3"));
+        auto* layout = qobject_cast<QPlainTextDocumentLayout*>(status->document()->documentLayout());
+        QVERIFY(layout);
+        const QTextBlock progress = status->document()->firstBlock();
+        layout->ensureBlockLayout(progress);
+        QCOMPARE(progress.layout()->lineCount(), 1);
+
     }
 
     // The built-in music folder ships with the program: short chimes and bells of our own.

@@ -38,12 +38,12 @@ QStringList itemTexts(const QMenu* menu)
     return texts;
 }
 
-QList<int> itemCommands(const QMenu* menu)
+QList<MainWindow::Command> itemCommands(const QMenu* menu)
 {
-    QList<int> commands;
+    QList<MainWindow::Command> commands;
     for (const QAction* action : menu->actions()) {
         if (!action->isSeparator() && !action->menu())
-            commands.append(action->data().toInt());
+            commands.append(action->data().value<MainWindow::Command>());
     }
     return commands;
 }
@@ -97,9 +97,14 @@ void StartupTest::panesFollowTheLayoutTable_data()
     QTest::addColumn<QSize>("client");
     QTest::addColumn<int>("leftWidth");
     QTest::addColumn<int>("tabHeight");
-    QTest::newRow("narrowest") << QSize(600, 505) << 384 << 255;
-    QTest::newRow("short") << QSize(800, 255) << 584 << 5;
-    QTest::newRow("large") << QSize(1200, 800) << 984 << 550;
+    QTest::addColumn<int>("playingHeight");
+    QTest::addColumn<int>("logHeight");
+    // Up to 505 pixels of height the lower panes have their fixed heights.
+    QTest::newRow("narrowest") << QSize(600, 505) << 384 << 255 << 82 << 90;
+    QTest::newRow("short") << QSize(800, 255) << 584 << 5 << 82 << 90;
+    // Taller, each lower pane takes a third of the extra height, at most 150 pixels more.
+    QTest::newRow("large") << QSize(1200, 800) << 984 << 354 << 180 << 188;
+    QTest::newRow("full screen") << QSize(1920, 1058) << 1704 << 508 << 232 << 240;
 }
 
 void StartupTest::panesFollowTheLayoutTable()
@@ -107,16 +112,18 @@ void StartupTest::panesFollowTheLayoutTable()
     QFETCH(QSize, client);
     QFETCH(int, leftWidth);
     QFETCH(int, tabHeight);
+    QFETCH(int, playingHeight);
+    QFETCH(int, logHeight);
     const int w = client.width();
     const int h = client.height();
     const PaneRects r = paneRects(client);
     QCOMPARE(r.sidePanel, QRect(w - 216, 0, 216, h));
     QCOMPARE(r.planTitleStrip, QRect(0, 0, leftWidth, 26));
     QCOMPARE(r.tabPane, QRect(0, 26, leftWidth, tabHeight));
-    QCOMPARE(r.playingTitleStrip, QRect(0, h - 224, leftWidth, 26));
-    QCOMPARE(r.nowPlayingPane, QRect(0, h - 198, leftWidth, 82));
-    QCOMPARE(r.logTitleStrip, QRect(0, h - 116, leftWidth, 26));
-    QCOMPARE(r.logPane, QRect(0, h - 90, leftWidth, 90));
+    QCOMPARE(r.playingTitleStrip, QRect(0, 26 + tabHeight, leftWidth, 26));
+    QCOMPARE(r.nowPlayingPane, QRect(0, 52 + tabHeight, leftWidth, playingHeight));
+    QCOMPARE(r.logTitleStrip, QRect(0, h - logHeight - 26, leftWidth, 26));
+    QCOMPARE(r.logPane, QRect(0, h - logHeight, leftWidth, logHeight));
 }
 
 void StartupTest::windowHasItsPanesAndMinimumSize()
@@ -157,7 +164,9 @@ void StartupTest::menusCarryEveryItemAndCommand()
              (QStringList {texts::t(u"开机自动运行…"), texts::t(u"—"), texts::t(u"播放计划备份与恢复…"), texts::t(u"—"),
                            texts::t(u"防止电脑待机、休眠、睡眠 \t 控制面板→电源选项"), texts::menuTimedPower(), texts::t(u"—"),
                            texts::t(u"最小化到托盘"), texts::t(u"—"), texts::t(u"退出")}));
-    QCOMPARE(itemCommands(operations), (QList<int> {32794, 32795, 32779, 32779, 32790, 105}));
+    using Command = MainWindow::Command;
+    QCOMPARE(itemCommands(operations),
+             (QList<Command> {Command::autostart, Command::backup, Command::faq, Command::faq, Command::toTray, Command::exit}));
 
     const QMenu* help = top[1]->menu();
     const QList<QAction*> helpItems = help->actions();
@@ -167,11 +176,11 @@ void StartupTest::menusCarryEveryItemAndCommand()
     QCOMPARE(itemTexts(faq).size(), 5);
     QVERIFY(itemTexts(faq).contains(texts::t(u"列表框中如何选择多行 \t 按Shift或Ctrl键可点选多行")));
     QVERIFY(itemTexts(faq).contains(texts::t(u"更多…")));
-    QCOMPARE(itemCommands(faq), (QList<int> {32779, 32779, 32779, 32779, 32779}));
+    QCOMPARE(itemCommands(faq), QList<Command>(5, Command::faq));
     QVERIFY(helpItems[2]->text().startsWith(texts::t(u"产品主页")));
     QCOMPARE(helpItems[3]->text(), texts::t(u"访问博客"));
     QCOMPARE(helpItems[5]->text(), texts::t(u"关于"));
-    QCOMPARE(itemCommands(help), (QList<int> {32777, 32811, 104, 32812}));
+    QCOMPARE(itemCommands(help), (QList<Command> {Command::homePage, Command::blog, Command::about, Command::newBrand}));
 }
 
 void StartupTest::listsHaveTheirColumns()

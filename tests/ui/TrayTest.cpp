@@ -73,7 +73,7 @@ void TrayTest::leftClickBringsTheWindowBack()
     AppFixture f;
     QVERIFY(f.start());
     MainWindow* window = f.app().mainWindow();
-    window->runCommand(MainWindow::CmdToTray);
+    window->runCommand(MainWindow::Command::toTray);
     TrayIcon* tray = window->trayIcon();
 
     for (auto reason : {QSystemTrayIcon::Context, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::MiddleClick}) {
@@ -92,8 +92,8 @@ void TrayTest::hidingTwiceAddsNoSecondIcon()
     AppFixture f;
     QVERIFY(f.start());
     MainWindow* window = f.app().mainWindow();
-    window->runCommand(MainWindow::CmdToTray);
-    window->runCommand(MainWindow::CmdToTray);
+    window->runCommand(MainWindow::Command::toTray);
+    window->runCommand(MainWindow::Command::toTray);
     QCOMPARE(window->findChildren<QSystemTrayIcon*>().size(), 1);
     // The ticks go on while hidden: hiding changes nothing but the window.
     QCOMPARE(f.app().state(), Application::State::running);

@@ -39,6 +39,8 @@ public:
 
     // The folder's next file for the request by its order; empty when there is none.
     std::u16string pickFolderFile(PlayRequest& request);
+    // The progress text of a playing request, as its now-playing row shows it.
+    std::u16string progressText(const PlayRequest& request) const;
 
 private:
     // A request with what the queue keeps beside it.
@@ -55,7 +57,6 @@ private:
     // Builds and runs a graph for the file; on failure ends the request and returns false.
     bool startGraph(int index, const std::u16string& file);
     std::u16string resolveFile(PlayRequest& request);
-    std::u16string progressText(const PlayRequest& request) const;
     // Stops (when it ran), tears down and frees the graph of the entry.
     static void releaseGraph(Entry& entry);
 

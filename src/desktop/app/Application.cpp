@@ -164,7 +164,7 @@ void Application::applyCommandLine(const QStringList& arguments)
     if (m_state != State::running || !m_window)
         return;
     if (arguments.size() == 1 && arguments.constFirst() == QStringLiteral("1"))
-        m_window->runCommand(MainWindow::CmdToTray);
+        m_window->runCommand(MainWindow::Command::toTray);
 }
 
 void Application::onSessionEnd()
@@ -195,14 +195,14 @@ void Application::onExitConfirmed()
 void Application::onNewVersion()
 {
     if (m_state == State::running)
-        runNewVersionDialog(WM_NEWVERSION, m_window.get());
+        runNewVersionDialog(OnlineChecks::Answer::newVersion, m_window.get());
 }
 
 void Application::onVersionObsolete()
 {
     if (m_state != State::running)
         return;
-    runNewVersionDialog(WM_VERSIONOBSOLETE, m_window.get());
+    runNewVersionDialog(OnlineChecks::Answer::versionObsolete, m_window.get());
     // No question, and the requests that are playing are neither stopped nor logged.
     end();
 }

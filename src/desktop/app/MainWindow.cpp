@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMetaEnum>
 #include <QMimeData>
 #include <QScreen>
 #include <QUrl>
@@ -82,19 +83,33 @@ MainWindow::MainWindow(AppContext& app, QWidget* parent)
     m_tabPane = new TabPane(app, client);
 
     m_tray = new TrayIcon(this);
-    // The desktop's usual size for a new main window: most of the screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        resize((screen->availableGeometry().size() * 3 / 4).expandedTo(minimumSize()));
+        applyDefaultSize(screen->availableGeometry().size());
     layOutPanes();
 }
 
 MainWindow::~MainWindow() = default;
 
-QAction* MainWindow::addCommand(QMenu* menu, const QString& text, int command)
+QSize MainWindow::defaultSize(QSize available)
+{
+    return (available * 3 / 4).expandedTo(kRoomyDefaultSize).boundedTo(available).expandedTo(
+        QSize(kMinimumWidth, kMinimumHeight));
+}
+
+void MainWindow::applyDefaultSize(QSize available)
+{
+    resize(defaultSize(available));
+    const int leftWidth = width() - kSidePanelWidth;
+    m_tabPane->fitColumnsTo(leftWidth);
+    m_nowPlaying->fitColumnsTo(leftWidth);
+    layOutPanes();
+}
+
+QAction* MainWindow::addCommand(QMenu* menu, const QString& text, Command command)
 {
     QAction* action = menu->addAction(text);
-    action->setData(command);
-    action->setObjectName(QStringLiteral("command%1").arg(command));
+    action->setData(QVariant::fromValue(command));
+    action->setObjectName(QLatin1String(QMetaEnum::fromType<Command>().valueToKey(int(command))) + QStringLiteral("Command"));
     connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
     if (const std::optional<WebPage> page = webPageOf(command)) {
         showWebPageState(action, *page);
@@ -103,13 +118,13 @@ QAction* MainWindow::addCommand(QMenu* menu, const QString& text, int command)
     return action;
 }
 
-std::optional<WebPage> MainWindow::webPageOf(int command)
+std::optional<WebPage> MainWindow::webPageOf(Command command)
 {
     switch (command) {
-    case CmdFaq: return WebPage::faq;
-    case CmdHomePage: return WebPage::home;
-    case CmdBlog: return WebPage::blog;
-    case CmdNewBrand: return WebPage::brand;
+    case Command::faq: return WebPage::faq;
+    case Command::homePage: return WebPage::home;
+    case Command::blog: return WebPage::blog;
+    case Command::newBrand: return WebPage::brand;
     default: return std::nullopt;
     }
 }
@@ -118,50 +133,49 @@ void MainWindow::buildMenus()
 {
     QMenu* operations = menuBar()->addMenu(texts::menuOperations());
     operations->setObjectName(QStringLiteral("operationsMenu"));
-    addCommand(operations, texts::menuAutostart(), CmdAutostart);
+    addCommand(operations, texts::menuAutostart(), Command::autostart);
     operations->addSeparator();
-    addCommand(operations, texts::menuBackup(), CmdBackup);
+    addCommand(operations, texts::menuBackup(), Command::backup);
     operations->addSeparator();
-    addCommand(operations, texts::menuPreventSleep(), CmdFaq);
-    addCommand(operations, texts::menuTimedPower(), CmdFaq);
+    addCommand(operations, texts::menuPreventSleep(), Command::faq);
+    addCommand(operations, texts::menuTimedPower(), Command::faq);
     operations->addSeparator();
-    addCommand(operations, texts::menuToTray(), CmdToTray);
+    addCommand(operations, texts::menuToTray(), Command::toTray);
     operations->addSeparator();
-    addCommand(operations, texts::menuExit(), CmdExit);
+    addCommand(operations, texts::menuExit(), Command::exit);
 
     QMenu* help = menuBar()->addMenu(texts::menuHelp());
     help->setObjectName(QStringLiteral("helpMenu"));
     QMenu* faq = help->addMenu(texts::menuFaq());
     faq->setObjectName(QStringLiteral("faqMenu"));
-    addCommand(faq, texts::menuTimedPower(), CmdFaq);
-    addCommand(faq, texts::menuPreventSleep(), CmdFaq);
-    addCommand(faq, texts::menuMorningNews(), CmdFaq);
-    addCommand(faq, texts::menuMultiSelect(), CmdFaq);
-    addCommand(faq, texts::menuMore(), CmdFaq);
+    addCommand(faq, texts::menuTimedPower(), Command::faq);
+    addCommand(faq, texts::menuPreventSleep(), Command::faq);
+    addCommand(faq, texts::menuMorningNews(), Command::faq);
+    addCommand(faq, texts::menuMultiSelect(), Command::faq);
+    addCommand(faq, texts::menuMore(), Command::faq);
     help->addSeparator();
     const QString home = QString::fromStdString(settings::webPageUrl(WebPage::home));
     addCommand(help, home.isEmpty() ? texts::menuHomePage() : texts::menuHomePage() + texts::t(u"（") + home + texts::t(u"）"),
-               CmdHomePage);
-    addCommand(help, texts::menuBlog(), CmdBlog);
+               Command::homePage);
+    addCommand(help, texts::menuBlog(), Command::blog);
     help->addSeparator();
-    addCommand(help, texts::menuAbout(), CmdAbout);
+    addCommand(help, texts::menuAbout(), Command::about);
     help->addSeparator();
-    addCommand(help, texts::menuNewBrand(), CmdNewBrand);
+    addCommand(help, texts::menuNewBrand(), Command::newBrand);
 }
 
-void MainWindow::runCommand(int command)
+void MainWindow::runCommand(Command command)
 {
     switch (command) {
-    case CmdAutostart: runAutostartDialog(this); return;
-    case CmdBackup: runBackupNoteDialog(m_app, this); return;
-    case CmdFaq: openWebAddress(settings::webPageUrl(WebPage::faq)); return;
-    case CmdToTray: m_tray->hideToTray(); return;
-    case CmdExit: confirmExit(); return;
-    case CmdHomePage: openWebAddress(settings::webPageUrl(WebPage::home)); return;
-    case CmdBlog: openWebAddress(settings::webPageUrl(WebPage::blog)); return;
-    case CmdAbout: runAboutDialog(this); return;
-    case CmdNewBrand: openWebAddress(settings::webPageUrl(WebPage::brand)); return;
-    default: return;
+    case Command::autostart: runAutostartDialog(this); return;
+    case Command::backup: runBackupNoteDialog(m_app, this); return;
+    case Command::faq: openWebAddress(settings::webPageUrl(WebPage::faq)); return;
+    case Command::toTray: m_tray->hideToTray(); return;
+    case Command::exit: confirmExit(); return;
+    case Command::homePage: openWebAddress(settings::webPageUrl(WebPage::home)); return;
+    case Command::blog: openWebAddress(settings::webPageUrl(WebPage::blog)); return;
+    case Command::about: runAboutDialog(this); return;
+    case Command::newBrand: openWebAddress(settings::webPageUrl(WebPage::brand)); return;
     }
 }
 
@@ -194,7 +208,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // Closing the window is the exit command, question included; the window itself is
     // hidden by whoever ends the program.
     event->ignore();
-    runCommand(CmdExit);
+    runCommand(Command::exit);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)

@@ -7,9 +7,7 @@
 #include "app/PaneLayout.h"
 #include "system/Settings.h"
 
-#include <QList>
 #include <QMainWindow>
-#include <QMap>
 
 #include <optional>
 
@@ -28,21 +26,20 @@ class TrayIcon;
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
-    // Menu commands.
-    enum Command {
-        CmdAbout = 104,
-        CmdExit = 105,
-        CmdHomePage = 32777,
-        CmdFaq = 32779,
-        CmdToTray = 32790,
-        CmdAutostart = 32794,
-        CmdBackup = 32795,
-        CmdBlog = 32811,
-        CmdNewBrand = 32812,
-    };
+    // What the items of the menu do; several items may share one.
+    enum class Command { autostart, backup, faq, toTray, exit, homePage, blog, about, newBrand };
+    Q_ENUM(Command)
 
     static constexpr int kMinimumWidth = 600;
     static constexpr int kMinimumHeight = 505;
+    // A default size that shows every column of the plan lists (216 + 1,195 pixels and the
+    // lists' frames) and five rows in each lower pane, where the screen is that large.
+    static constexpr QSize kRoomyDefaultSize {1440, 720};
+    // The size of a new window on a screen with `available` room: the desktop's usual three
+    // quarters, made roomy where the screen allows.
+    static QSize defaultSize(QSize available);
+    // Takes the default size for `available` room and fits the lists' columns into it.
+    void applyDefaultSize(QSize available);
 
     explicit MainWindow(AppContext& app, QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -57,8 +54,8 @@ public:
     TrayIcon* trayIcon() const { return m_tray; }
     QWidget* clientArea() const { return centralWidget(); }
 
-    // Runs a menu command as if its item had been chosen; unknown commands do nothing.
-    void runCommand(int command);
+    // Runs a menu command as if its item had been chosen.
+    void runCommand(Command command);
 
     // Places the panes for the client area's size.
     void layOutPanes();
@@ -76,9 +73,9 @@ protected:
 
 private:
     void buildMenus();
-    QAction* addCommand(QMenu* menu, const QString& text, int command);
+    QAction* addCommand(QMenu* menu, const QString& text, Command command);
     // The web page a menu command opens, if it opens one.
-    static std::optional<WebPage> webPageOf(int command);
+    static std::optional<WebPage> webPageOf(Command command);
     void confirmExit();
 
     AppContext& m_app;

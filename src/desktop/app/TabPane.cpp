@@ -5,6 +5,7 @@
 #include "ui/MessageBox.h"
 #include "ui/PlanListPage.h"
 
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -53,6 +54,14 @@ PlanListPage* TabPane::pageAt(int tab) const
 PlanListPage* TabPane::currentPage() const
 {
     return pageAt(m_tabs->currentIndex());
+}
+
+void TabPane::fitColumnsTo(int paneWidth)
+{
+    // The pages sit inside the tab control's frame.
+    const int pageWidth = paneWidth - 2 * m_tabs->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    for (PlanListPage* page : m_pages)
+        page->fitColumnsTo(pageWidth);
 }
 
 void TabPane::onTabChanged(int tab)

@@ -30,6 +30,8 @@ public:
     PlanListPage* pageAt(int tab) const;
     PlanListPage* currentPage() const;
     const QVector<int>& sharedColumnWidths() const { return m_sharedColumnWidths; }
+    // Every plan page fits its columns into the pane's width (see PlanListPage).
+    void fitColumnsTo(int paneWidth);
 
 private:
     void onTabChanged(int tab);

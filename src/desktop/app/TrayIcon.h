@@ -17,7 +17,7 @@ public:
     explicit TrayIcon(QWidget* window);
     ~TrayIcon() override;
 
-    // Command 32790: adds the icon and hides the window; nothing while the window is hidden
+    // The to-tray command: adds the icon and hides the window; nothing while the window is hidden
     // already or when there is no notification area.
     void hideToTray();
     // What a click on the icon does: a left click brings back a hidden window and removes

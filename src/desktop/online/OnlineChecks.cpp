@@ -43,7 +43,7 @@ HttpGetter::Headers productHeaders()
 
 class NewVersionDialog final : public QDialog {
 public:
-    NewVersionDialog(int message, QWidget* owner)
+    NewVersionDialog(OnlineChecks::Answer answer, QWidget* owner)
         : QDialog(owner)
     {
         m_ui.setupUi(this);
@@ -51,7 +51,7 @@ public:
         setWindowTitle(texts::newVersionCaption());
         m_ui.title->setText(texts::newVersionCaption());
         m_ui.icon->setPixmap(programIcon().pixmap(32, 32));
-        m_ui.versionText->setPlainText(message == WM_VERSIONOBSOLETE ? texts::versionObsolete() : texts::versionNew());
+        m_ui.versionText->setPlainText(answer == OnlineChecks::Answer::versionObsolete ? texts::versionObsolete() : texts::versionNew());
         connect(m_ui.downloadButton, &QPushButton::clicked, this, [this] {
             openWebPage(WebPage::download);
             done(1);
@@ -159,9 +159,9 @@ void OnlineChecks::requestEnded()
         QMetaObject::invokeMethod(this, &OnlineChecks::finished, Qt::QueuedConnection);
 }
 
-int runNewVersionDialog(int message, QWidget* owner)
+int runNewVersionDialog(OnlineChecks::Answer answer, QWidget* owner)
 {
-    NewVersionDialog dialog(message, owner);
+    NewVersionDialog dialog(answer, owner);
     return dialog.exec();
 }
 

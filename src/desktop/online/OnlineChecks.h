@@ -45,10 +45,10 @@ public:
     static Answer classifyVersionAnswer(const QByteArray& body);
 
 signals:
-    // The answer began with "_tell": the main window shows runNewVersionDialog(WM_NEWVERSION).
+    // The answer began with "_tell": the main window shows runNewVersionDialog(Answer::newVersion).
     void newVersion();
     // The answer began with "_must": the main window shows
-    // runNewVersionDialog(WM_VERSIONOBSOLETE) and, once it has closed by either button, ends
+    // runNewVersionDialog(Answer::versionObsolete) and, once it has closed by either button, ends
     // the program at once, without the exit question and without stopping playback.
     void versionObsolete();
     // Both requests have ended, or none was made.
@@ -66,11 +66,8 @@ private:
     int m_pending = 0;
 };
 
-// The new-version dialog for WM_NEWVERSION (32870) or WM_VERSIONOBSOLETE (32869):
-// 1 after "下载最新版" (which first opens the download page), 2 after "取消".
-int runNewVersionDialog(int message, QWidget* owner);
-
-inline constexpr int WM_VERSIONOBSOLETE = 32869;
-inline constexpr int WM_NEWVERSION = 32870;
+// The new-version dialog for a new or a withdrawn version: 1 after "下载最新版" (which first
+// opens the download page), 2 after "取消".
+int runNewVersionDialog(OnlineChecks::Answer answer, QWidget* owner);
 
 } // namespace sonavell

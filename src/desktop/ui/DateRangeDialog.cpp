@@ -1,11 +1,10 @@
 #include "ui/DateRangeDialog.h"
 
-#include "calendar/Calendar.h"
+#include "editing/PlanEditor.h"
 #include "ui/DatePicker.h"
 #include "ui/MessageBox.h"
 #include "qt/QtCalendar.h"
 
-#include "ui/Texts.h"
 #include "ui_DateRangeDialog.h"
 
 #include <QDateEdit>
@@ -33,12 +32,12 @@ DateRangeDialog::~DateRangeDialog() = default;
 
 void DateRangeDialog::accept()
 {
-    const DateRange picked { fromQDate(m_startPicker->date()), fromQDate(m_endPicker->date()) };
-    if (compareTimes(picked.end, picked.start) < 0) {
-        MessageBox::error(this, texts::endBeforeStart());
+    const EditResult<DateRange> picked = pickDateRange(fromQDate(m_startPicker->date()), fromQDate(m_endPicker->date()));
+    if (!picked.accepted()) {
+        MessageBox::error(this, QString::fromStdU16String(picked.refusal.message));
         return;
     }
-    m_range = picked;
+    m_range = *picked.record;
     QDialog::accept();
 }
 

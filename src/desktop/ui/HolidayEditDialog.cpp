@@ -1,12 +1,10 @@
 #include "ui/HolidayEditDialog.h"
 
-#include "calendar/Calendar.h"
 #include "calendar/Clock.h"
 #include "plans/PlanStore.h"
 #include "ui/DatePicker.h"
 #include "ui/MessageBox.h"
-#include "ui/PlanInput.h"
-#include "ui/PlanPageRows.h"
+#include "ui/PlanEditTarget.h"
 #include "qt/QtCalendar.h"
 
 #include "ui/Texts.h"
@@ -18,13 +16,13 @@
 
 namespace sonavell {
 
-HolidayEditDialog::HolidayEditDialog(EditMode mode, int index, PlanStore& plans, const Clock& clock,
-                                     PlanPageRows& rows, QWidget* parent)
+HolidayEditDialog::HolidayEditDialog(EditMode mode, int index, const PlanStore& plans, const Clock& clock,
+                                     PlanEditTarget& page, QWidget* parent)
     : QDialog(parent)
     , m_mode(mode)
     , m_index(index)
     , m_plans(plans)
-    , m_rows(rows)
+    , m_page(page)
 {
     Ui::HolidayEditDialog ui;
     ui.setupUi(this);
@@ -36,21 +34,17 @@ HolidayEditDialog::HolidayEditDialog(EditMode mode, int index, PlanStore& plans,
     connect(ui.okButton, &QPushButton::clicked, this, &HolidayEditDialog::accept);
     connect(ui.cancelButton, &QPushButton::clicked, this, &HolidayEditDialog::reject);
 
-    DateRange shown;
+    HolidayForm shown = PlanEditor::holidayFormOf(HolidayRange {});
     if (m_mode == EditMode::modify) {
         setWindowTitle(texts::modifyHolidayTitle());
         ui.okButton->setText(texts::modifyButton());
-        setProperty("controlId", 184);
         const std::vector<HolidayRange>& list = m_plans.holiday();
-        if (m_index >= 0 && std::size_t(m_index) < list.size()) {
-            const HolidayRange& range = list[std::size_t(m_index)];
-            m_nameEdit->setText(QString::fromStdU16String(range.name.str()));
-            shown = range.dateRange;
-        }
+        if (m_index >= 0 && std::size_t(m_index) < list.size())
+            shown = PlanEditor::holidayFormOf(list[std::size_t(m_index)]);
     } else {
-        const SystemTime now = clock.localTime();
-        shown = { now, now };
+        shown = PlanEditor::newHolidayForm(clock.localTime());
     }
+    m_nameEdit->setText(QString::fromStdU16String(shown.name));
     m_startPicker->setDate(toQDate(shown.start));
     m_endPicker->setDate(toQDate(shown.end));
 }
@@ -59,38 +53,26 @@ HolidayEditDialog::~HolidayEditDialog() = default;
 
 void HolidayEditDialog::accept()
 {
-    const QString name = cutText(m_nameEdit->text(), kNameInputChars);
-    if (name.isEmpty()) {
-        m_nameEdit->setFocus();
-        MessageBox::error(this, texts::nameEmpty());
-        return;
-    }
-    // A holiday is a run of whole days: the pickers' time of day is dropped.
-    const DateRange range { fromQDate(m_startPicker->date()), fromQDate(m_endPicker->date()) };
-    if (compareTimes(range.start, range.end) > 0) {
-        MessageBox::error(this, texts::endBeforeStart());
-        return;
-    }
-
+    const HolidayForm form { m_nameEdit->text().toStdU16String(), fromQDate(m_startPicker->date()),
+                             fromQDate(m_endPicker->date()) };
     const std::vector<HolidayRange>& list = m_plans.holiday();
-    if (m_mode == EditMode::add) {
-        HolidayRange record {};
-        setText(record.name, name.toStdU16String());
-        record.dateRange = range;
-        m_plans.append(std::move(record));
-        m_rows.appendRow();
-    } else {
-        if (m_index < 0 || std::size_t(m_index) >= list.size()) {
-            reject();
-            return;
-        }
-        // The enabled state is the page's business, never the dialog's.
-        HolidayRange record = list[std::size_t(m_index)];
-        setText(record.name, name.toStdU16String());
-        record.dateRange = range;
-        m_plans.replace(std::size_t(m_index), std::move(record));
-        m_rows.updateRow(m_index);
+    const bool modifying = m_mode == EditMode::modify;
+    if (modifying && (m_index < 0 || std::size_t(m_index) >= list.size())) {
+        reject();
+        return;
     }
+    const EditResult<HolidayRange> result =
+        modifying ? m_editor.modifyHoliday(form, list[std::size_t(m_index)]) : m_editor.addHoliday(form);
+    if (!result.accepted()) {
+        if (result.refusal.field == FormField::name)
+            m_nameEdit->setFocus();
+        MessageBox::error(this, QString::fromStdU16String(result.refusal.message));
+        return;
+    }
+    if (modifying)
+        m_page.replaceRecord(m_index, *result.record);
+    else
+        m_page.appendRecord(*result.record);
     QDialog::accept();
 }
 

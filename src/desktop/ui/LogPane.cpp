@@ -42,7 +42,6 @@ LogPane::LogPane(std::filesystem::path logFile, QWidget* parent)
     m_menu = new QMenu(this);
     m_viewLog = m_menu->addAction(texts::viewLogFile());
     m_viewLog->setObjectName(QStringLiteral("viewLogFile"));
-    m_viewLog->setData(kViewLogCommand);
     connect(m_viewLog, &QAction::triggered, this, &LogPane::viewLogFile);
     connect(m_list, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { showContextMenu(m_list->viewport()->mapToGlobal(pos)); });

@@ -17,8 +17,6 @@ namespace sonavell {
 class LogPane final : public QWidget, public LogView {
     Q_OBJECT
 public:
-    static constexpr int kViewLogCommand = 32782;
-
     explicit LogPane(std::filesystem::path logFile, QWidget* parent = nullptr);
 
     QTableWidget* list() const { return m_list; }

@@ -33,12 +33,20 @@ public:
         m_process.setStandardErrorFile(QProcess::nullDevice());
         m_process.setProgram(toolPath);
         m_process.setArguments(arguments);
-        if (!toolPath.isEmpty())
-            m_process.start();
-
-        m_poll.setInterval(Mp3Repair::kPollIntervalMs);
-        connect(&m_poll, &QTimer::timeout, this, [this] { poll(); });
-        m_poll.start();
+        connect(&m_process, &QProcess::finished, this, &RepairDialog::finish);
+        connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+            // A crash is followed by finished; only a failed start has nothing to wait for.
+            if (error == QProcess::FailedToStart)
+                finish();
+        });
+        // Started from the dialog's own event loop, so that an answer that comes at once
+        // still finds the dialog open to end it.
+        QTimer::singleShot(0, this, [this] {
+            if (m_process.program().isEmpty())
+                finish();
+            else
+                m_process.start();
+        });
     }
 
     // The dialog cannot be cancelled: it waits for the tool however long it runs.
@@ -49,19 +57,17 @@ protected:
     void keyPressEvent(QKeyEvent* event) override { event->accept(); }
 
 private:
-    void poll()
+    void finish()
     {
-        if (m_finished || m_process.state() != QProcess::NotRunning)
+        if (m_finished)
             return;
         m_finished = true;
-        m_poll.stop();
         m_ui.spinner->stop();
         done(QDialog::Accepted);
     }
 
     Ui::RepairDialog m_ui;
     QProcess m_process;
-    QTimer m_poll;
     bool m_finished = false;
 };
 

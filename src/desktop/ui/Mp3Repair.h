@@ -12,10 +12,8 @@ namespace sonavell {
 
 class Mp3Repair {
 public:
-    static constexpr int kPollIntervalMs = 200;
-
-    // With the tool found by settings::mp3valPath(); returns when it has exited or failed
-    // to start (then after one poll, about 200 ms).
+    // With the tool found by settings::mp3valPath(); returns when it has exited, or at once
+    // when it cannot be started.
     static void run(const QString& mp3Path, QWidget* owner);
     static void run(const QString& mp3Path, QWidget* owner, const QString& toolPath);
 

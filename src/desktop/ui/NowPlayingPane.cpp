@@ -50,11 +50,21 @@ NowPlayingPane::NowPlayingPane(PlayQueue& queue, QWidget* parent)
     m_menu = new QMenu(this);
     m_stop = m_menu->addAction(texts::stopPlaying());
     m_stop->setObjectName(QStringLiteral("stopPlaying"));
-    m_stop->setData(kStopCommand);
     connect(m_stop, &QAction::triggered, this, &NowPlayingPane::stopSelected);
     connect(m_menu, &QMenu::aboutToShow, this, &NowPlayingPane::updateMenu);
     connect(m_list, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { showContextMenu(m_list->viewport()->mapToGlobal(pos)); });
+}
+
+void NowPlayingPane::fitColumnsTo(int paneWidth)
+{
+    constexpr int kContentColumn = 2;
+    QVector<int> widths;
+    for (int c = 0; c < m_list->columnCount(); ++c)
+        widths.append(m_list->columnWidth(c));
+    widths = widthsFitting(widths, paneWidth, kContentColumn);
+    for (int c = 0; c < m_list->columnCount(); ++c)
+        m_list->setColumnWidth(c, widths[c]);
 }
 
 void NowPlayingPane::appendRow(const std::u16string& planName, const std::u16string& contentPath, bool randomOrder)

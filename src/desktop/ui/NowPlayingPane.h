@@ -17,8 +17,6 @@ class PlayQueue;
 class NowPlayingPane final : public QWidget, public NowPlayingView {
     Q_OBJECT
 public:
-    static constexpr int kStopCommand = 32783;
-
     explicit NowPlayingPane(PlayQueue& queue, QWidget* parent = nullptr);
 
     QTableWidget* list() const { return m_list; }
@@ -28,6 +26,10 @@ public:
     void appendRow(const std::u16string& planName, const std::u16string& contentPath, bool randomOrder) override;
     void setProgress(int row, const std::u16string& text) override;
     void removeRow(int row) override;
+
+    // Narrows the content column so that every column shows in `paneWidth`, where a little
+    // narrowing is enough.
+    void fitColumnsTo(int paneWidth);
 
     // Enables "终止播放" only while a row is selected.
     void updateMenu();

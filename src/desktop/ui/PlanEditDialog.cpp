@@ -8,8 +8,7 @@
 #include "ui/DateTimeDialog.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
-#include "ui/PlanInput.h"
-#include "ui/PlanPageRows.h"
+#include "ui/PlanEditTarget.h"
 
 #include "ui/Texts.h"
 #include "ui_EverydayPlanDialog.h"
@@ -20,7 +19,6 @@
 #include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -31,12 +29,6 @@
 
 namespace sonavell {
 namespace {
-
-// A new plan's last firing lies a year back, so it never equals a coming occurrence.
-constexpr std::uint32_t kNewPlanLastFiredSeconds = 31'536'000;
-// A modified plan's last firing moves back a minute, so that a plan that fired in this
-// minute may fire again in it when the edit makes it due now.
-constexpr std::uint32_t kModifiedPlanLastFiredSeconds = 60;
 
 std::function<void()>& refusedDropAction()
 {
@@ -68,32 +60,22 @@ QString qtext(const std::u16string& text)
     return QString::fromStdU16String(text);
 }
 
+std::u16string text(const QLineEdit* edit)
+{
+    return edit ? edit->text().toStdU16String() : std::u16string();
+}
+
 } // namespace
 
-// What the dialog's controls hold at acceptance, numbers as read (not yet corrected).
-struct PlanEditDialog::Entry {
-    QString name;
-    QString path;
-    bool isFolder = false;
-    std::int32_t dayOfMonth = 0;
-    std::int32_t hour = 0;
-    std::int32_t minute = 0;
-    WeekdayFlags weekdays {};
-    bool limitByCount = false;
-    std::int32_t limitValue = 0;
-    bool randomOrder = false;
-    bool limitDateRange = false;
-};
-
-PlanEditDialog::PlanEditDialog(PlanKind kind, EditMode mode, int index, PlanStore& plans, const Clock& clock,
-                               PlanPageRows& rows, QWidget* parent)
+PlanEditDialog::PlanEditDialog(PlanKind kind, EditMode mode, int index, const PlanStore& plans, const Clock& clock,
+                               PlanEditTarget& page, QWidget* parent)
     : QDialog(parent)
     , m_kind(kind)
     , m_mode(kind == PlanKind::once ? EditMode::add : mode)
     , m_index(index)
     , m_plans(plans)
     , m_clock(clock)
-    , m_rows(rows)
+    , m_page(page)
 {
     loadTemplate();
     findControls();
@@ -162,11 +144,6 @@ void PlanEditDialog::loadTemplate()
         break;
     }
     }
-    if (m_mode == EditMode::modify) {
-        // The modify templates differ from the add ones only in title, OK text and id.
-        static constexpr int kModifyIds[] = { 0, 163, 165, 164 };
-        setProperty("controlId", kModifyIds[int(m_kind) < 4 ? int(m_kind) : 3]);
-    }
 }
 
 void PlanEditDialog::findControls()
@@ -216,77 +193,53 @@ void PlanEditDialog::findControls()
 
 void PlanEditDialog::openAdd()
 {
-    m_fileRadio->setChecked(true);
-    m_fileEdit->clear();
-    m_folderEdit->clear();
-    m_secondsRadio->setChecked(true);
-    m_secondsEdit->clear();
-    m_countEdit->clear();
-    m_sequentialRadio->setChecked(true);
-    applyContentChoice();
-    applyLimitChoice();
-
     const SystemTime now = m_clock.localTime();
-    if (m_kind == PlanKind::once) {
-        m_fireAt = now;
-        m_fireAt.wHour = 23;
-        m_fireAt.wMinute = 50;
-        m_fireAt.wSecond = 0;
-        m_fireAt.wMilliseconds = 0;
-        showFireAt();
-        return;
-    }
-    if (m_kind == PlanKind::everyweek) {
-        for (int day = 0; day < 7; ++day)
-            m_weekdayChecks[std::size_t(day)]->setChecked(day >= 1 && day <= 5);
-    }
-    // The time of day stays as it is; only the dates are ever compared.
-    m_range = { now, now };
-    m_dateRangeCheck->setChecked(false);
-    applyDateRangeChoice();
-    showDateRange();
-    m_hourEdit->clear();
-    m_minuteEdit->clear();
-    if (m_dayEdit)
-        m_dayEdit->clear();
+    std::visit([&](const auto& working) { showForm(PlanEditor::newForm<std::decay_t<decltype(working)>>(now)); },
+               m_working);
 }
 
 void PlanEditDialog::openModify()
 {
-    auto open = [this](auto& working) {
-        using Plan = std::decay_t<decltype(working)>;
-        if constexpr (!std::is_same_v<Plan, OncePlan>) {
-            const std::vector<Plan>& list = m_plans.listOf<Plan>();
-            if (m_index < 0 || std::size_t(m_index) >= list.size())
-                return;
-            working = list[std::size_t(m_index)];
-            m_nameEdit->setText(qtext(working.name.str()));
-            m_hourEdit->setText(QString::number(working.hour));
-            m_minuteEdit->setText(QString::number(working.minute));
-            if constexpr (std::is_same_v<Plan, EverymonthPlan>)
-                m_dayEdit->setText(QString::number(working.dayOfMonth));
-            if constexpr (std::is_same_v<Plan, EveryweekPlan>) {
-                for (std::size_t day = 0; day < 7; ++day)
-                    m_weekdayChecks[day]->setChecked(working.weekdays[day] != 0);
-            }
+    std::visit(
+        [this](auto& working) {
+            using Plan = std::decay_t<decltype(working)>;
+            const std::vector<Plan>& list = recordsOf<Plan>(m_plans);
+            if (m_index >= 0 && std::size_t(m_index) < list.size())
+                working = list[std::size_t(m_index)];
+            showForm(PlanEditor::formOf(working));
+        },
+        m_working);
+}
 
-            const PlanContent& content = working.content;
-            const QString path = qtext(content.contentPath.str());
-            (content.isFolder ? m_folderEdit : m_fileEdit)->setText(path);
-            (content.isFolder ? m_folderRadio : m_fileRadio)->setChecked(true);
-            (content.limitByCount ? m_countEdit : m_secondsEdit)->setText(QString::number(content.limitValue));
-            (content.limitByCount ? m_countRadio : m_secondsRadio)->setChecked(true);
-            (content.randomOrder ? m_randomRadio : m_sequentialRadio)->setChecked(true);
-
-            m_range = working.dateRange;
-            m_dateRangeCheck->setChecked(working.limitDateRange);
-        }
-    };
-    std::visit(open, m_working);
+void PlanEditDialog::showForm(const PlanForm& form)
+{
+    m_nameEdit->setText(qtext(form.name));
+    (form.folderChecked ? m_folderRadio : m_fileRadio)->setChecked(true);
+    m_fileEdit->setText(qtext(form.filePath));
+    m_folderEdit->setText(qtext(form.folderPath));
+    (form.countChecked ? m_countRadio : m_secondsRadio)->setChecked(true);
+    m_secondsEdit->setText(qtext(form.secondsText));
+    m_countEdit->setText(qtext(form.countText));
+    (form.randomChecked ? m_randomRadio : m_sequentialRadio)->setChecked(true);
+    m_fireAt = form.fireAt;
+    m_range = form.dateRange;
+    // Null where the kind has no such edit.
+    for (const auto& [edit, shown] : { std::pair { m_hourEdit, &form.hourText }, std::pair { m_minuteEdit, &form.minuteText },
+                                       std::pair { m_dayEdit, &form.dayText } }) {
+        if (edit)
+            edit->setText(qtext(*shown));
+    }
+    for (std::size_t day = 0; day < 7; ++day) {
+        if (m_weekdayChecks[day])
+            m_weekdayChecks[day]->setChecked(form.weekdays[day]);
+    }
+    if (m_dateRangeCheck)
+        m_dateRangeCheck->setChecked(form.limitDateRange);
     applyContentChoice();
     applyLimitChoice();
     applyDateRangeChoice();
     showDateRange();
+    showFireAt();
 }
 
 void PlanEditDialog::applyContentChoice()
@@ -363,13 +316,12 @@ void PlanEditDialog::showFireAt()
 
 void PlanEditDialog::handleDroppedPath(const QString& dropped)
 {
-    const QString path = cutText(dropped, kPathInputChars);
-    if (!path.isEmpty() && QFileInfo(path).isDir())
-        m_folderEdit->setText(path);
-    else if (hasMp3Extension(path))
-        m_fileEdit->setText(path);
-    else
-        refuseDrop();
+    const PlacedDrop drop = m_editor.placeDrop(dropped.toStdU16String());
+    switch (drop.target) {
+    case DropTarget::folderEdit: m_folderEdit->setText(qtext(drop.path)); return;
+    case DropTarget::fileEdit: m_fileEdit->setText(qtext(drop.path)); return;
+    case DropTarget::refused: refuseDrop(); return;
+    }
 }
 
 void PlanEditDialog::dragEnterEvent(QDragEnterEvent* event)
@@ -393,122 +345,76 @@ void PlanEditDialog::dropEvent(QDropEvent* event)
     handleDroppedPath(urls.constFirst().toLocalFile());
 }
 
-PlanEditDialog::Entry PlanEditDialog::readEntry() const
+PlanForm PlanEditDialog::readForm() const
 {
-    Entry entry;
-    entry.name = cutText(m_nameEdit->text(), kNameInputChars);
-    entry.isFolder = m_folderRadio->isChecked();
-    entry.path = cutText((entry.isFolder ? m_folderEdit : m_fileEdit)->text(), kPathInputChars);
-    if (m_dayEdit)
-        entry.dayOfMonth = readUnsignedNumber(m_dayEdit->text());
-    if (m_hourEdit) {
-        entry.hour = readUnsignedNumber(m_hourEdit->text());
-        entry.minute = readUnsignedNumber(m_minuteEdit->text());
+    PlanForm form;
+    form.name = text(m_nameEdit);
+    form.folderChecked = m_folderRadio->isChecked();
+    form.filePath = text(m_fileEdit);
+    form.folderPath = text(m_folderEdit);
+    form.countChecked = m_countRadio->isChecked();
+    form.secondsText = text(m_secondsEdit);
+    form.countText = text(m_countEdit);
+    form.randomChecked = m_randomRadio->isChecked();
+    form.fireAt = m_fireAt;
+    form.hourText = text(m_hourEdit);
+    form.minuteText = text(m_minuteEdit);
+    form.dayText = text(m_dayEdit);
+    for (std::size_t day = 0; day < 7; ++day)
+        form.weekdays[day] = m_weekdayChecks[day] && m_weekdayChecks[day]->isChecked();
+    form.limitDateRange = m_dateRangeCheck && m_dateRangeCheck->isChecked();
+    form.dateRange = m_range;
+    return form;
+}
+
+void PlanEditDialog::showRefusal(const EditRefusal& refusal)
+{
+    if (refusal.field == FormField::name) {
+        m_nameEdit->setFocus();
+    } else if (refusal.field == FormField::content) {
+        QLineEdit* pathEdit = m_folderRadio->isChecked() ? m_folderEdit : m_fileEdit;
+        pathEdit->setFocus();
+        pathEdit->selectAll();
     }
-    for (std::size_t day = 0; day < 7; ++day) {
-        if (m_weekdayChecks[day])
-            entry.weekdays[day] = m_weekdayChecks[day]->isChecked();
-    }
-    entry.limitByCount = m_countRadio->isChecked();
-    entry.limitValue = readUnsignedNumber((entry.limitByCount ? m_countEdit : m_secondsEdit)->text());
-    entry.randomOrder = !m_sequentialRadio->isChecked();
-    entry.limitDateRange = m_dateRangeCheck && m_dateRangeCheck->isChecked();
-    return entry;
+    MessageBox::error(this, qtext(refusal.message));
 }
 
 void PlanEditDialog::accept()
 {
-    Entry entry = readEntry();
-
-    if (entry.name.isEmpty()) {
-        m_nameEdit->setFocus();
-        MessageBox::error(this, texts::nameEmpty());
-        return;
-    }
-    if (m_kind == PlanKind::everyweek) {
-        bool anyDay = false;
-        for (bool day : entry.weekdays)
-            anyDay = anyDay || day;
-        if (!anyDay) {
-            MessageBox::error(this, texts::noWeekdaySelected());
-            return;
-        }
-    }
-    const QFileInfo content(entry.path);
-    // A folder plan needs a folder; a file plan only needs something to exist there.
-    const bool contentFound = !entry.path.isEmpty() && (entry.isFolder ? content.isDir() : content.exists());
-    if (!contentFound) {
-        QLineEdit* pathEdit = entry.isFolder ? m_folderEdit : m_fileEdit;
-        pathEdit->setFocus();
-        pathEdit->selectAll();
-        MessageBox::error(this, texts::contentMissing());
-        return;
-    }
-
-    entry.dayOfMonth = correctDayOfMonth(entry.dayOfMonth);
-    entry.hour = correctHour(entry.hour);
-    entry.minute = correctMinute(entry.minute);
-    entry.limitValue = correctLimitValue(entry.limitValue, entry.limitByCount);
-    entry.randomOrder = entry.isFolder && entry.randomOrder;
-
-    if (m_mode == EditMode::modify) {
-        const std::size_t size = m_plans.size(m_kind);
-        if (m_index < 0 || std::size_t(m_index) >= size) {
-            reject();
-            return;
-        }
-    }
-    std::visit([&](const auto& working) { store(working, entry); }, m_working);
-    QDialog::accept();
+    const PlanForm form = readForm();
+    const bool stored = std::visit([&](const auto& opened) { return store(opened, form); }, m_working);
+    if (stored)
+        QDialog::accept();
 }
 
+// False while the dialog stays open.
 template <class Plan>
-void PlanEditDialog::store(const Plan& working, const Entry& entry)
+bool PlanEditDialog::store(const Plan& opened, const PlanForm& form)
 {
-    Plan record = m_mode == EditMode::add ? Plan {} : working;
-    setText(record.name, entry.name.toStdU16String());
-    setText(record.content.contentPath, entry.path.toStdU16String());
-    record.content.isFolder = entry.isFolder;
-    record.content.limitByCount = entry.limitByCount;
-    record.content.limitValue = entry.limitValue;
-    record.content.randomOrder = entry.randomOrder;
-
-    if constexpr (std::is_same_v<Plan, OncePlan>) {
-        record.fireAt = m_fireAt;
-        record.fireAt.wSecond = 0;
-        record.fireAt.wMilliseconds = 0;
-    } else {
-        record.hour = entry.hour;
-        record.minute = entry.minute;
-        if constexpr (std::is_same_v<Plan, EveryweekPlan>)
-            record.weekdays = entry.weekdays;
-        if constexpr (std::is_same_v<Plan, EverymonthPlan>)
-            record.dayOfMonth = entry.dayOfMonth;
-        record.limitDateRange = entry.limitDateRange;
-        record.dateRange = m_range;
-    }
-
     if (m_mode == EditMode::add) {
-        record.disabled = false;
-        if constexpr (!std::is_same_v<Plan, OncePlan>) {
-            record.lastFiredAt = subtractSeconds(m_clock.localTime(), kNewPlanLastFiredSeconds);
-            record.nextFireAt = SystemTime {};
+        const EditResult<Plan> result = m_editor.add<Plan>(form, m_clock.localTime());
+        if (!result.accepted()) {
+            showRefusal(result.refusal);
+            return false;
         }
-        m_plans.append(std::move(record));
-        m_rows.appendRow();
-        return;
+        m_page.appendRecord(*result.record);
+        return true;
     }
 
     if constexpr (!std::is_same_v<Plan, OncePlan>) {
-        // From the value read at opening: a firing while the dialog was open does not count.
-        record.lastFiredAt = subtractSeconds(working.lastFiredAt, kModifiedPlanLastFiredSeconds);
-        const Plan& target = m_plans.listOf<Plan>()[std::size_t(m_index)];
-        // The enabled state is the page's business, and the next occurrence the scheduler's.
-        record.disabled = target.disabled;
-        record.nextFireAt = target.nextFireAt;
-        m_plans.replace(std::size_t(m_index), std::move(record));
-        m_rows.updateRow(m_index);
+        const std::vector<Plan>& list = recordsOf<Plan>(m_plans);
+        if (m_index < 0 || std::size_t(m_index) >= list.size()) {
+            reject();
+            return false;
+        }
+        const EditResult<Plan> result = m_editor.modify(form, opened, list[std::size_t(m_index)]);
+        if (!result.accepted()) {
+            showRefusal(result.refusal);
+            return false;
+        }
+        m_page.replaceRecord(m_index, *result.record);
     }
+    return true;
 }
 
 } // namespace sonavell

@@ -1,10 +1,11 @@
 #pragma once
 // The dialog in which the user adds a plan of any kind, or changes a daily, weekly or
-// monthly plan. On OK it checks the entry, corrects numbers into range, changes the kind's
-// list and the page's row itself, and closes with QDialog::Accepted; the page then saves.
-// Files dropped on it fill the file or folder edit.
+// monthly plan. On OK it hands what the user entered to the plan editor, shows the editor's
+// message when the entry is refused, or hands the record to the page and closes with
+// QDialog::Accepted; the page then saves. Files dropped on it fill the file or folder edit.
 
 #include "calendar/SystemTime.h"
+#include "editing/PlanEditor.h"
 #include "plans/PlanKind.h"
 #include "ui/EditMode.h"
 
@@ -22,7 +23,7 @@ class QRadioButton;
 namespace sonavell {
 
 class Clock;
-class PlanPageRows;
+class PlanEditTarget;
 class PlanStore;
 
 class PlanEditDialog : public QDialog {
@@ -30,7 +31,7 @@ class PlanEditDialog : public QDialog {
 public:
     // `kind` is once, everyday, everyweek or everymonth; a one-time plan has only the add
     // variant. `index` is the record's position in its list (modify only); it must be valid.
-    PlanEditDialog(PlanKind kind, EditMode mode, int index, PlanStore& plans, const Clock& clock, PlanPageRows& rows,
+    PlanEditDialog(PlanKind kind, EditMode mode, int index, const PlanStore& plans, const Clock& clock, PlanEditTarget& page,
                    QWidget* parent = nullptr);
     ~PlanEditDialog() override;
 
@@ -54,13 +55,13 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    struct Entry;
     using Working = std::variant<OncePlan, EverydayPlan, EveryweekPlan, EverymonthPlan>;
 
     void loadTemplate();
     void findControls();
     void openAdd();
     void openModify();
+    void showForm(const PlanForm& form);
     void applyContentChoice();
     void applyLimitChoice();
     void applyDateRangeChoice();
@@ -70,15 +71,17 @@ private:
     void chooseDateTime();
     void showDateRange();
     void showFireAt();
-    Entry readEntry() const;
-    template <class Plan> void store(const Plan& working, const Entry& entry);
+    PlanForm readForm() const;
+    void showRefusal(const EditRefusal& refusal);
+    template <class Plan> bool store(const Plan& opened, const PlanForm& form);
 
     PlanKind m_kind;
     EditMode m_mode;
     int m_index;
-    PlanStore& m_plans;
+    const PlanStore& m_plans;
     const Clock& m_clock;
-    PlanPageRows& m_rows;
+    PlanEditTarget& m_page;
+    PlanEditor m_editor;
 
     // The record being edited as it was at opening (zero-filled for an add dialog), the
     // working date range of a periodic plan and the working time of a one-time plan.

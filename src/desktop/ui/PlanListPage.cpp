@@ -19,17 +19,6 @@
 namespace sonavell {
 namespace {
 
-struct CommandIds {
-    int add, modify, erase, disable, enable, sort;
-};
-
-CommandIds commandIdsOf(PlanKind kind)
-{
-    if (kind == PlanKind::holiday)
-        return {32804, 32805, 32806, 32808, 32810, 32807};
-    return {32772, 32787, 32773, 32788, 32809, 32775};
-}
-
 // Beyond this many separate runs of selected rows a delete rebuilds the list in one pass
 // instead of removing run by run, which would move the tail of a long list once per run.
 constexpr int kMaxRunsRemovedOneByOne = 64;
@@ -68,29 +57,27 @@ PlanListPage::PlanListPage(PlanKind kind, AppContext& app, QWidget* parent)
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(m_list);
 
-    const CommandIds ids = commandIdsOf(kind);
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("pageMenu"));
-    auto addAction = [this](Command command, const QString& text, int id, const char* name, void (PlanListPage::*slot)()) {
+    auto addAction = [this](Command command, const QString& text, const char* name, void (PlanListPage::*slot)()) {
         QAction* action = m_menu->addAction(text);
         action->setObjectName(QString::fromLatin1(name));
-        action->setData(id);
         connect(action, &QAction::triggered, this, slot);
         m_actions[command] = action;
     };
     m_actions.fill(nullptr, SortByName + 1);
-    addAction(Add, texts::menuAdd(), ids.add, "add", &PlanListPage::addPlan);
+    addAction(Add, texts::menuAdd(), "add", &PlanListPage::addPlan);
     m_menu->addSeparator();
     if (kind != PlanKind::once) {
-        addAction(Modify, texts::menuModify(), ids.modify, "modify", &PlanListPage::modifyPlan);
+        addAction(Modify, texts::menuModify(), "modify", &PlanListPage::modifyPlan);
         m_menu->addSeparator();
     }
-    addAction(Delete, texts::menuDelete(), ids.erase, "delete", &PlanListPage::deleteSelected);
+    addAction(Delete, texts::menuDelete(), "delete", &PlanListPage::deleteSelected);
     m_menu->addSeparator();
-    addAction(Disable, texts::menuDisable(), ids.disable, "disable", &PlanListPage::disableSelected);
-    addAction(Enable, texts::menuEnable(), ids.enable, "enable", &PlanListPage::enableSelected);
+    addAction(Disable, texts::menuDisable(), "disable", &PlanListPage::disableSelected);
+    addAction(Enable, texts::menuEnable(), "enable", &PlanListPage::enableSelected);
     m_menu->addSeparator();
-    addAction(SortByName, texts::menuSortByName(), ids.sort, "sortByName", &PlanListPage::sortByName);
+    addAction(SortByName, texts::menuSortByName(), "sortByName", &PlanListPage::sortByName);
     connect(m_menu, &QMenu::aboutToShow, this, &PlanListPage::updateMenu);
 
     connect(m_list, &QWidget::customContextMenuRequested, this,
@@ -112,18 +99,13 @@ QAction* PlanListPage::action(Command command) const
     return m_actions.value(command, nullptr);
 }
 
-int PlanListPage::commandId(Command command) const
+void PlanListPage::fitColumnsTo(int pageWidth)
 {
-    const CommandIds ids = commandIdsOf(m_kind);
-    switch (command) {
-    case Add: return ids.add;
-    case Modify: return ids.modify;
-    case Delete: return ids.erase;
-    case Disable: return ids.disable;
-    case Enable: return ids.enable;
-    case SortByName: return ids.sort;
-    }
-    return 0;
+    if (!isPlanPage())
+        return;
+    constexpr int kContentColumn = 4;
+    const int margins = layout()->contentsMargins().left() + layout()->contentsMargins().right();
+    setColumnWidths(widthsFitting(columnWidths(), pageWidth - margins, kContentColumn));
 }
 
 QVector<int> PlanListPage::columnWidths() const
@@ -161,6 +143,22 @@ void PlanListPage::showContextMenu(const QPoint& globalPos)
 void PlanListPage::refillList()
 {
     m_model->refill();
+}
+
+void PlanListPage::appendRecord(const EditedRecord& record)
+{
+    // A record of another kind would break the tie between rows and records.
+    if (kindOf(record) != m_kind)
+        return;
+    storeNewRecord(m_app.plans, record);
+    appendRow();
+}
+
+void PlanListPage::replaceRecord(int index, const EditedRecord& record)
+{
+    if (kindOf(record) != m_kind || index < 0 || !storeChangedRecord(m_app.plans, std::size_t(index), record))
+        return;
+    updateRow(index);
 }
 
 void PlanListPage::appendRow()

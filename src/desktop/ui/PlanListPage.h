@@ -1,14 +1,15 @@
 #pragma once
 // One tab page of the plan area: the list of one kind's records (one-time, daily, weekly,
 // monthly plans, or holiday ranges) with its right-click menu of add, modify, delete,
-// disable, enable and sort by name. Every change is saved at once. The edit dialogs and the
-// scheduler keep the rows in step through the row operations. The list gets its rows when the
+// disable, enable and sort by name. Every change is saved at once. The edit dialogs hand
+// their records to the page, which stores them; the scheduler keeps the one-time rows in step
+// through removeOnceRow. The list gets its rows when the
 // page is first shown, so that pages never opened hold no data per row in their views; the
 // commands and row operations work alike before that.
 
 #include "plans/PlanKind.h"
 #include "schedule/Scheduler.h"
-#include "ui/PlanPageRows.h"
+#include "ui/PlanEditTarget.h"
 
 #include <QVector>
 #include <QWidget>
@@ -22,10 +23,10 @@ namespace sonavell {
 class AppContext;
 class PlanListModel;
 
-class PlanListPage final : public QWidget, public PlanPageRows, public OncePageView {
+class PlanListPage final : public QWidget, public PlanEditTarget, public OncePageView {
     Q_OBJECT
 public:
-    // The page's commands; commandId() gives the menu id of each.
+    // The page's commands, each an item of its menu.
     enum Command {
         Add, Modify, Delete, Disable, Enable, SortByName,
     };
@@ -39,22 +40,29 @@ public:
     PlanListModel* model() const { return m_model; }
     QMenu* contextMenu() const { return m_menu; }
     QAction* action(Command command) const;
-    // The menu ids of the commands ("添加…" 32772 on a plan page, 32804 on the holiday page, ...).
-    int commandId(Command command) const;
 
     // The widths of the columns, left to right.
     QVector<int> columnWidths() const;
     void setColumnWidths(const QVector<int>& widths);
+    // A plan page narrows its content column so that every column shows in `pageWidth`,
+    // where a little narrowing is enough; the holiday page keeps its widths.
+    void fitColumnsTo(int pageWidth);
 
     // Grays or enables the menu's items for the current selection and list.
     void updateMenu();
     // Opens the menu at a global position, as a right click in the list does.
     void showContextMenu(const QPoint& globalPos);
 
-    // Row operations (PlanPageRows, OncePageView).
+    // Accepted edits (PlanEditTarget): the record is stored and its row brought in step.
+    void appendRecord(const EditedRecord& record) override;
+    void replaceRecord(int index, const EditedRecord& record) override;
+
+    // Row operations, after the kind's list has changed.
     void refillList();
-    void appendRow() override;
-    void updateRow(int index) override;
+    // Record n-1 was appended: add its row and scroll to it.
+    void appendRow();
+    // Record `index` was changed in place: rewrite its row.
+    void updateRow(int index);
     void removeOnceRow(int index) override;
 
 public slots:

@@ -8,6 +8,19 @@
 
 namespace sonavell {
 
+QVector<int> widthsFitting(QVector<int> widths, int paneWidth, int flexibleColumn)
+{
+    // The list's frame, and a vertical scroll bar as the list may soon need one.
+    constexpr int kChrome = 2 * 2 + 16;
+    int total = kChrome;
+    for (int width : widths)
+        total += width;
+    const int excess = total - paneWidth;
+    if (excess > 0 && widths[flexibleColumn] - excess >= kLeastFlexibleWidth)
+        widths[flexibleColumn] -= excess;
+    return widths;
+}
+
 void configureReportView(QTableView* view, QAbstractItemView::SelectionMode selection)
 {
     view->setSelectionMode(selection);

@@ -19,6 +19,12 @@ struct ReportColumn {
 
 void configureReportView(QTableView* view, QAbstractItemView::SelectionMode selection);
 
+// Narrows `widths[flexibleColumn]` so that all columns fit into `paneWidth` (the list's own
+// width, frame and vertical scroll bar included), when that leaves the column at least
+// kLeastFlexibleWidth; otherwise the widths stay, and the list scrolls sideways as before.
+inline constexpr int kLeastFlexibleWidth = 250;
+QVector<int> widthsFitting(QVector<int> widths, int paneWidth, int flexibleColumn);
+
 // The rows selected in the view, ascending.
 QList<int> selectedRows(const QAbstractItemView* view);
 // The first selected row from the top, or -1.

@@ -1,8 +1,7 @@
 #include "ui/SidePanel.h"
 
-#include "ui/PlanInput.h"
-
 #include "context/AppContext.h"
+#include "editing/PlanInput.h"
 #include "system/Settings.h"
 #include "ui/MessageBox.h"
 #include "ui/PreviewPlayer.h"
@@ -59,6 +58,9 @@ SidePanel::SidePanel(AppContext& app, QWidget* parent)
             [] { openLocalPath(settings::dataFolder() / "music"); });
     connect(m_ui->moreMusicButton, &QPushButton::clicked, this, [] { openWebPage(WebPage::music); });
     connect(m_ui->moreToolsButton, &QPushButton::clicked, this, [] { openWebPage(WebPage::tools); });
+    // Narrow margins, so that the longest progress line, "(100%)-(00:03:00/00:03:00)", fits on
+    // one line of the panel instead of breaking at its dash.
+    m_ui->previewStatus->document()->setDocumentMargin(2);
     showWebPageState(m_ui->moreMusicButton, WebPage::music);
     showWebPageState(m_ui->moreToolsButton, WebPage::tools);
     // The picture stays as it is (greyed it would only look broken); its tooltip says why a
@@ -76,7 +78,7 @@ SidePanel::~SidePanel() = default;
 
 void SidePanel::handleDroppedPath(const QString& path)
 {
-    if (hasMp3Extension(path))
+    if (hasMp3Extension(path.toStdU16String()))
         m_player->open(path);
     else if (m_alertSound)
         m_alertSound();
@@ -129,6 +131,7 @@ void SidePanel::showStatusText(const QString& text)
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     m_ui->previewStatus->setPlainText(shown);
+
 }
 
 void SidePanel::mousePressEvent(QMouseEvent* event)

@@ -31,6 +31,8 @@ public:
     void closePreview();
 
     PreviewPlayer& previewPlayer() { return *m_player; }
+    // Shows the preview player's status: its progress line, then the file's path.
+    void showStatusText(const QString& text);
 
     // The short alert for a dropped file that cannot be used. It must not block: it is
     // expected to play on a thread of its own. Nothing plays until the main window sets it.
@@ -49,7 +51,6 @@ private:
     void saveOptions();
     void moveMainWindow();
     void setPreviewOpen(bool open);
-    void showStatusText(const QString& text);
 
     AppContext& m_app;
     std::unique_ptr<Ui::SidePanel> m_ui;

@@ -92,11 +92,7 @@ inline const QString columnHolidayName() { return t(u"节假日名称"); }
 inline const QString columnStartDate() { return t(u"开始日期"); }
 inline const QString columnEndDate() { return t(u"结束日期"); }
 
-// Edit dialogs.
-inline const QString nameEmpty() { return t(u"名称不能为空"); }
-inline const QString noWeekdaySelected() { return t(u"未选中周几定时播放"); }
-inline const QString contentMissing() { return t(u"指定的播放内容不存在"); }
-inline const QString endBeforeStart() { return t(u"“结束日期”需大于等于“开始日期”"); }
+// Edit dialogs; the messages of a refused entry come with the plan editor's answer.
 inline const QString chooseMusicFolder() { return t(u"选择音乐文件夹："); }
 inline const QString mp3FileFilter() { return QStringLiteral("MP3 files (*.mp3)"); }
 // Titles and OK texts of the modify variants; the add variants carry theirs in their templates.

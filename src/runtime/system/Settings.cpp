@@ -1,5 +1,9 @@
 #include "system/Settings.h"
 
+#include "plans/Folders.h"
+
+#include <QSettings>
+
 #include <cstdlib>
 #include <system_error>
 
@@ -110,6 +114,12 @@ std::filesystem::path mp3valPath()
             return candidate;
     }
     return {};
+}
+
+QVariant configValue(const QString& key, const QVariant& fallback)
+{
+    const QString file = QString::fromStdString((settingsFolder() / "sonavell.conf").string());
+    return QSettings(file, QSettings::IniFormat).value(key, fallback);
 }
 
 } // namespace sonavell::settings

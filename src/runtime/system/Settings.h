@@ -3,6 +3,9 @@
 // program's own data lies. Each has a build-time default that an environment variable
 // overrides at run time.
 
+#include <QString>
+#include <QVariant>
+
 #include <filesystem>
 #include <string>
 
@@ -33,6 +36,9 @@ std::filesystem::path programFile();
 std::filesystem::path dataFolder();
 // mp3val next to the program, else on PATH; empty when not found.
 std::filesystem::path mp3valPath();
+
+// The value of `key` ("group/name", e.g. "checks/lead_minutes") in sonavell.conf, or `fallback`.
+QVariant configValue(const QString& key, const QVariant& fallback = {});
 
 } // namespace settings
 } // namespace sonavell

@@ -1,18 +1,30 @@
 #pragma once
-// Helpers for driving the edit dialogs in tests: a list page that records the row calls,
-// and control lookup by objectName.
+// Helpers for driving the edit dialogs in tests: a list page that records what the dialogs
+// hand it and stores it as the real page does, and control lookup by objectName.
 
-#include "ui/PlanPageRows.h"
+#include "ui/PlanEditTarget.h"
 
 #include <QStringList>
 #include <QWidget>
 
 namespace sonavell::test {
 
-class FakePlanPageRows final : public PlanPageRows {
+class FakePlanPage final : public PlanEditTarget {
 public:
-    void appendRow() override { calls.append(QStringLiteral("append")); }
-    void updateRow(int index) override { calls.append(QStringLiteral("update %1").arg(index)); }
+    void appendRecord(const EditedRecord& record) override
+    {
+        calls.append(QStringLiteral("append"));
+        if (plans)
+            storeNewRecord(*plans, record);
+    }
+    void replaceRecord(int index, const EditedRecord& record) override
+    {
+        calls.append(QStringLiteral("update %1").arg(index));
+        if (plans)
+            storeChangedRecord(*plans, std::size_t(index), record);
+    }
+    // Where accepted records go; none when null.
+    PlanStore* plans = nullptr;
     QStringList calls;
 };
 

@@ -1,4 +1,4 @@
-#include "ui/PlanInput.h"
+#include "editing/PlanInput.h"
 
 #include "text/Text.h"
 
@@ -27,20 +27,15 @@ std::int32_t readUnsignedNumber(std::u16string_view text)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
 
-std::int32_t readUnsignedNumber(const QString& text)
-{
-    return readUnsignedNumber(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())));
-}
-
-QString cutText(const QString& text, int maxChars)
+std::u16string cutText(std::u16string_view text, std::size_t maxChars)
 {
     if (text.size() <= maxChars)
-        return text;
-    int length = maxChars;
+        return std::u16string(text);
+    std::size_t length = maxChars;
     // Half a character would turn into a replacement mark in a path or a name.
-    if (length > 0 && text.at(length - 1).isHighSurrogate())
+    if (length > 0 && text[length - 1] >= 0xD800 && text[length - 1] <= 0xDBFF)
         --length;
-    return text.left(length);
+    return std::u16string(text.substr(0, length));
 }
 
 std::int32_t correctDayOfMonth(std::int32_t day)
@@ -71,11 +66,6 @@ std::int32_t correctLimitValue(std::int32_t value, bool limitByCount)
     if (value >= 1)
         return value;
     return limitByCount ? 1 : 120;
-}
-
-bool hasMp3Extension(const QString& path)
-{
-    return sonavell::hasMp3Extension(std::u16string_view(reinterpret_cast<const char16_t*>(path.utf16()), std::size_t(path.size())));
 }
 
 } // namespace sonavell

@@ -1,0 +1,99 @@
+#include "web/WebConsole.h"
+
+#include "http/HttpGetter.h"
+#include "plans/Folders.h"
+#include "system/Settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+
+#include <cstdio>
+
+namespace sonavell::web {
+namespace {
+
+// The module's entry, from the program's own folders only (as for the network module).
+QFunctionPointer resolveEntry(const char* entry, QString* why)
+{
+    QString reason = QStringLiteral("%1 not found").arg(QLatin1String(kWebModuleName));
+    for (const QString& folder : networkModuleFolders()) {
+        const QString path = QDir(folder).absoluteFilePath(QLatin1String(kWebModuleName));
+        if (!QFileInfo(path).isFile())
+            continue;
+        // Never unloaded: Qt Network keeps threads and statics of its own once used.
+        QLibrary module(path);
+        if (QFunctionPointer function = module.resolve(entry))
+            return function;
+        reason = module.errorString();
+    }
+    if (why)
+        *why = reason;
+    return nullptr;
+}
+
+} // namespace
+
+ConsoleSettings ConsoleSettings::fromConfig()
+{
+    ConsoleSettings result;
+    result.listen = settings::configValue(QStringLiteral("web/listen")).toString().trimmed();
+    result.certificateFile = settings::configValue(QStringLiteral("web/certificate")).toString().trimmed();
+    result.keyFile = settings::configValue(QStringLiteral("web/key")).toString().trimmed();
+    result.passwordFile = passwordFilePath();
+    bool ok = false;
+    const double minutes = settings::configValue(QStringLiteral("web/session_minutes")).toDouble(&ok);
+    if (ok && minutes > 0 && minutes <= 24 * 60)
+        result.sessionMinutes = minutes;
+    const int seconds = settings::configValue(QStringLiteral("web/request_timeout_seconds")).toInt(&ok);
+    if (ok && seconds > 0 && seconds <= 300)
+        result.requestTimeoutSeconds = seconds;
+    return result;
+}
+
+QString passwordFilePath()
+{
+    return QString::fromStdString((settingsFolder() / "web-password.hash").string());
+}
+
+std::unique_ptr<Console> startConsole(ConsoleBackend& backend, const ConsoleSettings& settings, QString* why)
+{
+    if (settings.listen.isEmpty())
+        return nullptr;
+    auto start = reinterpret_cast<StartConsole>(resolveEntry(kWebModuleStart, why));
+    if (!start)
+        return nullptr;
+    return std::unique_ptr<Console>(start(&backend, &settings, why));
+}
+
+std::unique_ptr<Console> startConfiguredConsole(ConsoleBackend& backend, const char* programName)
+{
+    const ConsoleSettings settings = ConsoleSettings::fromConfig();
+    if (settings.listen.isEmpty())
+        return nullptr;
+    QString why;
+    std::unique_ptr<Console> console = startConsole(backend, settings, &why);
+    if (!console) {
+        std::fprintf(stderr, "%s: no web console: %s\n", programName, qPrintable(why));
+        return nullptr;
+    }
+    const bool tls = !settings.certificateFile.isEmpty();
+    const QString host = settings.listen.left(settings.listen.lastIndexOf(QLatin1Char(':')));
+    std::fprintf(stderr, "%s: web console on %s://%s:%u/\n", programName, tls ? "https" : "http", qPrintable(host),
+                 unsigned(console->port()));
+    return console;
+}
+
+int setPasswordCommand()
+{
+    QString why;
+    auto set = reinterpret_cast<SetPassword>(resolveEntry(kWebModuleSetPassword, &why));
+    if (!set) {
+        std::fprintf(stderr, "sonavelld: the web console is not installed: %s\n", qPrintable(why));
+        return 1;
+    }
+    const QString file = passwordFilePath();
+    return set(&file);
+}
+
+} // namespace sonavell::web

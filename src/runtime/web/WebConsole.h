@@ -1,0 +1,123 @@
+#pragma once
+// The web console as the programs see it: what the console may read of the player and ask of
+// it (ConsoleBackend), its settings, and the loader. The console itself, with Qt HttpServer,
+// Qt Network and libsodium, lives in a module of its own (libsonavell-web.so) that is loaded
+// only when `[web] listen` is set, so that a service without a console maps none of it.
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace sonavell::web {
+
+// A row of the now-playing list, with the texts of the window's pane.
+struct NowPlayingRow {
+    QString planName;
+    QString progress;    // "正在初始化…", "已播放 12/60 秒", "正在播放第 1/3 次"
+    QString contentPath;
+    QString order;       // "顺序" or "随机"
+    int percent = -1;    // how far it is to its limit; -1 while it waits
+};
+
+// A plan that can be played now. `key` names it in a form: its kind and position.
+struct PlanChoice {
+    QString key;
+    QString kind;        // "一次", "每天", "每周", "每月"
+    QString name;
+    QString contentPath;
+    QString limit;       // "60 秒" or "3 次"
+};
+
+// An occurrence of the schedule, in the order the scheduler would queue it.
+struct Occurrence {
+    QDateTime at;        // local wall-clock time, no zone
+    QString kind;
+    QString planName;
+    QString contentPath;
+    QString limit;
+    int limitSeconds = 0; // the length of a limit in seconds; 0 for a count of plays
+    QString status;      // "将播放" or "节假日：" and the holiday's name
+};
+
+// A line of playLog.txt or noticeLog.txt.
+struct LogLine {
+    QString time;
+    QString category;
+    QString message;
+};
+
+enum class StopAnswer { stopped, gone };
+
+// What the console may see of the player and ask of it. All calls come on the thread of the
+// player's event loop.
+class ConsoleBackend {
+public:
+    virtual ~ConsoleBackend() = default;
+
+    virtual QList<NowPlayingRow> nowPlaying() const = 0;
+    // Stops row `row` if it still is the request of that plan and content, as the window's
+    // stop command does; `gone` when the row no longer exists.
+    virtual StopAnswer stop(int row, const QString& planName, const QString& contentPath) = 0;
+    // Stops every request, playing or waiting, as the window's stop command does for each
+    // row; returns how many.
+    virtual int stopAll() = 0;
+
+    virtual QList<PlanChoice> plans() const = 0;
+    // Queues the plan of `key`, if it still bears that name, exactly as if it had fired;
+    // false when no such plan is there any more.
+    virtual bool ringNow(const QString& key, const QString& planName) = 0;
+
+    // Occurrences from the current minute to the end of the `days`-th day (today is the
+    // first), at most `limit` of them.
+    virtual QList<Occurrence> occurrences(int days, int limit) const = 0;
+    // The newest lines of the logs, newest last.
+    virtual QList<LogLine> latestNotices(int count) const = 0;
+    virtual QList<LogLine> latestPlayLog(int count) const = 0;
+};
+
+struct ConsoleSettings {
+    QString listen;          // host:port; empty: no console
+    QString certificateFile; // PEM; with keyFile, the console speaks only TLS
+    QString keyFile;
+    QString passwordFile;    // the salted hash, written by --set-web-password
+    double sessionMinutes = 30; // a session ends after this long without a request
+    int requestTimeoutSeconds = 10; // a request must arrive whole within this time
+
+    // [web] listen, certificate, key, session_minutes, request_timeout_seconds of sonavell.conf.
+    static ConsoleSettings fromConfig();
+};
+
+// A running console; stopping it closes its sockets.
+class Console {
+public:
+    virtual ~Console() = default;
+    // The port it listens on (the one chosen when the setting gives port 0).
+    virtual quint16 port() const = 0;
+};
+
+// The file of the password's hash, beside sonavell.conf.
+QString passwordFilePath();
+
+// Starts the console of the settings for the backend; null when `listen` is empty (then the
+// module is not even loaded) or when it cannot start (then `why` says why).
+std::unique_ptr<Console> startConsole(ConsoleBackend& backend, const ConsoleSettings& settings, QString* why = nullptr);
+
+// The console of sonavell.conf, if `[web] listen` names one: started, and a line on standard
+// error (the journal) that says where it listens or why it does not.
+std::unique_ptr<Console> startConfiguredConsole(ConsoleBackend& backend, const char* programName);
+
+// `--set-web-password`: reads a password from the terminal (twice, not echoed) or one line
+// of standard input, and stores its salted hash; the exit status of the program.
+int setPasswordCommand();
+
+// The module's file name and entry points.
+inline constexpr char kWebModuleName[] = "libsonavell-web.so";
+inline constexpr char kWebModuleStart[] = "sonavell_web_start";
+inline constexpr char kWebModuleSetPassword[] = "sonavell_web_set_password";
+using StartConsole = Console* (*)(ConsoleBackend* backend, const ConsoleSettings* settings, QString* why);
+using SetPassword = int (*)(const QString* passwordFile);
+
+} // namespace sonavell::web

@@ -1,0 +1,378 @@
+#include "ConsoleServer.h"
+
+#include "PasswordFile.h"
+#include "Pages.h"
+#include "SheetExport.h"
+
+#include <QHostAddress>
+#include <QHttpServerRequest>
+#include <QHttpServerResponse>
+#include <QStringDecoder>
+#include <QTcpSocket>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace sonavell::web {
+namespace {
+
+using Status = QHttpServerResponder::StatusCode;
+using Header = QPair<QByteArray, QByteArray>;
+
+constexpr char kSessionCookie[] = "sonavell_session";
+constexpr char kLoginCookie[] = "sonavell_login";
+constexpr int kUpcomingRows = 10;
+constexpr int kLogRows = 20;
+constexpr int kNoticeRows = 10;
+constexpr int kSheetPageRows = 2000;
+constexpr int kSheetFileRows = 200'000;
+
+QByteArray cookie(const QHttpServerRequest& request, const QByteArray& name)
+{
+    for (const QByteArray& part : request.value("Cookie").split(';')) {
+        const QByteArray pair = part.trimmed();
+        if (pair.startsWith(name + "="))
+            return pair.mid(name.size() + 1);
+    }
+    return {};
+}
+
+// application/x-www-form-urlencoded in UTF-8; nullopt for anything malformed or a field given twice.
+std::optional<QHash<QString, QString>> parseForm(const QByteArray& body)
+{
+    QHash<QString, QString> form;
+    if (body.isEmpty())
+        return form;
+    for (const QByteArray& pair : body.split('&')) {
+        const qsizetype eq = pair.indexOf('=');
+        if (eq <= 0)
+            return std::nullopt;
+        QString decoded[2];
+        const QByteArray parts[2] = {pair.left(eq), pair.mid(eq + 1)};
+        for (int i = 0; i < 2; ++i) {
+            QByteArray raw = parts[i];
+            raw.replace('+', ' ');
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            decoded[i] = utf8(QByteArray::fromPercentEncoding(raw));
+            if (utf8.hasError())
+                return std::nullopt;
+        }
+        if (form.contains(decoded[0]))
+            return std::nullopt;
+        form.insert(decoded[0], decoded[1]);
+    }
+    return form;
+}
+
+bool isDigits(const QString& value, int maxDigits)
+{
+    if (value.isEmpty() || value.size() > maxDigits)
+        return false;
+    for (QChar c : value) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
+// The days of a run sheet: absent is 7, else a number 1 to 31.
+std::optional<int> sheetDays(const QHttpServerRequest& request)
+{
+    const QUrlQuery query = request.query();
+    if (!query.hasQueryItem(QStringLiteral("days")))
+        return 7;
+    const QStringList values = query.allQueryItemValues(QStringLiteral("days"), QUrl::FullyDecoded);
+    if (values.size() != 1)
+        return std::nullopt;
+    const QString& value = values.front();
+    if (!isDigits(value, 2) || value.toInt() < 1 || value.toInt() > 31)
+        return std::nullopt;
+    return value.toInt();
+}
+
+std::optional<Text> noticeOfQuery(const QHttpServerRequest& request)
+{
+    static const QHash<QString, Text> notices {
+        {QStringLiteral("stopped"), Text::stopped},   {QStringLiteral("stopped-all"), Text::stoppedAll},
+        {QStringLiteral("gone"), Text::gone},         {QStringLiteral("rung"), Text::rung},
+        {QStringLiteral("plan-gone"), Text::planGone}, {QStringLiteral("logged-out"), Text::loggedOut},
+    };
+    const QString key = request.query().queryItemValue(QStringLiteral("m"));
+    const auto it = notices.find(key);
+    return it == notices.end() ? std::nullopt : std::optional<Text>(*it);
+}
+
+// Without a password only the loopback names of the machine are answered, so that no other
+// site's name can be pointed at the console (DNS rebinding).
+bool isLoopbackHost(const QByteArray& host)
+{
+    QByteArray name = host;
+    if (name.startsWith('[')) {
+        name = name.mid(1, name.indexOf(']') - 1);
+    } else if (name.count(':') == 1) {
+        name = name.left(name.indexOf(':'));
+    }
+    return name == "localhost" || QHostAddress(QString::fromLatin1(name)).isLoopback();
+}
+
+} // namespace
+
+struct ConsoleServer::Reply {
+    Status status = Status::Ok;
+    QByteArray mimeType = "text/html; charset=utf-8";
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+
+    static Reply redirect(const QByteArray& location)
+    {
+        Reply reply;
+        reply.status = Status::SeeOther;
+        reply.headers.append(Header("Location", location));
+        return reply;
+    }
+    static Reply message(const PageFrame& frame, Status status, Text text)
+    {
+        Reply reply;
+        reply.status = status;
+        reply.body = messagePage(frame, text);
+        return reply;
+    }
+};
+
+ConsoleServer::ConsoleServer(ConsoleBackend& backend, const ServerOptions& options, QObject* parent)
+    : QAbstractHttpServer(parent)
+    , m_backend(backend)
+    , m_options(options)
+    , m_sessions(options.sessionIdleMs)
+{
+}
+
+bool ConsoleServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    const Reply reply = answer(request, socket);
+    QHttpServerResponse response(reply.mimeType, reply.body, reply.status);
+    response.addHeader("Content-Security-Policy",
+                       "default-src 'none'; style-src 'self'; img-src 'self'; form-action 'self'; "
+                       "frame-ancestors 'none'; base-uri 'none'");
+    response.addHeader("X-Content-Type-Options", "nosniff");
+    response.addHeader("X-Frame-Options", "DENY");
+    response.addHeader("Referrer-Policy", "no-referrer");
+    if (!response.hasHeader("Cache-Control"))
+        response.addHeader("Cache-Control", "no-store");
+    for (const auto& [name, value] : reply.headers)
+        response.addHeader(name, value);
+    response.write(makeResponder(request, socket));
+    return true;
+}
+
+void ConsoleServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    QHttpServerResponse response(Status::NotFound);
+    response.write(makeResponder(request, socket));
+}
+
+QByteArray ConsoleServer::sessionCookie(const QByteArray& token, bool remove) const
+{
+    QByteArray value = QByteArray(kSessionCookie) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict";
+    if (remove)
+        value += "; Max-Age=0";
+    if (m_options.tls)
+        value += "; Secure";
+    return value;
+}
+
+ConsoleServer::Reply ConsoleServer::answer(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    PageFrame frame;
+    frame.language = languageFor(request.value("Accept-Language"));
+    frame.canLogOut = !m_options.openWithoutLogin;
+    const QString path = request.url().path(QUrl::FullyEncoded);
+    const auto method = request.method();
+    const bool get = method == QHttpServerRequest::Method::Get;
+    const bool post = method == QHttpServerRequest::Method::Post;
+    if (!get && !post) {
+        Reply reply = Reply::message(frame, Status::MethodNotAllowed, Text::methodNotAllowed);
+        reply.headers.append(Header("Allow", "GET, POST"));
+        return reply;
+    }
+    if (m_options.openWithoutLogin && !isLoopbackHost(request.value("Host")))
+        return Reply::message(frame, Status::Forbidden, Text::forbidden);
+
+    // The one asset, compiled in; nothing is ever read from the disk for a request.
+    if (path == QLatin1String("/assets/console.css") && get) {
+        Reply reply;
+        reply.mimeType = "text/css; charset=utf-8";
+        reply.body = styleSheet();
+        reply.headers.append(Header("Cache-Control", "max-age=3600"));
+        return reply;
+    }
+    if (path == QLatin1String("/login") && !m_options.openWithoutLogin)
+        return login(request, socket->peerAddress().toString(), frame.language);
+
+    QByteArray token = cookie(request, kSessionCookie);
+    const Session* session = m_sessions.use(token);
+    QList<QPair<QByteArray, QByteArray>> extraHeaders;
+    if (!session && m_options.openWithoutLogin && get) {
+        token = m_sessions.open();
+        session = m_sessions.use(token);
+        extraHeaders.append({"Set-Cookie", sessionCookie(token)});
+    }
+    if (!session) {
+        if (get)
+            return Reply::redirect("/login");
+        return Reply::message(frame, Status::Forbidden, Text::forbidden);
+    }
+    frame.csrfToken = session->csrfToken;
+
+    if (post) {
+        // A form of another site never carries the token; a browser that names its origin
+        // must name this one.
+        const QByteArray origin = request.value("Origin");
+        const QByteArray scheme = m_options.tls ? "https://" : "http://";
+        if (!origin.isEmpty() && origin != scheme + request.value("Host"))
+            return Reply::message(frame, Status::Forbidden, Text::forbidden);
+        if (!request.value("Content-Type").startsWith("application/x-www-form-urlencoded"))
+            return Reply::message(frame, Status::UnsupportedMediaType, Text::unsupportedType);
+        const std::optional<Form> form = parseForm(request.body());
+        if (!form)
+            return Reply::message(frame, Status::BadRequest, Text::badRequest);
+        if (!sameToken(form->value(QStringLiteral("csrf")).toLatin1(), session->csrfToken))
+            return Reply::message(frame, Status::Forbidden, Text::forbidden);
+        return changing(path, *form, token, frame.language);
+    }
+
+    frame.notice = noticeOfQuery(request);
+    Reply reply;
+    if (path == QLatin1String("/")) {
+        reply.body = statusPage(frame, m_backend.nowPlaying(), m_backend.occurrences(7, kUpcomingRows),
+                                m_backend.latestNotices(kNoticeRows), m_backend.latestPlayLog(kLogRows));
+    } else if (path == QLatin1String("/ring")) {
+        reply.body = ringPage(frame, m_backend.plans());
+    } else if (path == QLatin1String("/sheet") || path == QLatin1String("/sheet.csv")
+               || path == QLatin1String("/sheet.ics")) {
+        reply = sheet(path, request, frame);
+    } else {
+        reply = Reply::message(frame, Status::NotFound, Text::notFound);
+    }
+    reply.headers.append(extraHeaders);
+    return reply;
+}
+
+ConsoleServer::Reply ConsoleServer::login(const QHttpServerRequest& request, const QString& address, Language language)
+{
+    PageFrame frame;
+    frame.language = language;
+    frame.notice = noticeOfQuery(request);
+    const auto loginForm = [&](Status status, std::optional<Text> notice) {
+        // The login form's token is also a cookie: a form posted from another site lacks it.
+        const QByteArray loginToken = randomToken();
+        Reply reply;
+        reply.status = status;
+        if (notice)
+            frame.notice = notice;
+        reply.body = loginPage(frame, loginToken);
+        QByteArray value = QByteArray(kLoginCookie) + "=" + loginToken + "; Path=/login; HttpOnly; SameSite=Strict";
+        if (m_options.tls)
+            value += "; Secure";
+        reply.headers.append(Header("Set-Cookie", value));
+        return reply;
+    };
+    if (request.method() == QHttpServerRequest::Method::Get) {
+        if (m_sessions.use(cookie(request, kSessionCookie)))
+            return Reply::redirect("/");
+        return loginForm(Status::Ok, std::nullopt);
+    }
+    if (!request.value("Content-Type").startsWith("application/x-www-form-urlencoded"))
+        return Reply::message(frame, Status::UnsupportedMediaType, Text::unsupportedType);
+    const std::optional<Form> form = parseForm(request.body());
+    if (!form)
+        return Reply::message(frame, Status::BadRequest, Text::badRequest);
+    if (!sameToken(form->value(QStringLiteral("login")).toLatin1(), cookie(request, kLoginCookie)))
+        return Reply::message(frame, Status::Forbidden, Text::forbidden);
+    if (const int wait = m_throttle.secondsToWait(address); wait > 0) {
+        Reply reply = loginForm(Status::TooManyRequests, Text::tooManyAttempts);
+        reply.headers.append(Header("Retry-After", QByteArray::number(wait)));
+        return reply;
+    }
+    // Read at every attempt, so that a new password holds at once.
+    const std::string hash = readPasswordHash(m_options.passwordFile);
+    if (hash.empty())
+        return loginForm(Status::Forbidden, Text::noPasswordSet);
+    QByteArray password = form->value(QStringLiteral("password")).toUtf8();
+    const bool matches = password.size() <= 1024 && passwordMatches(hash, password);
+    password.fill('\0');
+    if (!matches) {
+        m_throttle.failed(address);
+        return loginForm(Status::Unauthorized, Text::wrongPassword);
+    }
+    m_throttle.succeeded(address);
+    Reply reply = Reply::redirect("/");
+    reply.headers.append(Header("Set-Cookie", sessionCookie(m_sessions.open())));
+    reply.headers.append(Header("Set-Cookie", QByteArray(kLoginCookie) + "=; Path=/login; Max-Age=0; HttpOnly; SameSite=Strict"));
+    return reply;
+}
+
+ConsoleServer::Reply ConsoleServer::changing(const QString& path, const Form& form, const QByteArray& sessionToken,
+                                             Language language)
+{
+    PageFrame frame;
+    frame.language = language;
+    const auto field = [&form](const char* name, int maxLength) -> std::optional<QString> {
+        const auto it = form.find(QLatin1String(name));
+        if (it == form.end() || it->size() > maxLength)
+            return std::nullopt;
+        return *it;
+    };
+    if (path == QLatin1String("/stop")) {
+        const std::optional<QString> row = field("row", 6);
+        const std::optional<QString> name = field("name", 63);
+        const std::optional<QString> content = field("content", 259);
+        if (!row || !isDigits(*row, 6) || !name || !content)
+            return Reply::message(frame, Status::BadRequest, Text::badRequest);
+        const StopAnswer answer = m_backend.stop(row->toInt(), *name, *content);
+        return Reply::redirect(answer == StopAnswer::stopped ? "/?m=stopped" : "/?m=gone");
+    }
+    if (path == QLatin1String("/stop-all")) {
+        m_backend.stopAll();
+        return Reply::redirect("/?m=stopped-all");
+    }
+    if (path == QLatin1String("/ring")) {
+        const std::optional<QString> plan = field("plan", 7);
+        const std::optional<QString> name = field("name", 63);
+        if (!plan || !name)
+            return Reply::message(frame, Status::BadRequest, Text::badRequest);
+        return Reply::redirect(m_backend.ringNow(*plan, *name) ? "/?m=rung" : "/ring?m=plan-gone");
+    }
+    if (path == QLatin1String("/logout") && !m_options.openWithoutLogin) {
+        m_sessions.close(sessionToken);
+        Reply reply = Reply::redirect("/login?m=logged-out");
+        reply.headers.append(Header("Set-Cookie", sessionCookie({}, true)));
+        return reply;
+    }
+    return Reply::message(frame, Status::NotFound, Text::notFound);
+}
+
+ConsoleServer::Reply ConsoleServer::sheet(const QString& path, const QHttpServerRequest& request, const PageFrame& frame)
+{
+    const std::optional<int> days = sheetDays(request);
+    if (!days)
+        return Reply::message(frame, Status::BadRequest, Text::badRequest);
+    Reply reply;
+    if (path == QLatin1String("/sheet")) {
+        reply.body = sheetPage(frame, *days, m_backend.occurrences(*days, kSheetPageRows + 1), kSheetPageRows);
+        return reply;
+    }
+    const QList<Occurrence> occurrences = m_backend.occurrences(*days, kSheetFileRows);
+    const QByteArray name = "sonavell-" + QByteArray::number(*days) + "d";
+    if (path.endsWith(QLatin1String(".csv"))) {
+        reply.mimeType = "text/csv; charset=utf-8";
+        reply.body = sheetCsv(occurrences);
+        reply.headers.append(Header("Content-Disposition", "attachment; filename=\"" + name + ".csv\""));
+    } else {
+        reply.mimeType = "text/calendar; charset=utf-8";
+        reply.body = sheetICalendar(occurrences, QDateTime::currentDateTimeUtc());
+        reply.headers.append(Header("Content-Disposition", "attachment; filename=\"" + name + ".ics\""));
+    }
+    return reply;
+}
+
+} // namespace sonavell::web

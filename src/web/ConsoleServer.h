@@ -1,0 +1,49 @@
+#pragma once
+// The console's HTTP side: routes, login and sessions, form tokens and the checks of every
+// input, on Qt HttpServer. It asks the player for everything through the ConsoleBackend.
+
+#include "Pages.h"
+#include "Sessions.h"
+#include "WebTexts.h"
+#include "web/WebConsole.h"
+
+#include <QAbstractHttpServer>
+#include <QHttpServerResponder>
+
+#include <optional>
+
+namespace sonavell::web {
+
+struct ServerOptions {
+    QString passwordFile;
+    bool openWithoutLogin = false; // a loopback address and no password: nobody logs in
+    bool tls = false;
+    qint64 sessionIdleMs = 30 * 60 * 1000;
+};
+
+class ConsoleServer final : public QAbstractHttpServer {
+    Q_OBJECT
+public:
+    ConsoleServer(ConsoleBackend& backend, const ServerOptions& options, QObject* parent = nullptr);
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    struct Reply;
+    using Form = QHash<QString, QString>;
+
+    Reply answer(const QHttpServerRequest& request, QTcpSocket* socket);
+    Reply login(const QHttpServerRequest& request, const QString& address, Language language);
+    Reply changing(const QString& path, const Form& form, const QByteArray& sessionToken, Language language);
+    Reply sheet(const QString& path, const QHttpServerRequest& request, const PageFrame& frame);
+    QByteArray sessionCookie(const QByteArray& token, bool remove = false) const;
+
+    ConsoleBackend& m_backend;
+    ServerOptions m_options;
+    SessionStore m_sessions;
+    LoginThrottle m_throttle;
+};
+
+} // namespace sonavell::web

@@ -1,0 +1,209 @@
+#include "Pages.h"
+
+namespace sonavell::web {
+namespace {
+
+QByteArray t(const PageFrame& frame, Text id) { return escapeHtml(text(id, frame.language)); }
+
+QByteArray csrfField(const PageFrame& frame)
+{
+    return "<input type=\"hidden\" name=\"csrf\" value=\"" + frame.csrfToken + "\">";
+}
+
+QByteArray hidden(const char* name, const QString& value)
+{
+    return QByteArray("<input type=\"hidden\" name=\"") + name + "\" value=\"" + escapeHtml(value) + "\">";
+}
+
+QByteArray page(const PageFrame& frame, const QByteArray& body, int refreshSeconds = 0)
+{
+    QByteArray html = "<!DOCTYPE html>\n<html lang=\"" + languageTag(frame.language).toLatin1()
+        + "\">\n<head>\n<meta charset=\"utf-8\">\n"
+          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+    if (refreshSeconds > 0)
+        html += "<meta http-equiv=\"refresh\" content=\"" + QByteArray::number(refreshSeconds) + "\">\n";
+    html += "<title>" + t(frame, Text::title) + "</title>\n<link rel=\"stylesheet\" href=\"/assets/console.css\">\n"
+            "</head>\n<body>\n<header><h1>" + t(frame, Text::title) + "</h1>";
+    if (!frame.csrfToken.isEmpty()) {
+        html += "<nav><a href=\"/\">" + t(frame, Text::navStatus) + "</a> <a href=\"/ring\">" + t(frame, Text::navRing)
+            + "</a> <a href=\"/sheet\">" + t(frame, Text::navSheet) + "</a>";
+        if (frame.canLogOut)
+            html += " <form method=\"post\" action=\"/logout\">" + csrfField(frame) + "<button>"
+                + t(frame, Text::logout) + "</button></form>";
+        html += "</nav>";
+    }
+    html += "</header>\n<main>\n";
+    if (frame.notice)
+        html += "<p class=\"notice\" role=\"status\">" + t(frame, *frame.notice) + "</p>\n";
+    html += body + "</main>\n</body>\n</html>\n";
+    return html;
+}
+
+QByteArray headRow(const PageFrame& frame, std::initializer_list<Text> columns)
+{
+    QByteArray row = "<tr>";
+    for (Text column : columns)
+        row += "<th>" + t(frame, column) + "</th>";
+    return row + "</tr>\n";
+}
+
+QByteArray cell(const QString& value) { return "<td>" + escapeHtml(value) + "</td>"; }
+
+QByteArray logTable(const PageFrame& frame, Text heading, const char* id, const QList<LogLine>& lines)
+{
+    QByteArray html = QByteArray("<section id=\"") + id + "\"><h2>" + t(frame, heading) + "</h2>\n";
+    if (lines.isEmpty())
+        return html + "<p class=\"empty\">" + t(frame, Text::noLines) + "</p></section>\n";
+    html += "<table>\n" + headRow(frame, {Text::time, Text::category, Text::message});
+    // Newest first.
+    for (qsizetype i = lines.size() - 1; i >= 0; --i)
+        html += "<tr>" + cell(lines[i].time) + cell(lines[i].category) + cell(lines[i].message) + "</tr>\n";
+    return html + "</table></section>\n";
+}
+
+QByteArray occurrenceRows(const QList<Occurrence>& occurrences, qsizetype count, bool withContent)
+{
+    QByteArray html;
+    for (qsizetype i = 0; i < count && i < occurrences.size(); ++i) {
+        const Occurrence& o = occurrences[i];
+        html += "<tr>" + cell(o.at.toString(QStringLiteral("yyyy-MM-dd HH:mm"))) + cell(o.kind) + cell(o.planName);
+        if (withContent)
+            html += cell(o.contentPath) + cell(o.limit);
+        html += cell(o.status) + "</tr>\n";
+    }
+    return html;
+}
+
+} // namespace
+
+QByteArray escapeHtml(const QString& text)
+{
+    QByteArray out;
+    const QByteArray utf8 = text.toUtf8();
+    out.reserve(utf8.size());
+    for (char c : utf8) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QByteArray loginPage(const PageFrame& frame, const QByteArray& loginToken)
+{
+    const QByteArray body = "<section><h2>" + t(frame, Text::loginHeading)
+        + "</h2>\n<form method=\"post\" action=\"/login\" class=\"login\">"
+          "<input type=\"hidden\" name=\"login\" value=\"" + loginToken + "\">"
+          "<label>" + t(frame, Text::password) + " <input type=\"password\" name=\"password\" "
+          "autocomplete=\"current-password\" required autofocus></label> <button>" + t(frame, Text::login)
+        + "</button></form></section>\n";
+    return page(frame, body);
+}
+
+QByteArray statusPage(const PageFrame& frame, const QList<NowPlayingRow>& playing, const QList<Occurrence>& upcoming,
+                      const QList<LogLine>& notices, const QList<LogLine>& playLog)
+{
+    QByteArray body = "<section id=\"playing\"><h2>" + t(frame, Text::nowPlaying) + "</h2>\n";
+    if (playing.isEmpty()) {
+        body += "<p class=\"empty\">" + t(frame, Text::nothingPlaying) + "</p>\n";
+    } else {
+        body += "<table>\n" + headRow(frame, {Text::name, Text::progress, Text::content, Text::order}) ;
+        body.chop(6); // the row goes on with the stop column
+        body += "<th></th></tr>\n";
+        for (qsizetype i = 0; i < playing.size(); ++i) {
+            const NowPlayingRow& row = playing[i];
+            body += "<tr>" + cell(row.planName) + "<td>" + escapeHtml(row.progress);
+            if (row.percent >= 0)
+                body += "<br><progress max=\"100\" value=\"" + QByteArray::number(row.percent) + "\">"
+                    + QByteArray::number(row.percent) + "%</progress>";
+            body += "</td>" + cell(row.contentPath) + cell(row.order)
+                + "<td><form method=\"post\" action=\"/stop\">" + csrfField(frame) + hidden("row", QString::number(i))
+                + hidden("name", row.planName) + hidden("content", row.contentPath) + "<button>" + t(frame, Text::stop)
+                + "</button></form></td></tr>\n";
+        }
+        body += "</table>\n";
+    }
+    body += "<form method=\"post\" action=\"/stop-all\">" + csrfField(frame) + "<button class=\"danger\">"
+        + t(frame, Text::stopAll) + "</button></form></section>\n";
+
+    body += "<section id=\"upcoming\"><h2>" + t(frame, Text::upcoming) + "</h2>\n";
+    if (upcoming.isEmpty())
+        body += "<p class=\"empty\">" + t(frame, Text::nothingUpcoming) + "</p>";
+    else
+        body += "<table>\n" + headRow(frame, {Text::time, Text::kind, Text::name, Text::status})
+            + occurrenceRows(upcoming, upcoming.size(), false) + "</table>";
+    body += "</section>\n";
+    body += logTable(frame, Text::notices, "notices", notices);
+    body += logTable(frame, Text::playLog, "playlog", playLog);
+    return page(frame, body, 5);
+}
+
+QByteArray ringPage(const PageFrame& frame, const QList<PlanChoice>& plans)
+{
+    QByteArray body = "<section><h2>" + t(frame, Text::ringHeading) + "</h2>\n";
+    if (plans.isEmpty())
+        return page(frame, body + "<p class=\"empty\">" + t(frame, Text::noPlans) + "</p></section>\n");
+    body += "<table>\n" + headRow(frame, {Text::kind, Text::name, Text::content, Text::limit});
+    body.chop(6);
+    body += "<th></th></tr>\n";
+    for (const PlanChoice& plan : plans) {
+        body += "<tr>" + cell(plan.kind) + cell(plan.name) + cell(plan.contentPath) + cell(plan.limit)
+            + "<td><form method=\"post\" action=\"/ring\">" + csrfField(frame) + hidden("plan", plan.key)
+            + hidden("name", plan.name) + "<button>" + t(frame, Text::ringNow) + "</button></form></td></tr>\n";
+    }
+    return page(frame, body + "</table></section>\n");
+}
+
+QByteArray sheetPage(const PageFrame& frame, int days, const QList<Occurrence>& occurrences, int shownAtMost)
+{
+    QByteArray body = "<section><h2>" + t(frame, Text::sheetHeading) + "</h2>\n<form method=\"get\" action=\"/sheet\">"
+        "<label>" + t(frame, Text::days) + " <select name=\"days\">";
+    for (int d = 1; d <= 31; ++d)
+        body += "<option" + QByteArray(d == days ? " selected" : "") + ">" + QByteArray::number(d) + "</option>";
+    const QByteArray query = "?days=" + QByteArray::number(days);
+    body += "</select></label> <button>" + t(frame, Text::show) + "</button> <a href=\"/sheet.csv" + query
+        + "\" download>" + t(frame, Text::downloadCsv) + "</a> <a href=\"/sheet.ics" + query + "\" download>"
+        + t(frame, Text::downloadIcs) + "</a></form>\n";
+    if (occurrences.size() > shownAtMost)
+        body += "<p class=\"notice\">" + escapeHtml(text(Text::sheetCut, frame.language).arg(shownAtMost)) + "</p>\n";
+    body += "<table>\n" + headRow(frame, {Text::time, Text::kind, Text::name, Text::content, Text::limit, Text::status})
+        + occurrenceRows(occurrences, shownAtMost, true) + "</table></section>\n";
+    return page(frame, body);
+}
+
+QByteArray messagePage(const PageFrame& frame, Text message)
+{
+    return page(frame, "<p class=\"notice\">" + t(frame, message) + "</p>\n");
+}
+
+QByteArray styleSheet()
+{
+    return R"css(body { font-family: "WenQuanYi Micro Hei", "Noto Sans CJK SC", sans-serif; margin: 0; color: #1d2329; background: #f4f6f8; }
+header { background: #20486b; color: #fff; padding: .6em 1em; display: flex; flex-wrap: wrap; align-items: center; gap: 1em; }
+header h1 { font-size: 1.2em; margin: 0; }
+nav { display: flex; flex-wrap: wrap; gap: .8em; align-items: center; }
+nav a { color: #fff; }
+nav form { display: inline; }
+main { padding: .5em 1em 2em; }
+section { background: #fff; border: 1px solid #d5dbe1; border-radius: 4px; padding: .4em 1em 1em; margin: 1em 0; overflow-x: auto; }
+h2 { font-size: 1.05em; }
+table { border-collapse: collapse; width: 100%; }
+th, td { text-align: left; padding: .25em .5em; border-bottom: 1px solid #e3e7eb; vertical-align: top; }
+th { background: #eef1f4; white-space: nowrap; }
+td form { margin: 0; }
+#notices td:nth-child(-n+2), #playlog td:nth-child(-n+2), #upcoming td:first-child { white-space: nowrap; }
+progress { width: 8em; }
+button { padding: .25em .8em; }
+button.danger { margin-top: .8em; background: #b3261e; color: #fff; border: 1px solid #8c1d18; border-radius: 3px; }
+.notice { background: #fff4d6; border: 1px solid #e8c660; padding: .4em .8em; }
+.empty { color: #5f6b76; }
+form.login input { font-size: 1em; }
+)css";
+}
+
+} // namespace sonavell::web

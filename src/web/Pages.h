@@ -1,0 +1,32 @@
+#pragma once
+// The console's pages, rendered on the server as plain HTML that works without scripts; the
+// status page reloads itself. Every value from the player is escaped.
+
+#include "WebTexts.h"
+#include "web/WebConsole.h"
+
+#include <QByteArray>
+#include <optional>
+
+namespace sonavell::web {
+
+struct PageFrame {
+    Language language = Language::chinese;
+    QByteArray csrfToken;  // empty on the login page
+    bool canLogOut = true; // false when no password is set and nobody logs in
+    std::optional<Text> notice;
+};
+
+QByteArray escapeHtml(const QString& text);
+
+QByteArray loginPage(const PageFrame& frame, const QByteArray& loginToken);
+QByteArray statusPage(const PageFrame& frame, const QList<NowPlayingRow>& playing, const QList<Occurrence>& upcoming,
+                      const QList<LogLine>& notices, const QList<LogLine>& playLog);
+QByteArray ringPage(const PageFrame& frame, const QList<PlanChoice>& plans);
+QByteArray sheetPage(const PageFrame& frame, int days, const QList<Occurrence>& occurrences, int shownAtMost);
+QByteArray messagePage(const PageFrame& frame, Text message);
+
+// The console's only asset, compiled in.
+QByteArray styleSheet();
+
+} // namespace sonavell::web

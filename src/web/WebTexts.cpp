@@ -1,0 +1,123 @@
+#include "WebTexts.h"
+
+#include <QList>
+
+#include <array>
+
+namespace sonavell::web {
+namespace {
+
+struct TextRow {
+    Text id;
+    const char16_t* chinese;
+    const char16_t* english;
+};
+
+constexpr std::array<TextRow, std::size_t(Text::count_)> kTexts {{
+    {Text::title, u"Sonavell 控制台", u"Sonavell console"},
+    {Text::navStatus, u"状态", u"Status"},
+    {Text::navRing, u"立即播放", u"Play now"},
+    {Text::navSheet, u"播放日程", u"Run sheet"},
+    {Text::logout, u"退出登录", u"Log out"},
+    {Text::loginHeading, u"登录", u"Log in"},
+    {Text::password, u"密码", u"Password"},
+    {Text::login, u"登录", u"Log in"},
+    {Text::wrongPassword, u"密码错误。", u"Wrong password."},
+    {Text::tooManyAttempts, u"尝试次数过多，请稍后再试。", u"Too many attempts; try again later."},
+    {Text::noPasswordSet, u"尚未设置密码：请在播放机上运行 sonavelld --set-web-password。",
+     u"No password is set: run sonavelld --set-web-password on the player."},
+    {Text::loggedOut, u"已退出登录。", u"You are logged out."},
+    {Text::nowPlaying, u"正在播放", u"Now playing"},
+    {Text::name, u"名称", u"Name"},
+    {Text::progress, u"进度", u"Progress"},
+    {Text::content, u"播放内容", u"Content"},
+    {Text::order, u"播放顺序", u"Order"},
+    {Text::stop, u"停止", u"Stop"},
+    {Text::stopAll, u"全部停止", u"Stop all"},
+    {Text::nothingPlaying, u"没有正在播放的计划。", u"Nothing is playing."},
+    {Text::upcoming, u"即将播放", u"Coming up"},
+    {Text::time, u"时间", u"Time"},
+    {Text::kind, u"类型", u"Kind"},
+    {Text::limit, u"播放限制", u"Limit"},
+    {Text::status, u"状态", u"Status"},
+    {Text::nothingUpcoming, u"7 天内没有要播放的计划。", u"Nothing plays within 7 days."},
+    {Text::notices, u"最新提示", u"Latest notices"},
+    {Text::playLog, u"运行日志", u"Play log"},
+    {Text::category, u"类别", u"Category"},
+    {Text::message, u"内容", u"Message"},
+    {Text::noLines, u"暂无记录。", u"Nothing recorded yet."},
+    {Text::ringHeading, u"立即播放", u"Play now"},
+    {Text::ringNow, u"立即播放", u"Play now"},
+    {Text::noPlans, u"没有计划。", u"There are no plans."},
+    {Text::sheetHeading, u"播放日程", u"Run sheet"},
+    {Text::days, u"天数", u"Days"},
+    {Text::show, u"显示", u"Show"},
+    {Text::downloadCsv, u"下载 CSV", u"Download CSV"},
+    {Text::downloadIcs, u"下载 iCalendar", u"Download iCalendar"},
+    {Text::sheetCut, u"只显示前 %1 项；完整的日程请下载。", u"Only the first %1 are shown; download the whole sheet."},
+    {Text::stopped, u"已停止。", u"Stopped."},
+    {Text::stoppedAll, u"已全部停止。", u"All stopped."},
+    {Text::gone, u"该行已不存在：它已播放完毕或已被停止。", u"That row no longer exists: it has ended or was stopped."},
+    {Text::rung, u"已加入播放队列。", u"Queued to play."},
+    {Text::planGone, u"该计划已不存在或已被修改。", u"That plan no longer exists or has changed."},
+    {Text::forbidden, u"请求被拒绝：登录已失效或表单已过期，请重新打开页面。",
+     u"Refused: the login has ended or the form is out of date; open the page again."},
+    {Text::badRequest, u"请求无效。", u"Bad request."},
+    {Text::notFound, u"找不到该页面。", u"No such page."},
+    {Text::methodNotAllowed, u"不支持该请求方法。", u"Method not allowed."},
+    {Text::unsupportedType, u"不支持该表单编码。", u"Unsupported form encoding."},
+}};
+
+constexpr bool tableInOrder()
+{
+    for (std::size_t i = 0; i < kTexts.size(); ++i) {
+        if (std::size_t(kTexts[i].id) != i)
+            return false;
+    }
+    return true;
+}
+static_assert(tableInOrder(), "one row per text, in the order of the enumeration");
+
+} // namespace
+
+QString text(Text id, Language language)
+{
+    const TextRow& row = kTexts[std::size_t(id)];
+    const char16_t* value = language == Language::english && row.english ? row.english : row.chinese;
+    return QString::fromUtf16(value);
+}
+
+Language languageFor(const QByteArray& acceptLanguage)
+{
+    // "en-GB,en;q=0.9,zh;q=0.5": the best-rated of Chinese and English wins; Chinese on a tie.
+    double chinese = -1;
+    double english = -1;
+    for (const QByteArray& part : acceptLanguage.split(',')) {
+        const QList<QByteArray> fields = part.split(';');
+        const QByteArray tag = fields.front().trimmed().toLower();
+        double quality = 1;
+        for (qsizetype i = 1; i < fields.size(); ++i) {
+            const QByteArray field = fields[i].trimmed();
+            if (field.startsWith("q=")) {
+                bool ok = false;
+                quality = field.mid(2).toDouble(&ok);
+                if (!ok)
+                    quality = 0;
+            }
+        }
+        if (quality <= 0)
+            continue;
+        if ((tag == "zh" || tag.startsWith("zh-")) && quality > chinese)
+            chinese = quality;
+        if ((tag == "en" || tag.startsWith("en-")) && quality > english)
+            english = quality;
+    }
+    return english > chinese ? Language::english : Language::chinese;
+}
+
+QString languageTag(Language language)
+{
+    return language == Language::english ? QStringLiteral("en") : QStringLiteral("zh-CN");
+}
+
+} // namespace sonavell::web

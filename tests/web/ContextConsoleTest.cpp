@@ -1,0 +1,193 @@
+// The web console's view of the player over the real core objects: the occurrences it lists
+// are the scheduler's own, rows are stopped by identity, and plans are rung by key and name.
+
+#include "web/ContextConsole.h"
+
+#include "FakeAudioGraph.h"
+#include "FakeClock.h"
+#include "FixedRandom.h"
+#include "PlanBuilders.h"
+#include "RecordingQueue.h"
+#include "TempHome.h"
+#include "calendar/Calendar.h"
+#include "text/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+#include <sys/stat.h>
+
+namespace sonavell::test {
+namespace {
+
+struct ConsoleFixture {
+    TempHome home;
+    FakeClock clock {at(2024, 3, 4, 7, 58, 30)};
+    FakeAudioGraphFactory audio {&clock};
+    FixedRandom random;
+    AppContext context {AppPaths {home.root() / "plans", home.root() / "settings"}, clock, audio, random};
+    web::ContextConsole console {context};
+};
+
+void fillSchedule(PlanStore& plans)
+{
+    test::fill(plans, std::vector<OncePlan> {oncePlan("once-0800", at(2024, 3, 5, 8, 0)), oncePlan("once-off", at(2024, 3, 6, 9, 0), true)});
+    EverydayPlan ranged = dailyPlan("ranged", 12, 0);
+    ranged.limitDateRange = true;
+    ranged.dateRange = {at(2024, 3, 6), at(2024, 3, 7)};
+    EverydayPlan disabled = dailyPlan("daily-off", 10, 0);
+    disabled.disabled = true;
+    test::fill(plans, std::vector<EverydayPlan> {dailyPlan("daily-a", 8, 0), dailyPlan("daily-b", 8, 0), ranged, disabled});
+    test::fill(plans, std::vector<EveryweekPlan> {weeklyPlan("mon-wed", {1, 3}, 8, 0)});
+    EverymonthPlan monthEnd;
+    periodic(monthEnd, "day-31", 9, 0);
+    monthEnd.dayOfMonth = 31;
+    test::fill(plans, std::vector<EverymonthPlan> {monthEnd});
+    HolidayRange sportsDay;
+    setText(sportsDay.name, u"运动会");
+    sportsDay.dateRange = {at(2024, 3, 8), at(2024, 3, 8)};
+    test::fill(plans, std::vector<HolidayRange> {sportsDay});
+}
+
+TEST(ContextConsoleTest, listsWhatTheSchedulerQueuesInItsOrderAndMarksHolidays)
+{
+    ConsoleFixture fixture;
+    fillSchedule(fixture.context.plans);
+    std::vector<std::string> listed;
+    std::vector<std::string> holidays;
+    for (const web::Occurrence& o : fixture.console.occurrences(31, 100000)) {
+        const std::string line = o.at.toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString() + " " + o.planName.toStdString();
+        if (o.status == QStringLiteral("将播放")) {
+            listed.push_back(line);
+        } else {
+            holidays.push_back(line);
+            EXPECT_EQ(o.status, QStringLiteral("节假日：运动会")) << line;
+        }
+    }
+
+    // The same schedule through the scheduler, minute by minute to the end of the 31st day.
+    FakeClock clock(at(2024, 3, 4, 7, 58, 30));
+    PlanStore store(fixture.home.root() / "other", clock);
+    fillSchedule(store);
+    RecordingQueue queue(&clock);
+    Scheduler scheduler(store, queue, clock);
+    while (compareTimes(clock.localTime(), at(2024, 4, 3, 23, 59, 59)) <= 0) {
+        scheduler.tick();
+        clock.advanceSeconds(60);
+    }
+    EXPECT_EQ(listed, queue.log);
+    EXPECT_EQ(holidays, (std::vector<std::string> {"2024-03-08 08:00 daily-a", "2024-03-08 08:00 daily-b"}));
+    ASSERT_GE(listed.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(listed.begin(), listed.begin() + 4),
+              (std::vector<std::string> {"2024-03-04 08:00 daily-a", "2024-03-04 08:00 daily-b",
+                                         "2024-03-04 08:00 mon-wed", "2024-03-05 08:00 once-0800"}));
+}
+
+TEST(ContextConsoleTest, leavesOutAnOccurrenceFiredInThisMinuteAndStopsAtTheLimit)
+{
+    ConsoleFixture fixture;
+    fixture.clock.set(at(2024, 3, 4, 8, 0, 5));
+    fillSchedule(fixture.context.plans);
+    fixture.context.scheduler.tick(); // daily-a, daily-b and mon-wed fire
+    const QList<web::Occurrence> next = fixture.console.occurrences(7, 2);
+    ASSERT_EQ(next.size(), 2);
+    EXPECT_EQ(next[0].planName, QStringLiteral("once-0800"));
+    EXPECT_EQ(next[1].planName, QStringLiteral("daily-a"));
+    EXPECT_EQ(next[1].at.toString(QStringLiteral("yyyy-MM-dd HH:mm")), QStringLiteral("2024-03-05 08:00"));
+}
+
+TEST(ContextConsoleTest, stopsTheRowItNamesWhereverItMovedAndSaysWhenItIsGone)
+{
+    ConsoleFixture fixture;
+    test::fill(fixture.context.plans, std::vector<EverydayPlan> {dailyPlan("first", 8, 0), dailyPlan("second", 8, 0)});
+    ASSERT_TRUE(fixture.console.ringNow(QStringLiteral("d0"), QStringLiteral("first")));
+    ASSERT_TRUE(fixture.console.ringNow(QStringLiteral("d1"), QStringLiteral("second")));
+    const QList<web::NowPlayingRow> rows = fixture.console.nowPlaying();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1].progress, QStringLiteral("正在初始化…"));
+
+    fixture.context.playQueue.stopAt(0); // "first" ends: "second" moves up to row 0
+    EXPECT_EQ(fixture.console.stop(1, rows[1].planName, rows[1].contentPath), web::StopAnswer::stopped);
+    EXPECT_EQ(fixture.context.playQueue.size(), 0);
+    EXPECT_EQ(fixture.console.stop(1, rows[1].planName, rows[1].contentPath), web::StopAnswer::gone);
+    EXPECT_EQ(fixture.console.stop(0, QStringLiteral("first"), QStringLiteral("/elsewhere.mp3")), web::StopAnswer::gone);
+}
+
+TEST(ContextConsoleTest, stopAllEndsWaitingRequestsTooEachLogged)
+{
+    ConsoleFixture fixture;
+    test::fill(fixture.context.plans, std::vector<EverydayPlan> {dailyPlan("first", 8, 0), dailyPlan("second", 8, 0)});
+    for (std::size_t i = 0; i < fixture.context.plans.everyday().size(); ++i) {
+        test::modify<EverydayPlan>(fixture.context.plans, i, [&](EverydayPlan& plan) {
+            const std::filesystem::path file = fixture.home.root() / (toUtf8(plan.name.view()) + ".mp3");
+            std::ofstream(file) << "x";
+            setText(plan.content.contentPath, fromUtf8(file.string()));
+        });
+    }
+    fixture.console.ringNow(QStringLiteral("d0"), QStringLiteral("first"));
+    fixture.console.ringNow(QStringLiteral("d1"), QStringLiteral("second"));
+    fixture.context.playQueue.tick(); // "first" starts, "second" still waits
+    ASSERT_TRUE(fixture.context.playQueue.at(0).playing);
+    ASSERT_FALSE(fixture.context.playQueue.at(1).playing);
+    EXPECT_EQ(fixture.console.stopAll(), 2);
+    fixture.context.playQueue.tick();
+    EXPECT_EQ(fixture.context.playQueue.size(), 0);
+    const QList<web::LogLine> logged = fixture.console.latestPlayLog(5);
+    ASSERT_EQ(logged.size(), 2);
+    EXPECT_EQ(logged[0].category, QStringLiteral("用户终止播放"));
+    EXPECT_TRUE(logged[1].message.startsWith(QStringLiteral("名称：second ◆ 用户终止播放")));
+}
+
+TEST(ContextConsoleTest, ringsOnlyAPlanThatStillHasItsKeyAndName)
+{
+    ConsoleFixture fixture;
+    test::fill(fixture.context.plans, std::vector<EverydayPlan> {dailyPlan("bell", 8, 0)});
+    test::fill(fixture.context.plans, std::vector<OncePlan> {oncePlan("once", at(2030, 1, 1, 8, 0))});
+    const struct {
+        const char* key;
+        const char* name;
+        bool rings;
+    } cases[] = {
+        {"d0", "bell", true},  {"o0", "once", true},   {"d0", "other", false}, {"d1", "bell", false},
+        {"w0", "bell", false}, {"x0", "bell", false},  {"d", "bell", false},   {"d0x", "bell", false},
+        {"d-1", "bell", false}, {"d00000000", "bell", false}, {"", "bell", false},
+    };
+    int queued = 0;
+    for (const auto& c : cases) {
+        EXPECT_EQ(fixture.console.ringNow(QString::fromLatin1(c.key), QString::fromLatin1(c.name)), c.rings) << c.key;
+        queued += c.rings ? 1 : 0;
+    }
+    ASSERT_EQ(fixture.context.playQueue.size(), queued);
+    // The request a fired plan makes: the plan's name, content and limit.
+    const PlayRequest& request = fixture.context.playQueue.at(0);
+    EXPECT_EQ(request.planName, u"bell");
+    EXPECT_EQ(request.contentPath, u"/music/bell.mp3");
+    EXPECT_EQ(request.limitValue, 120);
+}
+
+TEST(ContextConsoleTest, readsTheNewestLinesOfALogFromItsTail)
+{
+    TempHome home;
+    const std::filesystem::path file = home.root() / "noticeLog.txt";
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (int i = 0; i < 2000; ++i)
+            out << "2024-03-04 08:00:00   预检警告        名称：第 " << i << " 个 ◆ " << std::string(200, 'x') << "\r\n";
+    }
+    const QList<web::LogLine> lines = web::readLatestLogLines(file, 3);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0].time, QStringLiteral("2024-03-04 08:00:00"));
+    EXPECT_EQ(lines[0].category, QStringLiteral("预检警告"));
+    EXPECT_TRUE(lines[0].message.startsWith(QStringLiteral("名称：第 1997 个 ◆ x")));
+    EXPECT_TRUE(lines[2].message.startsWith(QStringLiteral("名称：第 1999 个")));
+
+    EXPECT_TRUE(web::readLatestLogLines(home.root() / "missing.txt", 3).isEmpty());
+    const std::filesystem::path fifo = home.root() / "fifo.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_TRUE(web::readLatestLogLines(fifo, 3).isEmpty()); // returns at once: never opened
+}
+
+} // namespace
+} // namespace sonavell::test
