@@ -30,11 +30,13 @@ template <> struct RecordOf<PlanKind::everyweek> { using type = EveryweekPlan; }
 template <> struct RecordOf<PlanKind::everymonth> { using type = EverymonthPlan; };
 template <> struct RecordOf<PlanKind::holiday> { using type = HolidayRange; };
 
-template <class Record> inline constexpr PlanKind kKindOf = PlanKind::once;
-template <> inline constexpr PlanKind kKindOf<EverydayPlan> = PlanKind::everyday;
-template <> inline constexpr PlanKind kKindOf<EveryweekPlan> = PlanKind::everyweek;
-template <> inline constexpr PlanKind kKindOf<EverymonthPlan> = PlanKind::everymonth;
-template <> inline constexpr PlanKind kKindOf<HolidayRange> = PlanKind::holiday;
+template <class Record> struct KindOf; // only the five record types have a kind
+template <> struct KindOf<OncePlan> : std::integral_constant<PlanKind, PlanKind::once> {};
+template <> struct KindOf<EverydayPlan> : std::integral_constant<PlanKind, PlanKind::everyday> {};
+template <> struct KindOf<EveryweekPlan> : std::integral_constant<PlanKind, PlanKind::everyweek> {};
+template <> struct KindOf<EverymonthPlan> : std::integral_constant<PlanKind, PlanKind::everymonth> {};
+template <> struct KindOf<HolidayRange> : std::integral_constant<PlanKind, PlanKind::holiday> {};
+template <class Record> inline constexpr PlanKind kKindOf = KindOf<Record>::value;
 
 template <PlanKind K> using KindTag = std::integral_constant<PlanKind, K>;
 
