@@ -1,4 +1,5 @@
 #include "schedule/OccurrenceRules.h"
+#include "schedule/ScheduleIndex.h"
 
 #include "calendar/Calendar.h"
 #include "text/Text.h"
@@ -215,9 +216,14 @@ TEST(OccurrenceRules, Holidays)
         {at(2024, 5, 1, 23, 59), true},
         {at(2025, 4, 5, 12, 0), false},
     };
-    for (const Case& c : cases)
+    // The scheduler's index of the ranges gives the same answers.
+    const HolidayCalendar calendar(ranges);
+    for (const Case& c : cases) {
         EXPECT_EQ(isHoliday(ranges, c.now), c.holiday) << text(c.now);
+        EXPECT_EQ(calendar.contains(c.now), c.holiday) << text(c.now);
+    }
     EXPECT_FALSE(isHoliday({}, at(2024, 4, 5)));
+    EXPECT_EQ(HolidayCalendar().contains(at(2024, 4, 5)), false);
 }
 
 // The holiday and date-range tests compare dates as their "%.4d-%.2d-%.2d" texts do. For
@@ -237,6 +243,7 @@ TEST(OccurrenceRules, DateTestsOrderDatesAsTheirTexts)
                 const bool expected = isDateInRange(range, day);
                 ASSERT_EQ(isHoliday(holidays, day), expected)
                     << text(first) << " .. " << text(last) << " on " << text(day);
+                ASSERT_EQ(HolidayCalendar(holidays).contains(day), expected) << text(day);
                 EverydayPlan plan = test::limitedTo(test::dailyPlan("p", 0, 0), first, last);
                 ASSERT_EQ(isPeriodicDue(plan, day), expected) << text(day);
             }
