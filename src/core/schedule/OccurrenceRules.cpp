@@ -20,15 +20,11 @@ struct Today {
     int msOfDay = 0;
 };
 
-// Any date of the proleptic Gregorian calendar that <chrono> holds, so that the rules give an
-// answer for the dates the calendar operations refuse too (years before 1601).
-std::optional<Today> todayOf(const SystemTime& now)
+std::optional<Today> todayOf(const RuleMinute& now)
 {
-    const year_month_day date {std::chrono::year(now.wYear), std::chrono::month(now.wMonth), std::chrono::day(now.wDay)};
-    if (now.wYear > 32'000 || !date.ok() || now.wHour > 23 || now.wMinute > 59 || now.wSecond > 59
-        || now.wMilliseconds > 999)
+    if (now.msOfDay() < 0)
         return std::nullopt;
-    return Today {sys_days(date), ((now.wHour * 60 + now.wMinute) * 60 + now.wSecond) * 1000 + now.wMilliseconds};
+    return Today {sys_days(days(now.day())), now.msOfDay()};
 }
 
 // The next occurrence, and whether it is now to the millisecond.
@@ -114,7 +110,7 @@ Next nextOf(const EverymonthPlan& plan, const Today& today)
 }
 
 template <class Plan>
-Next nextOccurrence(const Plan& plan, const SystemTime& now)
+Next nextOccurrence(const Plan& plan, const RuleMinute& now)
 {
     const std::optional<Today> today = todayOf(now);
     return today ? nextOf(plan, *today) : Next {};
@@ -123,18 +119,18 @@ Next nextOccurrence(const Plan& plan, const SystemTime& now)
 template <class Plan>
 SystemTime nextTime(const Plan& plan, const SystemTime& now)
 {
-    return nextOccurrence(plan, now).at;
+    return nextOccurrence(plan, RuleMinute(now)).at;
 }
 
 template <class Plan>
-PeriodicStep preview(const Plan& plan, const SystemTime& now, SystemTime& next)
+PeriodicStep preview(const Plan& plan, const RuleMinute& now, SystemTime& next)
 {
     // A disabled plan is not computed at all: its nextFireAt keeps its old value.
     if (plan.disabled)
         return PeriodicStep::none;
     const Next occurrence = nextOccurrence(plan, now);
     next = occurrence.at;
-    if (occurrence.isNow && compareTimes(next, plan.lastFiredAt) != 0 && (!plan.limitDateRange || dateWithin(plan.dateRange, now)))
+    if (occurrence.isNow && compareTimes(next, plan.lastFiredAt) != 0 && (!plan.limitDateRange || dateWithin(plan.dateRange, now.now())))
         return PeriodicStep::fire;
     return next == plan.nextFireAt ? PeriodicStep::none : PeriodicStep::refresh;
 }
@@ -143,13 +139,26 @@ template <class Plan>
 bool periodicDue(Plan& plan, const SystemTime& now)
 {
     SystemTime next;
-    const PeriodicStep step = preview(plan, now, next);
+    const PeriodicStep step = preview(plan, RuleMinute(now), next);
     if (step != PeriodicStep::none)
         plan.nextFireAt = next;
     return step == PeriodicStep::fire;
 }
 
 } // namespace
+
+// Any date of the proleptic Gregorian calendar that <chrono> holds, so that the rules give an
+// answer for the dates the calendar operations refuse too (years before 1601).
+RuleMinute::RuleMinute(const SystemTime& now)
+    : m_now(now)
+{
+    const year_month_day date {std::chrono::year(now.wYear), std::chrono::month(now.wMonth), std::chrono::day(now.wDay)};
+    if (now.wYear > 32'000 || !date.ok() || now.wHour > 23 || now.wMinute > 59 || now.wSecond > 59
+        || now.wMilliseconds > 999)
+        return;
+    m_day = std::int32_t(sys_days(date).time_since_epoch().count());
+    m_msOfDay = ((now.wHour * 60 + now.wMinute) * 60 + now.wSecond) * 1000 + now.wMilliseconds;
+}
 
 std::optional<int> minuteOfDay(const EverydayPlan& plan)
 {
@@ -180,15 +189,30 @@ SystemTime nextMonthlyTime(const EverymonthPlan& plan, const SystemTime& now) { 
 
 PeriodicStep previewPeriodic(const EverydayPlan& plan, const SystemTime& now, SystemTime& next)
 {
-    return preview(plan, now, next);
+    return preview(plan, RuleMinute(now), next);
 }
 
 PeriodicStep previewPeriodic(const EveryweekPlan& plan, const SystemTime& now, SystemTime& next)
 {
-    return preview(plan, now, next);
+    return preview(plan, RuleMinute(now), next);
 }
 
 PeriodicStep previewPeriodic(const EverymonthPlan& plan, const SystemTime& now, SystemTime& next)
+{
+    return preview(plan, RuleMinute(now), next);
+}
+
+PeriodicStep previewPeriodic(const EverydayPlan& plan, const RuleMinute& now, SystemTime& next)
+{
+    return preview(plan, now, next);
+}
+
+PeriodicStep previewPeriodic(const EveryweekPlan& plan, const RuleMinute& now, SystemTime& next)
+{
+    return preview(plan, now, next);
+}
+
+PeriodicStep previewPeriodic(const EverymonthPlan& plan, const RuleMinute& now, SystemTime& next)
 {
     return preview(plan, now, next);
 }

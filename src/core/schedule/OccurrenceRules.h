@@ -19,6 +19,22 @@ SystemTime nextDailyTime(const EverydayPlan& plan, const SystemTime& now);
 SystemTime nextWeeklyTime(const EveryweekPlan& plan, const SystemTime& now);
 SystemTime nextMonthlyTime(const EverymonthPlan& plan, const SystemTime& now);
 
+// `now` worked out once, for asking many plans about the same minute.
+class RuleMinute {
+public:
+    explicit RuleMinute(const SystemTime& now);
+    const SystemTime& now() const { return m_now; }
+    // Days since 1970-01-01 of a now that is a calendar date; its time of day in milliseconds,
+    // or -1 when it is none.
+    std::int32_t day() const { return m_day; }
+    std::int32_t msOfDay() const { return m_msOfDay; }
+
+private:
+    SystemTime m_now;
+    std::int32_t m_day = 0;
+    std::int32_t m_msOfDay = -1;
+};
+
 // What a tick does with an enabled periodic plan; `next` gets its next occurrence.
 enum class PeriodicStep {
     none,    // disabled, or nextFireAt holds the occurrence already and the plan does not fire
@@ -29,6 +45,9 @@ enum class PeriodicStep {
 PeriodicStep previewPeriodic(const EverydayPlan& plan, const SystemTime& now, SystemTime& next);
 PeriodicStep previewPeriodic(const EveryweekPlan& plan, const SystemTime& now, SystemTime& next);
 PeriodicStep previewPeriodic(const EverymonthPlan& plan, const SystemTime& now, SystemTime& next);
+PeriodicStep previewPeriodic(const EverydayPlan& plan, const RuleMinute& now, SystemTime& next);
+PeriodicStep previewPeriodic(const EveryweekPlan& plan, const RuleMinute& now, SystemTime& next);
+PeriodicStep previewPeriodic(const EverymonthPlan& plan, const RuleMinute& now, SystemTime& next);
 
 // previewPeriodic, then nextFireAt = next unless the step is `none`: true when the plan fires.
 bool isPeriodicDue(EverydayPlan& plan, const SystemTime& now);

@@ -115,8 +115,9 @@ bool Scheduler::checkPeriodicPlans(const SystemTime& now)
     // The holiday test is made only once a plan needs its answer: a tick in which no plan
     // fires and no nextFireAt changes comes out the same on a holiday and on any other day.
     std::optional<bool> holiday;
-    return checkList<EverydayPlan>(now, holiday) && checkList<EveryweekPlan>(now, holiday)
-        && checkList<EverymonthPlan>(now, holiday);
+    const RuleMinute minute(now);
+    return checkList<EverydayPlan>(minute, holiday) && checkList<EveryweekPlan>(minute, holiday)
+        && checkList<EverymonthPlan>(minute, holiday);
 }
 
 // The positions, ascending, of the plans of a list whose step can be other than `none` now.
@@ -159,13 +160,14 @@ std::vector<std::uint32_t> Scheduler::candidates(const SystemTime& now)
 }
 
 template <class Plan>
-bool Scheduler::checkList(const SystemTime& now, std::optional<bool>& holiday)
+bool Scheduler::checkList(const RuleMinute& minute, std::optional<bool>& holiday)
 {
+    const SystemTime& now = minute.now();
     PeriodicIndex& index = m_periodic[kPeriodicSlot<Plan>];
     for (const std::uint32_t i : candidates<Plan>(now)) {
         const Plan& plan = m_plans.listOf<Plan>()[i];
         SystemTime next;
-        const PeriodicStep step = previewPeriodic(plan, now, next);
+        const PeriodicStep step = previewPeriodic(plan, minute, next);
         if (step == PeriodicStep::none)
             continue;
         // A holiday suppresses every periodic plan for the whole day and leaves their

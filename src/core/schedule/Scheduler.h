@@ -11,6 +11,7 @@
 #include "calendar/Clock.h"
 #include "playback/PlayRequest.h"
 #include "plans/PlanStore.h"
+#include "schedule/OccurrenceRules.h"
 #include "schedule/ScheduleIndex.h"
 
 #include <array>
@@ -49,7 +50,7 @@ private:
     void checkOncePlans(SystemTime& now);
     // False when a holiday ends the tick; nothing periodic has been touched then.
     bool checkPeriodicPlans(const SystemTime& now);
-    template <class Plan> bool checkList(const SystemTime& now, std::optional<bool>& holiday);
+    template <class Plan> bool checkList(const RuleMinute& minute, std::optional<bool>& holiday);
     template <class Plan> std::vector<std::uint32_t> candidates(const SystemTime& now);
     bool isHolidayNow(const SystemTime& now);
 
