@@ -8,6 +8,8 @@ packages=(
   cmake ninja-build g++ make pkg-config
   # domain core
   libicu-dev
+  # holidays from and to iCalendar files
+  libical-dev
   # user interface and online checks
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools libgl-dev
   # the web console

@@ -201,8 +201,11 @@ void PlanPagesTest::menuItemsAndTheirOrder()
     QCOMPARE(layout(s.page(PlanKind::once)->contextMenu()),
              (QStringList {texts::t(u"添加… add"), sep, texts::t(u"删除 delete"), sep, texts::t(u"禁用 disable"),
                            texts::t(u"启用 enable"), sep, texts::t(u"按名称排序 sortByName")}));
+    // The holiday page's menu adds the iCalendar import and export below the others.
+    const QStringList calendarItems {sep, texts::t(u"从日历文件导入… importCalendar"),
+                                     texts::t(u"导出为日历文件… exportCalendar")};
     QCOMPARE(layout(s.page(PlanKind::holiday)->contextMenu()),
-             layout(s.page(PlanKind::everyday)->contextMenu()));
+             layout(s.page(PlanKind::everyday)->contextMenu()) + calendarItems);
 }
 
 void PlanPagesTest::menuEnabling_data()

@@ -21,6 +21,12 @@ std::optional<QString>& nextFolder()
     return value;
 }
 
+std::optional<QString>& nextSaveFileName()
+{
+    static std::optional<QString> value;
+    return value;
+}
+
 std::optional<QString> take(std::optional<QString>& slot)
 {
     std::optional<QString> value = slot;
@@ -48,6 +54,38 @@ QString FileDialog::getExistingFolder(QWidget* owner, const QString& title)
     if (auto answer = take(nextFolder()))
         return *answer;
     return QFileDialog::getExistingDirectory(owner, title);
+}
+
+QString FileDialog::getOpenCalendarFile(QWidget* owner)
+{
+    if (auto answer = take(nextFileName()))
+        return *answer;
+    QFileDialog dialog(owner);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(texts::calendarFileFilter());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+QString FileDialog::getSaveCalendarFile(QWidget* owner, const QString& suggestedPath)
+{
+    if (auto answer = take(nextSaveFileName()))
+        return *answer;
+    QFileDialog dialog(owner);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(texts::calendarFileFilter());
+    dialog.setDefaultSuffix(QStringLiteral("ics"));
+    dialog.selectFile(suggestedPath);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+void FileDialog::setNextSaveFileName(const QString& path)
+{
+    nextSaveFileName() = path;
 }
 
 void FileDialog::setNextFileName(const QString& path)

@@ -15,7 +15,15 @@ public:
     // An existing folder, or empty when cancelled.
     static QString getExistingFolder(QWidget* owner, const QString& title);
 
+    // An existing iCalendar file to import, or empty when cancelled.
+    static QString getOpenCalendarFile(QWidget* owner);
+    // Where to export an iCalendar file ("<name>.ics" unless the user typed an extension),
+    // or empty when cancelled.
+    static QString getSaveCalendarFile(QWidget* owner, const QString& suggestedPath);
+
+    // The next open-file answer, for getOpenMp3File and getOpenCalendarFile.
     static void setNextFileName(const QString& path);
+    static void setNextSaveFileName(const QString& path);
     static void setNextFolder(const QString& path);
 };
 

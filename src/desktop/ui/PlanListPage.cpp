@@ -2,6 +2,8 @@
 
 #include "ui/Texts.h"
 #include "context/AppContext.h"
+#include "ical/HolidayRecords.h"
+#include "ui/HolidayImportDialog.h"
 #include "ui/MessageBox.h"
 #include "ui/PlanDialogs.h"
 #include "ui/PlanListModel.h"
@@ -65,7 +67,7 @@ PlanListPage::PlanListPage(PlanKind kind, AppContext& app, QWidget* parent)
         connect(action, &QAction::triggered, this, slot);
         m_actions[command] = action;
     };
-    m_actions.fill(nullptr, SortByName + 1);
+    m_actions.fill(nullptr, ExportCalendar + 1);
     addAction(Add, texts::menuAdd(), "add", &PlanListPage::addPlan);
     m_menu->addSeparator();
     if (kind != PlanKind::once) {
@@ -78,6 +80,11 @@ PlanListPage::PlanListPage(PlanKind kind, AppContext& app, QWidget* parent)
     addAction(Enable, texts::menuEnable(), "enable", &PlanListPage::enableSelected);
     m_menu->addSeparator();
     addAction(SortByName, texts::menuSortByName(), "sortByName", &PlanListPage::sortByName);
+    if (kind == PlanKind::holiday) {
+        m_menu->addSeparator();
+        addAction(ImportCalendar, texts::menuImportCalendar(), "importCalendar", &PlanListPage::importCalendar);
+        addAction(ExportCalendar, texts::menuExportCalendar(), "exportCalendar", &PlanListPage::exportCalendar);
+    }
     connect(m_menu, &QMenu::aboutToShow, this, &PlanListPage::updateMenu);
 
     connect(m_list, &QWidget::customContextMenuRequested, this,
@@ -131,6 +138,8 @@ void PlanListPage::updateMenu()
     }
     action(Add)->setEnabled(true);
     action(SortByName)->setEnabled(m_app.plans.size(m_kind) >= 2);
+    if (QAction* a = action(ExportCalendar))
+        a->setEnabled(m_app.plans.size(m_kind) >= 1);
 }
 
 void PlanListPage::showContextMenu(const QPoint& globalPos)
@@ -271,6 +280,25 @@ void PlanListPage::sortByName()
     m_app.plans.sortByName(m_kind);
     refillList();
     save();
+}
+
+void PlanListPage::importCalendar()
+{
+    if (m_kind != PlanKind::holiday)
+        return;
+    const std::vector<ical::Holiday> chosen = chooseHolidaysToImport(m_app, window());
+    if (chosen.empty())
+        return;
+    ical::appendHolidays(m_app.plans, chosen);
+    for (std::size_t k = 0; k < chosen.size(); ++k)
+        appendRow();
+    save();
+}
+
+void PlanListPage::exportCalendar()
+{
+    if (m_kind == PlanKind::holiday)
+        runHolidayExport(m_app, window());
 }
 
 void PlanListPage::save()

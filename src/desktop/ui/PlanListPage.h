@@ -26,9 +26,10 @@ class PlanListModel;
 class PlanListPage final : public QWidget, public PlanEditTarget, public OncePageView {
     Q_OBJECT
 public:
-    // The page's commands, each an item of its menu.
+    // The page's commands, each an item of its menu. The holiday page also imports from and
+    // exports to iCalendar files.
     enum Command {
-        Add, Modify, Delete, Disable, Enable, SortByName,
+        Add, Modify, Delete, Disable, Enable, SortByName, ImportCalendar, ExportCalendar,
     };
 
     PlanListPage(PlanKind kind, AppContext& app, QWidget* parent = nullptr);
@@ -72,6 +73,8 @@ public slots:
     void disableSelected() { setSelectedDisabled(true); }
     void enableSelected() { setSelectedDisabled(false); }
     void sortByName();
+    void importCalendar();
+    void exportCalendar();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -91,6 +91,16 @@ inline const QString menuSortByName() { return t(u"按名称排序"); }
 inline const QString columnHolidayName() { return t(u"节假日名称"); }
 inline const QString columnStartDate() { return t(u"开始日期"); }
 inline const QString columnEndDate() { return t(u"结束日期"); }
+inline const QString menuImportCalendar() { return t(u"从日历文件导入…"); }
+inline const QString menuExportCalendar() { return t(u"导出为日历文件…"); }
+
+// Holidays from and to iCalendar files.
+inline const QString calendarFileFilter() { return t(u"iCalendar 日历文件 (*.ics *.ical);;所有文件 (*)"); }
+inline const QString exportCalendarFileName() { return t(u"节假日.ics"); }
+inline const QString importCalendarFile() { return t(u"日历文件：%1"); }
+inline const QString alreadyInList() { return t(u"列表中已有"); }
+inline const QString importChecked() { return t(u"将添加选中的 %1 个，共 %2 个（列表中已有的 %3 个未选中）"); }
+inline const QString exportDone() { return t(u"已导出 %1 个节假日到：\n%2"); }
 
 // Edit dialogs; the messages of a refused entry come with the plan editor's answer.
 inline const QString chooseMusicFolder() { return t(u"选择音乐文件夹："); }

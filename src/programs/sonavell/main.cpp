@@ -6,11 +6,17 @@
 #include "playback/RandomSource.h"
 #include "gstreamer/GstAudioGraphFactory.h"
 #include "qt/QtEventPoster.h"
+#include "ical/ImportCommand.h"
+#include "plans/Folders.h"
+#include "system/InstanceMarker.h"
 
 #include <QApplication>
 
 #include <clocale>
 #include <ctime>
+#include <iostream>
+#include <string>
+#include <vector>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -18,6 +24,17 @@
 
 int main(int argc, char* argv[])
 {
+    // The holiday import runs without a display, before anything of the window program.
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (sonavell::ical::isImportHolidaysCommand(arguments)) {
+        std::setlocale(LC_ALL, "");
+        sonavell::SystemClock clock;
+        const sonavell::ical::ImportCommandContext context {
+            sonavell::planFolder(), clock,
+            [] { return sonavell::InstanceMarker::isHeldInFolder(sonavell::InstanceMarker::defaultFolder()); },
+            std::cout, std::cerr};
+        return sonavell::ical::runImportHolidaysCommand(arguments, context);
+    }
 #ifdef __GLIBC__
     // A fixed threshold keeps the plan lists and the start-up's file buffers in mappings of
     // their own, returned whole when freed. glibc's adaptive threshold would otherwise move

@@ -1,5 +1,6 @@
 #include "system/InstanceMarker.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 
@@ -15,6 +16,17 @@ std::filesystem::path InstanceMarker::defaultFolder()
         return runtime;
     std::error_code ignored;
     return std::filesystem::temp_directory_path(ignored);
+}
+
+bool InstanceMarker::isHeldInFolder(const std::filesystem::path& folder)
+{
+    const int fd = ::open((folder / kFileName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    // Every instance holds a shared lock, so an exclusive one is refused while any runs.
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 InstanceMarker::InstanceMarker(const std::filesystem::path& folder)

@@ -14,6 +14,10 @@ public:
     // $XDG_RUNTIME_DIR, else the temporary folder.
     static std::filesystem::path defaultFolder();
 
+    // Whether a running program holds the marker in the folder. For tools that change the
+    // plan files behind a running program's back; the program itself never asks.
+    static bool isHeldInFolder(const std::filesystem::path& folder);
+
     explicit InstanceMarker(const std::filesystem::path& folder);
     ~InstanceMarker();
     InstanceMarker(const InstanceMarker&) = delete;

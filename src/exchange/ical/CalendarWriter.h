@@ -1,0 +1,42 @@
+#pragma once
+// Writes events as an iCalendar file that calendar programs read: the holiday list (one
+// all-day event per range) and any other list of dated events, such as the occurrences of
+// the plans.
+
+#include "calendar/SystemTime.h"
+#include "plans/FileWriter.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace sonavell::ical {
+
+struct CalendarEvent {
+    std::u16string summary;
+    std::u16string description; // empty: none written
+    bool allDay = true;
+    // All-day: the first and the last day (inclusive), times of day ignored. Timed: local
+    // wall-clock start and end (end exclusive), written as floating times, since the
+    // program's times carry no zone: every reader shows them at the same clock time.
+    SystemTime start;
+    SystemTime end;
+    // Empty: one is derived from the event and its position, the same in every export of
+    // the same list.
+    std::string uid;
+};
+
+struct CalendarHeader {
+    std::u16string name;   // X-WR-CALNAME, the name calendar programs show; empty: none
+    SystemTime createdAt;  // local time of the export, written as every event's DTSTAMP
+};
+
+// The whole file: CR LF line ends, long lines folded, text escaped.
+std::string calendarText(const CalendarHeader& header, const std::vector<CalendarEvent>& events);
+
+// Writes the file all or nothing (a temporary file beside it, synced, renamed over it).
+// 0 on success, else the errno of the failed step.
+int writeCalendarFile(const std::filesystem::path& file, const CalendarHeader& header,
+                      const std::vector<CalendarEvent>& events, FileWriter& writer = defaultFileWriter());
+
+} // namespace sonavell::ical

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The built program's holiday import from the command line, with no display, no sound
+# server and no session bus: it prints what it would add and writes nothing, adds with
+# --yes (the holiday files then hold the ranges), and refuses while a running program
+# holds the instance marker.
+# Arguments: the build folder and the source folder. SONAVELL_E2E_PROGRAM names another
+# program to run (an installed one).
+set -euo pipefail
+BUILD=$(cd "$1" && pwd)
+SOURCE=$(cd "$2" && pwd)
+PROGRAM=${SONAVELL_E2E_PROGRAM:-$BUILD/sonavell}
+CALENDAR=$SOURCE/tests/exchange/calendars/school-term-outlook.ics
+[ -x "$PROGRAM" ] || { echo "missing program: $PROGRAM"; exit 1; }
+
+T=$(mktemp -d /tmp/sonavell-e2e-XXXXXX)
+trap 'rm -rf "$T"' EXIT
+export HOME=$T/home XDG_RUNTIME_DIR=$T/xdg TZ=Asia/Shanghai LANG=C.UTF-8
+unset XDG_CONFIG_HOME XDG_DOCUMENTS_DIR DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+PLANS=$HOME/Documents/Sonavell
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+# Each run is bounded, so that a program that waits for something fails the test.
+run() { timeout 60 "$PROGRAM" --import-holidays "$@"; }
+
+out=$(run "$CALENDAR") || fail "the preview ended with $?"
+echo "$out"
+grep -q '^将添加 4 个节假日：$' <<<"$out" || fail "the preview does not list 4 ranges"
+grep -q '^  2025-12-31 ~ 2026-01-01  元旦联欢晚会$' <<<"$out" || fail "the party does not cover both local days"
+grep -q -- '--yes' <<<"$out" || fail "the preview does not say how to add"
+[ ! -e "$PLANS" ] || fail "the preview wrote the plan folder"
+
+# A running program holds the marker shared; this shell stands in for it.
+exec 9>"$XDG_RUNTIME_DIR/SonavellMutex"
+flock -s 9
+status=0
+err=$(run "$CALENDAR" --yes 2>&1 >/dev/null) || status=$?
+[ "$status" -eq 1 ] || fail "a held marker did not refuse the import (status $status)"
+grep -q 'Sonavell 正在运行' <<<"$err" || fail "no message about the running program: $err"
+[ ! -e "$PLANS" ] || fail "the refused import wrote the plan folder"
+exec 9>&-
+
+out=$(run "$CALENDAR" --yes) || fail "the import ended with $?"
+grep -q '^已添加 4 个节假日。$' <<<"$out" || fail "the import does not report 4 added: $out"
+[ "$(stat -c %s "$PLANS/holiday_d")" -eq $((4 * 164)) ] || fail "holiday_d does not hold 4 records"
+[ "$(stat -c %s "$PLANS/holiday_c")" -eq 20 ] || fail "holiday_c is not 20 bytes"
+count=$(od -An -tu4 -N4 "$PLANS/holiday_c" | tr -d ' ')
+[ "$count" -eq 4 ] || fail "holiday_c counts $count records"
+
+status=0
+run "$T/missing.ics" --yes 2>"$T/err" || status=$?
+[ "$status" -eq 1 ] && grep -q '无法读取日历文件' "$T/err" || fail "a missing file was not refused (status $status)"
+echo "PASS"

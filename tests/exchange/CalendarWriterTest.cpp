@@ -1,0 +1,115 @@
+// The holiday list and other events written as iCalendar files: the text calendar programs
+// read, the round trip back through the import, and a write that fails halfway.
+
+#include "FakeClock.h"
+#include "TempHome.h"
+
+#include "ical/CalendarWriter.h"
+#include "ical/HolidayImport.h"
+#include "ical/HolidayRecords.h"
+#include "text/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+
+using namespace sonavell;
+using namespace sonavell::ical;
+using test::at;
+
+namespace {
+
+HolidayRange range(std::u16string name, SystemTime first, SystemTime last, int disabled = 0)
+{
+    HolidayRange r {};
+    setText(r.name, name);
+    r.disabled = disabled;
+    r.dateRange = {first, last};
+    return r;
+}
+
+// Writes the file as the real writer does, but fails the rename.
+class FailingRename final : public PosixFileWriter {
+public:
+    int replaceFile(const std::filesystem::path&, const std::filesystem::path&) override { return EIO; }
+};
+
+} // namespace
+
+namespace sonavell::ical {
+void PrintTo(const Holiday& h, std::ostream* out)
+{
+    *out << toUtf8(formatDay(h.first)) << " ~ " << toUtf8(formatDay(h.last)) << " " << toUtf8(h.name);
+}
+} // namespace sonavell::ical
+
+TEST(CalendarWriterTest, writesAllDayAndTimedEventsAsCalendarProgramsReadThem)
+{
+    CalendarEvent vacation;
+    vacation.summary = u"寒假, 含春节; 返校\\报到";
+    vacation.start = at(2026, 1, 24);
+    vacation.end = at(2026, 2, 22);
+    vacation.uid = "winter@school";
+    CalendarEvent bell;
+    bell.summary = u"起床铃";
+    bell.description = u"每天定时播放\n文件：bell.mp3";
+    bell.allDay = false;
+    bell.start = at(2026, 3, 2, 6, 30);
+    bell.end = at(2026, 3, 2, 6, 32);
+    bell.uid = "bell@school";
+    const std::string text = calendarText({u"排除节假日", at(2026, 1, 5, 8, 0)}, {vacation, bell});
+
+    for (const char* line : {"BEGIN:VCALENDAR\r\n", "VERSION:2.0\r\n", "X-WR-CALNAME:排除节假日\r\n", "UID:winter@school\r\n",
+                             "DTSTAMP:20260105T080000Z\r\n", "DTSTART;VALUE=DATE:20260124\r\n",
+                             "DTEND;VALUE=DATE:20260223\r\n", "SUMMARY:寒假\\, 含春节\\; 返校\\\\报到\r\n",
+                             "DTSTART:20260302T063000\r\n", "DTEND:20260302T063200\r\n",
+                             "DESCRIPTION:每天定时播放\\n文件：bell.mp3\r\n", "END:VCALENDAR\r\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    EXPECT_EQ(text.find("\n"), text.find("\r\n") + 1) << "every line ends with CR LF";
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), std::count(text.begin(), text.end(), '\r'));
+}
+
+TEST(CalendarWriterTest, exportThenImportGivesBackTheSameList)
+{
+    const std::u16string longest = u"第一学期期末考试后至第二学期开学前的寒假（含春节、元宵节，全体学生离校，教职工轮流值班）安排表" + std::u16string(20, u'。');
+    const std::vector<HolidayRange> list = {
+        range(u"元旦", at(2026, 1, 1), at(2026, 1, 1)),
+        range(longest.substr(0, 63), at(2026, 1, 24), at(2026, 2, 22)),
+        range(u"闰日 \U0001F389", at(2028, 2, 29), at(2028, 2, 29), 1),
+        range(u" 国庆节 ", at(2026, 10, 1), at(2026, 10, 7)),
+        range(u"最早", at(1601, 1, 1), at(1601, 1, 3)),
+        range(u"最晚", at(9999, 12, 30), at(9999, 12, 31)),
+    };
+    const std::string text = calendarText({u"排除节假日", at(2026, 1, 5, 8, 0)}, calendarEventsOf(list));
+    const HolidayImport back = importHolidays(text, defaultSpan(2026));
+    ASSERT_FALSE(back.error) << toUtf8(messageOf(back.error));
+    EXPECT_EQ(heldInList(list, back.holidays), std::vector<bool>(list.size(), true));
+
+    // The import gives the ranges in date order, and names without blanks at their ends,
+    // which calendar files do not keep.
+    std::vector<Holiday> expected;
+    for (const HolidayRange& r : list) {
+        expected.push_back(holidayOf(r));
+        expected.back().name = withoutEdgeBlanks(expected.back().name);
+    }
+    std::stable_sort(expected.begin(), expected.end(), inDateOrder);
+    EXPECT_EQ(back.holidays, expected);
+}
+
+TEST(CalendarWriterTest, aFailedWriteLeavesTheOldFileAndNoTemporary)
+{
+    test::TempHome home;
+    const std::filesystem::path folder = home.root() / "out";
+    const std::filesystem::path file = folder / "holidays.ics";
+    test::writeFile(file, "old");
+    FailingRename writer;
+    const std::vector<CalendarEvent> events = calendarEventsOf({range(u"元旦", at(2026, 1, 1), at(2026, 1, 1))});
+    EXPECT_EQ(writeCalendarFile(file, {u"排除节假日", at(2026, 1, 5)}, events, writer), EIO);
+    EXPECT_EQ(test::readFile(file), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+
+    EXPECT_EQ(writeCalendarFile(file, {u"排除节假日", at(2026, 1, 5)}, events), 0);
+    EXPECT_NE(test::readFile(file).find("SUMMARY:元旦"), std::string::npos);
+    EXPECT_EQ(writeCalendarFile(home.root() / "missing/holidays.ics", {u"", at(2026, 1, 5)}, events), ENOENT);
+}

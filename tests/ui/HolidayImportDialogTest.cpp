@@ -1,0 +1,227 @@
+// Holidays from and to iCalendar files on the holiday page: the preview with its check
+// boxes and span, the page's import that appends in date order and saves, cancel and bad
+// files that change nothing, and the export that imports back.
+
+#include "AppFixture.h"
+#include "ModalWatcher.h"
+
+#include "app/MainWindow.h"
+#include "app/TabPane.h"
+#include "ical/HolidayImport.h"
+#include "plans/PlanStore.h"
+#include "ui/FileDialog.h"
+#include "ui/HolidayImportDialog.h"
+#include "ui/MessageBox.h"
+#include "ui/PlanListModel.h"
+#include "ui/PlanListPage.h"
+#include "ui/Texts.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace sonavell;
+using sonavell::test::at;
+using sonavell::test::ModalWatcher;
+using sonavell::uitest::AppFixture;
+
+namespace {
+
+const QString kGoogleCalendar = QStringLiteral(SONAVELL_SOURCE_DIR "/tests/exchange/calendars/public-holidays-google.ics");
+
+HolidayRange holiday(const char16_t* name, SystemTime first, SystemTime last)
+{
+    HolidayRange r {};
+    setText(r.name, name);
+    r.dateRange = {first, last};
+    return r;
+}
+
+// "name first~last" of each range in the list.
+QStringList namesAndDates(const std::vector<HolidayRange>& list)
+{
+    QStringList out;
+    for (const HolidayRange& r : list)
+        out << QString::fromStdU16String(textOf(r.name) + u" " + formatDate(r.dateRange.start) + u"~"
+                                         + formatDate(r.dateRange.end));
+    return out;
+}
+
+QStringList savedHolidays(AppFixture& f)
+{
+    PlanStore saved(f.planFolder(), f.clock);
+    saved.load(PlanKind::holiday);
+    return namesAndDates(saved.holiday());
+}
+
+// The rows of the preview as "[x] name first last note".
+QStringList previewRows(QDialog* dialog)
+{
+    QStringList rows;
+    auto* tree = dialog->findChild<QTreeWidget*>(QStringLiteral("holidayTree"));
+    for (int k = 0; k < tree->topLevelItemCount(); ++k) {
+        const QTreeWidgetItem* item = tree->topLevelItem(k);
+        rows << QStringLiteral("%1 %2 %3 %4 %5")
+                    .arg(item->checkState(0) == Qt::Checked ? QStringLiteral("[x]") : QStringLiteral("[ ]"),
+                         item->text(0), item->text(1), item->text(2), item->text(3))
+                    .trimmed();
+    }
+    return rows;
+}
+
+void setChecked(QDialog* dialog, const QString& name, bool checked)
+{
+    auto* tree = dialog->findChild<QTreeWidget*>(QStringLiteral("holidayTree"));
+    for (QTreeWidgetItem* item : tree->findItems(name, Qt::MatchExactly, 0))
+        item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+}
+
+void click(QDialog* dialog, const char* button)
+{
+    dialog->findChild<QPushButton*>(QLatin1String(button))->click();
+}
+
+PlanListPage* openHolidayPage(AppFixture& f)
+{
+    TabPane* tabs = f.app().mainWindow()->tabPane();
+    tabs->tabControl()->setCurrentIndex(int(PlanKind::holiday));
+    return tabs->page(PlanKind::holiday);
+}
+
+} // namespace
+
+class HolidayImportDialogTest : public QObject {
+    Q_OBJECT
+private slots:
+    void previewLeavesRangesTheListHoldsUnchecked();
+    void addAppendsTheCheckedRangesInDateOrderAndSaves();
+    void cancelAndBadFilesChangeNothing();
+    void exportWritesTheListThatImportsBack();
+};
+
+void HolidayImportDialogTest::previewLeavesRangesTheListHoldsUnchecked()
+{
+    const ical::CalendarFileText source = ical::readCalendarFile(kGoogleCalendar.toStdString());
+    QVERIFY(!source.error);
+    HolidayImportDialog dialog(source.bytes, kGoogleCalendar,
+                               {holiday(u"国庆节", at(2026, 10, 1), at(2026, 10, 7))}, ical::defaultSpan(2026));
+    dialog.show();
+    QCOMPARE(dialog.objectName(), QStringLiteral("HolidayImportDialog"));
+    QCOMPARE(dialog.windowTitle(), texts::t(u"从日历文件导入节假日"));
+    QCOMPARE(previewRows(&dialog), (QStringList {
+                                       texts::t(u"[x] 元旦 2026-01-01 2026-01-01"),
+                                       texts::t(u"[x] 暑期教师培训 2026-07-04 2026-07-08"),
+                                       texts::t(u"[x] 国庆升旗仪式彩排 2026-09-30 2026-09-30"),
+                                       texts::t(u"[ ] 国庆节 2026-10-01 2026-10-07 列表中已有"),
+                                   }));
+    auto* summary = dialog.findChild<QLabel*>(QStringLiteral("summaryLabel"));
+    QCOMPARE(summary->text(), texts::t(u"将添加选中的 3 个，共 4 个（列表中已有的 1 个未选中）"));
+
+    // Another span expands the yearly holiday again; nothing checked leaves nothing to add.
+    dialog.findChild<QDateEdit*>(QStringLiteral("spanStartPicker"))->setDate(QDate(2028, 1, 1));
+    dialog.findChild<QDateEdit*>(QStringLiteral("spanEndPicker"))->setDate(QDate(2028, 12, 31));
+    QCOMPARE(previewRows(&dialog).first(), texts::t(u"[x] 国庆升旗仪式彩排 2026-09-30 2026-09-30"));
+    QCOMPARE(previewRows(&dialog).last(), texts::t(u"[x] 元旦 2028-01-01 2028-01-01"));
+    for (const char16_t* name : {u"国庆升旗仪式彩排", u"元旦"})
+        setChecked(&dialog, texts::t(name), false);
+    QVERIFY(dialog.checkedHolidays().empty());
+    QVERIFY(!dialog.findChild<QPushButton*>(QStringLiteral("okButton"))->isEnabled());
+
+    dialog.findChild<QDateEdit*>(QStringLiteral("spanEndPicker"))->setDate(QDate(2027, 12, 31));
+    QCOMPARE(summary->text(), texts::t(u"“结束日期”需大于等于“开始日期”"));
+    QVERIFY(previewRows(&dialog).isEmpty());
+}
+
+void HolidayImportDialogTest::addAppendsTheCheckedRangesInDateOrderAndSaves()
+{
+    AppFixture f;
+    f.clock.set(at(2026, 3, 4, 8, 0));
+    QVERIFY(f.start());
+    MessageBox::setAnswerAllForTests(false);
+    PlanListPage* page = openHolidayPage(f);
+    f.context().plans.holiday() = {holiday(u"校庆", at(2026, 11, 20), at(2026, 11, 20)),
+                                   holiday(u"国庆节", at(2026, 10, 1), at(2026, 10, 7))};
+    page->refillList();
+
+    FileDialog::setNextFileName(kGoogleCalendar);
+    ModalWatcher add(QStringLiteral("HolidayImportDialog"), [](QDialog* dialog) {
+        setChecked(dialog, texts::t(u"暑期教师培训"), false);
+        click(dialog, "okButton");
+    });
+    page->action(PlanListPage::ImportCalendar)->trigger();
+    QVERIFY(add.triggered());
+    const QStringList expected {texts::t(u"校庆 2026-11-20~2026-11-20"), texts::t(u"国庆节 2026-10-01~2026-10-07"),
+                                texts::t(u"元旦 2026-01-01~2026-01-01"), texts::t(u"国庆升旗仪式彩排 2026-09-30~2026-09-30")};
+    QCOMPARE(namesAndDates(f.context().plans.holiday()), expected);
+    QCOMPARE(page->model()->rowCount(), 4);
+    QCOMPARE(page->model()->rowTexts(3).at(0), texts::t(u"国庆升旗仪式彩排"));
+    QCOMPARE(savedHolidays(f), expected);
+    QVERIFY(MessageBox::shownTexts().isEmpty());
+}
+
+void HolidayImportDialogTest::cancelAndBadFilesChangeNothing()
+{
+    AppFixture f;
+    QVERIFY(f.start());
+    PlanListPage* page = openHolidayPage(f);
+    f.context().plans.holiday() = {holiday(u"校庆", at(2026, 11, 20), at(2026, 11, 20))};
+    page->refillList();
+
+    FileDialog::setNextFileName(kGoogleCalendar);
+    ModalWatcher cancel(QStringLiteral("HolidayImportDialog"), [](QDialog* dialog) { click(dialog, "cancelButton"); });
+    page->importCalendar();
+    QVERIFY(cancel.triggered());
+
+    const std::filesystem::path notes = f.home.root() / "notes.ics";
+    test::writeFile(notes, "元旦 1月1日\n");
+    FileDialog::setNextFileName(QString::fromStdString(notes.string()));
+    page->importCalendar();
+    QCOMPARE(MessageBox::shownTexts(), QStringList {texts::t(u"这不是 iCalendar 日历文件（.ics），没有导入任何节假日。")});
+
+    FileDialog::setNextFileName(QString()); // the file dialog cancelled
+    page->importCalendar();
+
+    QCOMPARE(namesAndDates(f.context().plans.holiday()), QStringList {texts::t(u"校庆 2026-11-20~2026-11-20")});
+    QCOMPARE(page->model()->rowCount(), 1);
+    QVERIFY(!std::filesystem::exists(f.planFolder()));
+}
+
+void HolidayImportDialogTest::exportWritesTheListThatImportsBack()
+{
+    AppFixture f;
+    QVERIFY(f.start());
+    PlanListPage* page = openHolidayPage(f);
+    page->updateMenu();
+    QCOMPARE(page->action(PlanListPage::ImportCalendar)->text(), texts::t(u"从日历文件导入…"));
+    QCOMPARE(page->action(PlanListPage::ExportCalendar)->text(), texts::t(u"导出为日历文件…"));
+    QVERIFY(page->action(PlanListPage::ImportCalendar)->isEnabled());
+    QVERIFY(!page->action(PlanListPage::ExportCalendar)->isEnabled());
+
+    const std::vector<HolidayRange> list = {holiday(u"寒假", at(2026, 1, 24), at(2026, 2, 22)),
+                                            holiday(u"元旦", at(2026, 1, 1), at(2026, 1, 1))};
+    f.context().plans.holiday() = list;
+    page->refillList();
+    page->updateMenu();
+    QVERIFY(page->action(PlanListPage::ExportCalendar)->isEnabled());
+
+    const std::filesystem::path file = f.home.root() / "exported.ics";
+    FileDialog::setNextSaveFileName(QString::fromStdString(file.string()));
+    page->action(PlanListPage::ExportCalendar)->trigger();
+    QCOMPARE(MessageBox::shownTexts(),
+             QStringList {texts::t(u"已导出 2 个节假日到：\n") + QString::fromStdString(file.string())});
+
+    const ical::CalendarFileText written = ical::readCalendarFile(file);
+    QVERIFY(!written.error);
+    QVERIFY(written.bytes.find("X-WR-CALNAME:排除节假日\r\n") != std::string::npos);
+    const ical::HolidayImport back = ical::importHolidays(written.bytes, ical::defaultSpan(2026));
+    QCOMPARE(back.holidays.size(), std::size_t(2));
+    QVERIFY(back.holidays[0].name == u"元旦" && back.holidays[1].name == u"寒假");
+    QVERIFY2(!std::filesystem::exists(f.planFolder()), "an export saves nothing");
+}
+
+QTEST_MAIN(HolidayImportDialogTest)
+#include "HolidayImportDialogTest.moc"
