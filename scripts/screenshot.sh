@@ -65,6 +65,9 @@ JSON
 python3 "$SOURCE/tests/e2e/planfiles.py" "$DEMO/home/Documents/Sonavell" "$DEMO/plans.json"
 mkdir -p "$DEMO/home/.config/Sonavell"
 printf '[options]\r\ntab_index=2\r\nvolume=9500\r\nbMute=0\r\n' >"$DEMO/home/.config/Sonavell/options.ini"
+# The machine that takes the picture may keep no time service; the sample's window shows no
+# notice of that.
+printf '[checks]\nclock_sync=false\n' >"$DEMO/home/.config/Sonavell/sonavell.conf"
 
 cat >"$DEMO/take.sh" <<'INNER'
 #!/usr/bin/env bash

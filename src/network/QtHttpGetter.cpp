@@ -8,9 +8,14 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QObject>
+#include <QTimer>
+
+#include <memory>
 
 namespace sonavell {
 namespace {
+
+constexpr qint64 kMaxAnswerBytes = 64 * 1024;
 
 class QtHttpGetter final : public HttpGetter {
 public:
@@ -53,6 +58,35 @@ public:
             reply->disconnect();
             reply->deleteLater();
             ended();
+        });
+    }
+
+    void post(const QUrl& url, const Headers& headers, const QByteArray& body, int timeoutMs,
+              std::function<void(int status)> ended) override
+    {
+        QNetworkRequest request(url);
+        for (const auto& [name, value] : headers)
+            request.setRawHeader(name, value);
+        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+        // A redirect could turn the alert into a request to somewhere else.
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+
+        QNetworkReply* reply = m_network.post(request, body);
+        // The whole exchange is bounded, however slowly a server trickles its answer, and so
+        // is the answer, of which nothing is kept.
+        QTimer::singleShot(timeoutMs, reply, [reply] { reply->abort(); });
+        auto answered = std::make_shared<qint64>(0);
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, answered] {
+            *answered += reply->skip(reply->bytesAvailable());
+            if (*answered > kMaxAnswerBytes)
+                reply->abort();
+        });
+        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, ended] {
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            reply->disconnect();
+            reply->deleteLater();
+            ended(status);
         });
     }
 

@@ -347,20 +347,25 @@ TEST_F(PlanStoreTest, SizeLimitsDeleteOversizeFilesBeforeReading)
         {7, 1'048'575, true},       // a long count file is read for its first 20 bytes
         {7, 1'048'576, false},      // 1 MiB: deleted
     };
-    for (const Case& c : cases) {
-        Scene t;
-        const std::string data = records + std::string(c.dataTail, 'x');
-        std::string count = countFileOf(51150, data);
-        count.resize(c.countFileSize, '\0');
-        writeFile(t.countPath(PlanKind::holiday), count);
-        writeFile(t.dataPath(PlanKind::holiday), data);
+    // A store that leaves the files alone loads the same lists and deletes nothing.
+    for (const bool leaveAlone : {false, true}) {
+        for (const Case& c : cases) {
+            Scene t;
+            const std::string data = records + std::string(c.dataTail, 'x');
+            std::string count = countFileOf(51150, data);
+            count.resize(c.countFileSize, '\0');
+            writeFile(t.countPath(PlanKind::holiday), count);
+            writeFile(t.dataPath(PlanKind::holiday), data);
 
-        t.store.load(PlanKind::holiday);
+            t.store.setLeaveFilesAlone(leaveAlone);
+            t.store.load(PlanKind::holiday);
 
-        const std::string label = std::to_string(data.size()) + " / " + std::to_string(count.size());
-        EXPECT_EQ(t.store.holiday().size(), c.loads ? 51150u : 0u) << label;
-        EXPECT_EQ(fs::exists(t.dataPath(PlanKind::holiday)), c.dataTail < 8) << label;
-        EXPECT_EQ(fs::exists(t.countPath(PlanKind::holiday)), c.countFileSize < 1'048'576) << label;
+            const std::string label = std::to_string(data.size()) + " / " + std::to_string(count.size())
+                + (leaveAlone ? " left alone" : "");
+            EXPECT_EQ(t.store.holiday().size(), c.loads ? 51150u : 0u) << label;
+            EXPECT_EQ(fs::exists(t.dataPath(PlanKind::holiday)), leaveAlone || c.dataTail < 8) << label;
+            EXPECT_EQ(fs::exists(t.countPath(PlanKind::holiday)), leaveAlone || c.countFileSize < 1'048'576) << label;
+        }
     }
 }
 

@@ -44,14 +44,20 @@ struct KindPaths {
     fs::path dataTemp;
 };
 
+bool isOversize(const fs::path& path, std::uintmax_t limit)
+{
+    std::error_code ignored;
+    // A folder, a missing file or a link are left alone; only a file of that name counts.
+    if (!fs::is_regular_file(fs::symlink_status(path, ignored)))
+        return false;
+    const std::uintmax_t size = fs::file_size(path, ignored);
+    return !ignored && size >= limit;
+}
+
 void deleteIfOversize(const fs::path& path, std::uintmax_t limit)
 {
     std::error_code ignored;
-    // A folder, a missing file or a link are left alone; only a file of that name is deleted.
-    if (!fs::is_regular_file(fs::symlink_status(path, ignored)))
-        return;
-    const std::uintmax_t size = fs::file_size(path, ignored);
-    if (!ignored && size >= limit)
+    if (isOversize(path, limit))
         fs::remove(path, ignored);
 }
 
@@ -258,8 +264,14 @@ void PlanStore::loadList(std::vector<Record>& list)
     constexpr PlanKind kind = kKindOf<Record>;
     constexpr std::size_t imageSize = kImageSize<Record>;
     const KindPaths paths(m_planFolder, kind);
-    deleteIfOversize(paths.count, kCountFileLimit);
-    deleteIfOversize(paths.data, kDataFileLimit);
+    if (m_leaveFilesAlone) {
+        // The same list as after the deletion: none.
+        if (isOversize(paths.count, kCountFileLimit) || isOversize(paths.data, kDataFileLimit))
+            return;
+    } else {
+        deleteIfOversize(paths.count, kCountFileLimit);
+        deleteIfOversize(paths.data, kDataFileLimit);
+    }
     const SystemTime loadTime = m_clock.localTime();
 
     const std::optional<Bytes> data = readDataFile(paths.data);
@@ -283,6 +295,8 @@ void PlanStore::loadList(std::vector<Record>& list)
         case Verdict::stop:
             return;
         case Verdict::skip:
+            if constexpr (std::is_same_v<Record, OncePlan>)
+                m_expiredAtLoad.push_back(record);
             continue;
         case Verdict::append:
             list.push_back(std::move(record));

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace sonavell {
@@ -73,6 +74,9 @@ public:
     // Appends the records of the kind's files to its list. Silent: a damaged or mismatched
     // pair leaves the list as it was. Creates nothing; deletes only oversize files.
     void load(PlanKind kind);
+    // Loads that change nothing on disk, for a reader that only looks (the run sheet's command
+    // line): an oversize file is passed over as if it had been deleted.
+    void setLeaveFilesAlone(bool leave) { m_leaveFilesAlone = leave; }
     // Rewrites both files of the kind from its list, all or nothing: on failure the previous
     // pair still loads.
     SaveResult save(PlanKind kind) const;
@@ -91,6 +95,10 @@ public:
     void addObserver(PlanStoreObserver* observer);
     void removeObserver(PlanStoreObserver* observer);
 
+    // The one-time plans that loads left out because their minute had passed, in file order;
+    // handed over once.
+    std::vector<OncePlan> takeExpiredAtLoad() { return std::exchange(m_expiredAtLoad, {}); }
+
 private:
     template <class Record> std::vector<Record>& mutableList() { return std::get<std::size_t(kKindOf<Record>)>(m_lists); }
     void changed(PlanKind kind);
@@ -107,6 +115,8 @@ private:
     std::uint64_t m_revision = 0;
     std::array<std::uint64_t, kAllPlanKinds.size()> m_kindRevisions {};
     std::vector<PlanStoreObserver*> m_observers;
+    std::vector<OncePlan> m_expiredAtLoad;
+    bool m_leaveFilesAlone = false;
 };
 
 template <class Record>

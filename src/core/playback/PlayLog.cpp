@@ -111,6 +111,8 @@ void PlayLog::logOutcome(PlayOutcome outcome, const std::u16string& planName, co
     entry.category = outcome;
     entry.text = messageText(outcome, planName, path, detail);
     append(entry);
+    if (m_outcomeListener)
+        m_outcomeListener(outcome, planName, path, detail);
 }
 
 void PlayLog::append(const LogEntry& entry)

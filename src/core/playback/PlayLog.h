@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace sonavell {
@@ -33,6 +34,11 @@ public:
     }
     const std::filesystem::path& logFile() const { return m_logFile; }
 
+    // Told of every outcome logged, with the values of its message.
+    using OutcomeListener = std::function<void(PlayOutcome outcome, const std::u16string& planName,
+                                               const std::u16string& path, const std::u16string& detail)>;
+    void setOutcomeListener(OutcomeListener listener) { m_outcomeListener = std::move(listener); }
+
     // The message of the outcome with its values, stamped with the current local time.
     // `detail` is the limit text or the error text where the message has a third field.
     void logOutcome(PlayOutcome outcome, const std::u16string& planName, const std::u16string& path,
@@ -48,6 +54,7 @@ private:
     const Clock& m_clock;
     LogView* m_view = nullptr;
     int m_paneRows = 0;
+    OutcomeListener m_outcomeListener;
 };
 
 } // namespace sonavell

@@ -70,6 +70,14 @@ std::u16string errorText(const AudioResult& result)
 
 } // namespace
 
+std::vector<PlayedFile> folderFilesByName(const std::u16string& folder)
+{
+    std::vector<PlayedFile> files = listMp3Files(folder);
+    // Names that compare equal keep their listing order.
+    stableSortByName(files, [](const PlayedFile& file) { return std::u16string_view(file.fileName); });
+    return files;
+}
+
 PlayQueue::PlayQueue(AudioGraphFactory& factory, PlayLog& log, const Clock& clock, RandomSource& random,
                      std::function<int()> volume)
     : m_factory(factory)
@@ -144,11 +152,9 @@ std::u16string PlayQueue::pickFolderFile(PlayRequest& request)
     // Two rounds at most: the second follows a reset of the random cycle, after which
     // every file of the folder is eligible again.
     for (int round = 0; round < 2; ++round) {
-        std::vector<PlayedFile> files = listMp3Files(request.contentPath);
+        std::vector<PlayedFile> files = folderFilesByName(request.contentPath);
         if (files.empty())
             return {};
-        // The user's collation, case ignored; names that compare equal keep their listing order.
-        stableSortByName(files, [](const PlayedFile& file) { return std::u16string_view(file.fileName); });
 
         if (!request.randomOrder) {
             int k = request.lastIndex + 1;

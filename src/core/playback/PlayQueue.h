@@ -15,8 +15,13 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace sonavell {
+
+// The folder's ".mp3" files sorted by name (the user's collation, case ignored), as a folder
+// request plays them in order; empty when there are none.
+std::vector<PlayedFile> folderFilesByName(const std::u16string& folder);
 
 class PlayQueue final : public RequestQueue, public GraphEventSink {
 public:

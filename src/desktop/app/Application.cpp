@@ -9,7 +9,13 @@
 #include "app/TabPane.h"
 #include "system/TickTimer.h"
 #include "online/OnlineChecks.h"
+#include "app/TrayIcon.h"
 #include "gstreamer/AlertSound.h"
+#include "gstreamer/GstPlaybackProbe.h"
+#include "qt/QtEventPoster.h"
+#include "system/BellWatch.h"
+#include "system/KernelClockSync.h"
+#include "system/WorkerThread.h"
 #include "plans/Folders.h"
 #include "schedule/TickDriver.h"
 #include "ui/LogPane.h"
@@ -74,6 +80,9 @@ Application::Application(StartupOptions options, const Clock& clock, AudioGraphF
 
 Application::~Application()
 {
+    // The watch tells the window of notices, and its worker may still be checking.
+    m_watch.reset();
+    m_worker.reset();
     // The queue and the log outlive the window: they must not write to its panes.
     m_context->playQueue.setView(nullptr);
     m_context->playLog.setView(nullptr);
@@ -124,6 +133,8 @@ bool Application::start()
         return false;
     }
 
+    startBellWatch();
+
     if (m_options.startOnlineChecks) {
         m_online = new OnlineChecks(this);
         connect(m_online, &OnlineChecks::newVersion, this, &Application::onNewVersion);
@@ -132,7 +143,12 @@ bool Application::start()
     }
 
     m_tickDriver = std::make_unique<TickDriver>(
-        m_clock, [this] { m_context->scheduler.tick(); }, [this] { m_context->playQueue.tick(); });
+        m_clock,
+        [this] {
+            m_watch->tick();
+            m_context->scheduler.tick();
+        },
+        [this] { m_context->playQueue.tick(); });
     m_ticks = new TickTimer([this] { return m_tickDriver->msUntilNextTick(); }, [this] { m_tickDriver->runTick(); }, this);
     if (m_options.startTimers)
         m_ticks->start();
@@ -146,6 +162,22 @@ bool Application::start()
 
     m_state = State::running;
     return true;
+}
+
+void Application::startBellWatch()
+{
+    m_poster = std::make_unique<QtEventPoster>();
+    m_probe = m_options.playbackProbe ? m_options.playbackProbe() : std::make_unique<GstPlaybackProbe>();
+    m_clockSync = m_options.clockSync ? m_options.clockSync() : std::make_unique<KernelClockSync>();
+    m_worker = std::make_unique<WorkerThread>(*m_poster);
+    m_watch = std::make_unique<BellWatch>(*m_context, m_options.paths.settingsFolder, BellWatch::Config::fromSettings(),
+                                          *m_probe, *m_worker, *m_clockSync);
+    MainWindow* window = m_window.get();
+    m_watch->notices().addListener([window](const Notice& notice) { window->showNotice(notice); });
+    m_watch->alerts().setBalloon(
+        [window](const QString& title, const QString& text) { return window->trayIcon()->showMessage(title, text); });
+    window->setBellWatch(m_watch.get());
+    m_watch->start();
 }
 
 QString Application::checkInstallation() const

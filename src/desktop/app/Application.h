@@ -9,11 +9,16 @@
 #include <QStringList>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace sonavell {
 
+class BellWatch;
+class ClockSyncSource;
 class InstanceMarker;
+class PlaybackProbe;
+class WorkerThread;
 class MainWindow;
 class OnlineChecks;
 class SignalWatcher;
@@ -30,6 +35,9 @@ struct StartupOptions {
     std::filesystem::path markerFolder;
     bool startTimers = true;
     bool startOnlineChecks = true;
+    // The pre-flight check's audio side and the clock's state; empty: GStreamer and the kernel.
+    std::function<std::unique_ptr<PlaybackProbe>()> playbackProbe;
+    std::function<std::unique_ptr<ClockSyncSource>()> clockSync;
 
     // The user's folders, the installed data and the tools found on this machine.
     static StartupOptions fromEnvironment();
@@ -55,6 +63,7 @@ public:
     MainWindow* mainWindow() const { return m_window.get(); }
     TickTimer* tickTimer() const { return m_ticks; }
     OnlineChecks* onlineChecks() const { return m_online; }
+    BellWatch* bellWatch() const { return m_watch.get(); }
 
     // The message of the first failed installation or media check, or empty.
     QString checkInstallation() const;
@@ -73,11 +82,17 @@ signals:
     void ended();
 
 private:
+    void startBellWatch();
     void end();
 
     StartupOptions m_options;
     const Clock& m_clock;
     std::unique_ptr<InstanceMarker> m_marker;
+    std::unique_ptr<EventPoster> m_poster;
+    std::unique_ptr<PlaybackProbe> m_probe;
+    std::unique_ptr<ClockSyncSource> m_clockSync;
+    std::unique_ptr<WorkerThread> m_worker;
+    std::unique_ptr<BellWatch> m_watch;
     std::unique_ptr<AppContext> m_context;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<TickDriver> m_tickDriver;

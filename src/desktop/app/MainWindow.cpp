@@ -12,8 +12,10 @@
 #include "ui/LogPane.h"
 #include "ui/MessageBox.h"
 #include "ui/NowPlayingPane.h"
+#include "ui/RunSheetDialog.h"
 #include "ui/SidePanel.h"
 #include "ui/WebPageLink.h"
+#include "system/BellWatch.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -82,6 +84,8 @@ MainWindow::MainWindow(AppContext& app, QWidget* parent)
     m_logPane = new LogPane(app.playLog.logFile(), client);
     m_tabPane = new TabPane(app, client);
 
+    connect(m_logTitle, &TitleStrip::markActivated, this, [this] { runCommand(Command::runSheet); });
+
     m_tray = new TrayIcon(this);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         applyDefaultSize(screen->availableGeometry().size());
@@ -136,6 +140,7 @@ void MainWindow::buildMenus()
     addCommand(operations, texts::menuAutostart(), Command::autostart);
     operations->addSeparator();
     addCommand(operations, texts::menuBackup(), Command::backup);
+    addCommand(operations, texts::menuRunSheet(), Command::runSheet);
     operations->addSeparator();
     addCommand(operations, texts::menuPreventSleep(), Command::faq);
     addCommand(operations, texts::menuTimedPower(), Command::faq);
@@ -169,6 +174,11 @@ void MainWindow::runCommand(Command command)
     switch (command) {
     case Command::autostart: runAutostartDialog(this); return;
     case Command::backup: runBackupNoteDialog(m_app, this); return;
+    case Command::runSheet:
+        runRunSheetDialog(m_app.plans, m_app.clock, m_app.playLog.logFile(),
+                          m_watch ? m_watch->notices().logFile() : m_app.playLog.logFile().parent_path() / "noticeLog.txt",
+                          m_watch ? &m_watch->preflight() : nullptr, this);
+        return;
     case Command::faq: openWebAddress(settings::webPageUrl(WebPage::faq)); return;
     case Command::toTray: m_tray->hideToTray(); return;
     case Command::exit: confirmExit(); return;
@@ -195,6 +205,16 @@ void MainWindow::layOutPanes()
     m_nowPlaying->setGeometry(r.nowPlayingPane);
     m_logTitle->setGeometry(r.logTitleStrip);
     m_logPane->setGeometry(r.logPane);
+}
+
+void MainWindow::showNotice(const Notice& notice)
+{
+    constexpr int kNoticesInToolTip = 5;
+    ++m_noticeCount;
+    m_latestNotices.append(QString::fromStdU16String(NoticeLog::lineText(notice)));
+    while (m_latestNotices.size() > kNoticesInToolTip)
+        m_latestNotices.removeFirst();
+    m_logTitle->setMark(texts::noticeMark(m_noticeCount), m_latestNotices.join(QLatin1Char('\n')));
 }
 
 void MainWindow::handleDroppedPath(const QString& path)

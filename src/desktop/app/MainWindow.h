@@ -8,6 +8,7 @@
 #include "system/Settings.h"
 
 #include <QMainWindow>
+#include <QStringList>
 
 #include <optional>
 
@@ -16,7 +17,9 @@ class QAction;
 namespace sonavell {
 
 class AppContext;
+class BellWatch;
 class LogPane;
+struct Notice;
 class NowPlayingPane;
 class SidePanel;
 class TabPane;
@@ -27,7 +30,7 @@ class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
     // What the items of the menu do; several items may share one.
-    enum class Command { autostart, backup, faq, toTray, exit, homePage, blog, about, newBrand };
+    enum class Command { autostart, backup, faq, toTray, exit, homePage, blog, about, newBrand, runSheet };
     Q_ENUM(Command)
 
     static constexpr int kMinimumWidth = 600;
@@ -59,6 +62,12 @@ public:
 
     // Places the panes for the client area's size.
     void layOutPanes();
+    // The notices and the pre-flight answers the run sheet shows; without one it reads the
+    // notice log beside the play log.
+    void setBellWatch(BellWatch* watch) { m_watch = watch; }
+    // A notice of this run: counted in a mark on the log pane's strip.
+    void showNotice(const Notice& notice);
+
     // The first dropped path goes to the side panel.
     void handleDroppedPath(const QString& path);
 
@@ -87,6 +96,9 @@ private:
     LogPane* m_logPane = nullptr;
     TabPane* m_tabPane = nullptr;
     TrayIcon* m_tray = nullptr;
+    BellWatch* m_watch = nullptr;
+    int m_noticeCount = 0;
+    QStringList m_latestNotices;
 };
 
 } // namespace sonavell

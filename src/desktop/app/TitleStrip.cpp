@@ -43,6 +43,29 @@ void TitleStrip::paintEvent(QPaintEvent*)
     painter.setFont(font());
     painter.setPen(hintColor());
     painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_hint);
+    if (!m_mark.isEmpty()) {
+        // Beyond the title's own width, so the title and its hint stay as they are.
+        const QRect markArea(m_textWidth, 0, width() - m_textWidth - 4, height());
+        painter.setPen(titleColor());
+        painter.drawText(markArea, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, m_mark);
+    }
+}
+
+void TitleStrip::setMark(const QString& mark, const QString& toolTip)
+{
+    m_mark = mark;
+    setToolTip(toolTip);
+    update();
+}
+
+void TitleStrip::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (!m_mark.isEmpty() && event->button() == Qt::LeftButton) {
+        emit markActivated();
+        event->accept();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
 }
 
 void TitleStrip::mousePressEvent(QMouseEvent* event)

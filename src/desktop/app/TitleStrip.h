@@ -14,13 +14,21 @@ public:
     TitleStrip(const QString& title, const QString& hint, int textWidth, QWidget* parent = nullptr);
 
     QString title() const { return m_title; }
+    // A short text shown at the strip's right end (the notices of this run); empty hides it.
+    void setMark(const QString& mark, const QString& toolTip);
+    QString mark() const { return m_mark; }
     QString hint() const { return m_hint; }
     QSize sizeHint() const override { return {m_textWidth, kHeight}; }
 
     static const QColor& titleColor();
     static const QColor& hintColor();
 
+signals:
+    // The mark was double-clicked.
+    void markActivated();
+
 protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
@@ -28,6 +36,7 @@ private:
     QString m_title;
     QString m_hint;
     int m_textWidth;
+    QString m_mark;
 };
 
 } // namespace sonavell

@@ -40,6 +40,14 @@ QString TrayIcon::toolTip() const
     return m_icon ? m_icon->toolTip() : QString();
 }
 
+bool TrayIcon::showMessage(const QString& title, const QString& text)
+{
+    if (!m_icon || !m_icon->supportsMessages())
+        return false;
+    m_icon->showMessage(title, text, QSystemTrayIcon::Warning);
+    return true;
+}
+
 void TrayIcon::hideToTray()
 {
     if (!m_window->isVisible() || m_icon)

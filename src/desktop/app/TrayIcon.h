@@ -25,6 +25,8 @@ public:
     void onActivated(QSystemTrayIcon::ActivationReason reason);
 
     bool isShown() const { return m_icon != nullptr; }
+    // A balloon from the icon; false when the icon is not in the notification area.
+    bool showMessage(const QString& title, const QString& text);
     QString toolTip() const;
 
     // Test hook: pretend that a notification area exists (or not); empty asks the desktop.

@@ -56,6 +56,19 @@ QString FileDialog::getExistingFolder(QWidget* owner, const QString& title)
     return QFileDialog::getExistingDirectory(owner, title);
 }
 
+QString FileDialog::getSaveFileName(QWidget* owner, const QString& title, const QString& filter, const QString& suffix)
+{
+    if (auto answer = take(nextSaveFileName()))
+        return *answer;
+    QFileDialog dialog(owner, title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(filter);
+    dialog.setDefaultSuffix(suffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
 QString FileDialog::getOpenCalendarFile(QWidget* owner)
 {
     if (auto answer = take(nextFileName()))

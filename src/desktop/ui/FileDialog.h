@@ -15,6 +15,9 @@ public:
     // An existing folder, or empty when cancelled.
     static QString getExistingFolder(QWidget* owner, const QString& title);
 
+    // A file name to write, with `suffix` added when it has none; empty when cancelled.
+    static QString getSaveFileName(QWidget* owner, const QString& title, const QString& filter, const QString& suffix);
+
     // An existing iCalendar file to import, or empty when cancelled.
     static QString getOpenCalendarFile(QWidget* owner);
     // Where to export an iCalendar file ("<name>.ics" unless the user typed an extension),

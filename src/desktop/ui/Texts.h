@@ -43,6 +43,7 @@ inline const QString menuAutostart() { return t(u"开机自动运行…"); }
 inline const QString menuBackup() { return t(u"播放计划备份与恢复…"); }
 inline const QString menuPreventSleep() { return t(u"防止电脑待机、休眠、睡眠 \t 控制面板→电源选项"); }
 inline const QString menuTimedPower() { return t(u"定时开机、关机、重启 \t 请使用系统的电源管理或计划任务"); }
+inline const QString menuRunSheet() { return t(u"播放日程…"); }
 inline const QString menuToTray() { return t(u"最小化到托盘"); }
 inline const QString menuExit() { return t(u"退出"); }
 inline const QString menuHelp() { return t(u"帮助(&H)"); }
@@ -133,5 +134,20 @@ inline const QString autostartEntryFile() { return t(u"启动项文件：%1"); }
 inline const QString newVersionCaption() { return t(u"Sonavell 发布新版"); }
 inline const QString versionObsolete() { return t(u"此版本已被废弃"); }
 inline const QString versionNew() { return t(u"已发布新版本"); }
+
+// The run sheet and the notices.
+inline const QString runSheetTitle() { return t(u"播放日程"); }
+inline const QString runSheetDays() { return t(u"天数："); }
+inline const QString runSheetPast() { return t(u"过去 7 天"); }
+inline const QString runSheetUpcoming() { return t(u"今后"); }
+inline const QString runSheetExportCsv() { return t(u"导出 CSV…"); }
+inline const QString runSheetExportCalendar() { return t(u"导出日历…"); }
+inline const QString runSheetPrint() { return t(u"打印…"); }
+inline const QString runSheetPdf() { return t(u"导出 PDF…"); }
+inline const QString runSheetCsvFilter() { return t(u"CSV 文件 (*.csv)"); }
+inline const QString runSheetCalendarFilter() { return t(u"日历文件 (*.ics)"); }
+inline const QString runSheetPdfFilter() { return t(u"PDF 文件 (*.pdf)"); }
+inline const QString runSheetColumns() { return t(u"时间,类型,名称,内容,限制,状态"); }
+inline const QString noticeMark(int count) { return t(u"▲ 提醒 %1 条（双击查看播放日程）").arg(count); }
 
 } // namespace sonavell::texts

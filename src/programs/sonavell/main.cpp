@@ -9,12 +9,14 @@
 #include "ical/ImportCommand.h"
 #include "plans/Folders.h"
 #include "system/InstanceMarker.h"
+#include "system/RunSheetCommand.h"
 
 #include <QApplication>
 
 #include <clocale>
 #include <ctime>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,9 @@
 
 int main(int argc, char* argv[])
 {
+    // A command that needs no display, plays nothing and writes nothing.
+    if (const std::optional<int> status = sonavell::runSheetCommand(argc, argv))
+        return *status;
     // The holiday import runs without a display, before anything of the window program.
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (sonavell::ical::isImportHolidaysCommand(arguments)) {

@@ -29,6 +29,11 @@ public:
     // calling thread's event loop, never after the getter is gone.
     virtual void get(const QUrl& url, const Headers& headers, std::function<bool(const QByteArray&)> received,
                      std::function<void()> ended) = 0;
+
+    // One POST of `body` with these headers, given up after `timeoutMs`. The answer's body is
+    // read and dropped. `ended` runs once with the HTTP status, 0 when no answer came.
+    virtual void post(const QUrl& url, const Headers& headers, const QByteArray& body, int timeoutMs,
+                      std::function<void(int status)> ended) = 0;
 };
 
 // The file name of the module and the symbol that makes its getter.

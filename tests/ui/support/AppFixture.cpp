@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 
+#include "schedule/ClockWatch.h"
 #include "ui/MessageBox.h"
 
 #include <QFile>
@@ -21,6 +22,12 @@ std::string silentWav()
         + u16(16) + "data" + u32(dataBytes) + std::string(dataBytes, '\0');
 }
 
+// The build machines keep no time service; widget tests leave the clock check out of it.
+class UnknownClockSync final : public ClockSyncSource {
+public:
+    std::optional<bool> isSynchronized() override { return std::nullopt; }
+};
+
 } // namespace
 
 AppFixture::AppFixture()
@@ -32,6 +39,7 @@ AppFixture::AppFixture()
     options.mp3valPath = home.root() / "bin" / "mp3val";
     options.startTimers = false;
     options.startOnlineChecks = false;
+    options.clockSync = [] { return std::make_unique<UnknownClockSync>(); };
     // Files play "forever": a minute long, never ending unless a test says so.
     test::FakeGraphScript minuteLong;
     minuteLong.lengthMs = 60'000;

@@ -1,0 +1,142 @@
+#include "schedule/PlayerState.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <sstream>
+#include <string_view>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sonavell {
+namespace {
+
+constexpr std::size_t kMaxFileSize = 1024 * 1024;
+constexpr std::size_t kMaxFired = 10000;
+
+std::string formatTime(const SystemTime& t)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", unsigned(t.wYear), unsigned(t.wMonth),
+                  unsigned(t.wDay), unsigned(t.wHour), unsigned(t.wMinute), unsigned(t.wSecond));
+    return text;
+}
+
+bool parseNumber(std::string_view text, std::uint16_t& value, unsigned limit)
+{
+    unsigned number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || number > limit)
+        return false;
+    value = std::uint16_t(number);
+    return true;
+}
+
+// "YYYY-MM-DD HH:MM:SS" as formatTime writes it.
+std::optional<SystemTime> parseTime(std::string_view text)
+{
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':'
+        || text[16] != ':')
+        return std::nullopt;
+    SystemTime t;
+    if (!parseNumber(text.substr(0, 4), t.wYear, 30827) || !parseNumber(text.substr(5, 2), t.wMonth, 12)
+        || !parseNumber(text.substr(8, 2), t.wDay, 31) || !parseNumber(text.substr(11, 2), t.wHour, 23)
+        || !parseNumber(text.substr(14, 2), t.wMinute, 59) || !parseNumber(text.substr(17, 2), t.wSecond, 59))
+        return std::nullopt;
+    return t;
+}
+
+int writeAll(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote < 0)
+            return errno;
+        done += std::size_t(wrote);
+    }
+    return 0;
+}
+
+} // namespace
+
+std::filesystem::path playerStatePath(const std::filesystem::path& settingsFolder)
+{
+    return settingsFolder / PlayerState::kFileName;
+}
+
+std::optional<PlayerState> readPlayerState(const std::filesystem::path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || std::size_t(info.st_size) > kMaxFileSize) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string text(std::size_t(info.st_size), '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t got = ::read(fd, text.data() + done, text.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += std::size_t(got);
+    }
+    ::close(fd);
+    text.resize(done);
+
+    PlayerState state;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t space = line.find(' ');
+        if (space == std::string::npos)
+            continue;
+        const std::string_view name = std::string_view(line).substr(0, space);
+        const std::string_view value = std::string_view(line).substr(space + 1);
+        if (name == "lastAlive") {
+            if (auto t = parseTime(value))
+                state.lastAlive = *t;
+        } else if (name == "minute") {
+            if (auto t = parseTime(value))
+                state.firedMinute = *t;
+        } else if (name == "fired" && !value.empty() && state.fired.size() < kMaxFired) {
+            state.fired.emplace_back(value);
+        }
+    }
+    return state;
+}
+
+int writePlayerState(const std::filesystem::path& file, const PlayerState& state)
+{
+    std::string text = "lastAlive " + formatTime(state.lastAlive) + "\n";
+    text += "minute " + formatTime(state.firedMinute) + "\n";
+    for (const std::string& key : state.fired)
+        text += "fired " + key + "\n";
+
+    // mkstemp opens with O_EXCL: a link or file planted at the name makes it pick another.
+    std::string temporary = file.string() + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int error = writeAll(fd, text);
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), file.c_str()) != 0)
+        error = errno;
+    if (error != 0)
+        ::unlink(temporary.c_str());
+    return error;
+}
+
+} // namespace sonavell

@@ -1,0 +1,227 @@
+#include "schedule/Preflight.h"
+
+#include "calendar/Calendar.h"
+#include "playback/PlayQueue.h"
+#include "schedule/RunSheet.h"
+#include "text/Text.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sonavell {
+namespace {
+
+bool sameMinute(const SystemTime& a, const SystemTime& b)
+{
+    return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay && a.wHour == b.wHour
+        && a.wMinute == b.wMinute;
+}
+
+std::string keyOf(const Occurrence& o, const std::u16string& name, const std::u16string& path)
+{
+    return toUtf8(formatDateTime(o.at)) + '\x1f' + char('0' + int(o.kind)) + '\x1f' + toUtf8(name) + '\x1f'
+        + toUtf8(path);
+}
+
+void addProblem(std::vector<std::u16string>& problems, std::u16string_view reason)
+{
+    if (std::find(problems.begin(), problems.end(), reason) == problems.end())
+        problems.emplace_back(reason);
+}
+
+} // namespace
+
+bool DecodeMemory::decodes(const std::u16string& file, PlaybackProbe& probe)
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(m_entries, [&](const auto& item) { return now - item.second.decodedAt > kKeepFor; });
+    struct stat info {};
+    // Only plain files are handed over: opening a FIFO or a device would hang the check.
+    if (::stat(toUtf8(file).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        m_entries.erase(file);
+        return false;
+    }
+    const std::array<std::int64_t, 6> identity = {
+        std::int64_t(info.st_dev), std::int64_t(info.st_ino), std::int64_t(info.st_size),
+        std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
+        std::int64_t(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec,
+        std::int64_t(::access(toUtf8(file).c_str(), R_OK) == 0),
+    };
+    if (auto it = m_entries.find(file); it != m_entries.end() && it->second.identity == identity)
+        return it->second.decodes;
+    Entry entry;
+    entry.identity = identity;
+    entry.decodedAt = now;
+    entry.decodes = probe.decodeSilently(file).ok();
+    m_entries[file] = entry;
+    return entry.decodes;
+}
+
+void checkContent(PreflightMonitor::Job& job, PlaybackProbe& probe, DecodeMemory& decoded)
+{
+    std::error_code error;
+    const std::filesystem::path path = toPath(job.contentPath);
+    std::vector<std::u16string> files;
+    if (job.isFolder) {
+        if (!std::filesystem::is_directory(path, error)) {
+            addProblem(job.problems, noticeReason::contentMissing);
+            return;
+        }
+        const std::vector<PlayedFile> inFolder = folderFilesByName(job.contentPath);
+        if (inFolder.empty()) {
+            addProblem(job.problems, noticeReason::contentMissing);
+            return;
+        }
+        // In name order a new request starts with the first file; at random any may come.
+        for (const PlayedFile& file : inFolder) {
+            files.push_back(file.fullPath);
+            if (!job.randomOrder)
+                break;
+        }
+    } else {
+        if (job.contentPath.empty() || !std::filesystem::exists(path, error)) {
+            addProblem(job.problems, noticeReason::contentMissing);
+            return;
+        }
+        files.push_back(job.contentPath);
+    }
+    for (const std::u16string& file : files) {
+        if (!decoded.decodes(file, probe))
+            addProblem(job.problems, noticeReason::notDecodable);
+    }
+}
+
+PreflightMonitor::PreflightMonitor(const PlanStore& plans, const Options& options, NoticeLog& notices,
+                                   PlaybackProbe& probe, BackgroundRunner& runner)
+    : m_plans(plans)
+    , m_options(options)
+    , m_notices(notices)
+    , m_probe(probe)
+    , m_runner(runner)
+{
+}
+
+PreflightMonitor::~PreflightMonitor()
+{
+    *m_alive = false;
+}
+
+std::vector<std::u16string> PreflightMonitor::problemsOf(const std::u16string& planName,
+                                                         const SystemTime& occurrence) const
+{
+    for (const auto& [key, tracked] : m_tracked) {
+        if (tracked.planName == planName && sameMinute(tracked.occurrence, occurrence))
+            return tracked.problems;
+    }
+    return {};
+}
+
+void PreflightMonitor::tick(const SystemTime& now)
+{
+    if (m_leadMinutes == 0 || m_checking)
+        return;
+    SystemTime minute = now;
+    minute.wSecond = 0;
+    minute.wMilliseconds = 0;
+    if (m_hasMinute && sameMinute(minute, m_minute))
+        return;
+    m_hasMinute = true;
+    m_minute = minute;
+
+    // Occurrences whose minute has come leave the watch: the play log tells the rest.
+    std::erase_if(m_tracked, [&](const auto& item) { return compareTimes(item.second.occurrence, minute) <= 0; });
+
+    std::vector<Job> jobs;
+    const SystemTime until = addSeconds(minute, std::uint32_t(m_leadMinutes + 1) * 60);
+    for (const Occurrence& o : occurrencesBetween(m_plans, minute, until)) {
+        // The minute itself belongs to the scheduler, and a holiday plays nothing.
+        if (!o.plays() || sameMinute(o.at, minute))
+            continue;
+        const PlanContent& content = occurrenceContent(m_plans, o);
+        Job job;
+        job.planName = occurrenceName(m_plans, o);
+        job.contentPath = textOf(content.contentPath);
+        job.key = keyOf(o, job.planName, job.contentPath);
+        const Tracked* tracked = nullptr;
+        if (auto it = m_tracked.find(job.key); it != m_tracked.end())
+            tracked = &it->second;
+        const bool lastMinute = compareTimes(o.at, addSeconds(minute, 60)) <= 0;
+        const bool due = !tracked || !tracked->problems.empty() || (lastMinute && !tracked->lastDone);
+        if (!due)
+            continue;
+        job.occurrence = o.at;
+        job.isFolder = content.isFolder != 0;
+        job.randomOrder = content.randomOrder != 0;
+        // The volume belongs to this thread: it is read now, not on the worker.
+        if (m_options.mute != 0)
+            job.problems.emplace_back(noticeReason::muted);
+        else if (m_options.volume <= kSilentVolume)
+            job.problems.emplace_back(noticeReason::volumeZero);
+        jobs.push_back(std::move(job));
+    }
+    if (jobs.empty())
+        return;
+
+    m_checking = true;
+    auto shared = std::make_shared<std::vector<Job>>(std::move(jobs));
+    PlaybackProbe& probe = m_probe;
+    std::shared_ptr<bool> alive = m_alive;
+    std::shared_ptr<DecodeMemory> memory = m_decoded;
+    m_runner.run(
+        [shared, memory, &probe] {
+            DecodeMemory& decoded = *memory;
+            const bool output = probe.canOpenOutput();
+            for (Job& job : *shared) {
+                std::vector<std::u16string> volumeProblems = std::move(job.problems);
+                job.problems.clear();
+                checkContent(job, probe, decoded);
+                if (!output)
+                    addProblem(job.problems, noticeReason::noOutputDevice);
+                for (const std::u16string& problem : volumeProblems)
+                    addProblem(job.problems, problem);
+            }
+        },
+        [this, shared, alive, minute] {
+            if (*alive)
+                finish(*shared, minute);
+        });
+}
+
+void PreflightMonitor::finish(const std::vector<Job>& jobs, const SystemTime& minute)
+{
+    m_checking = false;
+    for (const Job& job : jobs) {
+        Tracked& tracked = m_tracked[job.key];
+        const bool wasFailing = !tracked.problems.empty();
+        tracked.occurrence = job.occurrence;
+        tracked.planName = job.planName;
+        tracked.firstDone = true;
+        if (compareTimes(job.occurrence, addSeconds(minute, 60)) <= 0)
+            tracked.lastDone = true;
+        for (const std::u16string& problem : job.problems) {
+            if (std::find(tracked.problems.begin(), tracked.problems.end(), problem) != tracked.problems.end())
+                continue;
+            Notice notice;
+            notice.category = NoticeCategory::preflightWarning;
+            notice.planName = job.planName;
+            notice.occurrence = job.occurrence;
+            notice.contentPath = job.contentPath;
+            notice.reason = problem;
+            m_notices.add(std::move(notice));
+        }
+        tracked.problems = job.problems;
+        if (wasFailing && job.problems.empty()) {
+            Notice notice;
+            notice.category = NoticeCategory::preflightCleared;
+            notice.planName = job.planName;
+            notice.occurrence = job.occurrence;
+            notice.contentPath = job.contentPath;
+            m_notices.add(std::move(notice));
+        }
+    }
+}
+
+} // namespace sonavell

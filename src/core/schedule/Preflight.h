@@ -1,0 +1,125 @@
+#pragma once
+// The pre-flight check: every occurrence due within the lead time is checked once when it
+// enters that window and again one minute before its minute, and every minute while it has
+// a problem. A problem becomes a "预检警告" notice (one per problem); an occurrence whose
+// problems are all gone before its minute gets a "预检恢复" notice. The slow part (file
+// system, decoding, the output device) runs on a worker; the answers come back on the
+// user-interface thread.
+
+#include "options/Options.h"
+#include "playback/AudioGraph.h"
+#include "playback/NoticeLog.h"
+#include "plans/PlanStore.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sonavell {
+
+// What the pre-flight check asks of the audio side. Called on the worker thread.
+class PlaybackProbe {
+public:
+    virtual ~PlaybackProbe() = default;
+    // The whole file through the playback chain into a sink that makes no sound.
+    virtual AudioResult decodeSilently(const std::u16string& file) = 0;
+    // The output device can be opened now.
+    virtual bool canOpenOutput() = 0;
+};
+
+// Runs `work` away from the user-interface thread, then `done` on it.
+class BackgroundRunner {
+public:
+    virtual ~BackgroundRunner() = default;
+    virtual void run(std::function<void()> work, std::function<void()> done) = 0;
+};
+
+// What the worker remembers of the files it decoded. A file decoded within the hour whose
+// identity (device, inode, size, modification and change times) is still the same is not
+// decoded again: a folder played at random is checked file by file, and a check one minute
+// after the last must not decode a whole folder of songs twice.
+class DecodeMemory {
+public:
+    static constexpr std::chrono::minutes kKeepFor {60};
+
+    // Whether the file decodes: remembered, or decoded by the probe now.
+    bool decodes(const std::u16string& file, PlaybackProbe& probe);
+
+private:
+    struct Entry {
+        std::array<std::int64_t, 6> identity {};
+        std::chrono::steady_clock::time_point decodedAt;
+        bool decodes = false;
+    };
+    std::map<std::u16string, Entry> m_entries;
+};
+
+class PreflightMonitor {
+public:
+    static constexpr int kDefaultLeadMinutes = 10;
+
+    PreflightMonitor(const PlanStore& plans, const Options& options, NoticeLog& notices, PlaybackProbe& probe,
+                     BackgroundRunner& runner);
+    ~PreflightMonitor();
+    PreflightMonitor(const PreflightMonitor&) = delete;
+    PreflightMonitor& operator=(const PreflightMonitor&) = delete;
+
+    // 0 turns the check off.
+    void setLeadMinutes(int minutes) { m_leadMinutes = minutes < 0 ? 0 : minutes; }
+    int leadMinutes() const { return m_leadMinutes; }
+
+    // Once a second; does its work once per minute, and not while a check is running.
+    void tick(const SystemTime& now);
+    bool isChecking() const { return m_checking; }
+
+    // The problems found for an occurrence at its last check, as their reasons.
+    std::vector<std::u16string> problemsOf(const std::u16string& planName, const SystemTime& occurrence) const;
+
+    struct Job {
+        std::string key;
+        std::u16string planName;
+        SystemTime occurrence;
+        std::u16string contentPath;
+        bool isFolder = false;
+        bool randomOrder = false;
+        std::vector<std::u16string> problems; // filled in by the check
+    };
+
+private:
+    struct Tracked {
+        bool firstDone = false;
+        bool lastDone = false;
+        SystemTime occurrence;
+        std::u16string planName;
+        std::vector<std::u16string> problems;
+    };
+
+    void finish(const std::vector<Job>& jobs, const SystemTime& minute);
+
+    const PlanStore& m_plans;
+    const Options& m_options;
+    NoticeLog& m_notices;
+    PlaybackProbe& m_probe;
+    BackgroundRunner& m_runner;
+    int m_leadMinutes = kDefaultLeadMinutes;
+    bool m_checking = false;
+    bool m_hasMinute = false;
+    SystemTime m_minute;
+    std::map<std::string, Tracked> m_tracked;
+    // Used by the worker only, one check at a time.
+    std::shared_ptr<DecodeMemory> m_decoded = std::make_shared<DecodeMemory>();
+    // Cleared when the monitor goes, so that an answer still on its way finds nobody.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+// The checks of one occurrence's content, as the worker runs them: the content exists, a
+// folder holds MP3 files, and the file that would play decodes (for a folder in name order
+// its first file, for one at random every file). Fills job.problems.
+void checkContent(PreflightMonitor::Job& job, PlaybackProbe& probe, DecodeMemory& decoded);
+
+} // namespace sonavell

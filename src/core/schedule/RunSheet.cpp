@@ -1,0 +1,271 @@
+#include "schedule/RunSheet.h"
+
+#include "calendar/Calendar.h"
+#include "schedule/OccurrenceRules.h"
+#include "text/Text.h"
+
+#include <algorithm>
+
+namespace sonavell {
+namespace {
+
+constexpr std::uint64_t kTicksPerMinute = 60 * kTicksPerSecond;
+
+SystemTime minuteOf(const SystemTime& t)
+{
+    SystemTime minute = t;
+    minute.wSecond = 0;
+    minute.wMilliseconds = 0;
+    // The conversion fills in the weekday, which the weekly rule reads.
+    return addSeconds(minute, 0);
+}
+
+SystemTime nextTime(const EverydayPlan& plan, const SystemTime& t) { return nextDailyTime(plan, t); }
+SystemTime nextTime(const EveryweekPlan& plan, const SystemTime& t) { return nextWeeklyTime(plan, t); }
+SystemTime nextTime(const EverymonthPlan& plan, const SystemTime& t) { return nextMonthlyTime(plan, t); }
+
+// isDateInRange compares the "%.4d-%.2d-%.2d" texts; for four-digit years (every valid value
+// before 10000) that is the order of the numbers, which is much cheaper to test.
+bool withinDates(const DateRange& range, const SystemTime& t)
+{
+    if (range.start.wYear > 9999 || range.end.wYear > 9999 || t.wYear > 9999 || range.start.wMonth > 99
+        || range.end.wMonth > 99 || range.start.wDay > 99 || range.end.wDay > 99)
+        return isDateInRange(range, t);
+    auto key = [](const SystemTime& v) { return (std::uint32_t(v.wYear) * 100 + v.wMonth) * 100 + v.wDay; };
+    return key(range.start) <= key(t) && key(t) <= key(range.end);
+}
+
+// The first enabled range covering the date, by the same date test as isHoliday.
+int firstHolidayOn(const std::vector<HolidayRange>& holidays, const SystemTime& day)
+{
+    if (!isHoliday(holidays, day))
+        return -1;
+    for (std::size_t i = 0; i < holidays.size(); ++i) {
+        if (holidays[i].disabled == 0 && withinDates(holidays[i].dateRange, day))
+            return int(i);
+    }
+    return -1;
+}
+
+// True when both values are the same instant; for valid values the same answer as
+// compareTimes(a, b) == 0, without the conversion to ticks.
+bool sameInstant(const SystemTime& a, const SystemTime& b)
+{
+    return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay && a.wHour == b.wHour
+        && a.wMinute == b.wMinute && a.wSecond == b.wSecond && a.wMilliseconds == b.wMilliseconds;
+}
+
+bool sameDate(const SystemTime& a, const SystemTime& b)
+{
+    return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay;
+}
+
+// One entry per occurrence, keyed by its minute counted from the span's start.
+struct Found {
+    std::uint32_t minute;
+    Occurrence occurrence;
+};
+
+// The days of a span: where each begins, as "now" for the rules and in minutes from the
+// span's start, and its holiday.
+struct SpanDays {
+    std::vector<SystemTime> from;      // the span's start on the first day, else midnight
+    std::vector<std::uint32_t> minute; // minutes from the span's start to `from`
+    std::vector<int> firstMinuteOfDay; // the minute of the day at `from`
+    std::vector<int> holiday;
+    std::uint32_t spanMinutes = 0;
+
+    // The day of the span from `first` on that `t` falls on, or -1. The rules' answers lie
+    // at most a month and a day ahead, so a walk along the dates is cheaper than arithmetic.
+    int indexOf(const SystemTime& t, int first) const
+    {
+        for (std::size_t d = std::size_t(first); d < from.size(); ++d) {
+            if (sameDate(from[d], t))
+                return int(d);
+        }
+        return -1;
+    }
+};
+
+// Each periodic plan sounds at most once a day. A plan is asked for its next occurrence from
+// the start of the span, then from the start of the day after each occurrence, so that a
+// plan is read once for the whole span and a weekly or monthly plan skips the days between.
+template <typename Plan>
+void addPeriodic(const std::vector<Plan>& plans, PlanKind kind, const SpanDays& days, std::vector<Found>& out)
+{
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        const Plan& plan = plans[i];
+        if (plan.disabled != 0)
+            continue;
+        for (int d = 0; d < int(days.from.size());) {
+            const SystemTime next = nextTime(plan, days.from[std::size_t(d)]);
+            const int day = days.indexOf(next, d);
+            // A weekly plan without a weekday has no occurrence at all.
+            if (day < d)
+                break;
+            const int minuteOfDay = next.wHour * 60 + next.wMinute;
+            const int first = days.firstMinuteOfDay[std::size_t(day)];
+            const std::uint32_t minute = days.minute[std::size_t(day)] + std::uint32_t(minuteOfDay - first);
+            if (minuteOfDay >= first && minute < days.spanMinutes
+                && (plan.limitDateRange == 0 || withinDates(plan.dateRange, next))
+                && !sameInstant(next, plan.lastFiredAt))
+                out.push_back({minute, {next, kind, i, days.holiday[std::size_t(day)]}});
+            d = day + 1;
+        }
+    }
+}
+
+} // namespace
+
+std::vector<Occurrence> occurrencesBetween(const PlanStore& plans, const SystemTime& from, const SystemTime& until)
+{
+    const SystemTime start = minuteOf(from);
+    const SystemTime end = minuteOf(until);
+    const std::optional<std::uint64_t> startTicks = toTicks(start);
+    const std::optional<std::uint64_t> endTicks = toTicks(end);
+    if (!startTicks || !endTicks || *endTicks <= *startTicks)
+        return {};
+    const std::uint32_t spanMinutes = std::uint32_t((*endTicks - *startTicks) / kTicksPerMinute);
+
+    std::vector<Found> found;
+    const std::vector<OncePlan>& once = plans.once();
+    for (std::size_t i = 0; i < once.size(); ++i) {
+        // Only a plan set to a whole minute is ever due; any other has expired by then.
+        if (!isValidCalendarValue(once[i].fireAt))
+            continue;
+        const SystemTime minute = minuteOf(once[i].fireAt);
+        const std::optional<std::uint64_t> ticks = toTicks(minute);
+        if (!ticks || *ticks < *startTicks || *ticks >= *endTicks || onceState(once[i], minute) != OnceState::due)
+            continue;
+        found.push_back({std::uint32_t((*ticks - *startTicks) / kTicksPerMinute), {minute, PlanKind::once, i, -1}});
+    }
+
+    SpanDays days;
+    days.spanMinutes = spanMinutes;
+    for (SystemTime day = start; days.minute.empty() || days.minute.back() < spanMinutes;) {
+        const std::uint32_t minute = days.minute.empty() ? 0
+                                                         : days.minute.back() + std::uint32_t(24 * 60 - days.firstMinuteOfDay.back());
+        if (minute >= spanMinutes)
+            break;
+        days.from.push_back(day);
+        days.minute.push_back(minute);
+        days.firstMinuteOfDay.push_back(day.wHour * 60 + day.wMinute);
+        // Holidays silence periodic plans for whole days.
+        days.holiday.push_back(firstHolidayOn(plans.holiday(), day));
+        day = dayStart(day, 1);
+    }
+    // At most one occurrence a day for each plan, and one a month for a monthly plan.
+    const std::size_t dayCount = days.from.size();
+    found.reserve(found.size() + (plans.everyday().size() + plans.everyweek().size()) * dayCount
+                  + plans.everymonth().size() * (dayCount / 28 + 2));
+    addPeriodic(plans.everyday(), PlanKind::everyday, days, found);
+    addPeriodic(plans.everyweek(), PlanKind::everyweek, days, found);
+    addPeriodic(plans.everymonth(), PlanKind::everymonth, days, found);
+
+    // A stable counting sort by minute keeps, within each minute, one-time plans before daily,
+    // weekly and monthly ones, each in list order: the scheduler's queue order.
+    std::vector<std::uint32_t> firstOfMinute(spanMinutes + 1, 0);
+    for (const Found& f : found)
+        ++firstOfMinute[f.minute + 1];
+    for (std::uint32_t m = 0; m < spanMinutes; ++m)
+        firstOfMinute[m + 1] += firstOfMinute[m];
+    std::vector<Occurrence> all(found.size());
+    for (const Found& f : found)
+        all[firstOfMinute[f.minute]++] = f.occurrence;
+    return all;
+}
+
+std::vector<Occurrence> missedBetween(const PlanStore& plans, const SystemTime& lastAlive, const SystemTime& now,
+                                      int maxDays)
+{
+    const SystemTime until = minuteOf(now);
+    SystemTime from = addSeconds(minuteOf(lastAlive), 60);
+    const std::optional<std::uint64_t> untilTicks = toTicks(until);
+    const std::optional<std::uint64_t> startTicks = toTicks(from);
+    if (!untilTicks || !startTicks)
+        return {};
+    const std::uint64_t limit = std::uint64_t(maxDays) * kSecondsPerDay * kTicksPerSecond;
+    if (*untilTicks > limit && *startTicks < *untilTicks - limit)
+        from = fromTicks(*untilTicks - limit);
+    std::vector<Occurrence> missed;
+    for (const Occurrence& occurrence : occurrencesBetween(plans, from, until)) {
+        if (occurrence.plays())
+            missed.push_back(occurrence);
+    }
+    return missed;
+}
+
+std::u16string occurrenceName(const PlanStore& plans, const Occurrence& o)
+{
+    switch (o.kind) {
+    case PlanKind::once: return textOf(plans.once()[o.index].name);
+    case PlanKind::everyday: return textOf(plans.everyday()[o.index].name);
+    case PlanKind::everyweek: return textOf(plans.everyweek()[o.index].name);
+    case PlanKind::everymonth: return textOf(plans.everymonth()[o.index].name);
+    case PlanKind::holiday: break;
+    }
+    return {};
+}
+
+const PlanContent& occurrenceContent(const PlanStore& plans, const Occurrence& o)
+{
+    switch (o.kind) {
+    case PlanKind::everyday: return plans.everyday()[o.index].content;
+    case PlanKind::everyweek: return plans.everyweek()[o.index].content;
+    case PlanKind::everymonth: return plans.everymonth()[o.index].content;
+    default: return plans.once()[o.index].content;
+    }
+}
+
+std::u16string_view planKindText(PlanKind kind)
+{
+    switch (kind) {
+    case PlanKind::once: return u"一次";
+    case PlanKind::everyday: return u"每天";
+    case PlanKind::everyweek: return u"每周";
+    case PlanKind::everymonth: return u"每月";
+    case PlanKind::holiday: break;
+    }
+    return {};
+}
+
+std::u16string occurrenceStatus(const PlanStore& plans, const Occurrence& o)
+{
+    if (o.plays())
+        return u"将播放";
+    return u"节假日：" + textOf(plans.holiday()[std::size_t(o.holidayIndex)].name);
+}
+
+SystemTime dayStart(const SystemTime& t, int days)
+{
+    SystemTime midnight = t;
+    midnight.wHour = 0;
+    midnight.wMinute = 0;
+    midnight.wSecond = 0;
+    midnight.wMilliseconds = 0;
+    return addSeconds(midnight, std::uint32_t(days) * kSecondsPerDay);
+}
+
+std::string runSheetText(const PlanStore& plans, const SystemTime& now, int days)
+{
+    // A tab or a line break inside a name would split its line.
+    auto oneField = [](std::u16string text) {
+        std::replace_if(text.begin(), text.end(), [](char16_t c) { return c == u'\t' || c == u'\r' || c == u'\n'; },
+                        u' ');
+        return text;
+    };
+    std::u16string sheet;
+    for (const Occurrence& o : occurrencesBetween(plans, now, dayStart(now, days))) {
+        sheet += formatDateTime(o.at);
+        sheet += u'\t';
+        sheet += planKindText(o.kind);
+        sheet += u'\t';
+        sheet += oneField(occurrenceName(plans, o));
+        sheet += u'\t';
+        sheet += oneField(occurrenceStatus(plans, o));
+        sheet += u'\n';
+    }
+    return toUtf8(sheet);
+}
+
+} // namespace sonavell

@@ -1,0 +1,57 @@
+#pragma once
+// What the schedule will play: the occurrences of a span of minutes, worked out with the
+// scheduler's own rules and in the order in which it would queue them, and the run sheet's
+// plain text form that both programs print.
+
+#include "calendar/SystemTime.h"
+#include "plans/PlanKind.h"
+#include "plans/PlanStore.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sonavell {
+
+struct Occurrence {
+    SystemTime at;       // the minute, seconds 0, weekday filled in
+    PlanKind kind = PlanKind::once;
+    std::size_t index = 0; // position in its list
+    // The first enabled holiday range, in list order, that covers the day of a periodic
+    // occurrence: the plan stays silent then. -1 when it plays.
+    int holidayIndex = -1;
+
+    bool plays() const { return holidayIndex < 0; }
+};
+
+// Every occurrence in [from, until), both taken at their minute, by time and then one-time,
+// daily, weekly and monthly plans, each in list order. Disabled plans, occurrences outside a
+// plan's dates and a periodic occurrence that has fired already are left out; periodic
+// occurrences on a holiday are listed with the holiday.
+std::vector<Occurrence> occurrencesBetween(const PlanStore& plans, const SystemTime& from, const SystemTime& until);
+
+// The occurrences that should have sounded after the minute of `lastAlive` and before the
+// minute of `now`, at most `maxDays` back, holidays left out: what a player that was not
+// running, or whose clock jumped, missed. One-time plans count while they are still in the
+// list (a load drops those whose minute has passed).
+std::vector<Occurrence> missedBetween(const PlanStore& plans, const SystemTime& lastAlive, const SystemTime& now,
+                                      int maxDays = 7);
+
+// The occurrence's plan name and content, whatever its kind.
+std::u16string occurrenceName(const PlanStore& plans, const Occurrence& occurrence);
+const PlanContent& occurrenceContent(const PlanStore& plans, const Occurrence& occurrence);
+
+// "一次", "每天", "每周", "每月"; empty for holidays.
+std::u16string_view planKindText(PlanKind kind);
+// "将播放", or "节假日：" and the holiday's name.
+std::u16string occurrenceStatus(const PlanStore& plans, const Occurrence& occurrence);
+
+// The start of the day `days` days after the day of `t` (0: today's midnight).
+SystemTime dayStart(const SystemTime& t, int days);
+
+// The run sheet from the minute of `now` to the end of the days-th day (today is the first),
+// one line per occurrence: "yyyy-MM-dd HH:mm", kind, plan name and status, separated by tabs,
+// in UTF-8, each line ended by "\n".
+std::string runSheetText(const PlanStore& plans, const SystemTime& now, int days);
+
+} // namespace sonavell

@@ -1,0 +1,154 @@
+#include "ui/RunSheetDialog.h"
+
+#include "calendar/Clock.h"
+#include "ui/FileDialog.h"
+#include "ui/MessageBox.h"
+#include "ui/Texts.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+namespace sonavell {
+
+RunSheetDialog::RunSheetDialog(const PlanStore& plans, const Clock& clock, std::filesystem::path playLog,
+                               std::filesystem::path noticeLog, const PreflightMonitor* preflight, QWidget* parent)
+    : QDialog(parent)
+    , m_plans(plans)
+    , m_clock(clock)
+    , m_playLog(std::move(playLog))
+    , m_noticeLog(std::move(noticeLog))
+    , m_preflight(preflight)
+{
+    setObjectName(QStringLiteral("runSheetDialog"));
+    setWindowTitle(texts::runSheetTitle());
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout();
+    top->addWidget(new QLabel(texts::runSheetDays(), this));
+    m_days = new QSpinBox(this);
+    m_days->setObjectName(QStringLiteral("daysBox"));
+    m_days->setRange(1, 31);
+    m_days->setValue(kDefaultDays);
+    top->addWidget(m_days);
+    top->addStretch();
+    auto button = [this, top](const QString& text, const char* name, auto slot) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, slot);
+        top->addWidget(b);
+    };
+    button(texts::runSheetExportCsv(), "exportCsvButton", [this] { exportCsv(); });
+    button(texts::runSheetExportCalendar(), "exportCalendarButton", [this] { exportCalendar(); });
+    button(texts::runSheetPdf(), "exportPdfButton", [this] { exportPdf(); });
+    button(texts::runSheetPrint(), "printButton", [this] { print(); });
+    layout->addLayout(top);
+
+    m_table = new QTableWidget(this);
+    m_table->setObjectName(QStringLiteral("sheetTable"));
+    m_table->setColumnCount(6);
+    m_table->setHorizontalHeaderLabels(texts::runSheetColumns().split(QLatin1Char(',')));
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(m_table);
+
+    auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(close);
+
+    connect(m_days, &QSpinBox::valueChanged, this, &RunSheetDialog::refresh);
+    resize(900, 560);
+    refresh();
+}
+
+void RunSheetDialog::refresh()
+{
+    const SystemTime now = m_clock.localTime();
+    m_rows = pastRows(m_playLog, m_noticeLog, now);
+    m_rows.append(upcomingRows(m_plans, now, m_days->value(), m_preflight));
+    m_table->setRowCount(0);
+    m_table->setRowCount(int(m_rows.size()));
+    const QColor pastColor(0x70, 0x70, 0x70);
+    for (int i = 0; i < int(m_rows.size()); ++i) {
+        const RunSheetRow& row = m_rows[i];
+        const QString cells[] = {row.time, row.kind, row.name, row.content, row.limit, row.status};
+        for (int column = 0; column < 6; ++column) {
+            auto* item = new QTableWidgetItem(cells[column]);
+            if (!row.upcoming)
+                item->setForeground(pastColor);
+            m_table->setItem(i, column, item);
+        }
+    }
+    m_table->resizeColumnsToContents();
+}
+
+bool RunSheetDialog::writeFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    MessageBox::error(this, texts::writeFileFailed().arg(path, file.errorString()));
+    return false;
+}
+
+bool RunSheetDialog::exportCsv()
+{
+    const QString path = FileDialog::getSaveFileName(this, texts::runSheetExportCsv(), texts::runSheetCsvFilter(),
+                                                     QStringLiteral("csv"));
+    return !path.isEmpty() && writeFile(path, runSheetCsv(m_rows));
+}
+
+bool RunSheetDialog::exportCalendar()
+{
+    const QString path = FileDialog::getSaveFileName(this, texts::runSheetExportCalendar(),
+                                                     texts::runSheetCalendarFilter(), QStringLiteral("ics"));
+    return !path.isEmpty() && writeFile(path, runSheetCalendar(m_rows, m_clock.localTime()));
+}
+
+void RunSheetDialog::render(QPrinter& printer)
+{
+    QTextDocument document;
+    document.setHtml(runSheetHtml(m_rows, texts::runSheetTitle()));
+    document.print(&printer);
+}
+
+bool RunSheetDialog::exportPdf()
+{
+    const QString path = FileDialog::getSaveFileName(this, texts::runSheetPdf(), texts::runSheetPdfFilter(),
+                                                     QStringLiteral("pdf"));
+    if (path.isEmpty())
+        return false;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    render(printer);
+    return true;
+}
+
+void RunSheetDialog::print()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted)
+        render(printer);
+}
+
+void runRunSheetDialog(const PlanStore& plans, const Clock& clock, const std::filesystem::path& playLog,
+                       const std::filesystem::path& noticeLog, const PreflightMonitor* preflight, QWidget* owner)
+{
+    RunSheetDialog dialog(plans, clock, playLog, noticeLog, preflight, owner);
+    dialog.exec();
+}
+
+} // namespace sonavell

@@ -1,0 +1,175 @@
+#include "ui/RunSheetRows.h"
+
+#include "calendar/Calendar.h"
+#include "ical/CalendarWriter.h"
+#include "plans/Folders.h"
+#include "plans/PlanStore.h"
+#include "schedule/Preflight.h"
+#include "schedule/RunSheet.h"
+#include "text/Text.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace sonavell {
+namespace {
+
+QString qs(std::u16string_view text)
+{
+    return QString::fromUtf16(text.data(), qsizetype(text.size()));
+}
+
+// Both logs restart at 5 MiB.
+constexpr std::size_t kMaxLogBytes = 6 * 1024 * 1024;
+
+QList<RunSheetRow> readLog(const std::filesystem::path& file, const SystemTime& from, const SystemTime& until)
+{
+    QList<RunSheetRow> rows;
+    int error = 0;
+    const std::optional<std::string> bytes = readFileStart(file, kMaxLogBytes, error);
+    if (!bytes)
+        return rows;
+    const QStringList lines = QString::fromUtf8(bytes->data(), qsizetype(bytes->size())).split(QStringLiteral("\r\n"));
+    for (const QString& line : lines) {
+        // "yyyy-MM-dd HH:mm:ss", three blanks, the category, eight blanks, the message.
+        const qsizetype categoryEnd = line.indexOf(QStringLiteral("        "), 22);
+        if (line.size() < 23 || line.mid(19, 3) != QStringLiteral("   ") || categoryEnd < 0)
+            continue;
+        SystemTime at;
+        bool ok[6] = {};
+        at.wYear = std::uint16_t(line.mid(0, 4).toInt(&ok[0]));
+        at.wMonth = std::uint16_t(line.mid(5, 2).toInt(&ok[1]));
+        at.wDay = std::uint16_t(line.mid(8, 2).toInt(&ok[2]));
+        at.wHour = std::uint16_t(line.mid(11, 2).toInt(&ok[3]));
+        at.wMinute = std::uint16_t(line.mid(14, 2).toInt(&ok[4]));
+        at.wSecond = std::uint16_t(line.mid(17, 2).toInt(&ok[5]));
+        if (!std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; }) || !isValidCalendarValue(at))
+            continue;
+        if (compareTimes(at, from) < 0 || compareTimes(at, until) >= 0)
+            continue;
+        RunSheetRow row;
+        row.upcoming = false;
+        row.at = at;
+        row.time = line.left(19);
+        row.status = line.mid(22, categoryEnd - 22);
+        QString message = line.mid(categoryEnd + 8);
+        const QString namePrefix = QStringLiteral("名称：");
+        const QString separator = QStringLiteral(" ◆ ");
+        if (message.startsWith(namePrefix)) {
+            const qsizetype end = message.indexOf(separator);
+            row.name = message.mid(namePrefix.size(), end < 0 ? -1 : end - namePrefix.size());
+            message = end < 0 ? QString() : message.mid(end + separator.size());
+        }
+        row.content = message;
+        rows.append(row);
+    }
+    return rows;
+}
+
+QString csvCell(QString text)
+{
+    // A cell that starts like a formula would be run by the spreadsheet: a plan name of
+    // "=HYPERLINK(…)" stays text.
+    if (!text.isEmpty() && QStringLiteral("=+-@\t\r").contains(text.front()))
+        text.prepend(QLatin1Char('\''));
+    if (text.contains(QLatin1Char('"')) || text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('\n'))
+        || text.contains(QLatin1Char('\r')))
+        return QLatin1Char('"') + text.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    return text;
+}
+
+} // namespace
+
+QList<RunSheetRow> upcomingRows(const PlanStore& plans, const SystemTime& now, int days,
+                                const PreflightMonitor* preflight)
+{
+    QList<RunSheetRow> rows;
+    for (const Occurrence& o : occurrencesBetween(plans, now, dayStart(now, days))) {
+        const PlanContent& content = occurrenceContent(plans, o);
+        RunSheetRow row;
+        row.at = o.at;
+        row.time = qs(formatDateTime(o.at));
+        row.kind = qs(planKindText(o.kind));
+        row.name = qs(occurrenceName(plans, o));
+        row.content = qs(textOf(content.contentPath));
+        row.limit = QString::number(content.limitValue) + (content.limitByCount ? QStringLiteral(" 次") : QStringLiteral(" 秒"));
+        row.durationSeconds = content.limitByCount ? 60 : std::max(60, content.limitValue);
+        row.status = qs(occurrenceStatus(plans, o));
+        if (preflight && o.plays()) {
+            const std::vector<std::u16string> problems = preflight->problemsOf(occurrenceName(plans, o), o.at);
+            if (!problems.empty()) {
+                QStringList reasons;
+                for (const std::u16string& problem : problems)
+                    reasons << qs(problem);
+                row.status = QStringLiteral("预检警告：") + reasons.join(QStringLiteral("、"));
+            }
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
+QList<RunSheetRow> pastRows(const std::filesystem::path& playLog, const std::filesystem::path& noticeLog,
+                            const SystemTime& now, int days)
+{
+    const SystemTime from = subtractSeconds(now, std::uint32_t(days) * kSecondsPerDay);
+    QList<RunSheetRow> rows = readLog(playLog, from, now);
+    rows.append(readLog(noticeLog, from, now));
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const RunSheetRow& a, const RunSheetRow& b) { return compareTimes(a.at, b.at) < 0; });
+    return rows;
+}
+
+QByteArray runSheetCsv(const QList<RunSheetRow>& rows)
+{
+    QByteArray out("\xEF\xBB\xBF");
+    auto line = [&out](const QStringList& cells) {
+        QStringList quoted;
+        for (const QString& cell : cells)
+            quoted << csvCell(cell);
+        out += quoted.join(QLatin1Char(',')).toUtf8();
+        out += "\r\n";
+    };
+    line({QStringLiteral("时间"), QStringLiteral("类型"), QStringLiteral("名称"), QStringLiteral("内容"),
+          QStringLiteral("限制"), QStringLiteral("状态")});
+    for (const RunSheetRow& row : rows)
+        line({row.time, row.kind, row.name, row.content, row.limit, row.status});
+    return out;
+}
+
+QByteArray runSheetCalendar(const QList<RunSheetRow>& rows, const SystemTime& stamp)
+{
+    std::vector<ical::CalendarEvent> events;
+    for (const RunSheetRow& row : rows) {
+        if (!row.upcoming)
+            continue;
+        ical::CalendarEvent event;
+        event.summary = row.name.toStdU16String();
+        event.description = (row.kind + QStringLiteral(" · ") + row.content + QStringLiteral(" · ") + row.limit
+                             + QStringLiteral(" · ") + row.status)
+                                .toStdU16String();
+        event.allDay = false;
+        event.start = row.at;
+        event.end = addSeconds(row.at, std::uint32_t(row.durationSeconds));
+        events.push_back(std::move(event));
+    }
+    const ical::CalendarHeader header {u"播放日程", stamp};
+    const std::string text = ical::calendarText(header, events);
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+QString runSheetHtml(const QList<RunSheetRow>& rows, const QString& title)
+{
+    QString html = QStringLiteral("<h3>%1</h3><table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">").arg(title.toHtmlEscaped());
+    html += QStringLiteral("<tr><th>时间</th><th>类型</th><th>名称</th><th>内容</th><th>限制</th><th>状态</th></tr>");
+    for (const RunSheetRow& row : rows) {
+        html += QStringLiteral("<tr>");
+        for (const QString& cell : {row.time, row.kind, row.name, row.content, row.limit, row.status})
+            html += QStringLiteral("<td>") + cell.toHtmlEscaped() + QStringLiteral("</td>");
+        html += QStringLiteral("</tr>");
+    }
+    return html + QStringLiteral("</table>");
+}
+
+} // namespace sonavell

@@ -1,0 +1,44 @@
+#pragma once
+// The rows of the run sheet window and its exports: what will play in the coming days, and
+// what the play log and the notice log say about the past week.
+
+#include "calendar/SystemTime.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <filesystem>
+
+namespace sonavell {
+
+class PlanStore;
+class PreflightMonitor;
+
+struct RunSheetRow {
+    bool upcoming = true;
+    SystemTime at;        // the occurrence's minute, or the log line's time
+    QString time;         // "yyyy-MM-dd HH:mm" (upcoming) or "yyyy-MM-dd HH:mm:ss" (past)
+    QString kind;         // "一次" … "每月"; empty for the past
+    QString name;
+    QString content;
+    QString limit;        // "300 秒", "2 次"; empty for the past
+    QString status;       // "将播放", "节假日：…", "预检警告：…", or the log's category
+    int durationSeconds = 60;
+};
+
+// The occurrences from the minute of `now` to the end of the days-th day.
+QList<RunSheetRow> upcomingRows(const PlanStore& plans, const SystemTime& now, int days,
+                                const PreflightMonitor* preflight);
+// The lines of both logs from the last `days` days before `now`, oldest first.
+QList<RunSheetRow> pastRows(const std::filesystem::path& playLog, const std::filesystem::path& noticeLog,
+                            const SystemTime& now, int days = 7);
+
+// UTF-8 with a byte-order mark, so that spreadsheets read the Chinese; CR LF line ends.
+QByteArray runSheetCsv(const QList<RunSheetRow>& rows);
+// One event per upcoming row, in local ("floating") time.
+QByteArray runSheetCalendar(const QList<RunSheetRow>& rows, const SystemTime& stamp);
+// The sheet as an HTML table, for printing.
+QString runSheetHtml(const QList<RunSheetRow>& rows, const QString& title);
+
+} // namespace sonavell

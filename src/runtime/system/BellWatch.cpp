@@ -1,0 +1,85 @@
+#include "system/BellWatch.h"
+
+#include "calendar/Calendar.h"
+#include "schedule/PlayerState.h"
+#include "system/Settings.h"
+
+#include <algorithm>
+
+namespace sonavell {
+
+BellWatch::Config BellWatch::Config::fromSettings()
+{
+    Config config;
+    bool ok = false;
+    const int lead = settings::configValue(QStringLiteral("checks/lead_minutes"), config.leadMinutes).toInt(&ok);
+    // A lead beyond a day would only cost checks; a value that is not a number keeps the default.
+    if (ok)
+        config.leadMinutes = std::clamp(lead, 0, 24 * 60);
+    config.clockSync = settings::configValue(QStringLiteral("checks/clock_sync"), true).toBool();
+    config.alerts = AlertDispatcher::configFromSettings();
+    return config;
+}
+
+BellWatch::BellWatch(AppContext& app, const std::filesystem::path& settingsFolder, Config config,
+                     PlaybackProbe& probe, BackgroundRunner& runner, ClockSyncSource& clockSync)
+    : m_app(app)
+    , m_stateFile(playerStatePath(settingsFolder))
+    , m_config(config)
+    , m_notices(settingsFolder / "noticeLog.txt", app.clock)
+    , m_alerts(std::make_unique<AlertDispatcher>(config.alerts))
+    , m_preflight(app.plans, app.options, m_notices, probe, runner)
+    , m_clockSync(clockSync, m_notices)
+    , m_missed(app.plans, m_notices)
+{
+    m_preflight.setLeadMinutes(config.leadMinutes);
+    m_notices.addListener([this](const Notice& notice) { m_alerts->send(alertFieldsOf(notice)); });
+    m_app.playLog.setOutcomeListener([this](PlayOutcome outcome, const std::u16string& planName,
+                                            const std::u16string& path, const std::u16string& detail) {
+        if (outcome != PlayOutcome::completed)
+            m_alerts->send(alertFieldsOf(outcome, planName, path, detail, m_app.clock.localTime()));
+    });
+}
+
+BellWatch::~BellWatch()
+{
+    m_app.playLog.setOutcomeListener({});
+}
+
+void BellWatch::start()
+{
+    const SystemTime now = m_app.clock.localTime();
+    std::optional<SystemTime> lastAlive;
+    if (const std::optional<PlayerState> state = readPlayerState(m_stateFile); state && state->lastAlive.wYear != 0)
+        lastAlive = state->lastAlive;
+    m_missed.reportStart(lastAlive, m_app.plans.takeExpiredAtLoad(), now);
+    markAlive(now);
+}
+
+void BellWatch::tick()
+{
+    const SystemTime now = m_app.clock.localTime();
+    m_missed.tick(now);
+    if (m_config.clockSync)
+        m_clockSync.tick(now);
+    m_preflight.tick(now);
+    markAlive(now);
+}
+
+void BellWatch::markAlive(const SystemTime& now)
+{
+    // Once a minute is enough to tell which minutes had a player: the file is not rewritten
+    // every second on a machine that runs for months, perhaps from an SD card.
+    SystemTime minute = now;
+    minute.wSecond = 0;
+    minute.wMilliseconds = 0;
+    if (m_markedMinute && compareTimes(*m_markedMinute, minute) == 0)
+        return;
+    // The rest of the file (the occurrences fired in this minute) is kept as it is.
+    PlayerState state = readPlayerState(m_stateFile).value_or(PlayerState {});
+    state.lastAlive = now;
+    if (writePlayerState(m_stateFile, state) == 0)
+        m_markedMinute = minute;
+}
+
+} // namespace sonavell

@@ -1,0 +1,59 @@
+#pragma once
+// Everything that tells of a bell before it fails or after it was missed, wired for a running
+// player: the notice log, the pre-flight check, the clock check, missed plays at start-up and
+// over clock jumps, the last-alive mark in the state file and the alerts. Both programs own
+// one and call it before each scheduler tick.
+
+#include "alerts/AlertDispatcher.h"
+#include "context/AppContext.h"
+#include "playback/NoticeLog.h"
+#include "schedule/ClockWatch.h"
+#include "schedule/Preflight.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace sonavell {
+
+class BellWatch {
+public:
+    struct Config {
+        int leadMinutes = PreflightMonitor::kDefaultLeadMinutes; // [checks] lead_minutes; 0: off
+        bool clockSync = true;                                   // [checks] clock_sync
+        AlertDispatcher::Config alerts;
+
+        static Config fromSettings();
+    };
+
+    // The notice log and the state file lie in `settingsFolder`. `probe`, `runner` and
+    // `clockSync` must outlive the watch.
+    BellWatch(AppContext& app, const std::filesystem::path& settingsFolder, Config config, PlaybackProbe& probe,
+              BackgroundRunner& runner, ClockSyncSource& clockSync);
+    ~BellWatch();
+
+    NoticeLog& notices() { return m_notices; }
+    AlertDispatcher& alerts() { return *m_alerts; }
+    const PreflightMonitor& preflight() const { return m_preflight; }
+
+    // Once the plans are loaded: the plays missed since the player was last alive and the
+    // one-time plans dropped at load, then the first mark of this run.
+    void start();
+    // Before every scheduler tick.
+    void tick();
+
+private:
+    void markAlive(const SystemTime& now);
+
+    AppContext& m_app;
+    std::filesystem::path m_stateFile;
+    Config m_config;
+    NoticeLog m_notices;
+    std::unique_ptr<AlertDispatcher> m_alerts;
+    PreflightMonitor m_preflight;
+    ClockSyncMonitor m_clockSync;
+    MissedPlayWatch m_missed;
+    std::optional<SystemTime> m_markedMinute;
+};
+
+} // namespace sonavell

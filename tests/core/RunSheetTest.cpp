@@ -1,0 +1,152 @@
+#include "schedule/RunSheet.h"
+
+#include "calendar/Calendar.h"
+#include "schedule/Scheduler.h"
+#include "text/Text.h"
+
+#include "FakeClock.h"
+#include "PlanBuilders.h"
+#include "RecordingQueue.h"
+#include "TempHome.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace sonavell {
+namespace {
+
+using test::at;
+
+struct RunSheetTest : ::testing::Test {
+    test::TempHome home;
+    test::FakeClock clock {at(2024, 3, 4, 8, 0, 0, 20)}; // a Monday
+    PlanStore plans {home.root() / "plans", clock};
+};
+
+TEST_F(RunSheetTest, ListsTheDaysInQueueOrderWithKindsAndHolidays)
+{
+    // 2024-03-04 is a Monday; the sheet runs from 08:00 to the end of Wednesday 03-06.
+    EverydayPlan firedNow = test::dailyPlan("fired now", 8, 0);
+    firedNow.lastFiredAt = at(2024, 3, 4, 8, 0);
+    test::fill(plans, std::vector<OncePlan> {
+        test::oncePlan("once later", at(2024, 3, 5, 8, 0)),
+        test::oncePlan("once now", at(2024, 3, 4, 8, 0)),
+        test::oncePlan("once odd second", at(2024, 3, 4, 9, 0, 30)),
+        test::oncePlan("once disabled", at(2024, 3, 4, 10, 0), true),
+        test::oncePlan("once beyond", at(2024, 3, 7, 0, 0)),
+    });
+    test::fill(plans, std::vector<EverydayPlan> {
+        test::dailyPlan("daily", 8, 0),
+        firedNow,
+        test::limitedTo(test::dailyPlan("daily limited", 7, 0), at(2024, 3, 5), at(2024, 3, 5)),
+        test::disabled(test::dailyPlan("daily off", 8, 0)),
+    });
+    test::fill(plans, std::vector<EveryweekPlan> {test::weeklyPlan("weekly", {1, 3}, 8, 0), test::weeklyPlan("no day", {}, 8, 0)});
+    test::fill(plans, std::vector<EverymonthPlan> {test::monthlyPlan("monthly", 5, 8, 0)});
+    test::fill(plans, std::vector<HolidayRange> {
+        test::holiday("off", at(2024, 3, 5), at(2024, 3, 5), true),
+        test::holiday("sports day", at(2024, 3, 5), at(2024, 3, 6)),
+        test::holiday("second", at(2024, 3, 5), at(2024, 3, 5)),
+    });
+
+    EXPECT_EQ(runSheetText(plans, at(2024, 3, 4, 8, 0, 40), 3),
+              "2024-03-04 08:00\t一次\tonce now\t将播放\n"
+              "2024-03-04 08:00\t每天\tdaily\t将播放\n"
+              "2024-03-04 08:00\t每周\tweekly\t将播放\n"
+              "2024-03-05 07:00\t每天\tdaily limited\t节假日：sports day\n"
+              "2024-03-05 08:00\t一次\tonce later\t将播放\n"
+              "2024-03-05 08:00\t每天\tdaily\t节假日：sports day\n"
+              "2024-03-05 08:00\t每天\tfired now\t节假日：sports day\n"
+              "2024-03-05 08:00\t每月\tmonthly\t节假日：sports day\n"
+              "2024-03-06 08:00\t每天\tdaily\t节假日：sports day\n"
+              "2024-03-06 08:00\t每天\tfired now\t节假日：sports day\n"
+              "2024-03-06 08:00\t每周\tweekly\t节假日：sports day\n");
+    EXPECT_EQ(runSheetText(plans, at(2024, 3, 4, 8, 1), 1), "");
+}
+
+TEST_F(RunSheetTest, MissedPlaysLeaveOutHolidaysAndGoBackAWeekAtMost)
+{
+    test::fill(plans, std::vector<OncePlan> {test::oncePlan("once", at(2024, 3, 4, 7, 55))});
+    test::fill(plans, std::vector<EverydayPlan> {test::dailyPlan("bell", 8, 0)});
+    test::fill(plans, std::vector<HolidayRange> {test::holiday("break", at(2024, 2, 1), at(2024, 2, 20))});
+    auto minutes = [&](const SystemTime& lastAlive, const SystemTime& now) {
+        std::vector<std::string> out;
+        for (const Occurrence& o : missedBetween(plans, lastAlive, now))
+            out.push_back(toUtf8(formatDateTime(o.at)));
+        return out;
+    };
+    EXPECT_THAT(minutes(at(2024, 3, 4, 7, 50, 12), at(2024, 3, 4, 9, 0, 5)),
+                ::testing::ElementsAre("2024-03-04 07:55", "2024-03-04 08:00"));
+    // Alive in the bell's own minute: it was played or is being played.
+    EXPECT_TRUE(minutes(at(2024, 3, 4, 8, 0, 1), at(2024, 3, 4, 9, 0)).empty());
+    EXPECT_THAT(minutes(at(2024, 3, 4, 7, 0), at(2024, 3, 4, 8, 0, 30)), ::testing::ElementsAre("2024-03-04 07:55"));
+    EXPECT_EQ(minutes(at(2024, 1, 1), at(2024, 3, 4, 9, 0)).size(), 8u);
+    EXPECT_EQ(minutes(at(2024, 2, 18), at(2024, 2, 23, 9, 0)).size(), 3u);
+}
+
+// The scheduler replayed minute by minute over a quarter queues exactly what the run sheet
+// of the same schedule says will play: holidays, date ranges, months of 29 to 31 days, the
+// leap day and one-time plans included.
+TEST(RunSheetReplay, TheSchedulerQueuesExactlyTheRunSheetOverAQuarter)
+{
+    test::TempHome home;
+    const SystemTime start = at(2024, 1, 1, 0, 0, 0, 20);
+    const SystemTime end = at(2024, 4, 1, 0, 0);
+    test::FakeClock clock {start};
+    PlanStore plans {home.root() / "plans", clock};
+    test::fill(plans, std::vector<OncePlan> {
+        test::oncePlan("o-newyear", at(2024, 1, 1, 0, 0)),
+        test::oncePlan("o-leap", at(2024, 2, 29, 12, 30)),
+        test::oncePlan("o-holiday", at(2024, 2, 13, 8, 0)),
+        test::oncePlan("o-seconds", at(2024, 1, 5, 8, 0, 15)),
+        test::oncePlan("o-disabled", at(2024, 1, 6, 8, 0), true),
+        test::oncePlan("o-same-minute", at(2024, 2, 29, 12, 30)),
+        test::oncePlan("o-last", at(2024, 3, 31, 23, 59)),
+    });
+    test::fill(plans, std::vector<EverydayPlan> {
+        test::dailyPlan("d-morning", 8, 0),
+        test::dailyPlan("d-midnight", 0, 0),
+        test::dailyPlan("d-late", 23, 59),
+        test::limitedTo(test::dailyPlan("d-february", 12, 30), at(2024, 2, 10), at(2024, 3, 2)),
+        test::disabled(test::dailyPlan("d-off", 9, 0)),
+    });
+    test::fill(plans, std::vector<EveryweekPlan> {
+        test::weeklyPlan("w-mon-fri", {1, 5}, 8, 0),
+        test::weeklyPlan("w-weekend", {0, 6}, 10, 15),
+        test::weeklyPlan("w-none", {}, 8, 0),
+        test::limitedTo(test::weeklyPlan("w-thursday", {4}, 14, 0), at(2024, 1, 15), at(2024, 3, 15)),
+    });
+    test::fill(plans, std::vector<EverymonthPlan> {
+        test::monthlyPlan("m-31", 31, 9, 0),
+        test::monthlyPlan("m-29", 29, 8, 0),
+        test::monthlyPlan("m-30", 30, 23, 59),
+        test::monthlyPlan("m-first", 1, 0, 0),
+    });
+    test::fill(plans, std::vector<HolidayRange> {
+        test::holiday("spring festival", at(2024, 2, 9), at(2024, 2, 17)),
+        test::holiday("disabled", at(2024, 3, 1), at(2024, 3, 31), true),
+        test::holiday("one day", at(2024, 3, 29), at(2024, 3, 29)),
+    });
+
+    std::vector<std::string> projected;
+    for (const Occurrence& o : occurrencesBetween(plans, start, end)) {
+        if (o.plays())
+            projected.push_back(toUtf8(formatDateTime(o.at)) + " " + toUtf8(occurrenceName(plans, o)));
+    }
+
+    test::RecordingQueue queue(&clock);
+    Scheduler scheduler(plans, queue, clock);
+    // Ticks early and late in every minute, as the once-a-second timer would.
+    while (compareTimes(clock.localTime(), end) < 0) {
+        scheduler.tick();
+        clock.advanceSeconds(31);
+        scheduler.tick();
+        clock.advanceSeconds(29);
+    }
+
+    EXPECT_GT(projected.size(), 300u);
+    EXPECT_EQ(queue.log, projected);
+}
+
+} // namespace
+} // namespace sonavell
