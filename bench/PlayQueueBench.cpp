@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -34,17 +36,16 @@ struct TempFolder {
     fs::path path;
 };
 
-// A graph that builds and runs at once and never finishes.
+// Graphs that build at once (their reports wait for deliver()) and never finish.
+class SilentGraphs;
+
 class SilentGraph final : public AudioGraph {
 public:
-    AudioResult build(const std::u16string& path, GraphEventSink*, int, std::uint64_t) override
+    explicit SilentGraph(SilentGraphs& owner) : m_owner(owner) {}
+    void build(const std::u16string& path, GraphEventSink* sink, GraphId graph) override;
+    void buildAlternate(const std::u16string& path, GraphEventSink* sink, GraphId graph) override
     {
-        m_path = path;
-        return {};
-    }
-    AudioResult buildAlternate(const std::u16string& path, GraphEventSink* sink, int message, std::uint64_t instance) override
-    {
-        return build(path, sink, message, instance);
+        build(path, sink, graph);
     }
     AudioResult run() override { return {}; }
     void stop() override {}
@@ -54,19 +55,32 @@ public:
     int lengthMs() override { return 1000; }
     bool isFinished() override { return false; }
     void seekMs(int) override {}
-    AbortEvent takeAbortEvent() override { return {}; }
     std::u16string filePath() const override { return m_path; }
 
 private:
+    SilentGraphs& m_owner;
     std::u16string m_path;
 };
 
 class SilentGraphs final : public AudioGraphFactory {
 public:
-    std::unique_ptr<AudioGraph> createGraph() override { return std::make_unique<SilentGraph>(); }
-    bool findDefaultAudioRenderer() override { return true; }
-    int probeFilterClasses() override { return 1; }
+    std::unique_ptr<AudioGraph> createGraph() override { return std::make_unique<SilentGraph>(*this); }
+    MediaCheck probeFilterClasses() override { return MediaCheck::complete; }
+    void playAlertSound(const std::filesystem::path&) override {}
+
+    void deliver()
+    {
+        for (const auto& [sink, graph] : std::exchange(pending, {}))
+            sink->onGraphReport(graph, AudioResult::success());
+    }
+    std::vector<std::pair<GraphEventSink*, GraphId>> pending;
 };
+
+void SilentGraph::build(const std::u16string& path, GraphEventSink* sink, GraphId graph)
+{
+    m_path = path;
+    m_owner.pending.emplace_back(sink, graph);
+}
 
 fs::path makeFolder(const TempFolder& root, int files)
 {
@@ -88,9 +102,9 @@ void pickFolderFile(benchmark::State& state, bool randomOrder)
     test::FixedRandom random({12345, 678, 9, 31000});
     PlayQueue queue(graphs, log, clock, random, [] { return 0; });
     PlayRequest request;
-    request.isFolder = 1;
+    request.isFolder = true;
     request.contentPath = fromPath(folder);
-    request.randomOrder = randomOrder ? 1 : 0;
+    request.randomOrder = randomOrder;
     for (auto _ : state)
         benchmark::DoNotOptimize(queue.pickFolderFile(request));
     state.SetItemsProcessed(state.iterations());
@@ -120,6 +134,7 @@ void BM_TickPlaying(benchmark::State& state)
         request.limitValue = 1'000'000;
         queue.enqueue(std::move(request));
         queue.tick();
+        graphs.deliver();
     }
     for (auto _ : state)
         queue.tick();

@@ -1,8 +1,9 @@
 // The alert sound: which files it plays, and that it plays them through the configured
-// output to the end.
+// output to the end without anyone waiting.
 
 #include "gstreamer/AlertSound.h"
 
+#include "QueuedEventPoster.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -39,8 +40,21 @@ protected:
     }
     void TearDown() override { unsetenv("SONAVELL_AUDIO_SINK"); }
 
+    // Runs the posted tasks until the alert has ended, at most 10 s.
+    bool waitUntilQuiet()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (m_alert.isPlaying() && std::chrono::steady_clock::now() < deadline)
+            m_poster.drainWithin(std::chrono::milliseconds(20));
+        // The worker releases the pipeline, finishing its file, right after.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return !m_alert.isPlaying();
+    }
+
     test::TempHome m_home;
     std::filesystem::path m_output;
+    test::QueuedEventPoster m_poster;
+    GstAlertSound m_alert {m_poster};
 };
 
 TEST_F(AlertSoundTest, PlaysOnlyFilesBetweenOneByteAndOneMebibyte)
@@ -70,11 +84,16 @@ TEST_F(AlertSoundTest, PlaysOnlyFilesBetweenOneByteAndOneMebibyte)
     EXPECT_FALSE(isPlayableAlertFile({}));
 }
 
-TEST_F(AlertSoundTest, PlaysTheWholeFileThroughTheConfiguredOutput)
+TEST_F(AlertSoundTest, PlaysTheWholeFileThroughTheConfiguredOutputWithoutWaiting)
 {
     const auto chord = m_home.root() / "chord.wav";
     test::writeFile(chord, squareWav(300));
-    EXPECT_TRUE(playAlertFileNow(chord));
+    const auto started = std::chrono::steady_clock::now();
+    m_alert.play(chord);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(100)) << "play waits for nothing";
+    EXPECT_TRUE(m_alert.isPlaying());
+    ASSERT_TRUE(waitUntilQuiet());
+    EXPECT_EQ(m_alert.playedToTheEnd(), 1);
     ASSERT_TRUE(std::filesystem::exists(m_output));
     // The output holds the 300 ms that were played (4,800 bytes of samples and a header).
     EXPECT_GE(std::filesystem::file_size(m_output), 4800u);
@@ -84,37 +103,17 @@ TEST_F(AlertSoundTest, ADamagedFileEndsWithoutSound)
 {
     const auto damaged = m_home.root() / "chord.wav";
     test::writeFile(damaged, std::string(2000, 'x'));
-    EXPECT_FALSE(playAlertFileNow(damaged));
-}
-
-TEST_F(AlertSoundTest, PlayingInTheBackgroundReturnsAtOnce)
-{
-    const auto chord = m_home.root() / "chord.wav";
-    test::writeFile(chord, squareWav(300));
-    setAlertSoundFile(chord);
-    EXPECT_EQ(alertSoundFile(), chord);
-    playAlertSound();
-    // The worker writes the whole sound; wait for it, bounded, so that it has ended before
-    // the test's folder goes.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    auto written = [&] {
-        std::error_code ignored;
-        return std::filesystem::exists(m_output, ignored) && std::filesystem::file_size(m_output, ignored) >= 4844u;
-    };
-    while (!written() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_TRUE(written());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    setAlertSoundFile({});
+    m_alert.play(damaged);
+    ASSERT_TRUE(waitUntilQuiet());
+    EXPECT_EQ(m_alert.playedToTheEnd(), 0);
 }
 
 TEST_F(AlertSoundTest, NothingIsPlayedWithoutAFile)
 {
-    setAlertSoundFile(m_home.root() / "absent.wav");
-    playAlertSound();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    m_alert.play(m_home.root() / "absent.wav");
+    EXPECT_FALSE(m_alert.isPlaying());
+    m_poster.drainWithin(std::chrono::milliseconds(200));
     EXPECT_FALSE(std::filesystem::exists(m_output));
-    setAlertSoundFile({});
 }
 
 } // namespace

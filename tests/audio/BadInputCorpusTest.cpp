@@ -325,7 +325,7 @@ TEST_F(BadInputCorpusTest, EveryRequestEndsInExactlyOneLoggedOutcome)
         ASSERT_EQ(queue.size(), 0) << "requests still queued after " << kBatchBound.count() << " s:" << left;
         EXPECT_TRUE(pane.rows.empty());
     }
-    poster.drainWithin(std::chrono::milliseconds(100)); // late notifications find nothing
+    poster.drainWithin(std::chrono::milliseconds(100)); // late reports find nothing
     EXPECT_EQ(queue.size(), 0);
 
     // Exactly one outcome per request.

@@ -1,6 +1,7 @@
 // The GStreamer audio graph on real MP3 files made at run time, played into sinks whose
 // output the tests can read back: fakesink for timing, wavenc for what was heard.
 
+#include "GraphReports.h"
 #include "QueuedEventPoster.h"
 #include "TempHome.h"
 #include "TestAudioFiles.h"
@@ -27,13 +28,8 @@ using namespace std::chrono_literals;
 using test::Mp3Encoder;
 using test::ToneMp3;
 
-constexpr std::uint64_t kInstance = 0x5eed0001;
-
-class RecordingSink final : public GraphEventSink {
-public:
-    void onGraphNotify(int message, std::uint64_t instance) override { calls.emplace_back(message, instance); }
-    std::vector<std::pair<int, std::uint64_t>> calls;
-};
+using test::BuildWith;
+constexpr GraphId kGraphId = 0x5eed0001;
 
 template <typename Condition>
 bool waitUntil(Condition condition, std::chrono::milliseconds bound)
@@ -76,10 +72,15 @@ protected:
 
     std::u16string file(const std::string& name) const { return fromPath(m_home.root() / name); }
 
+    AudioResult build(AudioGraph& graph, const std::u16string& path, BuildWith with = BuildWith::fixedChain)
+    {
+        return test::buildAndWait(graph, m_poster, m_sink, path, with, kGraphId);
+    }
+
     test::TempHome m_home;
     test::QueuedEventPoster m_poster;
     GstAudioGraphFactory m_factory{m_poster};
-    RecordingSink m_sink;
+    test::RecordingSink m_sink;
 };
 
 // --- every kind of file plays whole through both chains ---
@@ -110,8 +111,7 @@ TEST_P(FileVariantTest, PlaysWholeFileAtItsLength)
     const std::filesystem::path wav = outputToWav();
     auto graph = m_factory.createGraph();
 
-    const AudioResult built = chain == Chain::fixed ? graph->build(path, &m_sink, WM_PLANGRAPHNOTIFY, kInstance)
-                                                    : graph->buildAlternate(path, &m_sink, WM_PLANGRAPHNOTIFY, kInstance);
+    const AudioResult built = build(*graph, path, chain == Chain::fixed ? BuildWith::fixedChain : BuildWith::tolerantChain);
     ASSERT_TRUE(built.ok()) << toUtf8(built.text);
     EXPECT_EQ(graph->filePath(), path);
     const int expectedMs = int(variant.tone.seconds * 1000);
@@ -133,7 +133,7 @@ TEST_P(FileVariantTest, PlaysWholeFileAtItsLength)
     const double end = variant.tone.seconds - 0.1;
     EXPECT_NEAR(played->toneAmplitude(variant.tone.frequencyHz, 0.1, end), 0.5, 0.05);
     EXPECT_NEAR(played->rms(0.1, end), 0.5 / std::sqrt(2.0), 0.04);
-    EXPECT_TRUE(m_sink.calls.empty());
+    EXPECT_TRUE(m_sink.reports.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(, FileVariantTest,
@@ -158,7 +158,7 @@ TEST_P(VolumeTest, ScalesWhatIsHeard)
     const std::u16string path = tone("tone.mp3", {440, 1.0, 44100, 2, Mp3Encoder::lame, true, false});
     const std::filesystem::path wav = outputToWav();
     auto graph = m_factory.createGraph();
-    ASSERT_TRUE(graph->buildEither(path, &m_sink, WM_PLANGRAPHNOTIFY, kInstance).ok());
+    ASSERT_TRUE(build(*graph, path, BuildWith::eitherChain).ok());
     graph->setVolume(c.volume);
     ASSERT_TRUE(graph->run().ok());
     ASSERT_TRUE(waitFinished(*graph));
@@ -198,10 +198,9 @@ TEST(VolumeFactor, IsTenToTheVolumeOver2000WithSilenceAtTheBottom)
 
 class ChainTest : public AudioGraphTest, public ::testing::WithParamInterface<Chain> {
 protected:
-    AudioResult build(AudioGraph& graph, const std::u16string& path, int message, std::uint64_t instance)
+    AudioResult buildChain(AudioGraph& graph, const std::u16string& path)
     {
-        return GetParam() == Chain::fixed ? graph.build(path, &m_sink, message, instance)
-                                          : graph.buildAlternate(path, &m_sink, message, instance);
+        return build(graph, path, GetParam() == Chain::fixed ? BuildWith::fixedChain : BuildWith::tolerantChain);
     }
 };
 
@@ -210,7 +209,7 @@ TEST_P(ChainTest, PositionFollowsTheClockAndSeeksAreClamped)
     setOutput("fakesink sync=true");
     const std::u16string path = tone("tone.mp3", {440, 3.0, 44100, 2, Mp3Encoder::lame, true, false});
     auto graph = m_factory.createGraph();
-    ASSERT_TRUE(build(*graph, path, WM_PREVIEWGRAPHNOTIFY, 0).ok());
+    ASSERT_TRUE(buildChain(*graph, path).ok());
     ASSERT_NEAR(graph->lengthMs(), 3000, 60);
 
     // Seeking works before the graph runs, too.
@@ -241,7 +240,7 @@ TEST_P(ChainTest, PositionFollowsTheClockAndSeeksAreClamped)
     graph->stop();
     graph->teardown();
     EXPECT_FALSE(graph->isFinished());
-    EXPECT_TRUE(m_sink.calls.empty());
+    EXPECT_TRUE(m_sink.reports.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(, ChainTest, ::testing::Values(Chain::fixed, Chain::tolerant),
@@ -267,9 +266,9 @@ TEST_P(BuildFailureTest, FailsBothChainsAndHoldsNothing)
     auto graph = m_factory.createGraph();
 
     for (int round = 0; round < 2; ++round) {
-        const AudioResult first = graph->build(path, &m_sink, WM_PLANGRAPHNOTIFY, kInstance);
+        const AudioResult first = build(*graph, path);
         EXPECT_EQ(first.error, c.expected) << toUtf8(first.text);
-        const AudioResult either = graph->buildEither(path, &m_sink, WM_PLANGRAPHNOTIFY, kInstance);
+        const AudioResult either = build(*graph, path, BuildWith::eitherChain);
         EXPECT_EQ(either.error, c.expected) << toUtf8(either.text);
         EXPECT_EQ(either.text.substr(0, audioErrorText(c.expected).size()), audioErrorText(c.expected));
         EXPECT_NE(toUtf8(either.text).find(c.gstreamerText), std::string::npos) << toUtf8(either.text);
@@ -277,13 +276,12 @@ TEST_P(BuildFailureTest, FailsBothChainsAndHoldsNothing)
         EXPECT_EQ(graph->filePath(), path);
         EXPECT_EQ(graph->run().error, AudioError::notBuilt);
         EXPECT_FALSE(graph->isFinished());
-        EXPECT_FALSE(graph->takeAbortEvent().found);
         graph->teardown(); // does nothing
     }
 
     // The same object builds a good file afterwards.
     const std::u16string good = tone("good.mp3", {440, 1.0, 44100, 2, Mp3Encoder::lame, true, false});
-    ASSERT_TRUE(graph->build(good, &m_sink, WM_PLANGRAPHNOTIFY, kInstance).ok());
+    ASSERT_TRUE(build(*graph, good).ok());
     EXPECT_EQ(graph->filePath(), good);
     ASSERT_TRUE(graph->run().ok());
     EXPECT_TRUE(waitFinished(*graph));
@@ -307,15 +305,13 @@ TEST_F(AudioGraphTest, OutputThatCannotBeMadeIsNoAudioHardware)
     const std::u16string path = tone("tone.mp3", {440, 1.0, 44100, 2, Mp3Encoder::gstreamer, false, false});
     auto graph = m_factory.createGraph();
     setOutput("nosuchsinkelement");
-    EXPECT_EQ(graph->buildEither(path, &m_sink, WM_PLANGRAPHNOTIFY, kInstance).error, AudioError::noAudioHardware);
-    EXPECT_FALSE(m_factory.findDefaultAudioRenderer());
+    EXPECT_EQ(build(*graph, path, BuildWith::eitherChain).error, AudioError::noAudioHardware);
     // An output that fails only when the stream starts.
     setOutput("filesink location=/nonexistent-folder/out.raw");
-    const AudioResult result = graph->buildEither(path, &m_sink, WM_PLANGRAPHNOTIFY, kInstance);
+    const AudioResult result = build(*graph, path, BuildWith::eitherChain);
     EXPECT_EQ(result.error, AudioError::noAudioHardware) << toUtf8(result.text);
     setOutput("fakesink");
-    EXPECT_TRUE(m_factory.findDefaultAudioRenderer());
-    EXPECT_TRUE(graph->buildEither(path, &m_sink, WM_PLANGRAPHNOTIFY, kInstance).ok());
+    EXPECT_TRUE(build(*graph, path, BuildWith::eitherChain).ok());
 }
 
 TEST_F(AudioGraphTest, FifoOrDeviceNamedMp3FailsTheBuildWithoutBlocking)
@@ -324,7 +320,7 @@ TEST_F(AudioGraphTest, FifoOrDeviceNamedMp3FailsTheBuildWithoutBlocking)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const std::u16string& path : {fromPath(fifo), std::u16string(u"/dev/zero")}) {
         auto graph = m_factory.createGraph();
-        EXPECT_EQ(graph->buildEither(path, &m_sink, WM_PLANGRAPHNOTIFY, kInstance).error, AudioError::notDecodable);
+        EXPECT_EQ(build(*graph, path, BuildWith::eitherChain).error, AudioError::notDecodable);
         EXPECT_EQ(graph->filePath(), path);
     }
 }
@@ -333,7 +329,7 @@ TEST_F(AudioGraphTest, ChineseFileNameWithSpacesPlays)
 {
     const std::u16string path = tone("上课铃 第一节.mp3", {440, 1.0, 44100, 2, Mp3Encoder::lame, true, false});
     auto graph = m_factory.createGraph();
-    ASSERT_TRUE(graph->build(path, &m_sink, WM_PLANGRAPHNOTIFY, kInstance).ok());
+    ASSERT_TRUE(build(*graph, path).ok());
     EXPECT_EQ(graph->filePath(), path);
     EXPECT_NEAR(graph->lengthMs(), 1000, 60);
     ASSERT_TRUE(graph->run().ok());
@@ -347,7 +343,7 @@ TEST_F(AudioGraphTest, TruncatedFilePlaysWhatItHasAndFinishes)
     ASSERT_TRUE(test::writeTruncatedCopy(toPath(whole), toPath(half), 0.5));
     const std::filesystem::path wav = outputToWav();
     auto graph = m_factory.createGraph();
-    ASSERT_TRUE(graph->buildEither(half, &m_sink, WM_PLANGRAPHNOTIFY, kInstance).ok());
+    ASSERT_TRUE(build(*graph, half, BuildWith::eitherChain).ok());
     ASSERT_TRUE(graph->run().ok());
     ASSERT_TRUE(waitFinished(*graph));
     graph->teardown();
@@ -359,7 +355,7 @@ TEST_F(AudioGraphTest, TruncatedFilePlaysWhatItHasAndFinishes)
 }
 
 // A second ID3v2 tag in front of the first: the fixed chain would stop after 17 ms, so it
-// refuses the file and buildEither plays it whole through the tolerant chain.
+// refuses the file and the tolerant chain plays it whole.
 TEST_F(AudioGraphTest, RepeatedTagFallsBackToTheTolerantChainAndPlaysWhole)
 {
     const std::u16string once = tone("once.mp3", {880, 2.0, 44100, 2, Mp3Encoder::lame, true, false});
@@ -367,8 +363,8 @@ TEST_F(AudioGraphTest, RepeatedTagFallsBackToTheTolerantChainAndPlaysWhole)
     ASSERT_TRUE(test::writeWithRepeatedId3v2Tag(toPath(once), toPath(twice)));
     const std::filesystem::path wav = outputToWav();
     auto graph = m_factory.createGraph();
-    EXPECT_EQ(graph->build(twice, &m_sink, WM_PLANGRAPHNOTIFY, kInstance).error, AudioError::notDecodable);
-    const AudioResult either = graph->buildEither(twice, &m_sink, WM_PLANGRAPHNOTIFY, kInstance);
+    EXPECT_EQ(build(*graph, twice).error, AudioError::notDecodable);
+    const AudioResult either = build(*graph, twice, BuildWith::eitherChain);
     ASSERT_TRUE(either.ok()) << toUtf8(either.text);
     EXPECT_NEAR(graph->lengthMs(), 2000, 60);
     ASSERT_TRUE(graph->run().ok());
@@ -380,55 +376,86 @@ TEST_F(AudioGraphTest, RepeatedTagFallsBackToTheTolerantChainAndPlaysWhole)
     EXPECT_NEAR(played->seconds(), 2.0, 0.06);
 }
 
-// --- streaming errors reach the sink with the graph's identity, and never after teardown ---
+// --- streaming errors reach the sink with the graph's id, and never after teardown ---
 
-TEST_F(AudioGraphTest, StreamingErrorReachesTheSinkWithTheInstanceOnce)
+TEST_F(AudioGraphTest, StreamingErrorReachesTheSinkWithTheIdOnce)
 {
     const std::u16string path = tone("tone.mp3", {440, 2.0, 44100, 2, Mp3Encoder::lame, true, false});
     setOutput("filesink location=/dev/full");
     auto graph = m_factory.createGraph();
-    ASSERT_TRUE(graph->build(path, &m_sink, WM_PLANGRAPHNOTIFY, kInstance).ok());
-    EXPECT_FALSE(graph->takeAbortEvent().found);
+    ASSERT_TRUE(build(*graph, path).ok());
     ASSERT_TRUE(graph->run().ok());
 
-    ASSERT_TRUE(m_poster.waitForTask(5s)) << "no notification";
+    const auto report = test::waitForReport(m_poster, m_sink, 5s);
+    ASSERT_TRUE(report) << "no report";
     std::this_thread::sleep_for(100ms); // any further errors of the same failure
     m_poster.drain();
-    ASSERT_EQ(m_sink.calls.size(), 1u);
-    EXPECT_EQ(m_sink.calls[0], std::make_pair(WM_PLANGRAPHNOTIFY, kInstance));
-
-    const AbortEvent abort = graph->takeAbortEvent();
-    EXPECT_TRUE(abort.found);
-    EXPECT_EQ(abort.error.error, AudioError::streamError);
-    EXPECT_EQ(abort.error.text.substr(0, audioErrorText(AudioError::streamError).size()),
+    EXPECT_TRUE(m_sink.reports.empty()) << "reported once";
+    EXPECT_EQ(report->graph, kGraphId);
+    const AudioResult& error = report->result;
+    EXPECT_EQ(error.error, AudioError::streamError);
+    EXPECT_EQ(error.text.substr(0, audioErrorText(AudioError::streamError).size()),
               audioErrorText(AudioError::streamError));
-    EXPECT_GT(abort.error.text.size(), audioErrorText(AudioError::streamError).size()) << "GStreamer's message";
-    EXPECT_LE(abort.error.text.size(), 255u);
-    EXPECT_FALSE(graph->takeAbortEvent().found) << "taken once";
+    EXPECT_GT(error.text.size(), audioErrorText(AudioError::streamError).size()) << "GStreamer's message";
+    EXPECT_LE(error.text.size(), 255u);
     graph->stop();
     graph->teardown();
 }
 
-TEST_F(AudioGraphTest, NoNotificationReachesTheSinkAfterTeardown)
+TEST_F(AudioGraphTest, NoReportReachesTheSinkAfterTeardown)
 {
     const std::u16string path = tone("tone.mp3", {440, 2.0, 44100, 2, Mp3Encoder::lame, true, false});
     setOutput("filesink location=/dev/full");
     auto graph = m_factory.createGraph();
-    ASSERT_TRUE(graph->build(path, &m_sink, WM_PLANGRAPHNOTIFY, kInstance).ok());
+    ASSERT_TRUE(build(*graph, path).ok());
     ASSERT_TRUE(graph->run().ok());
     ASSERT_TRUE(m_poster.waitForTask(5s)) << "the error was posted";
     graph->stop();
     graph->teardown();
     graph.reset(); // the posted task outlives the graph object
     m_poster.drain();
-    EXPECT_TRUE(m_sink.calls.empty());
+    EXPECT_TRUE(m_sink.reports.empty());
+
+    // A build torn down before it reports never reports either, nor does one replaced.
+    setOutput("fakesink");
+    graph = m_factory.createGraph();
+    graph->build(path, &m_sink, kGraphId);
+    graph->teardown();
+    graph->build(path, &m_sink, kGraphId + 1);
+    graph->build(path, &m_sink, kGraphId + 2);
+    const auto last = test::waitForReport(m_poster, m_sink);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->graph, kGraphId + 2);
+    EXPECT_TRUE(last->result.ok());
+    std::this_thread::sleep_for(100ms);
+    m_poster.drain();
+    EXPECT_TRUE(m_sink.reports.empty());
+}
+
+// A build that never prerolls (here a sink that is never given a buffer) is reported as
+// timed out at its bound, and the build call itself returns at once.
+TEST_F(AudioGraphTest, ABuildThatDoesNotPrerollReportsATimeout)
+{
+    const std::u16string path = tone("tone.mp3", {440, 1.0, 44100, 2, Mp3Encoder::lame, true, false});
+    setOutput("valve drop=true ! fakesink");
+    GstAudioGraph graph(m_poster);
+    graph.setPrerollBound(300ms);
+    const auto started = std::chrono::steady_clock::now();
+    graph.build(path, &m_sink, kGraphId);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 100ms) << "the build waits for nothing";
+    const auto report = test::waitForReport(m_poster, m_sink, 5s);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->result.error, AudioError::timeout);
+    EXPECT_EQ(report->result.text, audioErrorText(AudioError::timeout));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms);
+    EXPECT_EQ(graph.run().error, AudioError::notBuilt);
 }
 
 // --- start-up check of the element factories ---
 
 struct ProbeCase {
     const char* missing;
-    int expected;
+    MediaCheck expected;
 };
 
 class ProbeTest : public ::testing::TestWithParam<ProbeCase> {};
@@ -442,17 +469,20 @@ TEST_P(ProbeTest, FirstMissingElementDecides)
 }
 
 INSTANTIATE_TEST_SUITE_P(, ProbeTest,
-                         ::testing::Values(ProbeCase{"none", 1}, ProbeCase{"mpg123audiodec", -1},
-                                           ProbeCase{"decodebin", -1}, ProbeCase{"mpegaudioparse", 0},
-                                           ProbeCase{"filesrc", 0}, ProbeCase{"id3demux", 0},
-                                           ProbeCase{"volume", 0}),
+                         ::testing::Values(ProbeCase{"none", MediaCheck::complete},
+                                           ProbeCase{"mpg123audiodec", MediaCheck::programPartMissing},
+                                           ProbeCase{"decodebin", MediaCheck::programPartMissing},
+                                           ProbeCase{"mpegaudioparse", MediaCheck::frameworkPartMissing},
+                                           ProbeCase{"filesrc", MediaCheck::frameworkPartMissing},
+                                           ProbeCase{"id3demux", MediaCheck::frameworkPartMissing},
+                                           ProbeCase{"volume", MediaCheck::frameworkPartMissing}),
                          [](const auto& info) { return std::string(info.param.missing); });
 
 TEST(Probe, InstalledGstreamerHasEverything)
 {
     test::QueuedEventPoster poster;
     GstAudioGraphFactory factory(poster);
-    EXPECT_EQ(factory.probeFilterClasses(), 1);
+    EXPECT_EQ(factory.probeFilterClasses(), MediaCheck::complete);
 }
 
 } // namespace

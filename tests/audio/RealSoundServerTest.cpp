@@ -1,19 +1,26 @@
 // The default-device path end to end: a real sound server that the test starts itself, the
 // graph finding its default sink without any setting, and a recording of what it played.
 
+#include "FixedRandom.h"
+#include "GraphReports.h"
 #include "QueuedEventPoster.h"
 #include "TempHome.h"
 #include "TestAudioFiles.h"
 #include "TestSoundServer.h"
 
+#include "RecordingViews.h"
+
+#include "playback/PlayLog.h"
+#include "playback/PlayQueue.h"
 #include "text/Text.h"
-#include "gstreamer/AlertSound.h"
 #include "gstreamer/GstAudioGraphFactory.h"
 
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -63,11 +70,6 @@ std::vector<Heard> tonesHeard(const test::PcmAudio& audio, const std::vector<int
     return tones;
 }
 
-class NullSink final : public GraphEventSink {
-public:
-    void onGraphNotify(int, std::uint64_t) override { ++calls; }
-    int calls = 0;
-};
 
 TEST(RealSoundServer, TonesPlayOneAfterAnotherOnTheDefaultDevice)
 {
@@ -89,11 +91,10 @@ TEST(RealSoundServer, TonesPlayOneAfterAnotherOnTheDefaultDevice)
 
     test::QueuedEventPoster poster;
     GstAudioGraphFactory factory(poster);
-    EXPECT_TRUE(factory.findDefaultAudioRenderer());
-    NullSink sink;
+    test::RecordingSink sink;
     for (std::size_t i = 0; i < files.size(); ++i) {
         auto graph = factory.createGraph();
-        const AudioResult built = graph->buildEither(files[i], &sink, WM_PLANGRAPHNOTIFY, i + 1);
+        const AudioResult built = test::buildAndWait(*graph, poster, sink, files[i], test::BuildWith::eitherChain, i + 1);
         ASSERT_TRUE(built.ok()) << toUtf8(built.text);
         EXPECT_NEAR(graph->lengthMs(), 1000, 60);
         graph->setVolume(kFullVolume);
@@ -114,7 +115,7 @@ TEST(RealSoundServer, TonesPlayOneAfterAnotherOnTheDefaultDevice)
     server.stopRecording();
     server.stop();
     poster.drain();
-    EXPECT_EQ(sink.calls, 0);
+    EXPECT_TRUE(sink.reports.empty()) << "no streaming error";
 
     const auto heard = test::readWav16(recording);
     ASSERT_TRUE(heard) << "no recording";
@@ -144,10 +145,12 @@ TEST(RealSoundServer, WithOnlyThePluginsInUseEveryGraphStillPlays)
     ASSERT_TRUE(test::writeWithRepeatedId3v2Tag(plain, stacked));
     ASSERT_EQ(test::runProgram({"sox", "-n", "-r", "22050", "-c", "1", chord.string(), "synth", "0.3", "sine", "660"}), 0);
 
-    auto playsToTheEnd = [](GstAudioGraphFactory& factory, const std::filesystem::path& file) {
+    auto playsToTheEnd = [](GstAudioGraphFactory& factory, test::QueuedEventPoster& poster,
+                            const std::filesystem::path& file) {
         auto graph = factory.createGraph();
-        NullSink sink;
-        bool finished = graph->buildEither(fromPath(file), &sink, WM_PLANGRAPHNOTIFY, 1).ok() && graph->run().ok();
+        test::RecordingSink sink;
+        bool finished = test::buildAndWait(*graph, poster, sink, fromPath(file), test::BuildWith::eitherChain).ok()
+            && graph->run().ok();
         const auto deadline = std::chrono::steady_clock::now() + 5s;
         while (finished && !graph->isFinished() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(10ms);
@@ -175,14 +178,18 @@ TEST(RealSoundServer, WithOnlyThePluginsInUseEveryGraphStillPlays)
                 gst_object_unref(kept);
             test::QueuedEventPoster poster;
             GstAudioGraphFactory factory(poster);
-            const int missing = factory.probeFilterClasses();
-            const bool plainPlays = playsToTheEnd(factory, plain);
-            const bool stackedPlays = playsToTheEnd(factory, stacked);
-            const bool alertPlays = playAlertFileNow(chord);
-            std::fprintf(stderr, "pruned %d, check %d, plain %d, stacked %d, alert %d\n", pruned, missing, plainPlays,
+            const bool complete = factory.probeFilterClasses() == MediaCheck::complete;
+            const bool plainPlays = playsToTheEnd(factory, poster, plain);
+            const bool stackedPlays = playsToTheEnd(factory, poster, stacked);
+            factory.playAlertSound(chord);
+            const auto deadline = std::chrono::steady_clock::now() + 5s;
+            while (factory.alertSound().isPlaying() && std::chrono::steady_clock::now() < deadline)
+                poster.drainWithin(20ms);
+            const bool alertPlays = factory.alertSound().playedToTheEnd() == 1;
+            std::fprintf(stderr, "pruned %d, check %d, plain %d, stacked %d, alert %d\n", pruned, complete, plainPlays,
                          stackedPlays, alertPlays);
             server.stop();
-            std::_Exit(pruned && missing == 1 && plainPlays && stackedPlays && alertPlays ? 0 : 1);
+            std::_Exit(pruned && complete && plainPlays && stackedPlays && alertPlays ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "pruned 1, check 1, plain 1, stacked 1, alert 1");
 }
@@ -202,24 +209,219 @@ TEST(RealSoundServer, ServerGoingAwayWhilePlayingIsAStreamError)
     test::QueuedEventPoster poster;
     GstAudioGraphFactory factory(poster);
     auto graph = factory.createGraph();
-    NullSink sink;
-    ASSERT_TRUE(graph->buildEither(fromPath(file), &sink, WM_PLANGRAPHNOTIFY, 42).ok());
+    test::RecordingSink sink;
+    ASSERT_TRUE(test::buildAndWait(*graph, poster, sink, fromPath(file), test::BuildWith::eitherChain, 42).ok());
     ASSERT_TRUE(graph->run().ok());
     const auto deadline = std::chrono::steady_clock::now() + 3s;
     while (graph->positionMs() < 300 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(10ms);
     server.stop();
 
-    ASSERT_TRUE(poster.waitForTask(5s)) << "no notification after the server ended";
+    const auto report = test::waitForReport(poster, sink, 5s);
+    ASSERT_TRUE(report) << "no report after the server ended";
+    std::this_thread::sleep_for(100ms);
     poster.drain();
-    EXPECT_EQ(sink.calls, 1);
-    const AbortEvent abort = graph->takeAbortEvent();
-    EXPECT_TRUE(abort.found);
-    EXPECT_EQ(abort.error.error, AudioError::streamError);
-    std::printf("%s\n", toUtf8(abort.error.text).c_str());
+    EXPECT_TRUE(sink.reports.empty()) << "reported once";
+    EXPECT_EQ(report->graph, 42u);
+    EXPECT_EQ(report->result.error, AudioError::streamError);
+    std::printf("%s\n", toUtf8(report->result.text).c_str());
     EXPECT_FALSE(graph->isFinished());
     graph->stop();
     graph->teardown();
+}
+
+// A graph prepared ahead waits for seconds, as the next minute's bell does; when it runs it
+// must sound at once, not as late as it waited (which a stream opened at the build does).
+// Heard against a graph run right after its build, a second before it.
+TEST(RealSoundServer, AGraphThatWaitedPrerolledSoundsAtOnceWhenRun)
+{
+    test::TempHome home;
+    unsetenv("SONAVELL_AUDIO_SINK");
+    const std::filesystem::path marker = home.root() / "marker.mp3";
+    const std::filesystem::path bell = home.root() / "bell.mp3";
+    ASSERT_TRUE(test::writeToneMp3(marker, {440, 0.4, 44100, 2, test::Mp3Encoder::lame, true, false}));
+    ASSERT_TRUE(test::writeToneMp3(bell, {880, 0.6, 44100, 2, test::Mp3Encoder::lame, true, false}));
+    test::TestSoundServer server(home.root() / "server");
+    std::string why;
+    ASSERT_TRUE(server.start(why)) << why;
+    const std::filesystem::path recording = home.root() / "heard.wav";
+    ASSERT_TRUE(server.startRecording(recording, why)) << why;
+
+    test::QueuedEventPoster poster;
+    GstAudioGraphFactory factory(poster);
+    test::RecordingSink sink;
+    auto prepared = factory.createGraph();
+    prepared->setOpensDeviceAtRun(true);
+    ASSERT_TRUE(test::buildAndWait(*prepared, poster, sink, fromPath(bell), test::BuildWith::fixedChain, 1).ok());
+    std::this_thread::sleep_for(1s); // waiting for its minute, and the volume changes meanwhile
+    prepared->setVolume(-600);
+    std::this_thread::sleep_for(1s);
+    auto first = factory.createGraph();
+    ASSERT_TRUE(test::buildAndWait(*first, poster, sink, fromPath(marker), test::BuildWith::fixedChain, 2).ok());
+    ASSERT_TRUE(first->run().ok());
+    const auto markerRan = std::chrono::steady_clock::now();
+    std::this_thread::sleep_until(markerRan + 1s);
+    ASSERT_TRUE(prepared->run().ok());
+    const auto bellRan = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(1500ms);
+    server.stopRecording();
+    for (auto* graph : {first.get(), prepared.get()}) {
+        graph->stop();
+        graph->teardown();
+    }
+    server.stop();
+
+    const auto heard = test::readWav16(recording);
+    ASSERT_TRUE(heard) << "no recording";
+    const std::vector<Heard> tones = tonesHeard(*heard, {440, 880});
+    for (const Heard& tone : tones)
+        std::printf("heard %d Hz from %.3f s to %.3f s\n", tone.frequencyHz, tone.fromSeconds, tone.toSeconds);
+    ASSERT_EQ(tones.size(), 2u);
+    ASSERT_EQ(tones[0].frequencyHz, 440);
+    ASSERT_EQ(tones[1].frequencyHz, 880);
+    const double ranApart = std::chrono::duration<double>(bellRan - markerRan).count();
+    const double heardApart = tones[1].fromSeconds - tones[0].fromSeconds;
+    std::printf("run %.3f s apart, heard %.3f s apart\n", ranApart, heardApart);
+    EXPECT_NEAR(heardApart, ranApart, 0.06) << "the prepared graph sounded late";
+    EXPECT_NEAR(tones[1].toSeconds - tones[1].fromSeconds, 0.6, 0.08) << "and whole";
+    const double middle = (tones[1].fromSeconds + tones[1].toSeconds) / 2;
+    EXPECT_NEAR(heard->toneAmplitude(880, middle - 0.1, middle + 0.1), 0.5 * 0.501187, 0.03) << "at the new volume";
+}
+
+// The play queue on real graphs, driven as the program's event loop drives it, while the
+// sound server is stopped, answers again, dies under a playing request and comes back.
+class ServerOutageTest : public ::testing::Test {
+protected:
+    ServerOutageTest()
+    {
+        unsetenv("SONAVELL_AUDIO_SINK");
+        log.setView(&logPane);
+        factory.setPrerollBound(1500ms);
+    }
+
+    // A request for the file, limited to one play.
+    PlayRequest request(const std::u16string& name, const std::filesystem::path& file)
+    {
+        PlayRequest r;
+        r.planName = name;
+        r.contentPath = fromPath(file);
+        r.limitByCount = true;
+        r.limitValue = 1;
+        return r;
+    }
+
+    // Runs the loop: posted tasks as they come, the tick every 100 ms, until `done` or the
+    // bound. Notes the longest single step (a tick or a batch of tasks) and the ticks run.
+    bool runUntil(const std::function<bool()>& done, std::chrono::seconds bound)
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + bound;
+        auto nextTick = Clock::now();
+        while (!done()) {
+            if (Clock::now() > deadline)
+                return false;
+            poster.waitForTask(10ms);
+            auto began = Clock::now();
+            poster.drain();
+            longestStep = std::max(longestStep, Clock::now() - began);
+            if (Clock::now() >= nextTick) {
+                began = Clock::now();
+                queue.tick();
+                ++ticks;
+                longestStep = std::max(longestStep, Clock::now() - began);
+                nextTick = began + 100ms;
+            }
+        }
+        return true;
+    }
+
+    // The log rows of the request, as "category: detail".
+    std::vector<std::string> outcomesOf(const std::u16string& name) const
+    {
+        std::vector<std::string> outcomes;
+        for (const test::LogRow& row : logPane.appended) {
+            if (row.message.find(u"名称：" + name + u" ") == 0)
+                outcomes.push_back(toUtf8(row.category) + ": " + toUtf8(row.message));
+        }
+        return outcomes;
+    }
+
+    bool logged(const std::u16string& name) const { return !outcomesOf(name).empty(); }
+
+    test::TempHome home;
+    test::QueuedEventPoster poster;
+    GstAudioGraphFactory factory {poster};
+    SystemClock clock;
+    test::RecordingLogView logPane;
+    PlayLog log {home.configHome() / "Sonavell" / "playLog.txt", clock};
+    test::FixedRandom random;
+    PlayQueue queue {factory, log, clock, random, [] { return -2000; }};
+    std::chrono::steady_clock::duration longestStep {};
+    int ticks = 0;
+};
+
+TEST_F(ServerOutageTest, NothingWaitsForAStoppedOrDeadServerAndPlaybackComesBackByItself)
+{
+    const std::filesystem::path bell = home.root() / "bell.mp3";
+    const std::filesystem::path longBell = home.root() / "long.mp3";
+    ASSERT_TRUE(test::writeToneMp3(bell, {440, 1.0, 44100, 2, test::Mp3Encoder::lame, true, false}));
+    ASSERT_TRUE(test::writeToneMp3(longBell, {660, 10.0, 44100, 2, test::Mp3Encoder::lame, true, false}));
+    auto server = std::make_unique<test::TestSoundServer>(home.root() / "server");
+    std::string why;
+    ASSERT_TRUE(server->start(why)) << why;
+
+    queue.enqueue(request(u"before", bell));
+    ASSERT_TRUE(runUntil([&] { return logged(u"before"); }, 20s));
+    EXPECT_EQ(outcomesOf(u"before").at(0).rfind("成功完成", 0), 0u) << outcomesOf(u"before").at(0);
+
+    // Stopped: every request due meanwhile ends once, as a timed-out build, and the loop
+    // goes on ticking all along.
+    server->suspend();
+    longestStep = {};
+    ticks = 0;
+    queue.enqueue(request(u"hung1", bell));
+    queue.enqueue(request(u"hung2", bell));
+    const auto stoppedAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(runUntil([&] { return logged(u"hung1") && logged(u"hung2"); }, 30s));
+    const auto stoppedFor = std::chrono::steady_clock::now() - stoppedAt;
+    const std::string timeoutText = toUtf8(audioErrorText(AudioError::timeout));
+    for (const std::u16string name : {u"hung1", u"hung2"}) {
+        const std::vector<std::string> outcomes = outcomesOf(name);
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0].rfind("播放失败", 0), 0u) << outcomes[0];
+        EXPECT_NE(outcomes[0].find(timeoutText), std::string::npos) << outcomes[0];
+    }
+    const auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    std::printf("server stopped %lld ms: %d ticks, longest step of the loop %lld ms\n",
+                static_cast<long long>(ms(stoppedFor)), ticks, static_cast<long long>(ms(longestStep)));
+    EXPECT_LT(longestStep, 1s) << "the loop waited for the stopped server";
+    EXPECT_GE(ticks, int(ms(stoppedFor) / 100 / 2)) << "the ticks went on";
+
+    // Answering again: the next bell plays, with no restart of anything.
+    server->resume();
+    queue.enqueue(request(u"resumed", bell));
+    ASSERT_TRUE(runUntil([&] { return logged(u"resumed"); }, 20s));
+    EXPECT_EQ(outcomesOf(u"resumed").at(0).rfind("成功完成", 0), 0u) << outcomesOf(u"resumed").at(0);
+
+    // Dead while a request plays: it ends once, within seconds.
+    queue.enqueue(request(u"killed", longBell));
+    ASSERT_TRUE(runUntil([&] { return queue.size() == 1 && queue.at(0).playing && queue.at(0).graph->positionMs() > 300; }, 20s));
+    server->kill();
+    const auto killedAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(runUntil([&] { return logged(u"killed"); }, 10s));
+    std::printf("a playing request ended %lld ms after the server died\n",
+                static_cast<long long>(ms(std::chrono::steady_clock::now() - killedAt)));
+    ASSERT_EQ(outcomesOf(u"killed").size(), 1u);
+    EXPECT_EQ(outcomesOf(u"killed")[0].rfind("播放异常", 0), 0u) << outcomesOf(u"killed")[0];
+
+    // Back: the next bell plays.
+    server = std::make_unique<test::TestSoundServer>(home.root() / "server-again");
+    ASSERT_TRUE(server->start(why)) << why;
+    queue.enqueue(request(u"back", bell));
+    ASSERT_TRUE(runUntil([&] { return logged(u"back"); }, 20s));
+    EXPECT_EQ(outcomesOf(u"back").at(0).rfind("成功完成", 0), 0u) << outcomesOf(u"back").at(0);
+    EXPECT_EQ(queue.size(), 0);
+    server->stop();
 }
 
 TEST(RealSoundServer, NoServerAndNoSettingIsNoAudioHardware)
@@ -248,10 +450,9 @@ TEST(RealSoundServer, NoServerAndNoSettingIsNoAudioHardware)
             GTEST_SKIP() << "ALSA's default device opens on this machine; no-audio-hardware cannot be forced";
     }
 
-    EXPECT_FALSE(factory.findDefaultAudioRenderer());
     auto graph = factory.createGraph();
-    NullSink sink;
-    const AudioResult result = graph->buildEither(fromPath(file), &sink, WM_PLANGRAPHNOTIFY, 1);
+    test::RecordingSink sink;
+    const AudioResult result = test::buildAndWait(*graph, poster, sink, fromPath(file), test::BuildWith::eitherChain);
     EXPECT_EQ(result.error, AudioError::noAudioHardware);
     EXPECT_EQ(result.text, audioErrorText(AudioError::noAudioHardware));
     EXPECT_EQ(graph->filePath(), fromPath(file));

@@ -12,7 +12,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include <sys/stat.h>
@@ -33,11 +35,11 @@ PlayRequest makeRequest(const std::u16string& name, const fs::path& path, bool i
 {
     PlayRequest r;
     r.planName = name;
-    r.isFolder = isFolder ? 1 : 0;
+    r.isFolder = isFolder;
     r.contentPath = fromPath(path);
-    r.limitByCount = limit == Limit::Plays ? 1 : 0;
+    r.limitByCount = limit == Limit::Plays;
     r.limitValue = value;
-    r.randomOrder = randomOrder ? 1 : 0;
+    r.randomOrder = randomOrder;
     return r;
 }
 
@@ -58,11 +60,12 @@ protected:
         return path;
     }
 
-    // One second passes, then the playback tick.
+    // One second passes, then the playback tick; the builds it began report before the next.
     void tick()
     {
         clock.advanceSeconds(1);
         queue->tick();
+        graphs.deliverReports();
     }
 
     // Ticks until the queue is empty, each file finishing right after it starts.
@@ -228,16 +231,9 @@ TEST_F(PlayQueueTest, StreamErrorEndsACountedRequestWithoutCountingIt)
     tick(); // second play begins
     test::FakeAudioGraph* graph = graphs.liveGraph("bad.mp3");
     ASSERT_NE(graph, nullptr);
-    EXPECT_EQ(graph->message(), WM_PLANGRAPHNOTIFY);
 
-    // Events other than an abort change nothing.
-    graph->queueEvent(std::nullopt);
-    graph->notify();
-    EXPECT_EQ(queue->size(), 1);
-
-    graph->queueEvent(std::nullopt);
-    graph->queueEvent(audioFailure(AudioError::streamError, u"坏数据"));
-    graph->notify();
+    graph->reportError(audioFailure(AudioError::streamError, u"坏数据"));
+    graphs.deliverReports();
 
     EXPECT_EQ(queue->size(), 0);
     EXPECT_THAT(logMessages(), ElementsAre("名称：n ◆ 播放异常 ◆ " + file.string() + " ◆ 播放过程中发生错误。 (坏数据)"));
@@ -303,16 +299,16 @@ TEST_F(PlayQueueTest, RequestsFiredTogetherStartOneTickApartAndPlaySideBySide)
     EXPECT_TRUE(pane.rows[1].randomOrder);
 
     tick();
-    EXPECT_EQ(queue->at(0).playing, 1);
-    EXPECT_EQ(queue->at(1).playing, 0);
+    EXPECT_TRUE(queue->at(0).playing);
+    EXPECT_FALSE(queue->at(1).playing);
     EXPECT_EQ(utf8(pane.rows[1].progress), "正在初始化…");
     tick();
-    EXPECT_EQ(queue->at(1).playing, 1);
+    EXPECT_TRUE(queue->at(1).playing);
     EXPECT_EQ(secondsBetween(queue->at(1).startTime, queue->at(0).startTime), 1);
     EXPECT_EQ(graphs.liveGraphs().size(), 2u);
     EXPECT_TRUE(graphs.liveGraph("a.mp3")->running());
     EXPECT_TRUE(graphs.liveGraph("b.mp3")->running());
-    EXPECT_NE(graphs.liveGraph("a.mp3")->instance(), graphs.liveGraph("b.mp3")->instance());
+    EXPECT_NE(graphs.liveGraph("a.mp3")->id(), graphs.liveGraph("b.mp3")->id());
 }
 
 TEST_F(PlayQueueTest, MissingContentEndsWithTheConfiguredPath)
@@ -404,25 +400,247 @@ TEST_F(PlayQueueTest, ClockSetBackMakesTheRequestPlayLonger)
     EXPECT_EQ(utf8(logPane.rows.at(0).time), "2024-03-04 08:00:12");
 }
 
-TEST_F(PlayQueueTest, LateNotificationForATornDownGraphDoesNothing)
+TEST_F(PlayQueueTest, ReportsOfReleasedGraphsAreDropped)
 {
     const fs::path file = song("a.mp3");
+    test::FakeGraphScript held;
+    held.holdReport = true;
+    graphs.script("held.mp3", held);
     queue->enqueue(makeRequest(u"old", file, false, Limit::Plays, 1));
     tick();
-    const std::uint64_t oldInstance = graphs.liveGraph("a.mp3")->instance();
+    const GraphId oldId = graphs.liveGraph("a.mp3")->id();
     queue->stopAt(0);
     queue->enqueue(makeRequest(u"new", file, false, Limit::Plays, 1));
+    queue->enqueue(makeRequest(u"building", song("held.mp3"), false, Limit::Plays, 1));
     tick();
-    test::FakeAudioGraph* current = graphs.liveGraph("a.mp3");
-    current->queueEvent(audioFailure(AudioError::streamError));
+    tick();
+    test::FakeAudioGraph* building = graphs.liveGraph("held.mp3");
+    ASSERT_NE(building, nullptr);
+    const GraphId buildingId = building->id();
+    queue->stopAt(1); // stopped while its build is under way
+    ASSERT_EQ(logPane.rows.size(), 2u);
 
-    queue->onGraphNotify(WM_PLANGRAPHNOTIFY, oldInstance);
-    queue->onGraphNotify(WM_PREVIEWGRAPHNOTIFY, current->instance());
-    queue->onGraphNotify(WM_PLANGRAPHNOTIFY, 0);
+    queue->onGraphReport(oldId, audioFailure(AudioError::streamError));
+    queue->onGraphReport(buildingId, AudioResult::success());
+    queue->onGraphReport(0, audioFailure(AudioError::streamError));
 
     EXPECT_EQ(queue->size(), 1);
-    EXPECT_EQ(logPane.rows.size(), 1u);
-    EXPECT_THAT(graphs.filesOf("takeAbortEvent"), ElementsAre());
+    EXPECT_TRUE(queue->at(0).playing);
+    EXPECT_EQ(logPane.rows.size(), 2u);
+    EXPECT_THAT(graphs.filesOf("run"), ElementsAre("a.mp3", "a.mp3")) << "the stopped build never runs";
+    expectGraphsReleasedCleanly();
+}
+
+TEST_F(PlayQueueTest, BuildsNeverHoldUpTheQueue)
+{
+    test::FakeGraphScript slow;
+    slow.holdReport = true;
+    graphs.script("slow.mp3", slow);
+    const fs::path slowFile = song("slow.mp3");
+    queue->enqueue(makeRequest(u"slow", slowFile, false, Limit::Seconds, 10));
+    queue->enqueue(makeRequest(u"next", song("next.mp3"), false, Limit::Seconds, 10));
+    tick(); // 08:00:01: the slow build begins and does not answer
+    EXPECT_FALSE(queue->at(0).playing);
+    EXPECT_EQ(utf8(pane.rows[0].progress), "正在初始化…");
+    tick(); // the next request starts meanwhile
+    EXPECT_TRUE(queue->at(1).playing);
+    EXPECT_FALSE(queue->at(0).playing);
+    EXPECT_EQ(graphs.createdCount(), 2) << "a build under way is not begun again";
+
+    clock.advanceSeconds(1); // 08:00:03
+    graphs.liveGraph("slow.mp3")->releaseReport();
+    graphs.deliverReports();
+    ASSERT_TRUE(queue->at(0).playing);
+    EXPECT_EQ(secondsBetween(queue->at(0).startTime, at(2024, 3, 4, 8, 0, 3)), 0) << "it starts when it has prerolled";
+    EXPECT_TRUE(graphs.liveGraph("slow.mp3")->running());
+    EXPECT_EQ(graphs.liveGraph("slow.mp3")->volume(), -500);
+}
+
+TEST_F(PlayQueueTest, AFirstChainThatTimesOutGivesWayToTheSecondThenFails)
+{
+    test::FakeGraphScript stalled;
+    stalled.buildResult = audioFailure(AudioError::timeout);
+    stalled.alternateResult = audioFailure(AudioError::timeout, u"5 s");
+    graphs.script("stalled.mp3", stalled);
+    test::FakeGraphScript tolerant;
+    tolerant.buildResult = audioFailure(AudioError::notDecodable);
+    graphs.script("tolerant.mp3", tolerant);
+    const fs::path stalledFile = song("stalled.mp3");
+    queue->enqueue(makeRequest(u"n", stalledFile, false, Limit::Plays, 1));
+    queue->enqueue(makeRequest(u"t", song("tolerant.mp3"), false, Limit::Plays, 1));
+    tick();
+    tick();
+
+    EXPECT_THAT(logMessages(), ElementsAre("名称：n ◆ 播放失败 ◆ " + stalledFile.string() + " ◆ " + utf8(audioErrorText(AudioError::timeout)) + " (5 s)"));
+    ASSERT_EQ(queue->size(), 1);
+    EXPECT_TRUE(queue->at(0).playing) << "the alternate chain took the file";
+    EXPECT_THAT(graphs.filesOf("buildAlternate"), ElementsAre("stalled.mp3", "tolerant.mp3"));
+}
+
+// A short file looping at the head of the queue advances every tick; the bell behind it
+// still starts at the next tick, and a request behind both still ends at its limit.
+TEST_F(PlayQueueTest, ALoopingShortFileHoldsUpNoOtherRequest)
+{
+    test::FakeGraphScript tenthOfASecond;
+    tenthOfASecond.lengthMs = 100;
+    graphs.script("blip.mp3", tenthOfASecond);
+    queue->enqueue(makeRequest(u"loop", song("blip.mp3"), false, Limit::Seconds, 60));
+    tick();
+    queue->enqueue(makeRequest(u"short", song("short.mp3"), false, Limit::Seconds, 2));
+    tick();
+    ASSERT_EQ(queue->size(), 2);
+    EXPECT_TRUE(queue->at(1).playing) << "started in the tick in which the loop advanced";
+    queue->enqueue(makeRequest(u"bell", song("bell.mp3"), false, Limit::Seconds, 60));
+    for (int i = 0; i < 3; ++i)
+        tick();
+
+    ASSERT_EQ(queue->size(), 2);
+    EXPECT_EQ(utf8(queue->at(1).planName), "bell");
+    EXPECT_TRUE(queue->at(1).playing);
+    EXPECT_EQ(secondsBetween(queue->at(1).startTime, at(2024, 3, 4, 8, 0, 3)), 0);
+    EXPECT_THAT(logMessages(), ElementsAre("名称：short ◆ 成功完成 ◆ " + (music / "short.mp3").string() + " ◆ 2 秒"));
+    EXPECT_EQ(utf8(logPane.rows[0].time), "2024-03-04 08:00:05") << "ended at the first tick past its limit";
+    const std::vector<std::string> builds = graphs.filesOf("build");
+    EXPECT_EQ(std::count(builds.begin(), builds.end(), "blip.mp3"), 5) << "the loop moved on in every tick";
+}
+
+// The next minute's first request is prepared three seconds ahead: its file chosen and its
+// graph prerolled, so that at the minute's first tick it only has to run.
+class PreparedBellTest : public PlayQueueTest {
+protected:
+    PreparedBellTest()
+    {
+        clock.set(at(2024, 3, 4, 7, 59, 55));
+        queue->setUpcoming([this](const SystemTime& minute) -> std::optional<PlayRequest> {
+            askedFor.push_back(toUtf8(formatDateTime(minute)));
+            if (!upcoming)
+                return std::nullopt;
+            return makeRequest(upcoming->planName, toPath(upcoming->contentPath), upcoming->isFolder, Limit::Plays, 2);
+        });
+    }
+
+    void setUpcoming(const std::u16string& name, const fs::path& path, bool isFolder = false)
+    {
+        upcoming = makeRequest(name, path, isFolder, Limit::Plays, 2);
+    }
+
+    std::optional<PlayRequest> upcoming;
+    std::vector<std::string> askedFor;
+};
+
+TEST_F(PreparedBellTest, RunsAtItsMinutesFirstTickWithTheFileChosenAhead)
+{
+    song("a.mp3");
+    song("b.mp3");
+    setUpcoming(u"bell", music, true);
+    tick(); // 07:59:56: not yet
+    EXPECT_EQ(graphs.createdCount(), 0);
+    tick(); // 07:59:57: three seconds ahead
+    ASSERT_NE(queue->preparedRequest(), nullptr);
+    EXPECT_TRUE(queue->preparedIsReady());
+    EXPECT_THAT(graphs.filesOf("build"), ElementsAre("a.mp3"));
+    EXPECT_EQ(graphs.liveGraph("a.mp3")->volume(), -500);
+    EXPECT_FALSE(graphs.liveGraph("a.mp3")->running()) << "prerolled, waiting";
+    EXPECT_TRUE(graphs.liveGraph("a.mp3")->opensDeviceAtRun());
+    tick();
+    tick(); // 07:59:59
+    EXPECT_EQ(graphs.createdCount(), 1) << "prepared once";
+    EXPECT_THAT(askedFor, ElementsAre("2024-03-04 08:00", "2024-03-04 08:00", "2024-03-04 08:00"));
+
+    clock.advanceSeconds(1); // 08:00:00: the scheduler queues it, and the playback tick follows
+    queue->enqueue(makeRequest(u"bell", music, true, Limit::Plays, 2));
+    queue->tick();
+    ASSERT_TRUE(queue->at(0).playing) << "ran at once, without waiting for a report";
+    EXPECT_EQ(graphs.pendingReports(), 0);
+    EXPECT_EQ(utf8(formatTimestamp(queue->at(0).startTime)), "2024-03-04 08:00:00");
+    EXPECT_TRUE(graphs.liveGraph("a.mp3")->running());
+    EXPECT_EQ(queue->preparedRequest(), nullptr);
+
+    graphs.liveGraph("a.mp3")->finish();
+    tick();
+    EXPECT_THAT(graphs.filesOf("build"), ElementsAre("a.mp3", "b.mp3")) << "it goes on from the file chosen ahead";
+    graphs.liveGraph("b.mp3")->finish();
+    tick();
+    EXPECT_THAT(logMessages(), ElementsAre("名称：bell ◆ 成功完成 ◆ " + music.string() + " ◆ 2 次"));
+    expectGraphsReleasedCleanly();
+}
+
+TEST_F(PreparedBellTest, AChangedOrVanishedPlanNeverUsesThePreparedGraph)
+{
+    const fs::path a = song("a.mp3");
+    const fs::path b = song("b.mp3");
+    setUpcoming(u"bell", a);
+    tick();
+    tick(); // 07:59:57: a prepared
+    setUpcoming(u"bell", b); // the plan was edited
+    tick();
+    EXPECT_EQ(graphs.liveGraph("a.mp3"), nullptr) << "dropped";
+    ASSERT_NE(graphs.liveGraph("b.mp3"), nullptr);
+    queue->applyVolume(-3000);
+    EXPECT_EQ(graphs.liveGraph("b.mp3")->volume(), -3000) << "prerolls again at the new volume";
+    upcoming.reset(); // disabled, deleted, or a holiday
+    tick(); // 07:59:59
+    EXPECT_TRUE(graphs.liveGraphs().empty());
+    EXPECT_EQ(queue->preparedRequest(), nullptr);
+
+    // Prepared, but what the scheduler queues at the minute is another request: that one
+    // builds the usual way, and the prepared graph goes.
+    setUpcoming(u"bell", a);
+    clock.set(at(2024, 3, 4, 8, 0, 56));
+    tick(); // 08:00:57
+    ASSERT_NE(queue->preparedRequest(), nullptr);
+    clock.advanceSeconds(3);
+    queue->enqueue(makeRequest(u"other", b, false, Limit::Plays, 1));
+    tick(); // 08:01:00
+    EXPECT_EQ(queue->preparedRequest(), nullptr);
+    EXPECT_EQ(graphs.liveGraph("a.mp3"), nullptr);
+    EXPECT_TRUE(graphs.liveGraph("b.mp3")->running());
+    EXPECT_TRUE(logPane.rows.empty()) << "nothing prepared is ever logged";
+    expectGraphsReleasedCleanly();
+}
+
+TEST_F(PreparedBellTest, AFileNoChainTakesIsTriedOnceAheadAndFailsOnlyWhenItsRequestStarts)
+{
+    graphs.failBuild("bad.mp3", AudioError::notDecodable);
+    const fs::path bad = song("bad.mp3");
+    setUpcoming(u"bell", bad);
+    for (int i = 0; i < 4; ++i)
+        tick(); // 07:59:56 .. 07:59:59
+    EXPECT_THAT(graphs.filesOf("build"), ElementsAre("bad.mp3")) << "not again in every tick of the lead";
+    EXPECT_TRUE(logPane.rows.empty());
+    clock.advanceSeconds(1);
+    queue->enqueue(makeRequest(u"bell", bad, false, Limit::Plays, 2));
+    queue->tick();
+    graphs.deliverReports();
+    EXPECT_THAT(logMessages(), ElementsAre("名称：bell ◆ 播放失败 ◆ " + bad.string() + " ◆ "
+                                           + utf8(audioErrorText(AudioError::notDecodable))));
+    EXPECT_THAT(graphs.filesOf("build"), ElementsAre("bad.mp3", "bad.mp3"));
+    expectGraphsReleasedCleanly();
+}
+
+TEST_F(PreparedBellTest, ARequestWaitingBehindOthersStillTakesItsPreparedGraph)
+{
+    test::FakeGraphScript slow;
+    slow.holdReport = true;
+    graphs.script("bell.mp3", slow);
+    const fs::path bell = song("bell.mp3");
+    setUpcoming(u"bell", bell);
+    clock.set(at(2024, 3, 4, 7, 59, 57));
+    tick(); // 07:59:58: prepared; its preroll has not reported yet
+    ASSERT_NE(queue->preparedRequest(), nullptr);
+    EXPECT_FALSE(queue->preparedIsReady());
+    clock.set(at(2024, 3, 4, 7, 59, 59, 500));
+    queue->enqueue(makeRequest(u"first", song("first.mp3"), false, Limit::Plays, 1));
+    queue->enqueue(makeRequest(u"bell", bell, false, Limit::Plays, 2));
+    tick(); // 08:00:00: the first one starts
+    EXPECT_NE(queue->preparedRequest(), nullptr) << "its request waits for its turn";
+    tick(); // 08:00:01: the bell takes the graph still prerolling, and runs on its report
+    EXPECT_EQ(queue->preparedRequest(), nullptr);
+    EXPECT_FALSE(queue->at(1).playing);
+    graphs.liveGraph("bell.mp3")->releaseReport();
+    graphs.deliverReports();
+    EXPECT_TRUE(queue->at(1).playing);
+    EXPECT_EQ(graphs.filesOf("build").size(), 2u);
 }
 
 TEST_F(PlayQueueTest, VolumeReachesPlayingGraphsOnlyAndNewGraphsTakeTheCurrentOne)

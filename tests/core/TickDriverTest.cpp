@@ -14,10 +14,14 @@ namespace {
 using test::at;
 using ::testing::ElementsAre;
 
+// An offset wide enough to tell early, on-time and late timers apart in milliseconds.
+constexpr int kOffsetMs = 20;
+
 struct TickDriverTest : ::testing::Test {
     test::FakeClock clock {at(2024, 3, 4, 7, 59, 58, 500)};
     std::vector<std::string> calls;
-    TickDriver driver {clock, [this] { calls.push_back("scheduler"); }, [this] { calls.push_back("playback"); }};
+    TickDriver driver {clock, [this] { calls.push_back("scheduler"); }, [this] { calls.push_back("playback"); },
+                       kOffsetMs};
 
     // Waits as a timer armed now would, `lateMs` late (negative: early), and fires.
     bool fire(int lateMs = 0)
@@ -40,7 +44,7 @@ TEST_F(TickDriverTest, TicksOnceEverySecondJustAfterItStarts)
 
     EXPECT_TRUE(fire());
     EXPECT_EQ(clock.localTime().wSecond, 59);
-    EXPECT_EQ(msIntoSecond(), TickDriver::kDefaultOffsetMs);
+    EXPECT_EQ(msIntoSecond(), kOffsetMs);
     EXPECT_EQ(driver.msUntilNextTick(), 1000);
     EXPECT_TRUE(fire());
     EXPECT_EQ(clock.localTime().wMinute, 0); // 08:00:00.020: a plan of 08:00 is queued and started now
@@ -105,6 +109,22 @@ TEST_F(TickDriverTest, StaysOnTheWallClockAcrossClockChangesAndSuspend)
     EXPECT_TRUE(driver.runTick());
     EXPECT_EQ(driver.msUntilNextTick(), 1000 - 490 + 20);
     EXPECT_EQ(int(calls.size()), before + 2 * 5);
+}
+
+TEST(TickDriver, ByDefaultTicksInTheSecondsFirstMilliseconds)
+{
+    test::FakeClock clock(at(2024, 3, 4, 7, 59, 59, 400));
+    int ticks = 0;
+    TickDriver driver(clock, nullptr, [&] { ++ticks; });
+    ASSERT_TRUE(driver.runTick());
+    clock.advanceMs(std::uint32_t(driver.msUntilNextTick()));
+    ASSERT_TRUE(driver.runTick());
+    EXPECT_EQ(clock.localTime().wMinute, 0);
+    EXPECT_LE(clock.localTime().wMilliseconds, 2);
+    // Fired a millisecond early: nothing runs, and the next tick is a moment later.
+    clock.advanceMs(std::uint32_t(driver.msUntilNextTick() - 2));
+    EXPECT_FALSE(driver.runTick());
+    EXPECT_LE(driver.msUntilNextTick(), 3);
 }
 
 TEST(TickDriver, OffsetAtTheStartOfASecond)

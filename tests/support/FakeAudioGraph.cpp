@@ -33,29 +33,47 @@ std::string FakeAudioGraph::fileName() const
     return lastComponent(m_path);
 }
 
-AudioResult FakeAudioGraph::buildWith(const AudioResult& scripted, const char* op, const std::u16string& path,
-                                      GraphEventSink* sink, int message, std::uint64_t instance)
+void FakeAudioGraph::beginBuild(const AudioResult& scripted, const char* op, const std::u16string& path,
+                                GraphEventSink* sink, GraphId graph)
 {
     m_path = path; // known even when the build fails
     m_factory.record(*this, op);
-    if (!scripted.ok())
-        return scripted;
-    m_built = true;
+    // A new build drops what an earlier one made, and that one's report.
+    ++m_generation;
+    m_built = false;
+    m_running = false;
+    m_building = true;
     m_sink = sink;
-    m_message = message;
-    m_instance = instance;
-    return AudioResult::success();
+    m_id = graph;
+    const AudioResult result = m_factory.hasRenderer ? scripted : audioFailure(AudioError::noAudioHardware);
+    if (m_factory.scriptFor(path).holdReport) {
+        m_heldReport = result;
+        return;
+    }
+    m_factory.send({m_serial, m_generation, true, result});
 }
 
-AudioResult FakeAudioGraph::build(const std::u16string& path, GraphEventSink* sink, int message, std::uint64_t instance)
+void FakeAudioGraph::build(const std::u16string& path, GraphEventSink* sink, GraphId graph)
 {
-    return buildWith(m_factory.scriptFor(path).buildResult, "build", path, sink, message, instance);
+    beginBuild(m_factory.scriptFor(path).buildResult, "build", path, sink, graph);
 }
 
-AudioResult FakeAudioGraph::buildAlternate(const std::u16string& path, GraphEventSink* sink, int message,
-                                           std::uint64_t instance)
+void FakeAudioGraph::buildAlternate(const std::u16string& path, GraphEventSink* sink, GraphId graph)
 {
-    return buildWith(m_factory.scriptFor(path).alternateResult, "buildAlternate", path, sink, message, instance);
+    beginBuild(m_factory.scriptFor(path).alternateResult, "buildAlternate", path, sink, graph);
+}
+
+void FakeAudioGraph::releaseReport()
+{
+    if (!m_heldReport)
+        return;
+    m_factory.send({m_serial, m_generation, true, *m_heldReport});
+    m_heldReport.reset();
+}
+
+void FakeAudioGraph::reportError(const AudioResult& error)
+{
+    m_factory.send({m_serial, m_generation, false, error});
 }
 
 AudioResult FakeAudioGraph::run()
@@ -80,11 +98,13 @@ void FakeAudioGraph::stop()
 void FakeAudioGraph::teardown()
 {
     m_factory.record(*this, "teardown");
+    ++m_generation;
+    m_building = false;
+    m_heldReport.reset();
     if (!m_built)
         return;
     m_built = false;
     m_sink = nullptr;
-    m_events.clear();
 }
 
 void FakeAudioGraph::setVolume(int volume)
@@ -133,35 +153,58 @@ void FakeAudioGraph::seekMs(int ms)
         m_runTicks = ticksOrZero(m_factory.m_clock->localTime());
 }
 
-void FakeAudioGraph::queueEvent(std::optional<AudioResult> abortError)
-{
-    m_events.push_back(std::move(abortError));
-}
-
-AbortEvent FakeAudioGraph::takeAbortEvent()
-{
-    m_factory.record(*this, "takeAbortEvent");
-    while (!m_events.empty()) {
-        std::optional<AudioResult> event = std::move(m_events.front());
-        m_events.pop_front();
-        if (event)
-            return {true, *event};
-    }
-    return {};
-}
-
-void FakeAudioGraph::notify()
-{
-    if (m_sink)
-        m_sink->onGraphNotify(m_message, m_instance);
-}
-
 void FakeAudioGraphFactory::failBuild(const std::string& file, AudioError error)
 {
     FakeGraphScript failing = m_scripts[file];
     failing.buildResult = audioFailure(error);
     failing.alternateResult = audioFailure(error);
     m_scripts[file] = failing;
+}
+
+void FakeAudioGraphFactory::send(Report report)
+{
+    if (!m_poster) {
+        m_pending.push_back(std::move(report));
+        return;
+    }
+    std::weak_ptr<FakeAudioGraphFactory*> self = m_self;
+    m_poster->post([self, report] {
+        if (const auto factory = self.lock())
+            (*factory)->deliver(report);
+    });
+}
+
+void FakeAudioGraphFactory::deliver(const Report& report)
+{
+    const auto it = std::find_if(m_live.begin(), m_live.end(),
+                                 [&](const FakeAudioGraph* graph) { return graph->serial() == report.serial; });
+    if (it == m_live.end())
+        return;
+    FakeAudioGraph& graph = **it;
+    // Reports of a build that a teardown or a newer build replaced are never delivered.
+    if (graph.m_generation != report.generation || !graph.m_sink)
+        return;
+    if (report.isBuild) {
+        if (!graph.m_building)
+            return;
+        graph.m_building = false;
+        graph.m_built = report.result.ok();
+    } else if (!graph.m_built) {
+        return;
+    }
+    graph.m_sink->onGraphReport(graph.m_id, report.result);
+}
+
+int FakeAudioGraphFactory::deliverReports()
+{
+    int count = 0;
+    while (!m_pending.empty()) {
+        const Report report = std::move(m_pending.front());
+        m_pending.pop_front();
+        deliver(report);
+        ++count;
+    }
+    return count;
 }
 
 std::unique_ptr<AudioGraph> FakeAudioGraphFactory::createGraph()

@@ -1,12 +1,15 @@
 #pragma once
 // An audio graph that plays nothing: tests script each file's build and run results, its
-// length and its error events, finish a file when they like, and read back every call.
+// length and its errors, finish a file when they like, and read back every call. Reports
+// wait in the factory until the test delivers them (or go through an EventPoster), as a
+// real graph's come later on the user-interface thread.
 
 #include "calendar/Clock.h"
 #include "playback/AudioGraph.h"
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,17 +18,19 @@ namespace sonavell::test {
 
 // What a fake graph does for one file. Every result defaults to success.
 struct FakeGraphScript {
-    AudioResult buildResult;     // of AudioGraph::build
-    AudioResult alternateResult; // of AudioGraph::buildAlternate
+    AudioResult buildResult;     // reported for AudioGraph::build
+    AudioResult alternateResult; // reported for AudioGraph::buildAlternate
     AudioResult runResult;       // of AudioGraph::run
     // With a clock given to the factory, the file finishes this long after its run;
     // 0: it finishes only when a test says so.
     int lengthMs = 0;
+    // The build's report waits until the test calls FakeAudioGraph::releaseReport.
+    bool holdReport = false;
 };
 
 struct FakeGraphCall {
     int graph = 0;    // the graph's serial number, from 1 in creation order
-    std::string op;   // build, buildAlternate, run, stop, teardown, setVolume, seek, takeAbortEvent
+    std::string op;   // build, buildAlternate, run, stop, teardown, setVolume, seek
     std::string file; // last component of the graph's path, UTF-8
     int value = 0;    // setVolume, seek: the argument
 };
@@ -37,8 +42,8 @@ public:
     FakeAudioGraph(FakeAudioGraphFactory& factory, int serial);
     ~FakeAudioGraph() override;
 
-    AudioResult build(const std::u16string& path, GraphEventSink* sink, int message, std::uint64_t instance) override;
-    AudioResult buildAlternate(const std::u16string& path, GraphEventSink* sink, int message, std::uint64_t instance) override;
+    void build(const std::u16string& path, GraphEventSink* sink, GraphId graph) override;
+    void buildAlternate(const std::u16string& path, GraphEventSink* sink, GraphId graph) override;
     AudioResult run() override;
     void stop() override;
     void teardown() override;
@@ -47,50 +52,56 @@ public:
     int lengthMs() override;
     bool isFinished() override;
     void seekMs(int ms) override;
-    AbortEvent takeAbortEvent() override;
     std::u16string filePath() const override { return m_path; }
+    void setOpensDeviceAtRun(bool atRun) override { m_opensDeviceAtRun = atRun; }
+    bool opensDeviceAtRun() const { return m_opensDeviceAtRun; }
 
     // Test controls.
     void finish() { m_finished = true; }
-    // Queues an error abort (or, with nullopt, some other event) for takeAbortEvent.
-    void queueEvent(std::optional<AudioResult> abortError);
-    // Delivers the graph's notification to its sink, as the main window would.
-    void notify();
+    // Reports a failure while playing (a streaming error) the way builds report.
+    void reportError(const AudioResult& error);
+    // Sends the held report of the current build.
+    void releaseReport();
 
     int serial() const { return m_serial; }
     std::string fileName() const;
-    std::uint64_t instance() const { return m_instance; }
-    int message() const { return m_message; }
+    GraphId id() const { return m_id; }
     GraphEventSink* sink() const { return m_sink; }
+    bool building() const { return m_building; }
     bool built() const { return m_built; }
     bool running() const { return m_running; }
     int volume() const { return m_volume; }
 
 private:
-    AudioResult buildWith(const AudioResult& scripted, const char* op, const std::u16string& path,
-                          GraphEventSink* sink, int message, std::uint64_t instance);
+    friend class FakeAudioGraphFactory;
+    void beginBuild(const AudioResult& scripted, const char* op, const std::u16string& path, GraphEventSink* sink,
+                    GraphId graph);
     std::int64_t elapsedMs() const;
 
     FakeAudioGraphFactory& m_factory;
     int m_serial;
     std::u16string m_path;
     GraphEventSink* m_sink = nullptr;
-    int m_message = 0;
-    std::uint64_t m_instance = 0;
+    GraphId m_id = 0;
+    int m_generation = 0; // of the current build; a report of an older one is dropped
+    bool m_building = false;
     bool m_built = false;
     bool m_running = false;
     bool m_finished = false;
+    bool m_opensDeviceAtRun = false;
     int m_volume = kFullVolume;
     std::uint64_t m_runTicks = 0;
     std::int64_t m_seekMs = 0;
-    std::deque<std::optional<AudioResult>> m_events;
+    std::optional<AudioResult> m_heldReport;
 };
 
 // Must outlive the graphs it creates.
 class FakeAudioGraphFactory final : public AudioGraphFactory {
 public:
-    // With a clock, scripted lengths make files finish by themselves.
-    explicit FakeAudioGraphFactory(const Clock* clock = nullptr) : m_clock(clock) {}
+    // With a clock, scripted lengths make files finish by themselves. With a poster, reports
+    // are posted through it; without, they wait for deliverReports.
+    explicit FakeAudioGraphFactory(const Clock* clock = nullptr, EventPoster* poster = nullptr)
+        : m_clock(clock), m_poster(poster) {}
 
     // `file` is a full path or a last path component (UTF-8).
     void script(const std::string& file, const FakeGraphScript& script) { m_scripts[file] = script; }
@@ -98,13 +109,20 @@ public:
     void scriptDefault(const FakeGraphScript& script) { m_default = script; }
     // Both build methods fail with the error.
     void failBuild(const std::string& file, AudioError error);
+    void setPoster(EventPoster* poster) { m_poster = poster; }
+
+    // Delivers the waiting reports, and those that their handling causes; the count.
+    int deliverReports();
+    int pendingReports() const { return int(m_pending.size()); }
 
     std::unique_ptr<AudioGraph> createGraph() override;
-    bool findDefaultAudioRenderer() override { return hasRenderer; }
-    int probeFilterClasses() override { return probeResult; }
+    MediaCheck probeFilterClasses() override { return probeResult; }
+    void playAlertSound(const std::filesystem::path& file) override { alertFiles.push_back(file); }
 
+    // Without a device every build fails with AudioError::noAudioHardware.
     bool hasRenderer = true;
-    int probeResult = 1;
+    MediaCheck probeResult = MediaCheck::complete;
+    std::vector<std::filesystem::path> alertFiles;
 
     const std::vector<FakeGraphCall>& calls() const { return m_calls; }
     // The files of every call of one kind, in order.
@@ -119,18 +137,30 @@ public:
 
 private:
     friend class FakeAudioGraph;
+    struct Report {
+        int serial;
+        int generation;
+        bool isBuild;
+        AudioResult result;
+    };
     const FakeGraphScript& scriptFor(const std::u16string& path) const;
     void record(const FakeAudioGraph& graph, const char* op, int value = 0);
     void forget(FakeAudioGraph* graph);
+    void send(Report report);
+    void deliver(const Report& report);
 
     const Clock* m_clock;
+    EventPoster* m_poster;
     std::map<std::string, FakeGraphScript> m_scripts;
     FakeGraphScript m_default;
     std::vector<FakeGraphCall> m_calls;
     std::vector<FakeAudioGraph*> m_live;
+    std::deque<Report> m_pending;
     int m_created = 0;
     int m_freedBuilt = 0;
     int m_freedRunning = 0;
+    // Posted reports find the factory through this, and nothing once it is gone.
+    std::shared_ptr<FakeAudioGraphFactory*> m_self = std::make_shared<FakeAudioGraphFactory*>(this);
 };
 
 } // namespace sonavell::test

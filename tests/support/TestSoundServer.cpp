@@ -110,9 +110,28 @@ void TestSoundServer::stopRecording()
     m_recorder = -1;
 }
 
+void TestSoundServer::suspend()
+{
+    if (m_server > 0)
+        ::kill(m_server, SIGSTOP);
+}
+
+void TestSoundServer::resume()
+{
+    if (m_server > 0)
+        ::kill(m_server, SIGCONT);
+}
+
+void TestSoundServer::kill()
+{
+    endProgram(m_server, SIGKILL);
+    m_server = -1;
+}
+
 void TestSoundServer::stop()
 {
     stopRecording();
+    resume(); // a stopped server would not hear the SIGTERM
     endProgram(m_server, SIGTERM);
     m_server = -1;
 }

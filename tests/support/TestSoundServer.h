@@ -26,6 +26,11 @@ public:
     bool startRecording(const std::filesystem::path& wav, std::string& why);
     // Ends the recording so that the file is complete.
     void stopRecording();
+    // SIGSTOP: the server stays connected but answers nothing; SIGCONT lets it go on.
+    void suspend();
+    void resume();
+    // SIGKILL, as a crash: no client hears a goodbye.
+    void kill();
     void stop();
 
     static constexpr const char* kSinkName = "testsink";

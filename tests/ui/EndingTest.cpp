@@ -24,9 +24,9 @@ void playOneWaitOne(AppFixture& f)
 {
     f.context().playQueue.enqueue(f.request(u"早操"));
     f.context().playQueue.enqueue(f.request(u"午休"));
-    f.context().playQueue.tick();
-    QCOMPARE(f.context().playQueue.at(0).playing, 1);
-    QCOMPARE(f.context().playQueue.at(1).playing, 0);
+    f.tickPlayback();
+    QVERIFY(f.context().playQueue.at(0).playing);
+    QVERIFY(!f.context().playQueue.at(1).playing);
 }
 
 int linesWith(const QStringList& lines, const QString& text)
@@ -75,8 +75,8 @@ void EndingTest::exitAnsweredYesStopsAndLogs()
     f.context().playQueue.enqueue(f.request(u"a"));
     f.context().playQueue.enqueue(f.request(u"b"));
     f.context().playQueue.enqueue(f.request(u"c"));
-    f.context().playQueue.tick();
-    f.context().playQueue.tick();
+    f.tickPlayback();
+    f.tickPlayback();
     QSignalSpy ended(&f.app(), &Application::ended);
 
     MessageBox::setNextAnswer(QMessageBox::Yes);

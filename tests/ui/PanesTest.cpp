@@ -57,9 +57,9 @@ void PanesTest::queuedRequestsShowTheirRows()
     QCOMPARE(list->item(0, 3)->textAlignment(), int(Qt::AlignCenter));
 
     // The tick after the start writes the progress.
-    f.context().playQueue.tick();
+    f.tickPlayback();
     f.clock.advanceSeconds(1);
-    f.context().playQueue.tick();
+    f.tickPlayback();
     QCOMPARE(list->item(0, 1)->text(), texts::t(u"已播放 1/600 秒"));
 }
 
@@ -73,7 +73,7 @@ void PanesTest::stopNeedsASelectedRow()
     QVERIFY(!pane->stopAction()->isEnabled());
 
     f.context().playQueue.enqueue(f.request(u"a"));
-    f.context().playQueue.tick();
+    f.tickPlayback();
     pane->updateMenu();
     QVERIFY(!pane->stopAction()->isEnabled());
     // With nothing selected the command does nothing.
@@ -97,11 +97,11 @@ void PanesTest::stoppingTheFirstRowMovesTheOthersUp()
     NowPlayingPane* pane = f.app().mainWindow()->nowPlayingPane();
     for (const char16_t* name : {u"a", u"b", u"c"})
         f.context().playQueue.enqueue(f.request(name));
-    f.context().playQueue.tick(); // a starts; b and c wait
+    f.tickPlayback(); // a starts; b and c wait
     f.clock.advanceSeconds(1);
-    f.context().playQueue.tick(); // a's progress; b starts
+    f.tickPlayback(); // a's progress; b starts
     f.clock.advanceSeconds(1);
-    f.context().playQueue.tick(); // both progress; c starts
+    f.tickPlayback(); // both progress; c starts
     QCOMPARE(pane->list()->item(0, 1)->text(), texts::t(u"已播放 2/600 秒"));
     const QString progressOfB = pane->list()->item(1, 1)->text();
     const QString progressOfC = pane->list()->item(2, 1)->text();

@@ -75,7 +75,7 @@ private slots:
     void theStatusTextFollowsThePlayback()
     {
         const QString file = mp3("tagged bell.mp3", 3.0, true);
-        QVERIFY(m_player->open(file));
+        QVERIFY(openAndWait(file));
         const QRegularExpression first(QStringLiteral("^\\(0%\\)-\\(00:00:00/00:00:03\\)\\r\\n") +
                                        QRegularExpression::escape(file) + u'$');
         QVERIFY2(first.match(m_player->statusText()).hasMatch(), qPrintable(m_player->statusText()));
@@ -89,7 +89,7 @@ private slots:
     void forwardNearTheEndClosesThePreviewOnTheNextTick()
     {
         const QString file = mp3("ten.mp3", 10.0);
-        QVERIFY(m_player->open(file));
+        QVERIFY(openAndWait(file));
         // Nineteen twentieths on, then one more: the last is clamped to the end.
         for (int i = 0; i < 25 && percentOf(m_player->statusText()) < 100; ++i)
             m_player->forward();
@@ -104,7 +104,7 @@ private slots:
     void rewindInTheFirstTwentiethGoesToTheStart()
     {
         const QString file = mp3("ten.mp3", 10.0);
-        QVERIFY(m_player->open(file));
+        QVERIFY(openAndWait(file));
         m_player->forward(); // 0.5 s on: still inside the first twentieth after a moment
         QVERIFY(percentOf(m_player->statusText()) >= 4);
         m_player->rewind();
@@ -122,7 +122,7 @@ private slots:
         QCOMPARE(test::writeStackedTagsAndGarbage(clean, damaged), QString());
 
         test::ModalWatcher repairShown(QStringLiteral("repairDialog"), [](QDialog*) {}, 30000);
-        QVERIFY(m_player->open(damaged));
+        QVERIFY(openAndWait(damaged));
         QVERIFY(repairShown.triggered());
         QCOMPARE(m_repairs, 1);
         QVERIFY(QFile::exists(damaged + QStringLiteral(".bak")));
@@ -137,7 +137,7 @@ private slots:
         const std::filesystem::path path = m_home->root() / "notes.mp3";
         test::writeFile(path, std::string(20000, 'x') + "not audio at all");
         test::ModalWatcher repairShown(QStringLiteral("repairDialog"), [](QDialog*) {}, 30000);
-        QVERIFY(!m_player->open(qPath(path)));
+        QVERIFY(!openAndWait(qPath(path)));
         QCOMPARE(m_repairs, 1);
         QCOMPARE(MessageBox::shownTexts().size(), 1);
         QVERIFY2(MessageBox::shownTexts().constFirst().startsWith(QStringLiteral("载入失败：\r\n")),
@@ -147,13 +147,21 @@ private slots:
 
     void aMissingFileIsRefusedAfterOneRepairAttempt()
     {
-        QVERIFY(!m_player->open(qPath(m_home->root() / "gone.mp3")));
+        QVERIFY(!openAndWait(qPath(m_home->root() / "gone.mp3")));
         QCOMPARE(m_repairs, 1);
         QCOMPARE(MessageBox::shownTexts().size(), 1);
         QVERIFY(MessageBox::shownTexts().constFirst().startsWith(QStringLiteral("载入失败：\r\n")));
     }
 
 private:
+    // Opens and waits, bounded, until the graphs have reported; true when the preview plays.
+    bool openAndWait(const QString& path)
+    {
+        if (!m_player->open(path))
+            return false;
+        return QTest::qWaitFor([this] { return !m_player->isOpening(); }, kBoundMs) && m_player->isOpen();
+    }
+
     QString mp3(const char* name, double seconds, bool tagged = false)
     {
         test::ToneMp3 tone;

@@ -57,7 +57,7 @@ private slots:
     {
         m_audio->lengthMs = 90500;
         QSignalSpy opened(m_player.get(), &PreviewPlayer::openChanged);
-        QVERIFY(m_player->open(m_file));
+        QVERIFY(openAndSettle(m_file));
 
         QVERIFY(m_player->isOpen());
         QVERIFY(m_player->isTimerActive());
@@ -67,8 +67,6 @@ private slots:
         const auto& graph = m_audio->graphs.back();
         QVERIFY(graph->running);
         QCOMPARE(graph->volumes, std::vector<int> {-500});
-        QCOMPARE(graph->message, WM_PREVIEWGRAPHNOTIFY);
-        QCOMPARE(graph->instance, std::uint64_t(0));
         QVERIFY(graph->path == m_file.toStdU16String());
         QVERIFY(m_repairs.isEmpty());
         QVERIFY(MessageBox::shownTexts().isEmpty());
@@ -77,7 +75,7 @@ private slots:
     void timerWritesProgressAndClosesAtTheEnd()
     {
         m_audio->lengthMs = 90500;
-        QVERIFY(m_player->open(m_file));
+        QVERIFY(openAndSettle(m_file));
         const auto graph = m_audio->graphs.back();
         graph->positionMs = 45250;
         m_player->onTimer();
@@ -95,7 +93,7 @@ private slots:
 
     void theRealTimerTicks()
     {
-        QVERIFY(m_player->open(m_file));
+        QVERIFY(openAndSettle(m_file));
         m_audio->graphs.back()->positionMs = m_audio->lengthMs;
         QTRY_VERIFY_WITH_TIMEOUT(!m_player->isOpen(), 5000);
     }
@@ -118,7 +116,7 @@ private slots:
         QFETCH(int, positionMs);
         QFETCH(int, targetMs);
         QFETCH(bool, closesOnNextTick);
-        QVERIFY(m_player->open(m_file));
+        QVERIFY(openAndSettle(m_file));
         const auto graph = m_audio->graphs.back();
         graph->positionMs = positionMs;
         forward ? m_player->forward() : m_player->rewind();
@@ -160,7 +158,7 @@ private slots:
     {
         const AudioResult refused = audioFailure(AudioError::notDecodable, u"No valid frames");
         m_audio->buildResults = {refused, refused, refused, refused};
-        QVERIFY(!m_player->open(m_file));
+        QVERIFY(!openAndSettle(m_file));
 
         QCOMPARE(m_repairs, QStringList {m_file});
         QCOMPARE(m_audio->buildCalls, 4); // build and alternate, before and after the repair
@@ -176,7 +174,7 @@ private slots:
     {
         const AudioResult refused = audioFailure(AudioError::notDecodable);
         m_audio->buildResults = {refused, refused};
-        QVERIFY(m_player->open(m_file));
+        QVERIFY(openAndSettle(m_file));
         QCOMPARE(m_repairs.size(), 1);
         QVERIFY(m_player->isOpen());
         QVERIFY(MessageBox::shownTexts().isEmpty());
@@ -185,23 +183,25 @@ private slots:
     void theAlternateChainNeedsNoRepair()
     {
         m_audio->buildResults = {audioFailure(AudioError::notDecodable)};
-        QVERIFY(m_player->open(m_file));
+        QVERIFY(openAndSettle(m_file));
         QVERIFY(m_repairs.isEmpty());
     }
 
     void noOutputDevice()
     {
         m_audio->deviceAvailable = false;
-        QVERIFY(!m_player->open(m_file));
+        QVERIFY(!openAndSettle(m_file));
         QCOMPARE(MessageBox::shownTexts(), QStringList {errorText(AudioError::noAudioHardware)});
-        QVERIFY(m_audio->graphs.empty());
+        // The build finds out, and no other chain or repair is tried.
+        QCOMPARE(m_audio->buildCalls, 1);
+        QVERIFY(m_audio->graphs.back()->destroyed);
         QVERIFY(m_repairs.isEmpty());
     }
 
     void runFailure()
     {
         m_audio->runResult = audioFailure(AudioError::stateChange);
-        QVERIFY(!m_player->open(m_file));
+        QVERIFY(!openAndSettle(m_file));
         QCOMPARE(MessageBox::shownTexts(),
                  QStringList {QStringLiteral("播放失败：\r\n") + QString::fromStdU16String(m_audio->runResult.text)});
         QVERIFY(!m_player->isOpen());
@@ -211,32 +211,57 @@ private slots:
 
     void aStreamingErrorClosesAndIsShown()
     {
-        QVERIFY(m_player->open(m_file));
+        QVERIFY(openAndSettle(m_file));
         const auto graph = m_audio->graphs.back();
 
-        // Another graph's message, or no error waiting: nothing happens.
-        m_player->onGraphNotify(WM_PLANGRAPHNOTIFY, 0);
-        m_player->onGraphNotify(WM_PREVIEWGRAPHNOTIFY, 0);
+        // Another graph's report, or one without an error: nothing happens.
+        m_player->onGraphReport(graph->id + 1, audioFailure(AudioError::streamError));
+        m_player->onGraphReport(graph->id, AudioResult::success());
         QVERIFY(m_player->isOpen());
 
         const AudioResult error = audioFailure(AudioError::streamError, u"Internal data stream error.");
-        graph->events.push_back(AbortEvent {true, error});
-        m_player->onGraphNotify(WM_PREVIEWGRAPHNOTIFY, 0);
+        m_player->onGraphReport(graph->id, error);
         QVERIFY(!m_player->isOpen());
         QCOMPARE(MessageBox::shownTexts(),
                  QStringList {QStringLiteral("播放异常：\r\n") + QString::fromStdU16String(error.text)});
 
-        // Late notifications after the close find no graph.
-        m_player->onGraphNotify(WM_PREVIEWGRAPHNOTIFY, 0);
+        // Late reports after the close find no graph.
+        m_player->onGraphReport(graph->id, error);
         QCOMPARE(MessageBox::shownTexts().size(), 1);
+    }
+
+    // Opening never waits for the graph: the window goes on until it reports, a close in
+    // between drops the file, and a report of a graph replaced meanwhile changes nothing.
+    void openingReturnsBeforeTheGraphReports()
+    {
+        QVERIFY(m_player->open(m_file));
+        QVERIFY(m_player->isOpening());
+        QVERIFY(!m_player->isOpen());
+        QCOMPARE(m_audio->pendingReports.size(), std::size_t(1));
+        m_player->close();
+        QVERIFY(!m_player->isOpening());
+        QCOMPARE(m_audio->deliverReports(), 1);
+        QVERIFY(!m_player->isOpen());
+
+        QVERIFY(m_player->open(m_file));
+        const GraphId first = m_audio->graphs.back()->id;
+        const QString second = QString::fromStdString((m_home->root() / "second.mp3").string());
+        test::writeFile(m_home->root() / "second.mp3", "x");
+        QVERIFY(m_player->open(second));
+        m_player->onGraphReport(first, AudioResult::success());
+        QVERIFY(!m_player->isOpen());
+        m_audio->deliverReports();
+        QVERIFY(m_player->isOpen());
+        QCOMPARE(m_player->previewPath(), second);
+        QVERIFY(MessageBox::shownTexts().isEmpty());
     }
 
     void openingWithTheDialogCancelledStillStopsThePreview()
     {
-        QVERIFY(m_player->open(m_file));
+        QVERIFY(openAndSettle(m_file));
         const auto first = m_audio->graphs.back();
         FileDialog::setNextFileName(QString());
-        QVERIFY(!m_player->open());
+        QVERIFY(!openAndSettle());
         QVERIFY(!m_player->isOpen());
         QCOMPARE(m_player->statusText(), QString());
         QVERIFY(first->tornDown);
@@ -245,12 +270,12 @@ private slots:
 
     void openingFromTheDialogReplacesThePreview()
     {
-        QVERIFY(m_player->open(m_file));
+        QVERIFY(openAndSettle(m_file));
         const auto first = m_audio->graphs.back();
         const QString second = QString::fromStdString((m_home->root() / "second.mp3").string());
         test::writeFile(m_home->root() / "second.mp3", "x");
         FileDialog::setNextFileName(second);
-        QVERIFY(m_player->open());
+        QVERIFY(openAndSettle());
         QVERIFY(first->destroyed);
         QCOMPARE(m_player->previewPath(), second);
         QVERIFY(m_player->statusText().endsWith(second));
@@ -264,7 +289,7 @@ private slots:
         test::writeFile(backup, "old");
         fs::permissions(file, fs::perms::owner_read);
         fs::permissions(backup, fs::perms::owner_read);
-        QVERIFY(m_player->open(m_file));
+        QVERIFY(openAndSettle(m_file));
         QVERIFY((fs::status(file).permissions() & fs::perms::owner_write) != fs::perms::none);
         QVERIFY((fs::status(backup).permissions() & fs::perms::owner_write) != fs::perms::none);
     }
@@ -273,7 +298,7 @@ private slots:
     {
         m_player->setVolume(-2000); // closed: nothing to give it to
         m_volume = kSilentVolume;
-        QVERIFY(m_player->open(m_file));
+        QVERIFY(openAndSettle(m_file));
         m_player->setVolume(-1505);
         QCOMPARE(m_audio->graphs.back()->volumes, (std::vector<int> {kSilentVolume, -1505}));
     }
@@ -284,12 +309,20 @@ private slots:
         m_audio->buildResults = {refused, refused};
         bool nestedResult = true;
         m_player->setRepairFunction([&](const QString&) { nestedResult = m_player->open(m_file); });
-        QVERIFY(m_player->open(m_file));
+        QVERIFY(openAndSettle(m_file));
         QVERIFY(!nestedResult);
         QVERIFY(m_player->isOpen());
     }
 
 private:
+    // Opens and lets the graphs report; true when the preview plays afterwards.
+    bool openAndSettle(const QString& path = {})
+    {
+        const bool began = m_player->open(path);
+        m_audio->deliverReports();
+        return began && m_player->isOpen();
+    }
+
     std::unique_ptr<test::TempHome> m_home;
     std::unique_ptr<ScriptedPreviewFactory> m_audio;
     std::unique_ptr<PreviewPlayer> m_player;

@@ -63,6 +63,7 @@ struct Fixture {
         request.limitValue = 600;
         app.playQueue.enqueue(std::move(request));
         app.playQueue.tick();
+        audio.deliverReports();
         return audio.graphs.back();
     }
 
@@ -178,6 +179,7 @@ private slots:
         const auto plan = f.playPlan("plan.mp3");
         QVERIFY(plan->running);
         panel.handleDroppedPath(f.file("preview.mp3"));
+        f.audio.deliverReports();
         const auto preview = f.audio.graphs.back();
         QVERIFY(preview->running);
         auto* slider = control<QSlider>(panel, "volumeSlider");
@@ -224,6 +226,7 @@ private slots:
         f.app.options.mute = 1;
         SidePanel panel(f.app);
         panel.handleDroppedPath(f.file("a.mp3"));
+        f.audio.deliverReports();
         QCOMPARE(f.audio.graphs.back()->volumes, std::vector<int> {kSilentVolume});
     }
 
@@ -235,6 +238,7 @@ private slots:
         const QString file = f.file("a.mp3");
         FileDialog::setNextFileName(file);
         control<QPushButton>(panel, "openButton")->click();
+        f.audio.deliverReports();
         auto* status = control<QPlainTextEdit>(panel, "previewStatus");
         QCOMPARE(status->toPlainText(), QStringLiteral("(0%)-(00:00:00/00:00:03)\n") + file);
         for (const char* name : {"openButton", "closeButton", "rewindButton", "forwardButton"})
@@ -248,12 +252,14 @@ private slots:
         // "打开" again, and the dialog cancelled: the preview has stopped, the status is empty.
         FileDialog::setNextFileName(QString());
         control<QPushButton>(panel, "openButton")->click();
+        f.audio.deliverReports();
         QCOMPARE(status->toPlainText(), QString());
         QVERIFY(control<QPushButton>(panel, "openButton")->isEnabled());
         for (const char* name : {"closeButton", "rewindButton", "forwardButton"})
             QVERIFY(!control<QPushButton>(panel, name)->isEnabled());
 
         panel.handleDroppedPath(file);
+        f.audio.deliverReports();
         control<QPushButton>(panel, "closeButton")->click();
         QVERIFY(!panel.previewPlayer().isOpen());
         QVERIFY(f.audio.graphs.back()->destroyed);
@@ -290,6 +296,7 @@ private slots:
             }
         }
         drop(panel, urls);
+        f.audio.deliverReports();
         if (previewed.isEmpty()) {
             QCOMPARE(alerts, 1);
             QVERIFY(f.audio.graphs.empty());
@@ -306,6 +313,7 @@ private slots:
         SidePanel panel(f.app);
         panel.closePreview(); // nothing open: nothing happens
         panel.handleDroppedPath(f.file("a.mp3"));
+        f.audio.deliverReports();
         panel.closePreview();
         QVERIFY(!panel.previewPlayer().isOpen());
         QVERIFY(f.audio.graphs.back()->tornDown);

@@ -3,6 +3,7 @@
 
 #include "PlanBuilders.h"
 #include "AppFixture.h"
+#include "qt/QtEventPoster.h"
 
 #include "ui/Texts.h"
 #include "app/MainWindow.h"
@@ -254,6 +255,8 @@ void StartupTest::storedPlansAreShownAtStart()
 void StartupTest::ticksDriveTheSchedulerAndPlayback()
 {
     AppFixture f;
+    QtEventPoster poster;
+    f.audio.setPoster(&poster);
     f.options.startTimers = true;
     f.clock.set(test::at(2024, 3, 4, 7, 59, 59, 500));
     QVERIFY(f.start());
@@ -282,7 +285,7 @@ void StartupTest::ticksDriveTheSchedulerAndPlayback()
     QCOMPARE(page->model()->rowTexts(0).at(1), texts::t(u"收卷"));
     QCOMPARE(f.context().playQueue.size(), 1);
     // The tick that queued it also started it: scheduler first, then playback.
-    QTRY_COMPARE_WITH_TIMEOUT(f.context().playQueue.at(0).playing, 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.context().playQueue.at(0).playing, 5000);
     QCOMPARE(f.app().mainWindow()->nowPlayingPane()->list()->item(0, 0)->text(), texts::t(u"开考"));
 }
 
@@ -290,13 +293,16 @@ void StartupTest::brokenInstallationIsRefused_data()
 {
     QTest::addColumn<bool>("withChord");
     QTest::addColumn<bool>("withMp3val");
-    QTest::addColumn<int>("probe");
+    QTest::addColumn<int>("probe"); // a MediaCheck
     QTest::addColumn<QString>("message");
-    QTest::newRow("no chord.wav") << false << true << 1 << texts::t(u"文件有缺失，请重装本软件");
-    QTest::newRow("no mp3val") << true << false << 1 << texts::t(u"文件有缺失，请重装本软件");
-    QTest::newRow("files first") << false << true << 0 << texts::t(u"文件有缺失，请重装本软件");
-    QTest::newRow("no decoder") << true << true << -1 << texts::t(u"文件有缺失，请重新安装 Sonavell");
-    QTest::newRow("no media framework") << true << true << 0 << texts::t(u"系统环境有问题，请修复或重装 GStreamer");
+    const int complete = int(MediaCheck::complete);
+    const int programPart = int(MediaCheck::programPartMissing);
+    const int frameworkPart = int(MediaCheck::frameworkPartMissing);
+    QTest::newRow("no chord.wav") << false << true << complete << texts::t(u"文件有缺失，请重装本软件");
+    QTest::newRow("no mp3val") << true << false << complete << texts::t(u"文件有缺失，请重装本软件");
+    QTest::newRow("files first") << false << true << frameworkPart << texts::t(u"文件有缺失，请重装本软件");
+    QTest::newRow("no decoder") << true << true << programPart << texts::t(u"文件有缺失，请重新安装 Sonavell");
+    QTest::newRow("no media framework") << true << true << frameworkPart << texts::t(u"系统环境有问题，请修复或重装 GStreamer");
 }
 
 void StartupTest::brokenInstallationIsRefused()
@@ -311,7 +317,7 @@ void StartupTest::brokenInstallationIsRefused()
         std::filesystem::remove(f.options.dataFolder / "chord.wav");
     if (!withMp3val)
         f.options.mp3valPath.clear();
-    f.audio.probeResult = probe;
+    f.audio.probeResult = MediaCheck(probe);
 
     QVERIFY(!f.start());
     QCOMPARE(f.app().state(), Application::State::refused);

@@ -129,6 +129,7 @@ TEST(ContextConsoleTest, stopAllEndsWaitingRequestsTooEachLogged)
     fixture.console.ringNow(QStringLiteral("d0"), QStringLiteral("first"));
     fixture.console.ringNow(QStringLiteral("d1"), QStringLiteral("second"));
     fixture.context.playQueue.tick(); // "first" starts, "second" still waits
+    fixture.audio.deliverReports();     // its graph reports back, as on the event loop
     ASSERT_TRUE(fixture.context.playQueue.at(0).playing);
     ASSERT_FALSE(fixture.context.playQueue.at(1).playing);
     EXPECT_EQ(fixture.console.stopAll(), 2);

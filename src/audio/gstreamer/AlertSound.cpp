@@ -1,41 +1,118 @@
 #include "gstreamer/AlertSound.h"
 
 #include "gstreamer/GstAudioOutput.h"
+#include "gstreamer/GstHandles.h"
+#include "playback/AudioGraph.h"
 
-#include <gst/gst.h>
-
-#include <mutex>
-#include <string>
+#include <atomic>
 #include <system_error>
-#include <thread>
 
 namespace sonavell {
+
+using namespace gstaudio;
+
 namespace {
 
-std::mutex g_fileMutex;
-std::filesystem::path g_file;
-
-// Long enough for any file under 1 MiB of 16-bit audio, with room for a slow device.
-constexpr GstClockTime kPlayBound = 30 * GST_SECOND;
-
-GstElement* makeElement(const char* factory)
-{
-    return gst_element_factory_make(factory, nullptr);
-}
+// Long enough for any file under 1 MiB of 16-bit audio, with room for a slow device; a
+// sound server that stops answering must not keep an alert for ever.
+constexpr std::chrono::seconds kPlayBound {30};
 
 } // namespace
 
-void setAlertSoundFile(const std::filesystem::path& file)
+// Only on the user-interface thread, apart from the worker.
+struct GstAlertSound::Core {
+    EventPoster* poster = nullptr;
+    SerialWorker worker;
+    std::shared_ptr<Playback> current;
+    int playedToTheEnd = 0;
+};
+
+struct GstAlertSound::Playback {
+    std::weak_ptr<Core> core;
+    EventPoster* poster = nullptr;
+    std::atomic<bool> ended {false}; // its end is on its way to the user-interface thread
+    // Only on the worker.
+    ElementPtr pipeline;
+    BusPtr bus;
+};
+
+namespace {
+
+using Core = GstAlertSound::Core;
+using Playback = GstAlertSound::Playback;
+
+void release(const std::shared_ptr<Playback>& playback)
 {
-    std::lock_guard lock(g_fileMutex);
-    g_file = file;
+    if (!playback->pipeline)
+        return;
+    gst_element_set_state(playback->pipeline.get(), GST_STATE_NULL);
+    gst_bus_set_sync_handler(playback->bus.get(), nullptr, nullptr, nullptr);
+    playback->bus.reset();
+    playback->pipeline.reset();
 }
 
-std::filesystem::path alertSoundFile()
+// On the user-interface thread.
+void onEnded(const std::shared_ptr<Playback>& playback, bool toTheEnd)
 {
-    std::lock_guard lock(g_fileMutex);
-    return g_file;
+    const std::shared_ptr<Core> core = playback->core.lock();
+    if (!core)
+        return; // the alert went first and released it
+    if (core->current == playback) {
+        core->current.reset();
+        if (toTheEnd)
+            ++core->playedToTheEnd;
+    }
+    core->worker.post([playback] { release(playback); });
 }
+
+// From any thread; the first end counts.
+void announceEnd(const std::shared_ptr<Playback>& playback, bool toTheEnd)
+{
+    if (playback->ended.exchange(true))
+        return;
+    playback->poster->post([playback, toTheEnd] { onEnded(playback, toTheEnd); });
+}
+
+GstBusSyncReply onBusMessage(GstBus*, GstMessage* message, gpointer data)
+{
+    const std::shared_ptr<Playback>& playback = *static_cast<std::shared_ptr<Playback>*>(data);
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS)
+        announceEnd(playback, true);
+    else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
+        announceEnd(playback, false);
+    return GST_BUS_DROP;
+}
+
+// On the worker: the output device opens here, and may wait for the sound server.
+void start(const std::shared_ptr<Playback>& playback, const std::filesystem::path& file)
+{
+    if (playback->ended)
+        return; // replaced before it began
+    OutputSink output = openOutputSink();
+    ElementPtr pipeline = adoptElement(gst_pipeline_new("alert"));
+    ElementPtr source = makeElement("filesrc");
+    ElementPtr parser = makeElement("wavparse");
+    ElementPtr convert = makeElement("audioconvert");
+    ElementPtr resample = makeElement("audioresample");
+    if (!output.element || !pipeline || !source || !parser || !convert || !resample) {
+        announceEnd(playback, false);
+        return;
+    }
+    g_object_set(source.get(), "location", file.c_str(), nullptr);
+    for (GstElement* element : {source.get(), parser.get(), convert.get(), resample.get(), output.element.get()})
+        gst_bin_add(GST_BIN(pipeline.get()), element);
+    playback->bus.reset(gst_element_get_bus(pipeline.get()));
+    gst_bus_set_sync_handler(playback->bus.get(), onBusMessage, new std::shared_ptr<Playback>(playback),
+                             [](gpointer data) { delete static_cast<std::shared_ptr<Playback>*>(data); });
+    playback->pipeline = std::move(pipeline);
+    const bool started = gst_element_link_many(source.get(), parser.get(), convert.get(), resample.get(),
+                                               output.element.get(), nullptr)
+        && gst_element_set_state(playback->pipeline.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    if (!started)
+        announceEnd(playback, false);
+}
+
+} // namespace
 
 bool isPlayableAlertFile(const std::filesystem::path& file)
 {
@@ -46,59 +123,45 @@ bool isPlayableAlertFile(const std::filesystem::path& file)
     return !error && size > 0 && size < kMaxAlertSoundSize;
 }
 
-bool playAlertFileNow(const std::filesystem::path& file)
+GstAlertSound::GstAlertSound(EventPoster& poster)
+    : m_core(std::make_shared<Core>())
 {
-    if (!isPlayableAlertFile(file))
-        return false;
-    gstaudio::initializeGstreamer();
-
-    // The same output device as the plans': the setting's sink, else the default device.
-    // It comes as a reference of our own, the other elements as floating ones.
-    GstElement* output = gstaudio::openOutputSink().element;
-    GstElement* pipeline = gst_pipeline_new("alert");
-    GstElement* source = makeElement("filesrc");
-    GstElement* parser = makeElement("wavparse");
-    GstElement* convert = makeElement("audioconvert");
-    GstElement* resample = makeElement("audioresample");
-    if (!output || !pipeline || !source || !parser || !convert || !resample) {
-        for (GstElement* e : {pipeline, source, parser, convert, resample}) {
-            if (e) {
-                gst_object_ref_sink(e);
-                gst_object_unref(e);
-            }
-        }
-        if (output) {
-            gst_element_set_state(output, GST_STATE_NULL);
-            gst_object_unref(output);
-        }
-        return false;
-    }
-    g_object_set(source, "location", file.c_str(), nullptr);
-    gst_bin_add_many(GST_BIN(pipeline), source, parser, convert, resample, output, nullptr);
-    gst_object_unref(output); // the pipeline holds it now
-    bool played = gst_element_link_many(source, parser, convert, resample, output, nullptr)
-        && gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
-    if (played) {
-        GstBus* bus = gst_element_get_bus(pipeline);
-        GstMessage* message = gst_bus_timed_pop_filtered(bus, kPlayBound,
-                                                         GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-        played = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
-        if (message)
-            gst_message_unref(message);
-        gst_object_unref(bus);
-    }
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
-    return played;
+    initializeGstreamer();
+    m_core->poster = &poster;
 }
 
-void playAlertSound()
+GstAlertSound::~GstAlertSound()
 {
-    const std::filesystem::path file = alertSoundFile();
+    if (std::shared_ptr<Playback> playback = std::move(m_core->current)) {
+        playback->ended = true;
+        m_core->worker.post([playback] { release(playback); });
+    }
+}
+
+void GstAlertSound::play(const std::filesystem::path& file)
+{
     if (!isPlayableAlertFile(file))
         return;
-    // Detached: the caller never waits, and the thread touches nothing shared.
-    std::thread([file] { playAlertFileNow(file); }).detach();
+    if (std::shared_ptr<Playback> previous = std::move(m_core->current)) {
+        previous->ended = true;
+        m_core->worker.post([previous] { release(previous); });
+    }
+    auto playback = std::make_shared<Playback>();
+    playback->core = m_core;
+    playback->poster = m_core->poster;
+    m_core->current = playback;
+    m_core->worker.post([playback, file] { start(playback, file); });
+    runAfter(kPlayBound, [playback] { announceEnd(playback, false); });
+}
+
+bool GstAlertSound::isPlaying() const
+{
+    return m_core->current != nullptr;
+}
+
+int GstAlertSound::playedToTheEnd() const
+{
+    return m_core->playedToTheEnd;
 }
 
 } // namespace sonavell

@@ -1,17 +1,18 @@
 #include "gstreamer/GstAudioGraph.h"
 
-#include "text/Text.h"
 #include "gstreamer/GstAudioOutput.h"
-
-#include <gst/gst.h>
+#include "gstreamer/GstHandles.h"
+#include "text/Text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -26,7 +27,7 @@
 // one tag, though, and a file that carries a second ID3v2 tag right behind the first (as
 // tools that prepend a tag instead of replacing the old one leave them) plays for 17 ms and
 // "ends" as well. The fixed build therefore looks at the first bytes behind the tag and refuses a
-// file that starts with another tag, so that buildEither moves on to the tolerant chain.
+// file that starts with another tag, so that its owner moves on to the tolerant chain.
 //
 // The tolerant chain lets decodebin find the stream by type instead of assuming where it
 // starts: its type finder sees through any number of stacked ID3v2 tags and APEv2 tags at
@@ -37,10 +38,11 @@
 
 namespace sonavell {
 
+using namespace gstaudio;
+
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-constexpr auto kPrerollBound = std::chrono::seconds(5);
 // A state change that fails posts its error first; this bounds the wait for a late one.
 constexpr auto kFailureTextGrace = std::chrono::milliseconds(200);
 
@@ -62,86 +64,141 @@ std::int64_t nsToMs(std::int64_t ns)
 
 } // namespace
 
-struct GstAudioGraph::State {
+struct GstAudioGraph::Shared {
     std::mutex mutex;
     std::condition_variable changed;
-
-    // Fixed before the bus handler is installed; read without the lock.
     EventPoster* poster = nullptr;
-    GstElement* pipeline = nullptr; // not owned
-    GstElement* output = nullptr;   // not owned: errors from it mean the device failed
-    GstElement* convert = nullptr;  // not owned: where the tolerant chain's decoded pad goes
 
     // Under the lock.
     GraphEventSink* sink = nullptr;
-    int message = 0;
-    std::uint64_t instance = 0;
-    bool notifying = false; // only a built graph announces errors, until its teardown
+    GraphId id = 0;
+    std::uint64_t generation = 0;   // of the build or teardown the owner asked for last
+    bool reported = false;          // the latest build's one report is on its way
+    std::shared_ptr<Build> current; // the latest build, once it reported a success
+
+    // Only on the worker: what it built last and has not released yet.
+    std::shared_ptr<Build> workerBuild;
+};
+
+struct GstAudioGraph::Build {
+    std::shared_ptr<Shared> shared;
+    std::uint64_t generation = 0;
+
+    // Fixed before the pipeline prerolls; read without the lock.
+    ElementPtr pipeline;
+    BusPtr bus;
+    GstElement* volume = nullptr;  // not owned
+    GstElement* parser = nullptr;  // not owned: the MPEG audio parser, inside decodebin in the tolerant chain
+    GstElement* output = nullptr;  // not owned: errors from it mean the device failed
+    GstElement* convert = nullptr; // not owned: where the tolerant chain's decoded pad goes
+
+    // Seeks posted to the worker and not yet sent: the position shown is their target.
+    std::atomic<int> seeksUnderWay {0};
+
+    // With the device opened at run(): where the decoded stream waits, and the probe holding it.
+    PadPtr heldPad;
+    gulong holdProbe = 0;
+    // Under shared->mutex.
     bool prerolled = false;
     bool endOfStream = false; // the pipeline's end-of-stream message
     guint32 seekSeqnum = GST_SEQNUM_INVALID;
     // What reached the output: the end, in stream time, of the last buffer, and whether the
     // end of the stream followed it. Reset by every flush.
-    GstSegment segment;
+    GstSegment segment {};
     std::int64_t deliveredEndNs = -1;
     bool outputHasEverything = false;
     std::optional<Fault> fault; // the first error only; later ones follow from it
-    bool faultTaken = false;
+    bool faultReported = false;
 };
 
 namespace {
 
-using State = GstAudioGraph::State;
+using Shared = GstAudioGraph::Shared;
+using Build = GstAudioGraph::Build;
 
-// Runs on the user-interface thread. A graph torn down since the post clears `notifying`,
-// so a late task finds nothing to do and never touches the graph object itself.
-void deliverNotification(const std::shared_ptr<State>& state)
+// Runs on the user-interface thread. A build or teardown asked for since the post changes
+// the generation, so a late report finds nothing to do and never touches the graph object.
+void deliverReport(const std::shared_ptr<Shared>& shared, std::uint64_t generation, const AudioResult& result)
 {
     GraphEventSink* sink = nullptr;
-    int message = 0;
-    std::uint64_t instance = 0;
+    GraphId id = 0;
     {
-        std::lock_guard lock(state->mutex);
-        if (!state->notifying || !state->sink)
+        std::lock_guard lock(shared->mutex);
+        if (shared->generation != generation || !shared->sink)
             return;
-        sink = state->sink;
-        message = state->message;
-        instance = state->instance;
+        sink = shared->sink;
+        id = shared->id;
     }
-    sink->onGraphNotify(message, instance);
+    sink->onGraphReport(id, result);
 }
 
-void announceFault(const std::shared_ptr<State>& state)
+void postReport(const std::shared_ptr<Shared>& shared, std::uint64_t generation, AudioResult result)
 {
-    state->poster->post([state] { deliverNotification(state); });
+    shared->poster->post([shared, generation, result = std::move(result)] { deliverReport(shared, generation, result); });
 }
 
-// Records the first fault; true when it must be announced.
-bool recordFault(State& state, Fault fault)
+// Under the lock: true when the caller makes the build's one report.
+bool claimBuildReport(Shared& shared, std::uint64_t generation)
 {
-    bool announce = false;
+    if (shared.generation != generation || shared.reported)
+        return false;
+    shared.reported = true;
+    return true;
+}
+
+// Under the lock: true when the caller reports the fault of a graph that is playing.
+bool claimFaultReport(Build& build)
+{
+    if (build.shared->current.get() != &build || build.faultReported)
+        return false;
+    build.faultReported = true;
+    return true;
+}
+
+// Records the first fault; a built graph reports it as a streaming error.
+void recordFault(Build& build, Fault fault)
+{
+    Shared& shared = *build.shared;
+    std::optional<AudioResult> report;
     {
-        std::lock_guard lock(state.mutex);
-        if (!state.fault) {
-            state.fault = std::move(fault);
-            announce = state.notifying;
+        std::lock_guard lock(shared.mutex);
+        if (!build.fault) {
+            build.fault = std::move(fault);
+            if (claimFaultReport(build))
+                report = audioFailure(AudioError::streamError, build.fault->text);
         }
     }
-    state.changed.notify_all();
-    return announce;
+    shared.changed.notify_all();
+    if (report)
+        postReport(build.shared, build.generation, std::move(*report));
 }
 
-bool isFromOutput(const State& state, GstObject* source)
+// The bound has passed: whatever the worker is stuck in, the owner hears of it now.
+void watchPreroll(const std::shared_ptr<Shared>& shared, std::uint64_t generation, std::chrono::milliseconds bound)
 {
-    if (!state.output || !source)
+    runAfter(bound, [shared, generation] {
+        bool report = false;
+        {
+            std::lock_guard lock(shared->mutex);
+            report = claimBuildReport(*shared, generation);
+        }
+        shared->changed.notify_all();
+        if (report)
+            postReport(shared, generation, audioFailure(AudioError::timeout));
+    });
+}
+
+bool isFromOutput(const Build& build, GstObject* source)
+{
+    if (!build.output || !source)
         return false;
-    GstObject* output = GST_OBJECT(state.output);
+    GstObject* output = GST_OBJECT(build.output);
     return source == output || gst_object_has_as_ancestor(source, output);
 }
 
-AudioError classify(const State& state, GstMessage* message, const GError* error)
+AudioError classify(const Build& build, GstMessage* message, const GError* error)
 {
-    if (isFromOutput(state, GST_MESSAGE_SRC(message)))
+    if (isFromOutput(build, GST_MESSAGE_SRC(message)))
         return AudioError::noAudioHardware;
     if (error->domain == GST_RESOURCE_ERROR) {
         switch (error->code) {
@@ -162,34 +219,33 @@ AudioError classify(const State& state, GstMessage* message, const GError* error
 // drops every message, so that nothing piles up on the bus.
 GstBusSyncReply onBusMessage(GstBus*, GstMessage* message, gpointer data)
 {
-    const std::shared_ptr<State>& state = *static_cast<std::shared_ptr<State>*>(data);
-    const bool fromPipeline = GST_MESSAGE_SRC(message) == GST_OBJECT(state->pipeline);
+    Build& build = **static_cast<std::shared_ptr<Build>*>(data);
+    Shared& shared = *build.shared;
+    const bool fromPipeline = GST_MESSAGE_SRC(message) == GST_OBJECT(build.pipeline.get());
     switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_ERROR: {
-        GError* error = nullptr;
-        gst_message_parse_error(message, &error, nullptr);
-        Fault fault{classify(*state, message, error), fromUtf8(error->message ? error->message : "")};
-        g_error_free(error);
-        if (recordFault(*state, std::move(fault)))
-            announceFault(state);
+        GError* raw = nullptr;
+        gst_message_parse_error(message, &raw, nullptr);
+        const ErrorPtr error(raw);
+        recordFault(build, Fault {classify(build, message, error.get()), fromUtf8(error->message ? error->message : "")});
         break;
     }
     case GST_MESSAGE_ASYNC_DONE:
         if (fromPipeline) {
             {
-                std::lock_guard lock(state->mutex);
-                state->prerolled = true;
+                std::lock_guard lock(shared.mutex);
+                build.prerolled = true;
             }
-            state->changed.notify_all();
+            shared.changed.notify_all();
         }
         break;
     case GST_MESSAGE_EOS:
         if (fromPipeline) {
-            std::lock_guard lock(state->mutex);
+            std::lock_guard lock(shared.mutex);
             // After a seek only the end of the stream that the seek started counts; an
             // end-of-stream of the flushed stream that was already on its way does not.
-            if (state->seekSeqnum == GST_SEQNUM_INVALID || gst_message_get_seqnum(message) == state->seekSeqnum)
-                state->endOfStream = true;
+            if (build.seekSeqnum == GST_SEQNUM_INVALID || gst_message_get_seqnum(message) == build.seekSeqnum)
+                build.endOfStream = true;
         }
         break;
     default:
@@ -198,9 +254,9 @@ GstBusSyncReply onBusMessage(GstBus*, GstMessage* message, gpointer data)
     return GST_BUS_DROP;
 }
 
-void deleteStateHolder(gpointer data)
+void deleteBuildHolder(gpointer data)
 {
-    delete static_cast<std::shared_ptr<State>*>(data);
+    delete static_cast<std::shared_ptr<Build>*>(data);
 }
 
 // The fixed chain plays only 17 ms of a file that carries a second ID3v2 tag behind the
@@ -214,44 +270,62 @@ GstPadProbeReturn onFirstBytesBehindTag(GstPad*, GstPadProbeInfo* info, gpointer
         return GST_PAD_PROBE_REMOVE;
     char head[3] = {};
     if (gst_buffer_extract(buffer, 0, head, sizeof head) == sizeof head && std::memcmp(head, "ID3", 3) == 0)
-        recordFault(*static_cast<State*>(data), Fault{AudioError::notDecodable, u"ID3v2 tag follows ID3v2 tag"});
+        recordFault(*static_cast<Build*>(data), Fault {AudioError::notDecodable, u"ID3v2 tag follows ID3v2 tag"});
     return GST_PAD_PROBE_REMOVE;
+}
+
+// With the device opened at run(): the first frame has been decoded when its format arrives
+// here. That counts as the preroll, and the format waits, so that the output opens no stream
+// yet. A stream opened seconds before it plays would sound as many seconds late.
+GstPadProbeReturn onDecodedFormat(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    GstEvent* event = (info->type & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) ? GST_PAD_PROBE_INFO_EVENT(info) : nullptr;
+    if (event && GST_EVENT_TYPE(event) != GST_EVENT_CAPS)
+        return GST_PAD_PROBE_PASS; // stream-start and tags go on; the held pad waits for the next
+    auto* build = static_cast<Build*>(data);
+    {
+        std::lock_guard lock(build->shared->mutex);
+        build->prerolled = true;
+    }
+    build->shared->changed.notify_all();
+    return GST_PAD_PROBE_OK;
 }
 
 // Watches what reaches the output, so that the end of the file is seen when the position
 // reaches the end of the last buffer, not only when the sink has drained its device.
 GstPadProbeReturn onOutputData(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
-    auto* state = static_cast<State*>(data);
+    auto* build = static_cast<Build*>(data);
+    std::mutex& mutex = build->shared->mutex;
     if (GstBuffer* buffer = (info->type & GST_PAD_PROBE_TYPE_BUFFER) ? GST_PAD_PROBE_INFO_BUFFER(info) : nullptr) {
         if (!GST_BUFFER_PTS_IS_VALID(buffer))
             return GST_PAD_PROBE_OK;
         GstClockTime end = GST_BUFFER_PTS(buffer);
         if (GST_BUFFER_DURATION_IS_VALID(buffer))
             end += GST_BUFFER_DURATION(buffer);
-        std::lock_guard lock(state->mutex);
-        const guint64 streamEnd = gst_segment_to_stream_time(&state->segment, GST_FORMAT_TIME, end);
+        std::lock_guard lock(mutex);
+        const guint64 streamEnd = gst_segment_to_stream_time(&build->segment, GST_FORMAT_TIME, end);
         if (streamEnd != GST_CLOCK_TIME_NONE)
-            state->deliveredEndNs = std::max<std::int64_t>(state->deliveredEndNs, std::int64_t(streamEnd));
+            build->deliveredEndNs = std::max<std::int64_t>(build->deliveredEndNs, std::int64_t(streamEnd));
         return GST_PAD_PROBE_OK;
     }
     const bool isEvent = info->type & (GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_EVENT_FLUSH);
     GstEvent* event = isEvent ? GST_PAD_PROBE_INFO_EVENT(info) : nullptr;
     if (!event)
         return GST_PAD_PROBE_OK;
-    std::lock_guard lock(state->mutex);
+    std::lock_guard lock(mutex);
     switch (GST_EVENT_TYPE(event)) {
     case GST_EVENT_SEGMENT:
-        gst_event_copy_segment(event, &state->segment);
+        gst_event_copy_segment(event, &build->segment);
         break;
     case GST_EVENT_FLUSH_STOP:
-        state->deliveredEndNs = -1;
-        state->outputHasEverything = false;
+        build->deliveredEndNs = -1;
+        build->outputHasEverything = false;
         break;
     case GST_EVENT_EOS:
         // As with the message: after a seek only the end of the stream it started counts.
-        if (state->seekSeqnum == GST_SEQNUM_INVALID || GST_EVENT_SEQNUM(event) == state->seekSeqnum)
-            state->outputHasEverything = true;
+        if (build->seekSeqnum == GST_SEQNUM_INVALID || GST_EVENT_SEQNUM(event) == build->seekSeqnum)
+            build->outputHasEverything = true;
         break;
     default:
         break;
@@ -263,12 +337,12 @@ GstPadProbeReturn onOutputData(GstPad*, GstPadProbeInfo* info, gpointer data)
 template <typename Test>
 GstElement* findInside(GstElement* bin, Test test)
 {
-    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(bin));
+    const IteratorPtr it(gst_bin_iterate_recurse(GST_BIN(bin)));
     GstElement* found = nullptr;
     GValue item = G_VALUE_INIT;
     bool done = false;
     while (!done) {
-        switch (gst_iterator_next(it, &item)) {
+        switch (gst_iterator_next(it.get(), &item)) {
         case GST_ITERATOR_OK: {
             auto* element = GST_ELEMENT(g_value_get_object(&item));
             if (test(element)) {
@@ -279,7 +353,7 @@ GstElement* findInside(GstElement* bin, Test test)
             break;
         }
         case GST_ITERATOR_RESYNC:
-            gst_iterator_resync(it);
+            gst_iterator_resync(it.get());
             break;
         default:
             done = true;
@@ -287,7 +361,6 @@ GstElement* findInside(GstElement* bin, Test test)
         }
     }
     g_value_unset(&item);
-    gst_iterator_free(it);
     return found;
 }
 
@@ -326,35 +399,202 @@ int onAutoplugSelect(GstElement*, GstPad*, GstCaps*, GstElementFactory* factory,
 // raw audio among the elements it may plug.
 void onDecodedPad(GstElement*, GstPad* pad, gpointer data)
 {
-    auto* state = static_cast<State*>(data);
-    GstPad* input = gst_element_get_static_pad(state->convert, "sink");
+    auto* build = static_cast<Build*>(data);
+    const PadPtr input(gst_element_get_static_pad(build->convert, "sink"));
     if (!input)
         return;
-    if (!gst_pad_is_linked(input) && GST_PAD_LINK_FAILED(gst_pad_link(pad, input)))
-        recordFault(*state, Fault{AudioError::notDecodable, {}});
-    gst_object_unref(input);
+    if (!gst_pad_is_linked(input.get()) && GST_PAD_LINK_FAILED(gst_pad_link(pad, input.get())))
+        recordFault(*build, Fault {AudioError::notDecodable, {}});
 }
 
 // A stream decodebin may not decode (another format than MPEG audio) ends the build at once
 // instead of letting the preroll run into its bound.
 void onUnknownType(GstElement*, GstPad*, GstCaps* caps, gpointer data)
 {
-    gchar* text = gst_caps_to_string(caps);
-    recordFault(*static_cast<State*>(data), Fault{AudioError::notDecodable, fromUtf8(text ? text : "")});
-    g_free(text);
+    const CharsPtr text(gst_caps_to_string(caps));
+    recordFault(*static_cast<Build*>(data), Fault {AudioError::notDecodable, fromUtf8(text ? text.get() : "")});
+}
+
+// On the worker. NULL stops every streaming thread before the bus handler goes, so the
+// handler's data is never used after it is dropped.
+void releaseBuild(const std::shared_ptr<Build>& build)
+{
+    if (!build || !build->pipeline)
+        return;
+    gst_element_set_state(build->pipeline.get(), GST_STATE_NULL);
+    if (build->bus) {
+        gst_bus_set_sync_handler(build->bus.get(), nullptr, nullptr, nullptr);
+        build->bus.reset();
+    }
+    build->volume = build->parser = build->output = build->convert = nullptr;
+    build->holdProbe = 0; // gone with the pad's deactivation
+    build->heldPad.reset();
+    build->pipeline.reset();
+}
+
+struct BuildOrder {
+    bool tolerant = false;
+    std::string location;
+    double volume = 1.0;
+    bool deviceAtRun = false;
+    SteadyClock::time_point deadline;
+    GstAudioGraph::AssembledHook hook;
+};
+
+// On the worker: assembles the chain and prerolls it, up to the deadline.
+AudioResult assembleAndPreroll(Build& build, const BuildOrder& order)
+{
+    Shared& shared = *build.shared;
+    // The file source opens whatever it is given, and opening a FIFO or a device would hold
+    // the worker for ever. A missing file or a folder is left to the source, which reports it.
+    struct stat info {};
+    if (::stat(order.location.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+        return audioFailure(AudioError::notDecodable, u"not a regular file");
+
+    OutputSink output = openOutputSink();
+    if (!output.element)
+        return output.result;
+
+    build.pipeline = adoptElement(gst_pipeline_new("graph"));
+    GstBin* bin = GST_BIN(build.pipeline.get());
+
+
+    // Every element goes into the pipeline as soon as it exists, so that the release frees
+    // whatever a failed build made.
+    const char* missing = nullptr;
+    auto make = [&](const char* factory, const char* name) -> GstElement* {
+        ElementPtr element = makeElement(factory, name);
+        if (!element) {
+            if (!missing)
+                missing = factory;
+            return nullptr;
+        }
+        gst_bin_add(bin, element.get());
+        return element.get(); // the bin holds it now
+    };
+    GstElement* source = make("filesrc", "source");
+    GstElement* tags = order.tolerant ? nullptr : make("id3demux", "tags");
+    GstElement* parser = make(order.tolerant ? "decodebin" : "mpegaudioparse", "mp3Parser");
+    GstElement* decoder = order.tolerant ? nullptr : make("mpg123audiodec", "decoder");
+    GstElement* convert = make("audioconvert", "convert");
+    GstElement* resample = make("audioresample", "resample");
+    build.volume = make("volume", "volume");
+    build.output = output.element.get();
+    gst_bin_add(bin, output.element.get());
+    build.convert = convert;
+    if (missing)
+        return audioFailure(AudioError::notFound, fromUtf8(missing));
+
+    g_object_set(source, "location", order.location.c_str(), nullptr);
+    g_object_set(build.volume, "volume", order.volume, nullptr);
+    if (order.deviceAtRun) {
+        // The stream opens when the output is given the format: hold that back until run().
+        build.heldPad.reset(gst_element_get_static_pad(build.volume, "src"));
+        build.holdProbe = gst_pad_add_probe(build.heldPad.get(), GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM,
+                                            onDecodedFormat, &build, nullptr);
+    }
+
+    bool linked = false;
+    if (!order.tolerant) {
+        linked = gst_element_link_many(source, tags, parser, decoder, convert, resample, build.volume,
+                                       build.output, nullptr);
+        if (linked) {
+            const PadPtr stripped(gst_element_get_static_pad(tags, "src"));
+            gst_pad_add_probe(stripped.get(), GST_PAD_PROBE_TYPE_BUFFER, onFirstBytesBehindTag, &build, nullptr);
+        }
+    } else {
+        const CapsPtr raw(gst_caps_new_empty_simple("audio/x-raw"));
+        g_object_set(parser, "caps", raw.get(), nullptr);
+        g_signal_connect(parser, "autoplug-select", G_CALLBACK(onAutoplugSelect), nullptr);
+        g_signal_connect(parser, "pad-added", G_CALLBACK(onDecodedPad), &build);
+        g_signal_connect(parser, "unknown-type", G_CALLBACK(onUnknownType), &build);
+        linked = gst_element_link(source, parser)
+            && gst_element_link_many(convert, resample, build.volume, build.output, nullptr);
+    }
+    if (!linked)
+        return audioFailure(AudioError::notFound);
+
+    gst_segment_init(&build.segment, GST_FORMAT_TIME);
+    if (const PadPtr input {gst_element_get_static_pad(innermostSink(build.output), "sink")}) {
+        // Flush events are not part of EVENT_DOWNSTREAM; without them a seek would keep the
+        // end of the stream that it flushed.
+        gst_pad_add_probe(input.get(),
+                          GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM
+                                          | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+                          onOutputData, &build, nullptr);
+    }
+
+    build.bus.reset(gst_element_get_bus(build.pipeline.get()));
+    std::shared_ptr<Build>* holder = new std::shared_ptr<Build>(shared.workerBuild);
+    gst_bus_set_sync_handler(build.bus.get(), onBusMessage, holder, deleteBuildHolder);
+    if (order.hook)
+        order.hook(build.pipeline.get());
+
+    // Errors about the file come only now: a missing file ("Resource not found") or one
+    // without MP3 frames ("No valid frames decoded") shows itself while prerolling.
+    const GstStateChangeReturn change = gst_element_set_state(build.pipeline.get(), GST_STATE_PAUSED);
+    std::unique_lock lock(shared.mutex);
+    const auto superseded = [&] { return shared.generation != build.generation || shared.reported; };
+    if (change == GST_STATE_CHANGE_FAILURE) {
+        shared.changed.wait_for(lock, kFailureTextGrace, [&] { return build.fault.has_value(); });
+    } else if (change == GST_STATE_CHANGE_ASYNC) {
+        shared.changed.wait_until(lock, order.deadline,
+                                  [&] { return build.prerolled || build.fault.has_value() || superseded(); });
+    }
+    if (build.fault)
+        return audioFailure(build.fault->error, build.fault->text);
+    if (change == GST_STATE_CHANGE_FAILURE)
+        return audioFailure(AudioError::stateChange);
+    if (change == GST_STATE_CHANGE_ASYNC && !build.prerolled)
+        return audioFailure(AudioError::timeout);
+    build.parser = findByFactory(build.pipeline.get(), "mpegaudioparse");
+    return AudioResult::success();
+}
+
+// On the worker: one build, from the release of what came before to its report.
+void runBuild(const std::shared_ptr<Shared>& shared, std::uint64_t generation, const BuildOrder& order)
+{
+    releaseBuild(std::exchange(shared->workerBuild, nullptr));
+    {
+        std::lock_guard lock(shared->mutex);
+        if (shared->generation != generation)
+            return; // replaced or torn down before it began
+    }
+    auto build = std::make_shared<Build>();
+    build->shared = shared;
+    build->generation = generation;
+    shared->workerBuild = build;
+
+    AudioResult result = assembleAndPreroll(*build, order);
+    bool report = false;
+    {
+        std::lock_guard lock(shared->mutex);
+        // A fault recorded after the wait still fails the build: it can never be lost
+        // between the build and its report.
+        if (result.ok() && build->fault)
+            result = audioFailure(build->fault->error, build->fault->text);
+        report = claimBuildReport(*shared, generation);
+        if (report && result.ok())
+            shared->current = build;
+    }
+    if (!report || !result.ok())
+        releaseBuild(std::exchange(shared->workerBuild, nullptr));
+    if (report)
+        postReport(shared, generation, std::move(result));
 }
 
 } // namespace
 
 GstAudioGraph::GstAudioGraph(EventPoster& poster)
-    : m_poster(poster)
+    : m_shared(std::make_shared<Shared>())
 {
-    gstaudio::initializeGstreamer();
+    initializeGstreamer();
+    m_shared->poster = &poster;
 }
 
 GstAudioGraph::~GstAudioGraph()
 {
-    release();
+    teardown();
 }
 
 double GstAudioGraph::linearFactor(int volume)
@@ -364,245 +604,144 @@ double GstAudioGraph::linearFactor(int volume)
     return std::pow(10.0, double(std::min(volume, kFullVolume)) / 2000.0);
 }
 
-AudioResult GstAudioGraph::build(const std::u16string& path, GraphEventSink* sink, int message, std::uint64_t instance)
+void GstAudioGraph::build(const std::u16string& path, GraphEventSink* sink, GraphId graph)
 {
-    return buildChain(Chain::fixed, path, sink, message, instance);
+    startBuild(Chain::fixed, path, sink, graph);
 }
 
-AudioResult GstAudioGraph::buildAlternate(const std::u16string& path, GraphEventSink* sink, int message,
-                                          std::uint64_t instance)
+void GstAudioGraph::buildAlternate(const std::u16string& path, GraphEventSink* sink, GraphId graph)
 {
-    return buildChain(Chain::tolerant, path, sink, message, instance);
+    startBuild(Chain::tolerant, path, sink, graph);
 }
 
-AudioResult GstAudioGraph::buildChain(Chain chain, const std::u16string& path, GraphEventSink* sink, int message,
-                                      std::uint64_t instance)
+void GstAudioGraph::startBuild(Chain chain, const std::u16string& path, GraphEventSink* sink, GraphId graph)
 {
     m_path = path;
-    release();
-
-    // The file source opens whatever it is given, and opening a FIFO or a device would block
-    // this (the user-interface) thread. A missing file or a folder is left to the source,
-    // which reports it.
-    struct stat info {};
-    if (::stat(toUtf8(path).c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
-        return audioFailure(AudioError::notDecodable, u"not a regular file");
-
-    gstaudio::OutputSink output = gstaudio::openOutputSink();
-    if (!output.element)
-        return output.result;
-
-    auto state = std::make_shared<State>();
-    state->poster = &m_poster;
-    state->sink = sink;
-    state->message = message;
-    state->instance = instance;
-    m_state = state;
-
-    m_pipeline = gst_pipeline_new("graph");
-    gst_object_ref_sink(m_pipeline);
-    state->pipeline = m_pipeline;
-
-    // Every element goes into the pipeline as soon as it exists, so that release() frees
-    // whatever a failed build made.
-    const char* missing = nullptr;
-    auto make = [&](const char* factory, const char* name) -> GstElement* {
-        GstElement* element = gst_element_factory_make(factory, name);
-        if (!element) {
-            if (!missing)
-                missing = factory;
-            return nullptr;
-        }
-        gst_bin_add(GST_BIN(m_pipeline), element);
-        return element;
-    };
-    GstElement* source = make("filesrc", "source");
-    GstElement* tags = chain == Chain::fixed ? make("id3demux", "tags") : nullptr;
-    GstElement* parser = make(chain == Chain::fixed ? "mpegaudioparse" : "decodebin", "mp3Parser");
-    GstElement* decoder = chain == Chain::fixed ? make("mpg123audiodec", "decoder") : nullptr;
-    GstElement* convert = make("audioconvert", "convert");
-    GstElement* resample = make("audioresample", "resample");
-    m_volumeElement = make("volume", "volume");
-    gst_bin_add(GST_BIN(m_pipeline), output.element);
-    gst_object_unref(output.element);
-    state->output = output.element;
-    state->convert = convert;
-    if (missing) {
-        release();
-        return audioFailure(AudioError::notFound, fromUtf8(missing));
-    }
-
-    const std::string location = toUtf8(path);
-    g_object_set(source, "location", location.c_str(), nullptr);
-    g_object_set(m_volumeElement, "volume", linearFactor(m_volume), nullptr);
-
-    bool linked = false;
-    if (chain == Chain::fixed) {
-        linked = gst_element_link_many(source, tags, parser, decoder, convert, resample, m_volumeElement,
-                                       output.element, nullptr);
-        if (linked) {
-            GstPad* stripped = gst_element_get_static_pad(tags, "src");
-            gst_pad_add_probe(stripped, GST_PAD_PROBE_TYPE_BUFFER, onFirstBytesBehindTag, state.get(), nullptr);
-            gst_object_unref(stripped);
-        }
-    } else {
-        GstCaps* raw = gst_caps_new_empty_simple("audio/x-raw");
-        g_object_set(parser, "caps", raw, nullptr);
-        gst_caps_unref(raw);
-        g_signal_connect(parser, "autoplug-select", G_CALLBACK(onAutoplugSelect), nullptr);
-        g_signal_connect(parser, "pad-added", G_CALLBACK(onDecodedPad), state.get());
-        g_signal_connect(parser, "unknown-type", G_CALLBACK(onUnknownType), state.get());
-        linked = gst_element_link(source, parser)
-            && gst_element_link_many(convert, resample, m_volumeElement, output.element, nullptr);
-    }
-    if (!linked) {
-        release();
-        return audioFailure(AudioError::notFound);
-    }
-
-    gst_segment_init(&state->segment, GST_FORMAT_TIME);
-    if (GstPad* input = gst_element_get_static_pad(innermostSink(output.element), "sink")) {
-        // Flush events are not part of EVENT_DOWNSTREAM; without them a seek would keep the
-        // end of the stream that it flushed.
-        gst_pad_add_probe(input,
-                          GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM
-                                          | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
-                          onOutputData, state.get(), nullptr);
-        gst_object_unref(input);
-    }
-
-    m_bus = gst_element_get_bus(m_pipeline);
-    gst_bus_set_sync_handler(m_bus, onBusMessage, new std::shared_ptr<State>(state), deleteStateHolder);
-    if (m_assembledHook)
-        m_assembledHook(m_pipeline);
-
-    // Errors about the file come only now: a missing file ("Resource not found") or one
-    // without MP3 frames ("No valid frames decoded") shows itself while prerolling.
-    const GstStateChangeReturn change = gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
-    AudioResult result = AudioResult::success();
+    std::uint64_t generation = 0;
     {
-        std::unique_lock lock(state->mutex);
-        if (change == GST_STATE_CHANGE_FAILURE) {
-            state->changed.wait_for(lock, kFailureTextGrace, [&] { return state->fault.has_value(); });
-        } else if (change == GST_STATE_CHANGE_ASYNC) {
-            state->changed.wait_until(lock, SteadyClock::now() + kPrerollBound,
-                                      [&] { return state->prerolled || state->fault.has_value(); });
-        }
-        if (state->fault)
-            result = audioFailure(state->fault->error, state->fault->text);
-        else if (change == GST_STATE_CHANGE_FAILURE)
-            result = audioFailure(AudioError::stateChange);
-        else if (change == GST_STATE_CHANGE_ASYNC && !state->prerolled)
-            result = audioFailure(AudioError::timeout);
-        else
-            state->notifying = true;
+        std::lock_guard lock(m_shared->mutex);
+        generation = ++m_shared->generation;
+        m_shared->sink = sink;
+        m_shared->id = graph;
+        m_shared->reported = false;
+        m_shared->current.reset();
     }
-    if (!result.ok()) {
-        release();
-        return result;
-    }
-    m_built = true;
-    m_prerolledVolume = m_volume;
-    m_parser = findByFactory(m_pipeline, "mpegaudioparse");
-    return result;
-}
-
-void GstAudioGraph::release()
-{
-    if (m_state) {
-        std::lock_guard lock(m_state->mutex);
-        m_state->notifying = false;
-    }
-    // NULL stops every streaming thread before the bus handler goes, so the handler's state
-    // is never used after it is dropped.
-    if (m_pipeline)
-        gst_element_set_state(m_pipeline, GST_STATE_NULL);
-    if (m_bus) {
-        gst_bus_set_sync_handler(m_bus, nullptr, nullptr, nullptr);
-        gst_object_unref(m_bus);
-        m_bus = nullptr;
-    }
-    if (m_pipeline) {
-        gst_object_unref(m_pipeline);
-        m_pipeline = nullptr;
-    }
-    m_volumeElement = nullptr;
-    m_parser = nullptr;
-    m_state.reset();
-    m_built = false;
+    m_shared->changed.notify_all();
     m_running = false;
     m_seekedToEnd = false;
     m_lastPositionNs = 0;
     m_lastDurationNs = -1;
+    m_prerolledVolume = m_volume;
+
+    BuildOrder order;
+    order.tolerant = chain == Chain::tolerant;
+    order.location = toUtf8(path);
+    order.volume = linearFactor(m_volume);
+    order.deviceAtRun = m_opensDeviceAtRun;
+    order.deadline = SteadyClock::now() + m_prerollBound;
+    order.hook = m_assembledHook;
+    watchPreroll(m_shared, generation, m_prerollBound);
+    m_worker.post([shared = m_shared, generation, order = std::move(order)] { runBuild(shared, generation, order); });
+}
+
+std::shared_ptr<GstAudioGraph::Build> GstAudioGraph::builtPipeline() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->current;
+}
+
+void GstAudioGraph::teardown()
+{
+    {
+        std::lock_guard lock(m_shared->mutex);
+        ++m_shared->generation;
+        m_shared->sink = nullptr;
+        m_shared->current.reset();
+    }
+    // A worker waiting for a preroll stops waiting; what it made goes with the release.
+    m_shared->changed.notify_all();
+    m_running = false;
+    m_seekedToEnd = false;
+    m_worker.post([shared = m_shared] { releaseBuild(std::exchange(shared->workerBuild, nullptr)); });
 }
 
 AudioResult GstAudioGraph::run()
 {
-    if (!m_built)
+    const std::shared_ptr<Build> build = builtPipeline();
+    if (!build)
         return audioFailure(AudioError::notBuilt);
+    g_object_set(build->volume, "volume", linearFactor(m_volume), nullptr);
     // The buffer that prerolled went through the volume element before the owner set the
     // volume: play it again at the volume set, or a muted graph would begin with a click.
     if (!m_running && m_volume != m_prerolledVolume)
-        flushTo(queryPositionNs());
+        flushTo(build, queryPositionNs(build.get()));
     m_running = true;
-    // A prerolled pipeline goes to PLAYING without waiting for anything.
-    if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        std::lock_guard lock(m_state->mutex);
-        return audioFailure(AudioError::stateChange, m_state->fault ? m_state->fault->text : std::u16string());
-    }
+    // A prerolled pipeline goes to PLAYING without waiting for anything; a refusal comes
+    // back as a streaming error.
+    m_worker.post([build] {
+        if (build->pipeline
+            && gst_element_set_state(build->pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+            recordFault(*build, Fault {AudioError::stateChange, audioErrorText(AudioError::stateChange)});
+        // Only now does the output learn the format and open its stream.
+        if (build->holdProbe)
+            gst_pad_remove_probe(build->heldPad.get(), std::exchange(build->holdProbe, 0));
+    });
     return AudioResult::success();
 }
 
 void GstAudioGraph::stop()
 {
-    if (!m_built)
+    const std::shared_ptr<Build> build = builtPipeline();
+    if (!build)
         return;
-    gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
+    m_worker.post([build] {
+        if (build->pipeline)
+            gst_element_set_state(build->pipeline.get(), GST_STATE_PAUSED);
+    });
     m_running = false;
     m_prerolledVolume = m_volume; // what is queued in the sink now
-}
-
-void GstAudioGraph::teardown()
-{
-    if (m_built)
-        release();
 }
 
 void GstAudioGraph::setVolume(int volume)
 {
     m_volume = std::clamp(volume, kSilentVolume, kFullVolume);
-    if (m_volumeElement)
-        g_object_set(m_volumeElement, "volume", linearFactor(m_volume), nullptr);
+    const std::shared_ptr<Build> build = builtPipeline();
+    if (!build)
+        return; // the build takes it
+    // Setting a property never waits for the device.
+    g_object_set(build->volume, "volume", linearFactor(m_volume), nullptr);
+    // What waits in the sink went through at the old volume: preroll it again now, so that
+    // run() has nothing to wait for.
+    if (!m_running && m_volume != m_prerolledVolume)
+        flushTo(build, queryPositionNs(build.get()));
 }
 
-std::int64_t GstAudioGraph::queryPositionNs()
+std::int64_t GstAudioGraph::queryPositionNs(const Build* build)
 {
     gint64 position = 0;
-    if (m_built && gst_element_query_position(m_pipeline, GST_FORMAT_TIME, &position) && position >= 0)
+    if (build && build->seeksUnderWay == 0
+        && gst_element_query_position(build->pipeline.get(), GST_FORMAT_TIME, &position) && position >= 0)
         m_lastPositionNs = position;
     return m_lastPositionNs;
 }
 
-std::int64_t GstAudioGraph::queryDurationNs()
+std::int64_t GstAudioGraph::queryDurationNs(const Build* build)
 {
     gint64 duration = 0;
-    if (!m_built)
+    if (!build)
         return m_lastDurationNs;
-    if (gst_element_query_duration(m_pipeline, GST_FORMAT_TIME, &duration) && duration >= 0) {
+    if (gst_element_query_duration(build->pipeline.get(), GST_FORMAT_TIME, &duration) && duration >= 0) {
         m_lastDurationNs = duration;
-    } else if (m_parser) {
+    } else if (build->parser) {
         // Without a header frame the parser estimates the length only seconds into playing;
         // from the start, its bit rate so far and the file's size give the same estimate.
         gint64 bytes = 0;
-        GstPad* input = gst_element_get_static_pad(m_parser, "sink");
-        GstPad* parsed = gst_element_get_static_pad(m_parser, "src");
-        if (input && parsed && gst_pad_peer_query_duration(input, GST_FORMAT_BYTES, &bytes)
-            && gst_pad_query_convert(parsed, GST_FORMAT_BYTES, bytes, GST_FORMAT_TIME, &duration) && duration >= 0)
+        const PadPtr input(gst_element_get_static_pad(build->parser, "sink"));
+        const PadPtr parsed(gst_element_get_static_pad(build->parser, "src"));
+        if (input && parsed && gst_pad_peer_query_duration(input.get(), GST_FORMAT_BYTES, &bytes)
+            && gst_pad_query_convert(parsed.get(), GST_FORMAT_BYTES, bytes, GST_FORMAT_TIME, &duration)
+            && duration >= 0)
             m_lastDurationNs = duration;
-        if (input)
-            gst_object_unref(input);
-        if (parsed)
-            gst_object_unref(parsed);
     }
     return m_lastDurationNs;
 }
@@ -611,72 +750,73 @@ int GstAudioGraph::positionMs()
 {
     // The last frame may end a little beyond the length the parser gives; the position is
     // shown against the length, so it never passes it.
-    const std::int64_t position = queryPositionNs();
-    const std::int64_t length = queryDurationNs();
+    const std::shared_ptr<Build> build = builtPipeline();
+    const std::int64_t position = queryPositionNs(build.get());
+    const std::int64_t length = queryDurationNs(build.get());
     return int(nsToMs(length > 0 ? std::min(position, length) : position));
 }
 
 int GstAudioGraph::lengthMs()
 {
-    return int(nsToMs(std::max<std::int64_t>(queryDurationNs(), 0)));
+    const std::shared_ptr<Build> build = builtPipeline();
+    return int(nsToMs(std::max<std::int64_t>(queryDurationNs(build.get()), 0)));
 }
 
 bool GstAudioGraph::isFinished()
 {
-    if (!m_built)
+    const std::shared_ptr<Build> build = builtPipeline();
+    if (!build)
         return false;
     if (m_seekedToEnd)
         return true;
     std::int64_t end = -1;
     {
-        std::lock_guard lock(m_state->mutex);
-        if (m_state->endOfStream)
+        std::lock_guard lock(m_shared->mutex);
+        if (build->endOfStream)
             return true;
-        if (m_state->outputHasEverything)
-            end = m_state->deliveredEndNs;
+        if (build->outputHasEverything)
+            end = build->deliveredEndNs;
     }
     // The position has reached the end of the stream: of the last buffer, once the output
     // has the whole stream. For a file whose length is known that is its length; a file cut
     // short or without a header frame ends there too, and no estimate cuts a file early.
-    return end >= 0 && queryPositionNs() >= end;
+    return end >= 0 && queryPositionNs(build.get()) >= end;
 }
 
 void GstAudioGraph::seekMs(int ms)
 {
-    if (!m_built)
+    const std::shared_ptr<Build> build = builtPipeline();
+    if (!build)
         return;
     const int length = lengthMs();
     const int target = std::clamp(ms, 0, length);
     // At the length the current position has reached the stop position: finished at once,
     // as the owner polls, while the pipeline is still on its way to the end.
-    flushTo(std::int64_t(target) * GST_MSECOND);
+    flushTo(build, std::int64_t(target) * GST_MSECOND);
     m_seekedToEnd = length > 0 && target >= length;
 }
 
-void GstAudioGraph::flushTo(std::int64_t target)
+void GstAudioGraph::flushTo(const std::shared_ptr<Build>& build, std::int64_t target)
 {
     m_seekedToEnd = false;
     GstEvent* seek = gst_event_new_seek(1.0, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
                                         GST_SEEK_TYPE_SET, target, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
     {
-        std::lock_guard lock(m_state->mutex);
-        m_state->seekSeqnum = gst_event_get_seqnum(seek);
-        m_state->endOfStream = false;
+        std::lock_guard lock(m_shared->mutex);
+        build->seekSeqnum = gst_event_get_seqnum(seek);
+        build->endOfStream = false;
     }
     m_lastPositionNs = target;
-    gst_element_send_event(m_pipeline, seek);
+    // A flush pauses the device's stream, which waits for the sound server.
+    ++build->seeksUnderWay;
+    m_worker.post([build, seek] {
+        if (build->pipeline)
+            gst_element_send_event(build->pipeline.get(), seek);
+        else
+            gst_event_unref(seek);
+        --build->seeksUnderWay;
+    });
     m_prerolledVolume = m_volume;
-}
-
-AbortEvent GstAudioGraph::takeAbortEvent()
-{
-    if (!m_state)
-        return {};
-    std::lock_guard lock(m_state->mutex);
-    if (!m_state->fault || m_state->faultTaken)
-        return {};
-    m_state->faultTaken = true;
-    return {true, audioFailure(AudioError::streamError, m_state->fault->text)};
 }
 
 std::u16string GstAudioGraph::filePath() const

@@ -4,32 +4,38 @@
 // alternate build replaces the fixed parsing part by a type-finding one that is restricted
 // to MPEG audio (see GstAudioGraph.cpp for what it tolerates and why).
 //
-// All calls come from one thread (the user-interface thread). Streaming errors are recorded
-// on GStreamer's threads and announced through the EventPoster; the announcement carries
-// only the message number and the instance value, never a pointer to the graph.
+// The owner calls it on one thread (the user-interface thread), and no call waits: opening
+// the device, prerolling, every change of state and every seek run in order on a worker of
+// the graph's own. A build's result and streaming errors come back through the EventPoster
+// as reports carrying the graph's id, never a pointer to the graph. A build that has not
+// prerolled within the bound is reported as timed out, however long the worker stays stuck
+// (a sound server that is stopped answers nothing); what it made is released when it returns.
 
+#include "gstreamer/SerialWorker.h"
 #include "playback/AudioGraph.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 struct _GstElement;
-struct _GstBus;
 
 namespace sonavell {
 
 class GstAudioGraph final : public AudioGraph {
 public:
-    // The poster must outlive the graph.
+    static constexpr std::chrono::milliseconds kPrerollBound {5000};
+
+    // The poster must outlive the graph's reports (the program's event loop does).
     explicit GstAudioGraph(EventPoster& poster);
     ~GstAudioGraph() override;
     GstAudioGraph(const GstAudioGraph&) = delete;
     GstAudioGraph& operator=(const GstAudioGraph&) = delete;
 
-    AudioResult build(const std::u16string& path, GraphEventSink* sink, int message, std::uint64_t instance) override;
-    AudioResult buildAlternate(const std::u16string& path, GraphEventSink* sink, int message, std::uint64_t instance) override;
+    void build(const std::u16string& path, GraphEventSink* sink, GraphId graph) override;
+    void buildAlternate(const std::u16string& path, GraphEventSink* sink, GraphId graph) override;
     AudioResult run() override;
     void stop() override;
     void teardown() override;
@@ -38,43 +44,44 @@ public:
     int lengthMs() override;
     bool isFinished() override;
     void seekMs(int ms) override;
-    AbortEvent takeAbortEvent() override;
     std::u16string filePath() const override;
+    void setOpensDeviceAtRun(bool atRun) override { m_opensDeviceAtRun = atRun; }
 
-    // Called with the assembled pipeline just before it prerolls, so that measurements can
-    // attach pad probes before the first buffer flows. Not used by the program itself.
+    // For tests: how long a build may take to preroll.
+    void setPrerollBound(std::chrono::milliseconds bound) { m_prerollBound = bound; }
+
+    // Called on the worker with the assembled pipeline just before it prerolls, so that
+    // measurements can attach pad probes before the first buffer flows. Not used by the
+    // program itself.
     using AssembledHook = std::function<void(_GstElement* pipeline)>;
     void setAssembledHook(AssembledHook hook) { m_assembledHook = std::move(hook); }
 
     // The volume element's linear factor for a volume in hundredths of a decibel.
     static double linearFactor(int volume);
 
-    struct State; // shared with the bus handler and with posted notifications
+    struct Shared; // what the graph, its worker and its reports share
+    struct Build;  // one pipeline, with what its streaming threads record
 
 private:
     enum class Chain { fixed, tolerant };
 
-    AudioResult buildChain(Chain chain, const std::u16string& path, GraphEventSink* sink, int message,
-                           std::uint64_t instance);
-    // Drops the pipeline and everything it holds; quiet: no notification follows.
-    void release();
+    void startBuild(Chain chain, const std::u16string& path, GraphEventSink* sink, GraphId graph);
+    // The pipeline of the build last reported a success; null before, and after a teardown.
+    std::shared_ptr<Build> builtPipeline() const;
     // A flushing seek: what is queued in the sink is dropped and prerolls again from there.
-    void flushTo(std::int64_t positionNs);
-    std::int64_t queryPositionNs();
-    std::int64_t queryDurationNs();
+    void flushTo(const std::shared_ptr<Build>& build, std::int64_t positionNs);
+    std::int64_t queryPositionNs(const Build* build);
+    std::int64_t queryDurationNs(const Build* build);
 
-    EventPoster& m_poster;
+    std::shared_ptr<Shared> m_shared;
+    gstaudio::SerialWorker m_worker;
     std::u16string m_path;
-    bool m_built = false;
-    _GstElement* m_pipeline = nullptr;
-    _GstBus* m_bus = nullptr;
-    _GstElement* m_volumeElement = nullptr;
-    _GstElement* m_parser = nullptr; // the MPEG audio parser, inside decodebin in the tolerant chain
-    std::shared_ptr<State> m_state;
+    std::chrono::milliseconds m_prerollBound = kPrerollBound;
     int m_volume = kFullVolume;
     int m_prerolledVolume = kFullVolume; // the volume of what waits in the sink
     bool m_running = false;
     bool m_seekedToEnd = false;
+    bool m_opensDeviceAtRun = false;
     std::int64_t m_lastPositionNs = 0;
     std::int64_t m_lastDurationNs = -1;
     AssembledHook m_assembledHook;

@@ -2,6 +2,9 @@
 
 #include "gstreamer/GstAudioGraph.h"
 #include "gstreamer/GstAudioOutput.h"
+#include "gstreamer/GstHandles.h"
+#include "gstreamer/GstPlaybackProbe.h"
+#include "gstreamer/SerialWorker.h"
 
 #include <gst/gst.h>
 
@@ -13,20 +16,20 @@ namespace {
 
 struct NeededElement {
     const char* factory;
-    int resultWhenMissing;
+    MediaCheck resultWhenMissing;
 };
 
 // In the order of the check: the decoder and the tolerant chain's type-finding parser
-// stand for what installs with the program (-1), the rest for the media framework (0).
+// stand for what installs with the program, the rest for the media framework.
 constexpr NeededElement kNeededElements[] = {
-    {"mpg123audiodec", -1},
-    {"decodebin", -1},
-    {"mpegaudioparse", 0},
-    {"filesrc", 0},
-    {"id3demux", 0},
-    {"audioconvert", 0},
-    {"audioresample", 0},
-    {"volume", 0},
+    {"mpg123audiodec", MediaCheck::programPartMissing},
+    {"decodebin", MediaCheck::programPartMissing},
+    {"mpegaudioparse", MediaCheck::frameworkPartMissing},
+    {"filesrc", MediaCheck::frameworkPartMissing},
+    {"id3demux", MediaCheck::frameworkPartMissing},
+    {"audioconvert", MediaCheck::frameworkPartMissing},
+    {"audioresample", MediaCheck::frameworkPartMissing},
+    {"volume", MediaCheck::frameworkPartMissing},
 };
 
 // Every element that the program's graphs, the alert sound and the output device make; the
@@ -38,11 +41,7 @@ constexpr const char* kElementsInUse[] = {
 
 bool registryHas(const std::string& factoryName)
 {
-    GstElementFactory* factory = gst_element_factory_find(factoryName.c_str());
-    if (!factory)
-        return false;
-    gst_object_unref(factory);
-    return true;
+    return gstaudio::ObjectPtr<GstElementFactory>(gst_element_factory_find(factoryName.c_str())) != nullptr;
 }
 
 } // namespace
@@ -50,8 +49,16 @@ bool registryHas(const std::string& factoryName)
 GstAudioGraphFactory::GstAudioGraphFactory(EventPoster& poster, ElementLookup lookup)
     : m_poster(poster)
     , m_lookup(lookup ? std::move(lookup) : ElementLookup(registryHas))
+    , m_alert(std::make_unique<GstAlertSound>(poster))
+    , m_prerollBound(GstAudioGraph::kPrerollBound)
 {
     initialize();
+}
+
+GstAudioGraphFactory::~GstAudioGraphFactory()
+{
+    m_alert.reset();
+    gstaudio::waitForIdleWorkers(std::chrono::seconds(2));
 }
 
 void GstAudioGraphFactory::initialize()
@@ -73,10 +80,8 @@ void GstAudioGraphFactory::releaseUnusedPlugins()
             kept.insert(plugin);
     };
     for (const char* element : kElementsInUse) {
-        if (GstPluginFeature* feature = gst_registry_lookup_feature(registry, element)) {
-            keepPluginOf(feature);
-            gst_object_unref(feature);
-        }
+        if (const gstaudio::ObjectPtr<GstPluginFeature> feature {gst_registry_lookup_feature(registry, element)})
+            keepPluginOf(feature.get());
     }
     // decodebin recognises a stream through the type finders, wherever they live.
     GList* typeFinders = gst_registry_get_feature_list(registry, GST_TYPE_TYPE_FIND_FACTORY);
@@ -96,26 +101,28 @@ void GstAudioGraphFactory::releaseUnusedPlugins()
 
 std::unique_ptr<AudioGraph> GstAudioGraphFactory::createGraph()
 {
-    return std::make_unique<GstAudioGraph>(m_poster);
+    auto graph = std::make_unique<GstAudioGraph>(m_poster);
+    graph->setPrerollBound(m_prerollBound);
+    return graph;
 }
 
-bool GstAudioGraphFactory::findDefaultAudioRenderer()
-{
-    gstaudio::OutputSink output = gstaudio::openOutputSink();
-    if (!output.element)
-        return false;
-    gst_element_set_state(output.element, GST_STATE_NULL);
-    gst_object_unref(output.element);
-    return true;
-}
-
-int GstAudioGraphFactory::probeFilterClasses()
+MediaCheck GstAudioGraphFactory::probeFilterClasses()
 {
     for (const NeededElement& needed : kNeededElements) {
         if (!m_lookup(needed.factory))
             return needed.resultWhenMissing;
     }
-    return 1;
+    return MediaCheck::complete;
+}
+
+std::unique_ptr<PlaybackProbe> GstAudioGraphFactory::createPlaybackProbe()
+{
+    return std::make_unique<GstPlaybackProbe>();
+}
+
+void GstAudioGraphFactory::playAlertSound(const std::filesystem::path& file)
+{
+    m_alert->play(file);
 }
 
 } // namespace sonavell

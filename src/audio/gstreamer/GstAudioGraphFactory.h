@@ -1,9 +1,12 @@
 #pragma once
-// Makes GStreamer audio graphs, finds the output device and checks at start-up that the
-// element factories the graphs need are installed.
+// Makes GStreamer audio graphs, plays the alert sound and checks at start-up that the
+// element factories the graphs need are installed. Usable from any Qt Core program (or none):
+// all it needs from the program is an EventPoster onto its event loop.
 
+#include "gstreamer/AlertSound.h"
 #include "playback/AudioGraph.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,14 +18,20 @@ public:
     // Answers whether an element factory of that name is installed.
     using ElementLookup = std::function<bool(const std::string& factoryName)>;
 
-    // Bus notifications of every graph reach the user-interface thread through `poster`,
-    // which must outlive the factory and its graphs. `lookup` replaces GStreamer's registry
+    // The reports of every graph and the alert's end reach the user-interface thread
+    // through `poster`, which must outlive the factory and its graphs. `lookup` replaces GStreamer's registry
     // in probeFilterClasses (tests use it to stand for a broken installation).
     explicit GstAudioGraphFactory(EventPoster& poster, ElementLookup lookup = {});
+    // Gives the graphs released last up to two seconds to be set free.
+    ~GstAudioGraphFactory();
 
     std::unique_ptr<AudioGraph> createGraph() override;
-    bool findDefaultAudioRenderer() override;
-    int probeFilterClasses() override;
+    MediaCheck probeFilterClasses() override;
+    void playAlertSound(const std::filesystem::path& file) override;
+    std::unique_ptr<PlaybackProbe> createPlaybackProbe() override;
+    GstAlertSound& alertSound() { return *m_alert; }
+    // For tests: how long the graphs made from now on may take to preroll.
+    void setPrerollBound(std::chrono::milliseconds bound) { m_prerollBound = bound; }
 
     // Initialises GStreamer once for the process; safe to call again.
     static void initialize();
@@ -34,6 +43,8 @@ public:
 private:
     EventPoster& m_poster;
     ElementLookup m_lookup;
+    std::unique_ptr<GstAlertSound> m_alert;
+    std::chrono::milliseconds m_prerollBound;
 };
 
 } // namespace sonavell

@@ -2,8 +2,6 @@
 
 #include "text/Text.h"
 
-#include <gst/gst.h>
-
 #include <cstdlib>
 #include <mutex>
 
@@ -31,42 +29,29 @@ namespace {
 
 OutputSink configuredSink(const std::string& description)
 {
-    GError* error = nullptr;
-    GstElement* bin = gst_parse_bin_from_description(description.c_str(), TRUE, &error);
-    if (bin)
-        gst_object_ref_sink(bin);
-    if (error || !bin) {
-        std::u16string detail = fromUtf8(error ? error->message : "?");
-        if (error)
-            g_error_free(error);
-        if (bin)
-            gst_object_unref(bin);
-        return {nullptr, audioFailure(AudioError::noAudioHardware, detail)};
-    }
-    GstPad* input = gst_element_get_static_pad(bin, "sink");
-    if (!input) {
-        gst_object_unref(bin);
+    GError* rawError = nullptr;
+    ElementPtr bin = adoptElement(gst_parse_bin_from_description(description.c_str(), TRUE, &rawError));
+    const ErrorPtr error(rawError);
+    if (error || !bin)
+        return {nullptr, audioFailure(AudioError::noAudioHardware, fromUtf8(error ? error->message : "?"))};
+    if (!PadPtr(gst_element_get_static_pad(bin.get(), "sink")))
         return {nullptr, audioFailure(AudioError::noAudioHardware, fromUtf8(description))};
-    }
-    gst_object_unref(input);
-    gst_object_set_name(GST_OBJECT(bin), "renderer");
-    return {bin, AudioResult::success()};
+    gst_object_set_name(GST_OBJECT(bin.get()), "renderer");
+    return {std::move(bin), AudioResult::success()};
 }
 
 // A device sink counts as found only when it could be opened: READY connects a pulsesink
 // to the sound server and opens ALSA's default device for an alsasink.
-GstElement* openedDevice(const char* factory)
+ElementPtr openedDevice(const char* factory)
 {
-    GstElement* sink = gst_element_factory_make(factory, "renderer");
+    ElementPtr sink = makeElement(factory, "renderer");
     if (!sink)
         return nullptr;
-    gst_object_ref_sink(sink);
-    if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "client-name"))
-        g_object_set(sink, "client-name", "Sonavell", nullptr);
-    if (gst_element_set_state(sink, GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS)
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink.get()), "client-name"))
+        g_object_set(sink.get(), "client-name", "Sonavell", nullptr);
+    if (gst_element_set_state(sink.get(), GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS)
         return sink;
-    gst_element_set_state(sink, GST_STATE_NULL);
-    gst_object_unref(sink);
+    gst_element_set_state(sink.get(), GST_STATE_NULL);
     return nullptr;
 }
 
@@ -79,8 +64,8 @@ OutputSink openOutputSink()
     if (!setting.empty())
         return configuredSink(setting);
     for (const char* factory : {"pulsesink", "alsasink"}) {
-        if (GstElement* sink = openedDevice(factory))
-            return {sink, AudioResult::success()};
+        if (ElementPtr sink = openedDevice(factory))
+            return {std::move(sink), AudioResult::success()};
     }
     return {nullptr, audioFailure(AudioError::noAudioHardware)};
 }

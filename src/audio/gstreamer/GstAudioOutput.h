@@ -3,11 +3,10 @@
 // device found explicitly. A fake sink is never picked on its own: without a device the
 // build fails with AudioError::noAudioHardware.
 
+#include "gstreamer/GstHandles.h"
 #include "playback/AudioGraph.h"
 
 #include <string>
-
-struct _GstElement;
 
 namespace sonavell::gstaudio {
 
@@ -19,13 +18,14 @@ void initializeGstreamer();
 std::string audioSinkSetting();
 
 struct OutputSink {
-    // A sink element (or a bin with a sink pad) that the caller owns; null on failure.
-    _GstElement* element = nullptr;
+    // A sink element (or a bin with a sink pad); null on failure.
+    ElementPtr element;
     AudioResult result;
 };
 
 // The configured sink parsed from its description, else a pulsesink that reached READY
-// (the sound server's default sink), else an alsasink that reached READY.
+// (the sound server's default sink), else an alsasink that reached READY. Opening a device
+// waits for the sound server, without bound: never call it on the user-interface thread.
 OutputSink openOutputSink();
 
 } // namespace sonavell::gstaudio

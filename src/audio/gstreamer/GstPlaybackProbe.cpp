@@ -139,11 +139,10 @@ AudioResult GstPlaybackProbe::decodeSilently(const std::u16string& file)
 
 bool GstPlaybackProbe::canOpenOutput()
 {
-    gstaudio::OutputSink output = gstaudio::openOutputSink();
+    const gstaudio::OutputSink output = gstaudio::openOutputSink();
     if (!output.element)
         return false;
-    gst_element_set_state(output.element, GST_STATE_NULL);
-    gst_object_unref(output.element);
+    gst_element_set_state(output.element.get(), GST_STATE_NULL);
     return true;
 }
 

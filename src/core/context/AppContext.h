@@ -10,6 +10,7 @@
 #include "playback/RandomSource.h"
 #include "plans/PlanStore.h"
 #include "schedule/Scheduler.h"
+#include "schedule/UpcomingRequest.h"
 
 #include <filesystem>
 
@@ -31,6 +32,8 @@ public:
         , playQueue(audio, playLog, clock, random, [this] { return options.playbackVolume(); })
         , scheduler(plans, playQueue, clock)
     {
+        // The next minute's first bell prerolls ahead, so that it sounds on the minute.
+        playQueue.setUpcoming([this](const SystemTime& minute) { return firstRequestDueAt(plans, minute); });
     }
 
     AppContext(const AppContext&) = delete;

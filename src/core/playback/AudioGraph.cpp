@@ -1,9 +1,24 @@
 #include "playback/AudioGraph.h"
 
+#include "schedule/Preflight.h"
+
 namespace sonavell {
 
 namespace {
+
 constexpr std::size_t kMaxErrorText = 255;
+
+class AgreeableProbe final : public PlaybackProbe {
+public:
+    AudioResult decodeSilently(const std::u16string&) override { return AudioResult::success(); }
+    bool canOpenOutput() override { return true; }
+};
+
+} // namespace
+
+std::unique_ptr<PlaybackProbe> AudioGraphFactory::createPlaybackProbe()
+{
+    return std::make_unique<AgreeableProbe>();
 }
 
 std::u16string audioErrorText(AudioError error)

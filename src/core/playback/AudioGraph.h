@@ -3,17 +3,19 @@
 // volume, output device. Plan playback and the preview player each own one graph at a time.
 // The core owns this interface; the GStreamer implementation lives in the audio library,
 // and tests pass fakes.
+//
+// Nothing here waits for the media framework: a build returns at once and its result comes
+// back later as a report on the user-interface thread, tagged with the graph's id.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 
 namespace sonavell {
 
-// Message numbers carried with a graph's notification, as the main window routes them.
-inline constexpr int WM_PREVIEWGRAPHNOTIFY = 32872;
-inline constexpr int WM_PLANGRAPHNOTIFY = 32873;
+class PlaybackProbe; // schedule/Preflight.h
 
 // Volume on the scale of hundredths of a decibel.
 inline constexpr int kSilentVolume = -10000;
@@ -45,40 +47,41 @@ std::u16string audioErrorText(AudioError error);
 // `audioErrorText`, with a detail (for example GStreamer's own message) appended, cut to 255.
 AudioResult audioFailure(AudioError error, std::u16string_view detail = {});
 
-// Receives a graph's notification on the user-interface thread: "this graph has events".
+// Which graph a report is about: chosen by the graph's owner, unique among its live graphs.
+using GraphId = std::uint64_t;
+
+// Receives the reports of graphs on the user-interface thread.
 class GraphEventSink {
 public:
     virtual ~GraphEventSink() = default;
-    virtual void onGraphNotify(int message, std::uint64_t instance) = 0;
-};
-
-struct AbortEvent {
-    bool found = false;
-    AudioResult error;
+    // Exactly once for every build: success when the graph has prerolled and can run at
+    // once, else why it failed (AudioError::timeout when it did not preroll within its
+    // bound). After a successful build, any failure while playing (a streaming error).
+    virtual void onGraphReport(GraphId graph, const AudioResult& result) = 0;
 };
 
 class AudioGraph {
 public:
     virtual ~AudioGraph() = default;
 
-    // The file path is kept first thing, so filePath() names it even when the build fails.
-    // On failure nothing stays held, and the graph can be built again.
-    virtual AudioResult build(const std::u16string& path, GraphEventSink* sink, int message, std::uint64_t instance) = 0;
+    // Starts building the chain for the file and returns at once; the result reaches `sink`
+    // as a report tagged with `graph`, never from inside this call. The file path is kept
+    // first thing, so filePath() names it even when the build fails. A failed build holds
+    // nothing, and the graph can be built again; a new build or a teardown drops whatever an
+    // earlier build made, and that build's report is never delivered.
+    virtual void build(const std::u16string& path, GraphEventSink* sink, GraphId graph) = 0;
     // The same with the more tolerant parser chain.
-    virtual AudioResult buildAlternate(const std::u16string& path, GraphEventSink* sink, int message, std::uint64_t instance) = 0;
-    // build, and on failure buildAlternate; the result of the last attempt.
-    AudioResult buildEither(const std::u16string& path, GraphEventSink* sink, int message, std::uint64_t instance)
-    {
-        AudioResult result = build(path, sink, message, instance);
-        if (!result.ok())
-            result = buildAlternate(path, sink, message, instance);
-        return result;
-    }
+    virtual void buildAlternate(const std::u16string& path, GraphEventSink* sink, GraphId graph) = 0;
+    // For a graph that will wait, built, before it runs (a bell prepared ahead of its minute),
+    // set before the build: the file is opened and decoded up to the device, and the device's
+    // stream opens only in run(), since one opened early sounds as late as it waited.
+    virtual void setOpensDeviceAtRun(bool atRun) { (void)atRun; }
 
+    // After a successful build report: starts playing without waiting for the device.
     virtual AudioResult run() = 0;
     virtual void stop() = 0;
-    // Releases the chain; does nothing when the graph is not built. No notification
-    // reaches the sink afterwards.
+    // Releases the chain without waiting for it; does nothing when the graph is not built.
+    // No report reaches the sink afterwards.
     virtual void teardown() = 0;
     // -10000 (silent) .. 0 (full).
     virtual void setVolume(int volume) = 0;
@@ -88,20 +91,27 @@ public:
     virtual bool isFinished() = 0;
     // Clamped to 0 .. lengthMs().
     virtual void seekMs(int ms) = 0;
-    // Takes waiting events up to the first error abort.
-    virtual AbortEvent takeAbortEvent() = 0;
     virtual std::u16string filePath() const = 0;
+};
+
+// Whether the media elements that playback needs are installed.
+enum class MediaCheck {
+    complete,
+    programPartMissing,   // one that ships with the program (the decoder, the tolerant parser)
+    frameworkPartMissing, // one of the media framework's own
 };
 
 class AudioGraphFactory {
 public:
     virtual ~AudioGraphFactory() = default;
     virtual std::unique_ptr<AudioGraph> createGraph() = 0;
-    // Whether an output device can be found now.
-    virtual bool findDefaultAudioRenderer() = 0;
-    // 1: every element is present; -1: one that ships with the program is missing (the
-    // decoder or the alternate parser); 0: one of the media framework's own is missing.
-    virtual int probeFilterClasses() = 0;
+    virtual MediaCheck probeFilterClasses() = 0;
+    // Plays a short alert file once, without waiting for it. Nothing plays when the file is
+    // missing, empty or 1 MiB or more, or when no output device answers.
+    virtual void playAlertSound(const std::filesystem::path& file) = 0;
+    // What the pre-flight check decodes files and opens the device with (on a worker
+    // thread). By default one that finds every file decodable and the device there.
+    virtual std::unique_ptr<PlaybackProbe> createPlaybackProbe();
 };
 
 // Runs a task on the user-interface thread; safe to call from any thread.

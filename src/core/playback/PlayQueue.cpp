@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::size_t kMaxErrorText = 255;
 
-
 // The folder's ".mp3" files in listing order; empty when it cannot be listed. Sub-folders
 // are not entered, and entries that are not files (a folder named "x.mp3") are left out:
 // they could never play.
@@ -60,6 +59,13 @@ std::u16string limitText(const PlayRequest& request)
     return decimal(request.limitValue) + (request.limitByCount ? u" 次" : u" 秒");
 }
 
+// The same plan fired: what the scheduler copies from a plan is equal.
+bool sameRequest(const PlayRequest& a, const PlayRequest& b)
+{
+    return a.planName == b.planName && a.isFolder == b.isFolder && a.contentPath == b.contentPath
+        && a.limitByCount == b.limitByCount && a.limitValue == b.limitValue && a.randomOrder == b.randomOrder;
+}
+
 std::u16string errorText(const AudioResult& result)
 {
     std::u16string text = result.text.empty() ? audioErrorText(result.error) : result.text;
@@ -94,6 +100,7 @@ PlayQueue::~PlayQueue()
     // as nothing of the queue outlives the program.
     for (Entry& entry : m_entries)
         releaseGraph(entry);
+    dropPrepared();
 }
 
 void PlayQueue::enqueue(PlayRequest request)
@@ -116,30 +123,109 @@ std::u16string PlayQueue::progressText(const PlayRequest& request) const
 
 void PlayQueue::tick()
 {
-    // At most one request changes state per tick: the first one that starts, moves on to
-    // its next file or ends. The requests behind it wait for the next tick.
-    for (int i = 0; i < size(); ++i) {
+    // One waiting request starts per tick, the first in the queue, so that requests fired
+    // together start a tick apart. Every playing request has its progress measured, and
+    // moves on or ends, whatever the others did in this tick: a short file looping at the
+    // head must not hold up a bell behind it.
+    bool started = false;
+    for (int i = 0; i < size();) {
         Entry& entry = m_entries[std::size_t(i)];
         PlayRequest& request = entry.request;
         if (!request.playing) {
-            startAt(i);
-            return;
+            // A request whose first build is under way is no longer waiting.
+            if (entry.step == GraphStep::none && !started) {
+                started = true;
+                if (startAt(i))
+                    continue;
+            }
+            ++i;
+            continue;
         }
         if (m_view)
             m_view->setProgress(i, progressText(request));
 
         if (!request.limitByCount && secondsBetween(m_clock.localTime(), request.startTime) > request.limitValue) {
             completeAt(i);
-            return;
+            continue;
         }
-        if (request.graph && request.graph->isFinished()) {
-            if (request.limitByCount && request.playCount + 1 >= request.limitValue)
+        if (entry.step == GraphStep::running && request.graph->isFinished()) {
+            if (request.limitByCount && request.playCount + 1 >= request.limitValue) {
                 completeAt(i);
-            else
-                advanceAt(i);
-            return;
+                continue;
+            }
+            if (advanceAt(i))
+                continue;
         }
+        ++i;
     }
+    prepareUpcoming();
+}
+
+void PlayQueue::prepareUpcoming()
+{
+    const SystemTime now = m_clock.localTime();
+    const SystemTime minute = currentMinute(m_clock);
+    // From its minute on, it waits only for a request of its own that waits for its turn.
+    if (m_prepared && compareTimes(minute, m_prepared->minute) >= 0
+        && std::none_of(m_entries.begin(), m_entries.end(), [this](const Entry& entry) {
+               return entry.step == GraphStep::none && !entry.request.playing
+                   && sameRequest(entry.request, m_prepared->entry.request);
+           }))
+        dropPrepared();
+    if (!m_upcoming || now.wSecond < 60 - kPrepareSecondsAhead)
+        return;
+    const SystemTime next = addSeconds(minute, 60);
+    // Asked again in every tick of the lead: the lists may have changed since.
+    std::optional<PlayRequest> upcoming = m_upcoming(next);
+    if (m_prepared && upcoming && compareTimes(m_prepared->minute, next) == 0
+        && sameRequest(m_prepared->entry.request, *upcoming))
+        return;
+    dropPrepared();
+    if (!upcoming)
+        return;
+
+    Prepared prepared;
+    prepared.minute = next;
+    prepared.entry.request = std::move(*upcoming);
+    // The file the request will start with: the folder's next pick by its order, taken on
+    // the prepared copy, which the request takes over when it starts.
+    const std::u16string file = resolveFile(prepared.entry.request);
+    if (!isContent(file))
+        return; // its start finds nothing either, and says so then
+    Entry& entry = prepared.entry;
+    entry.request.graph = m_factory.createGraph();
+    entry.graphId = m_nextGraphId++;
+    entry.step = GraphStep::fixedChain;
+    entry.file = file;
+    m_prepared = std::move(prepared);
+    AudioGraph& graph = *m_prepared->entry.request.graph;
+    graph.setVolume(m_volume ? m_volume() : kFullVolume);
+    graph.setOpensDeviceAtRun(true);
+    graph.build(file, this, m_prepared->entry.graphId);
+}
+
+void PlayQueue::onPreparedReport(const AudioResult& result)
+{
+    Entry& entry = m_prepared->entry;
+    if (result.ok()) {
+        m_prepared->ready = true;
+    } else if (entry.step == GraphStep::fixedChain) {
+        entry.step = GraphStep::tolerantChain;
+        entry.request.graph->buildAlternate(entry.file, this, entry.graphId);
+    } else {
+        // Nothing is logged: the request has not even been queued. Its start builds again,
+        // the usual way, and ends it with the failure then; until then it is not tried again.
+        releaseGraph(entry);
+        m_prepared->failed = true;
+    }
+}
+
+void PlayQueue::dropPrepared()
+{
+    if (!m_prepared)
+        return;
+    releaseGraph(m_prepared->entry);
+    m_prepared.reset();
 }
 
 std::u16string PlayQueue::resolveFile(PlayRequest& request)
@@ -182,45 +268,48 @@ std::u16string PlayQueue::pickFolderFile(PlayRequest& request)
     return {};
 }
 
-bool PlayQueue::startGraph(int index, const std::u16string& file)
+void PlayQueue::beginBuild(int index, const std::u16string& file)
 {
     Entry& entry = m_entries[std::size_t(index)];
     entry.request.graph = m_factory.createGraph();
     entry.graphId = m_nextGraphId++;
-    entry.graphRan = false;
-    AudioGraph& graph = *entry.request.graph;
-
-    AudioResult result = graph.buildEither(file, this, WM_PLANGRAPHNOTIFY, entry.graphId);
-    if (result.ok()) {
-        graph.setVolume(m_volume ? m_volume() : kFullVolume);
-        result = graph.run();
-        entry.graphRan = result.ok();
-    }
-    if (!result.ok()) {
-        // A graph that never ran is torn down without a stop.
-        entry.graphRan = false;
-        removeAt(index, PlayOutcome::playFailed, graph.filePath(), errorText(result));
-        return false;
-    }
-    return true;
+    entry.step = GraphStep::fixedChain;
+    entry.file = file;
+    // Prerolled at the volume it will play at, so that running it needs no second preroll.
+    entry.request.graph->setVolume(m_volume ? m_volume() : kFullVolume);
+    entry.request.graph->build(file, this, entry.graphId);
 }
 
-void PlayQueue::startAt(int index)
+bool PlayQueue::startAt(int index)
 {
-    PlayRequest& request = m_entries[std::size_t(index)].request;
+    Entry& entry = m_entries[std::size_t(index)];
+    PlayRequest& request = entry.request;
+    if (m_prepared && m_prepared->failed && sameRequest(m_prepared->entry.request, request))
+        m_prepared.reset();
+    if (m_prepared && sameRequest(m_prepared->entry.request, request)) {
+        // The prepared request takes over: its file choice, its graph and where that is.
+        Prepared prepared = std::move(*m_prepared);
+        m_prepared.reset();
+        request.lastIndex = prepared.entry.request.lastIndex;
+        request.playedFiles = std::move(prepared.entry.request.playedFiles);
+        request.graph = std::move(prepared.entry.request.graph);
+        entry.graphId = prepared.entry.graphId;
+        entry.step = prepared.entry.step;
+        entry.file = prepared.entry.file;
+        if (!prepared.ready)
+            return false; // still prerolling: its report goes on from here
+        return runBuiltGraph(index);
+    }
     const std::u16string file = resolveFile(request);
     if (!isContent(file)) {
         removeAt(index, PlayOutcome::contentNotFound, request.contentPath, {});
-        return;
+        return true;
     }
-    if (!startGraph(index, file))
-        return;
-    PlayRequest& started = m_entries[std::size_t(index)].request;
-    started.playing = 1;
-    started.startTime = m_clock.localTime();
+    beginBuild(index, file);
+    return false;
 }
 
-void PlayQueue::advanceAt(int index)
+bool PlayQueue::advanceAt(int index)
 {
     Entry& entry = m_entries[std::size_t(index)];
     releaseGraph(entry);
@@ -228,12 +317,34 @@ void PlayQueue::advanceAt(int index)
     const std::u16string file = resolveFile(entry.request);
     if (!isContent(file)) {
         removeAt(index, PlayOutcome::contentNotFound, entry.request.contentPath, {});
-        return;
+        return true;
     }
-    if (!startGraph(index, file))
-        return;
-    // The seconds limit runs across all files of a request: startTime stays.
-    m_entries[std::size_t(index)].request.playCount += 1;
+    beginBuild(index, file);
+    return false;
+}
+
+bool PlayQueue::runBuiltGraph(int index)
+{
+    Entry& entry = m_entries[std::size_t(index)];
+    AudioGraph& graph = *entry.request.graph;
+    graph.setVolume(m_volume ? m_volume() : kFullVolume);
+    const AudioResult result = graph.run();
+    if (!result.ok()) {
+        // A graph that never ran is torn down without a stop.
+        removeAt(index, PlayOutcome::playFailed, graph.filePath(), errorText(result));
+        return true;
+    }
+    entry.step = GraphStep::running;
+    PlayRequest& request = entry.request;
+    if (!request.playing) {
+        request.playing = true;
+        request.startTime = m_clock.localTime();
+    } else {
+        // The next file of a playing request. The seconds limit runs across all files of a
+        // request: startTime stays.
+        request.playCount += 1;
+    }
+    return false;
 }
 
 void PlayQueue::completeAt(int index)
@@ -264,27 +375,49 @@ void PlayQueue::stopAllPlaying(PlayOutcome outcome)
     }
 }
 
-void PlayQueue::onGraphNotify(int message, std::uint64_t instance)
+int PlayQueue::indexOfGraph(GraphId graph) const
 {
-    if (message != WM_PLANGRAPHNOTIFY || instance == 0)
-        return;
-    // A notification from a graph already torn down finds no request and is dropped.
-    const auto it = std::find_if(m_entries.begin(), m_entries.end(), [instance](const Entry& entry) {
-        return entry.graphId == instance && entry.request.graph;
+    const auto it = std::find_if(m_entries.begin(), m_entries.end(), [graph](const Entry& entry) {
+        return entry.graphId == graph && entry.request.graph;
     });
-    if (it == m_entries.end())
+    return it == m_entries.end() ? -1 : int(it - m_entries.begin());
+}
+
+void PlayQueue::onGraphReport(GraphId graph, const AudioResult& result)
+{
+    if (m_prepared && graph == m_prepared->entry.graphId && m_prepared->entry.request.graph) {
+        onPreparedReport(result);
         return;
-    const AbortEvent event = it->request.graph->takeAbortEvent();
-    if (!event.found)
+    }
+    // A report of a graph already released finds no request and is dropped.
+    const int index = graph == 0 ? -1 : indexOfGraph(graph);
+    if (index < 0)
         return;
-    // The drain may wait; look the request up again rather than trust a position.
-    const auto current = std::find_if(m_entries.begin(), m_entries.end(), [instance](const Entry& entry) {
-        return entry.graphId == instance && entry.request.graph;
-    });
-    if (current == m_entries.end())
+    Entry& entry = m_entries[std::size_t(index)];
+    switch (entry.step) {
+    case GraphStep::none:
         return;
-    removeAt(int(current - m_entries.begin()), PlayOutcome::playError, current->request.graph->filePath(),
-             errorText(event.error));
+    case GraphStep::fixedChain:
+        if (!result.ok()) {
+            // The failure of the first chain is not reported: the alternate one may take the file.
+            entry.step = GraphStep::tolerantChain;
+            entry.request.graph->buildAlternate(entry.file, this, entry.graphId);
+            return;
+        }
+        runBuiltGraph(index);
+        return;
+    case GraphStep::tolerantChain:
+        if (!result.ok()) {
+            removeAt(index, PlayOutcome::playFailed, entry.request.graph->filePath(), errorText(result));
+            return;
+        }
+        runBuiltGraph(index);
+        return;
+    case GraphStep::running:
+        if (!result.ok())
+            removeAt(index, PlayOutcome::playError, entry.request.graph->filePath(), errorText(result));
+        return;
+    }
 }
 
 void PlayQueue::applyVolume(int volume)
@@ -293,6 +426,9 @@ void PlayQueue::applyVolume(int volume)
         if (entry.request.playing && entry.request.graph)
             entry.request.graph->setVolume(volume);
     }
+    // A prepared graph prerolls again at the new volume before its minute.
+    if (m_prepared && m_prepared->entry.request.graph)
+        m_prepared->entry.request.graph->setVolume(volume);
 }
 
 void PlayQueue::releaseGraph(Entry& entry)
@@ -300,9 +436,9 @@ void PlayQueue::releaseGraph(Entry& entry)
     // The graph leaves the entry before it is stopped, so that nothing it does on the way
     // out can find the request through its identity.
     std::unique_ptr<AudioGraph> graph = std::move(entry.request.graph);
-    const bool ran = entry.graphRan;
+    const bool ran = entry.step == GraphStep::running;
     entry.graphId = 0;
-    entry.graphRan = false;
+    entry.step = GraphStep::none;
     if (!graph)
         return;
     if (ran)

@@ -1,8 +1,14 @@
 #pragma once
 // The queue of fired plans. Every request plays through its own graph, side by side; a
-// once-a-second tick starts waiting requests one per tick, measures progress, moves a
-// request to its next file and ends it at its limit. Position i in the queue is row i of
-// the now-playing pane. Every ending is logged.
+// once-a-second tick starts the first waiting request (one start per tick, in queue order),
+// and measures the progress of every playing one, moving it to its next file or ending it at
+// its limit. Graphs build without waiting: a request goes on from its graph's report.
+// Position i in the queue is row i of the now-playing pane. Every ending is logged.
+//
+// So that a bell sounds on its minute, the first request due at the next minute is prepared
+// a few seconds ahead: its file is chosen and its graph prerolls. When that request is
+// queued and its turn comes, the prepared graph runs at once; a request that does not match
+// it (the plan changed, was disabled or deleted, a holiday began) never uses it.
 
 #include "calendar/Clock.h"
 #include "playback/AudioGraph.h"
@@ -14,6 +20,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,11 +39,23 @@ public:
 
     void setView(NowPlayingView* view) { m_view = view; }
 
+    // How many seconds before a minute its first request is prepared.
+    static constexpr int kPrepareSecondsAhead = 3;
+    // Which request will be queued first at a coming minute, if any.
+    using UpcomingRequest = std::function<std::optional<PlayRequest>(const SystemTime& minute)>;
+    void setUpcoming(UpcomingRequest upcoming) { m_upcoming = std::move(upcoming); }
+    // The request prepared for the next minute, if any; its graph may still be prerolling.
+    const PlayRequest* preparedRequest() const
+    {
+        return m_prepared && !m_prepared->failed ? &m_prepared->entry.request : nullptr;
+    }
+    bool preparedIsReady() const { return m_prepared && m_prepared->ready; }
+
     void enqueue(PlayRequest request) override;
     void tick();
     void stopAt(int index);
     void stopAllPlaying(PlayOutcome outcome);
-    void onGraphNotify(int message, std::uint64_t instance) override;
+    void onGraphReport(GraphId graph, const AudioResult& result) override;
     void applyVolume(int volume);
 
     int size() const { return int(m_entries.size()); }
@@ -48,19 +67,46 @@ public:
     std::u16string progressText(const PlayRequest& request) const;
 
 private:
+    // Where request.graph is on its way to sound.
+    enum class GraphStep {
+        none,          // no graph
+        fixedChain,    // the first build is under way
+        tolerantChain, // the first build failed; the alternate one is under way
+        running,       // built and run: it must be stopped before its teardown
+    };
+
     // A request with what the queue keeps beside it.
     struct Entry {
         PlayRequest request;
-        std::uint64_t graphId = 0; // identity of request.graph; 0 without a graph
-        bool graphRan = false;     // request.graph was started and must be stopped before teardown
+        GraphId graphId = 0; // identity of request.graph; 0 without a graph
+        GraphStep step = GraphStep::none;
+        std::u16string file; // the file request.graph is built for
     };
 
-    void startAt(int index);
-    void advanceAt(int index);
+    // A request prepared ahead of its minute, with its graph (prerolling or ready).
+    struct Prepared {
+        Entry entry;
+        SystemTime minute;
+        bool ready = false;  // prerolled: it runs the moment its request starts
+        bool failed = false; // both chains failed; its request builds again the usual way
+    };
+
+    // Each returns true when it ended the request (its entry is gone).
+    bool startAt(int index);
+    // Within the seconds before a minute: prepares its first request, or drops or replaces a
+    // prepared one that no longer is that request. After the minute, drops what was not used.
+    void prepareUpcoming();
+    void onPreparedReport(const AudioResult& result);
+    void dropPrepared();
+    bool advanceAt(int index);
     void completeAt(int index);
     void removeAt(int index, PlayOutcome outcome, const std::u16string& path, const std::u16string& detail);
-    // Builds and runs a graph for the file; on failure ends the request and returns false.
-    bool startGraph(int index, const std::u16string& file);
+    // Starts building a graph for the file; the request goes on from the graph's report.
+    void beginBuild(int index, const std::u16string& file);
+    // The build succeeded: volume, run, and the request is playing its file. True when the
+    // run failed and ended the request.
+    bool runBuiltGraph(int index);
+    int indexOfGraph(GraphId graph) const;
     std::u16string resolveFile(PlayRequest& request);
     // Stops (when it ran), tears down and frees the graph of the entry.
     static void releaseGraph(Entry& entry);
@@ -71,8 +117,10 @@ private:
     RandomSource& m_random;
     std::function<int()> m_volume;
     NowPlayingView* m_view = nullptr;
+    UpcomingRequest m_upcoming;
+    std::optional<Prepared> m_prepared;
     std::deque<Entry> m_entries;
-    std::uint64_t m_nextGraphId = 1;
+    GraphId m_nextGraphId = 1;
 };
 
 } // namespace sonavell

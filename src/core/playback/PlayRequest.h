@@ -19,12 +19,12 @@ struct PlayedFile {
 struct PlayRequest {
     std::u16string planName;    // at most 63 units
     SystemTime startTime;       // when the first file started to play
-    bool isFolder = false;
+    bool isFolder = false;      // contentPath is a folder of MP3 files, else one MP3 file
     std::u16string contentPath; // at most 259 units
-    bool limitByCount = false;
+    bool limitByCount = false;  // limitValue counts plays, else seconds
     int limitValue = 0;
-    bool randomOrder = false;
-    bool playing = false;
+    bool randomOrder = false;   // a folder's files in random order, else in name order
+    bool playing = false;       // the first file has started; never reset while the request lives
     int playCount = 0;          // plays completed before the current one
     std::unique_ptr<AudioGraph> graph;
     int lastIndex = -1;

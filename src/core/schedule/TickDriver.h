@@ -15,9 +15,10 @@ namespace sonavell {
 
 class TickDriver {
 public:
-    // Far enough past the second's start that a timer that fires a little early still lands
-    // in the right second, near enough that a plan of 08:00 sounds right after 08:00:00.
-    static constexpr int kDefaultOffsetMs = 20;
+    // As close after the second's start as the timer allows, so that a plan of 08:00 sounds
+    // right after 08:00:00. A timer that fires a little early finds its second ticked
+    // already and is armed again for a millisecond or two later: it costs no second.
+    static constexpr int kDefaultOffsetMs = 1;
 
     TickDriver(const Clock& clock, std::function<void()> schedulerTick, std::function<void()> playbackTick,
                int offsetMs = kDefaultOffsetMs);

@@ -10,14 +10,13 @@
 #include "system/TickTimer.h"
 #include "online/OnlineChecks.h"
 #include "app/TrayIcon.h"
-#include "gstreamer/AlertSound.h"
-#include "gstreamer/GstPlaybackProbe.h"
 #include "qt/QtEventPoster.h"
 #include "system/BellWatch.h"
 #include "system/KernelClockSync.h"
 #include "system/WorkerThread.h"
 #include "plans/Folders.h"
 #include "schedule/TickDriver.h"
+#include "ui/Alert.h"
 #include "ui/LogPane.h"
 #include "ui/MessageBox.h"
 #include "ui/NowPlayingPane.h"
@@ -87,6 +86,7 @@ Application::~Application()
     m_context->playQueue.setView(nullptr);
     m_context->playLog.setView(nullptr);
     m_context->scheduler.setOncePageView(nullptr);
+    setAlertSound({});
     delete m_signals;
     m_window.reset();
 }
@@ -120,7 +120,7 @@ bool Application::start()
     m_window->layOutPanes();
     m_window->nowPlayingPane()->setFocus();
 
-    setAlertSoundFile(m_options.dataFolder / "chord.wav");
+    setAlertSound([&audio = app.audio, file = m_options.dataFolder / "chord.wav"] { audio.playAlertSound(file); });
 
     // The window is already visible, so a refusal shows over it.
     if (const QString failure = checkInstallation(); !failure.isEmpty()) {
@@ -167,7 +167,7 @@ bool Application::start()
 void Application::startBellWatch()
 {
     m_poster = std::make_unique<QtEventPoster>();
-    m_probe = m_options.playbackProbe ? m_options.playbackProbe() : std::make_unique<GstPlaybackProbe>();
+    m_probe = m_options.playbackProbe ? m_options.playbackProbe() : m_context->audio.createPlaybackProbe();
     m_clockSync = m_options.clockSync ? m_options.clockSync() : std::make_unique<KernelClockSync>();
     m_worker = std::make_unique<WorkerThread>(*m_poster);
     m_watch = std::make_unique<BellWatch>(*m_context, m_options.paths.settingsFolder, BellWatch::Config::fromSettings(),
@@ -185,10 +185,11 @@ QString Application::checkInstallation() const
     if (!isFile(m_options.dataFolder / "chord.wav") || !isFile(m_options.mp3valPath))
         return texts::companionFilesMissing();
     switch (m_context->audio.probeFilterClasses()) {
-    case 1: return {};
-    case -1: return texts::componentsMissing();
-    default: return texts::mediaFrameworkBroken();
+    case MediaCheck::complete: return {};
+    case MediaCheck::programPartMissing: return texts::componentsMissing();
+    case MediaCheck::frameworkPartMissing: return texts::mediaFrameworkBroken();
     }
+    return texts::mediaFrameworkBroken();
 }
 
 void Application::applyCommandLine(const QStringList& arguments)

@@ -6,7 +6,7 @@
 #include "app/TabPane.h"
 #include "app/TitleStrip.h"
 #include "app/TrayIcon.h"
-#include "gstreamer/AlertSound.h"
+#include "ui/Alert.h"
 #include "ui/DesktopLinks.h"
 #include "ui/InfoDialogs.h"
 #include "ui/LogPane.h"

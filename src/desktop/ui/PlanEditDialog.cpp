@@ -2,7 +2,7 @@
 
 #include "calendar/Calendar.h"
 #include "calendar/Clock.h"
-#include "gstreamer/AlertSound.h"
+#include "ui/Alert.h"
 #include "plans/PlanStore.h"
 #include "ui/DateRangeDialog.h"
 #include "ui/DateTimeDialog.h"
@@ -42,7 +42,7 @@ void refuseDrop()
         refusedDropAction()();
         return;
     }
-    // Plays on a thread of its own; the dialog never waits for it.
+    // Returns at once; the dialog never waits for it.
     playAlertSound();
 }
 

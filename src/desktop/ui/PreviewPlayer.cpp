@@ -62,6 +62,7 @@ PreviewPlayer::PreviewPlayer(AudioGraphFactory& factory, std::function<int()> vo
 PreviewPlayer::~PreviewPlayer()
 {
     m_timer.stop();
+    freeGraph(m_building);
     freeGraph(m_graph);
 }
 
@@ -69,9 +70,8 @@ bool PreviewPlayer::open(const QString& givenPath)
 {
     // The repair dialog runs an event loop; a file dropped meanwhile must not start a
     // second open inside this one.
-    if (m_opening)
+    if (m_repairing)
         return false;
-    const QScopedValueRollback<bool> opening(m_opening, true);
 
     close();
 
@@ -85,33 +85,73 @@ bool PreviewPlayer::open(const QString& givenPath)
     makeWritable(path);
     makeWritable(path + QStringLiteral(".bak"));
 
-    if (!m_factory.findDefaultAudioRenderer()) {
-        MessageBox::error(m_owner, qText(audioErrorText(AudioError::noAudioHardware)));
-        return false;
-    }
+    m_openingPath = path;
+    beginBuild(Step::firstFixed);
+    return true;
+}
 
-    AudioResult result;
-    std::unique_ptr<AudioGraph> graph = buildGraph(path, result);
-    if (!graph) {
-        // Whether the repair helped is judged by the second build alone; there is no third.
-        // A FIFO or a device is never handed to the tool, which would wait on it for ever.
-        const QFileInfo info(path);
-        if (m_repair && (!info.exists() || info.isFile() || info.isDir()))
-            m_repair(path);
-        graph = buildGraph(path, result);
-        if (!graph) {
-            MessageBox::error(m_owner, texts::loadFailed().arg(qText(result.text)));
-            return false;
+void PreviewPlayer::beginBuild(Step step)
+{
+    m_step = step;
+    if (!m_building) {
+        m_building = m_factory.createGraph();
+        m_graphId = ++m_lastGraphId;
+    }
+    if (!m_building) {
+        onBuildFailed(audioFailure(AudioError::notFound));
+        return;
+    }
+    const std::u16string path = m_openingPath.toStdU16String();
+    if (step == Step::firstFixed || step == Step::secondFixed)
+        m_building->build(path, this, m_graphId);
+    else
+        m_building->buildAlternate(path, this, m_graphId);
+}
+
+void PreviewPlayer::onBuildFailed(const AudioResult& result)
+{
+    switch (m_step) {
+    case Step::firstFixed:
+        // Without a device no chain and no repair can help: say so at once.
+        if (result.error == AudioError::noAudioHardware) {
+            freeGraph(m_building);
+            MessageBox::error(m_owner, qText(audioErrorText(AudioError::noAudioHardware)));
+            return;
         }
+        beginBuild(Step::firstTolerant);
+        return;
+    case Step::firstTolerant: {
+        freeGraph(m_building);
+        // Whether the repair helped is judged by the second attempt alone; there is no third.
+        // A FIFO or a device is never handed to the tool, which would wait on it for ever.
+        const QFileInfo info(m_openingPath);
+        if (m_repair && (!info.exists() || info.isFile() || info.isDir())) {
+            const QScopedValueRollback<bool> repairing(m_repairing, true);
+            m_repair(m_openingPath);
+        }
+        beginBuild(Step::secondFixed);
+        return;
     }
+    case Step::secondFixed:
+        beginBuild(Step::secondTolerant);
+        return;
+    case Step::secondTolerant:
+        freeGraph(m_building);
+        MessageBox::error(m_owner, texts::loadFailed().arg(qText(result.text)));
+        return;
+    }
+}
 
+void PreviewPlayer::play()
+{
+    std::unique_ptr<AudioGraph> graph = std::move(m_building);
     graph->setVolume(m_volume ? m_volume() : kFullVolume);
-    m_previewPath = path;
-    result = graph->run();
+    m_previewPath = m_openingPath;
+    const AudioResult result = graph->run();
     if (!result.ok()) {
         freeGraph(graph);
         MessageBox::error(m_owner, texts::playFailed().arg(qText(result.text)));
-        return false;
+        return;
     }
 
     const int lengthMs = graph->lengthMs();
@@ -119,12 +159,13 @@ bool PreviewPlayer::open(const QString& givenPath)
     setStatusText(QStringLiteral("(0%)-(00:00:00/%1)\r\n%2").arg(duration(lengthMs), m_previewPath));
     m_timer.start();
     emit openChanged(true);
-    return true;
 }
 
 void PreviewPlayer::close()
 {
     m_timer.stop();
+    m_graphId = 0;
+    freeGraph(m_building);
     freeGraph(m_graph);
     setStatusText(QString());
     emit openChanged(false);
@@ -164,15 +205,21 @@ void PreviewPlayer::onTimer()
         close();
 }
 
-void PreviewPlayer::onGraphNotify(int message, std::uint64_t instance)
+void PreviewPlayer::onGraphReport(GraphId graph, const AudioResult& result)
 {
-    if (message != WM_PREVIEWGRAPHNOTIFY || instance != 0 || !m_graph)
+    if (graph != m_graphId || graph == 0)
+        return; // a graph closed or replaced since
+    if (m_building) {
+        if (result.ok())
+            play();
+        else
+            onBuildFailed(result);
         return;
-    const AbortEvent event = m_graph->takeAbortEvent();
-    if (!event.found)
+    }
+    if (!m_graph || result.ok())
         return;
     close();
-    MessageBox::error(m_owner, texts::playError().arg(qText(event.error.text)));
+    MessageBox::error(m_owner, texts::playError().arg(qText(result.text)));
 }
 
 void PreviewPlayer::setVolume(int volume)
@@ -192,19 +239,6 @@ void PreviewPlayer::setStatusText(const QString& text)
 void PreviewPlayer::writeStatus()
 {
     setStatusText(previewStatusText(m_graph->positionMs(), m_graph->lengthMs(), m_previewPath));
-}
-
-std::unique_ptr<AudioGraph> PreviewPlayer::buildGraph(const QString& path, AudioResult& result)
-{
-    std::unique_ptr<AudioGraph> graph = m_factory.createGraph();
-    if (!graph) {
-        result = audioFailure(AudioError::notFound);
-        return nullptr;
-    }
-    result = graph->buildEither(path.toStdU16String(), this, WM_PREVIEWGRAPHNOTIFY, 0);
-    if (!result.ok())
-        return nullptr; // a failed build holds nothing
-    return graph;
 }
 
 void PreviewPlayer::freeGraph(std::unique_ptr<AudioGraph>& graph)

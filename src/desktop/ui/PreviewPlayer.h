@@ -1,7 +1,8 @@
 #pragma once
 // The side panel's audition player: one MP3 file at a time, played once through its own
 // graph beside scheduled playback, with a progress text refreshed every 50 ms. A file that
-// no chain can be built for is repaired once and tried again.
+// no chain can be built for is repaired once and tried again. Builds report back later, so
+// the window never waits for the file or the device.
 
 #include "playback/AudioGraph.h"
 
@@ -28,8 +29,10 @@ public:
 
     static constexpr int kTimerIntervalMs = 50;
 
-    // Closes what was open, then plays `path`; with an empty path the file dialog asks.
-    // True when the preview is playing afterwards.
+    // Closes what was open (or was being opened), then begins to open `path`; with an empty
+    // path the file dialog asks. True when the file is being opened: it plays, or its message
+    // is shown, once its graph has reported. False when the dialog was cancelled, or while
+    // the repair of another file runs.
     bool open(const QString& path = {});
     void close();
     // One twentieth of the length on or back, clamped to the file.
@@ -37,13 +40,15 @@ public:
     void rewind();
     // The 50 ms tick: the progress text, and the end of the file closes the preview.
     void onTimer();
-    // The graph has events: a streaming error closes the preview and is shown.
-    void onGraphNotify(int message, std::uint64_t instance) override;
+    // A build's result, or a streaming error, which closes the preview and is shown.
+    void onGraphReport(GraphId graph, const AudioResult& result) override;
 
     // Gives the value to the open graph, if any.
     void setVolume(int volume);
 
     bool isOpen() const { return m_graph != nullptr; }
+    // A file is being opened: its graph has not reported yet.
+    bool isOpening() const { return m_building != nullptr; }
     // "(%d%%)-(%s/%s)\r\n%s", or empty while closed.
     QString statusText() const { return m_statusText; }
     // The file last opened; kept after the preview closes.
@@ -60,20 +65,31 @@ signals:
     void openChanged(bool open);
 
 private:
+    // Where the file being opened is: two attempts, each the fixed chain and then the
+    // tolerant one, with the repair between them.
+    enum class Step { firstFixed, firstTolerant, secondFixed, secondTolerant };
+
     void setStatusText(const QString& text);
     void writeStatus();
-    std::unique_ptr<AudioGraph> buildGraph(const QString& path, AudioResult& result);
+    void beginBuild(Step step);
+    void onBuildFailed(const AudioResult& result);
+    void play();
     static void freeGraph(std::unique_ptr<AudioGraph>& graph);
 
     AudioGraphFactory& m_factory;
     std::function<int()> m_volume;
     QPointer<QWidget> m_owner;
     RepairFunction m_repair;
-    std::unique_ptr<AudioGraph> m_graph;
+    std::unique_ptr<AudioGraph> m_graph;    // the graph playing
+    std::unique_ptr<AudioGraph> m_building; // the graph of the file being opened
+    Step m_step = Step::firstFixed;
+    QString m_openingPath;
+    GraphId m_graphId = 0; // of m_building or m_graph; reports of any other are stale
+    GraphId m_lastGraphId = 0;
     QTimer m_timer;
     QString m_statusText;
     QString m_previewPath;
-    bool m_opening = false;
+    bool m_repairing = false;
 };
 
 // "(%d%%)-(%s/%s)\r\n%s": the percentage of the length played (0 for a length of 0),

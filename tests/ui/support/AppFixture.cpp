@@ -66,6 +66,12 @@ bool AppFixture::start()
     return m_app->start();
 }
 
+void AppFixture::tickPlayback()
+{
+    context().playQueue.tick();
+    audio.deliverReports();
+}
+
 QStringList AppFixture::logLines() const
 {
     QFile file(QString::fromStdString(logFile().string()));

@@ -1,6 +1,7 @@
 #pragma once
 // A started program on fakes for widget tests: a temporary home, a set clock, fake audio
-// whose files last a minute and never end unless told, a data folder with chord.wav and an mp3val stand-in. Timers and online checks
+// whose files last a minute and never end unless told (its reports wait for tickPlayback,
+// or go through a poster the test sets), a data folder with chord.wav and an mp3val stand-in. Timers and online checks
 // are off, so the test decides when a second passes. Message boxes answer at once.
 
 #include "FakeAudioGraph.h"
@@ -37,6 +38,9 @@ public:
     Application& app() { return *m_app; }
     AppContext& context() { return m_app->context(); }
     void reset() { m_app.reset(); }
+
+    // The playback tick, and the reports of the graphs it began to build.
+    void tickPlayback();
 
     // The lines of playLog.txt, without their line ends.
     QStringList logLines() const;

@@ -14,14 +14,13 @@ public:
     }
     ~ScriptedGraphImpl() override { m_state->destroyed = true; }
 
-    AudioResult build(const std::u16string& path, GraphEventSink* sink, int message, std::uint64_t instance) override
+    void build(const std::u16string& path, GraphEventSink* sink, GraphId graph) override
     {
-        return attempt(path, sink, message, instance);
+        attempt(path, sink, graph);
     }
-    AudioResult buildAlternate(const std::u16string& path, GraphEventSink* sink, int message,
-                               std::uint64_t instance) override
+    void buildAlternate(const std::u16string& path, GraphEventSink* sink, GraphId graph) override
     {
-        return attempt(path, sink, message, instance);
+        attempt(path, sink, graph);
     }
     AudioResult run() override
     {
@@ -34,6 +33,7 @@ public:
     void stop() override { m_state->running = false; }
     void teardown() override
     {
+        ++m_state->generation;
         if (!m_state->built)
             return;
         m_state->built = false;
@@ -49,33 +49,30 @@ public:
         m_state->seeks.push_back(ms);
         m_state->positionMs = std::clamp(ms, 0, m_state->lengthMs);
     }
-    AbortEvent takeAbortEvent() override
-    {
-        if (m_state->events.empty())
-            return {};
-        AbortEvent event = m_state->events.front();
-        m_state->events.pop_front();
-        return event;
-    }
     std::u16string filePath() const override { return m_state->path; }
 
 private:
-    AudioResult attempt(const std::u16string& path, GraphEventSink* sink, int message, std::uint64_t instance)
+    void attempt(const std::u16string& path, GraphEventSink* sink, GraphId graph)
     {
         ++m_factory.buildCalls;
         m_state->path = path;
+        m_state->built = false;
+        const int generation = ++m_state->generation;
         AudioResult result;
-        if (!m_factory.buildResults.empty()) {
+        if (!m_factory.deviceAvailable) {
+            result = audioFailure(AudioError::noAudioHardware);
+        } else if (!m_factory.buildResults.empty()) {
             result = m_factory.buildResults.front();
             m_factory.buildResults.pop_front();
         }
-        if (result.ok()) {
-            m_state->built = true;
-            m_state->sink = sink;
-            m_state->message = message;
-            m_state->instance = instance;
-        }
-        return result;
+        m_state->sink = sink;
+        m_state->id = graph;
+        m_factory.pendingReports.push_back([state = m_state, generation, result] {
+            if (state->destroyed || state->generation != generation)
+                return;
+            state->built = result.ok();
+            state->sink->onGraphReport(state->id, result);
+        });
     }
 
     ScriptedPreviewFactory& m_factory;
@@ -83,6 +80,18 @@ private:
 };
 
 } // namespace
+
+int ScriptedPreviewFactory::deliverReports()
+{
+    int count = 0;
+    while (!pendingReports.empty()) {
+        const std::function<void()> report = std::move(pendingReports.front());
+        pendingReports.pop_front();
+        report();
+        ++count;
+    }
+    return count;
+}
 
 std::unique_ptr<AudioGraph> ScriptedPreviewFactory::createGraph()
 {

@@ -1,10 +1,12 @@
 #pragma once
 // An audio factory for widget tests whose graphs do what the test scripts: each build
-// answers from a queue of results, the position is set by hand, and every call is recorded.
+// answers from a queue of results (delivered when the test says), the position is set by
+// hand, and every call is recorded.
 
 #include "playback/AudioGraph.h"
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,20 +23,25 @@ struct ScriptedPreviewGraph {
     int positionMs = 0;
     std::vector<int> volumes;
     std::vector<int> seeks;
-    std::deque<AbortEvent> events;
     GraphEventSink* sink = nullptr;
-    int message = 0;
-    std::uint64_t instance = 0;
+    GraphId id = 0;
+    int generation = 0; // of the latest build or teardown; older reports are dropped
 };
 
 class ScriptedPreviewFactory final : public AudioGraphFactory {
 public:
     std::unique_ptr<AudioGraph> createGraph() override;
-    bool findDefaultAudioRenderer() override { return deviceAvailable; }
-    int probeFilterClasses() override { return 1; }
+    MediaCheck probeFilterClasses() override { return MediaCheck::complete; }
+    void playAlertSound(const std::filesystem::path&) override { ++alerts; }
 
-    // Answers of build and buildAlternate, taken in order; an empty queue builds.
+    // Delivers the waiting build reports, and those their handling causes; the count.
+    int deliverReports();
+
+    // Answers of build and buildAlternate, taken in order; an empty queue builds. Without
+    // a device every build fails with AudioError::noAudioHardware.
     std::deque<AudioResult> buildResults;
+    std::deque<std::function<void()>> pendingReports;
+    int alerts = 0;
     AudioResult runResult;
     bool deviceAvailable = true;
     int lengthMs = 60000;
