@@ -12,6 +12,8 @@ packages=(
   libical-dev
   # user interface and online checks
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools libgl-dev
+  # the English translation: lupdate and lrelease
+  qt6-l10n-tools
   # the web console
   qt6-httpserver-dev qt6-websockets-dev libsodium-dev chromium
   # audio

@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "ui/CoreTexts.h"
 #include "ui/Texts.h"
 #include "system/InstanceMarker.h"
 #include "app/MainWindow.h"
@@ -99,7 +100,7 @@ bool Application::start()
     // The texts are compiled in. Options first: loading them also creates playLog.txt.
     AppContext& app = *m_context;
     if (const std::u16string message = app.options.load(); !message.empty())
-        MessageBox::error(nullptr, QString::fromStdU16String(message));
+        MessageBox::error(nullptr, shownText(message));
     for (PlanKind kind : kAllPlanKinds)
         app.plans.load(kind);
 #ifdef __GLIBC__

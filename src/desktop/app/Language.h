@@ -1,19 +1,33 @@
 #pragma once
-// The language the window program speaks, and the translations that make Qt's own texts
-// (standard buttons, file dialogs, calendars) speak it too.
+// The language the window program speaks, chosen from the user's environment, and the
+// translations that make the program's texts and Qt's own (standard buttons, file dialogs,
+// calendars) speak it.
 
 #include <QLocale>
 
 class QCoreApplication;
+class QProcessEnvironment;
 
 namespace sonavell {
 
-// The program's texts are Chinese, whatever the user's locale says (C and POSIX included).
+// The program's texts are written in Chinese; English is their one translation.
+enum class ProgramLanguage { chinese, english };
+
+// English when the user's language is English, Chinese otherwise (the C and POSIX locales
+// included). The locale is the first set of LC_ALL, LC_MESSAGES and LANG; LANGUAGE, a list of
+// preferences, comes before it unless that locale is C or POSIX, as with gettext. The first
+// preference the program speaks wins; a list of none of them leaves the untranslated Chinese.
+ProgramLanguage languageOf(const QProcessEnvironment& environment);
+
+// The locale of the language (zh_CN or en_US) for calendars, date pickers and Qt's texts.
+QLocale localeOf(ProgramLanguage language);
+
+// The locale of the language that this process's environment asks for.
 QLocale programLocale();
 
-// Makes `programLocale()` the default locale (calendars and date pickers) and installs Qt's
-// own translation for it into `app`. False when Qt's translation could not be loaded; the
-// program then still runs, with Qt's dialogs in English.
+// Makes `programLocale()` the default locale and installs the translations for it into `app`:
+// for English the program's own (Qt's texts are English already), for Chinese Qt's. False when
+// a translation could not be loaded; the program then still runs, with those texts untranslated.
 bool installProgramLanguage(QCoreApplication& app);
 
 } // namespace sonavell

@@ -160,7 +160,7 @@ void MainWindow::buildMenus()
     addCommand(faq, texts::menuMore(), Command::faq);
     help->addSeparator();
     const QString home = QString::fromStdString(settings::webPageUrl(WebPage::home));
-    addCommand(help, home.isEmpty() ? texts::menuHomePage() : texts::menuHomePage() + texts::t(u"（") + home + texts::t(u"）"),
+    addCommand(help, home.isEmpty() ? texts::menuHomePage() : texts::menuHomePageAt().arg(texts::menuHomePage(), home),
                Command::homePage);
     addCommand(help, texts::menuBlog(), Command::blog);
     help->addSeparator();

@@ -1,5 +1,6 @@
 #include "app/TabPane.h"
 
+#include "ui/CoreTexts.h"
 #include "ui/Texts.h"
 #include "context/AppContext.h"
 #include "ui/MessageBox.h"
@@ -18,6 +19,7 @@ TabPane::TabPane(AppContext& app, QWidget* parent)
     setObjectName(QStringLiteral("tabPane"));
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("tabControl"));
+    m_tabs->setAccessibleName(texts::plansName());
     m_tabs->setDocumentMode(false);
     m_tabs->setUsesScrollButtons(true);
     auto* layout = new QVBoxLayout(this);
@@ -78,7 +80,7 @@ void TabPane::onTabChanged(int tab)
 
     const std::u16string message = m_app.options.save();
     if (!message.empty())
-        MessageBox::error(this, QString::fromStdU16String(message));
+        MessageBox::error(this, shownText(message));
 }
 
 } // namespace sonavell

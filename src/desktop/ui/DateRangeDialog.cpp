@@ -1,5 +1,6 @@
 #include "ui/DateRangeDialog.h"
 
+#include "ui/CoreTexts.h"
 #include "editing/PlanEditor.h"
 #include "ui/DatePicker.h"
 #include "ui/MessageBox.h"
@@ -34,7 +35,7 @@ void DateRangeDialog::accept()
 {
     const EditResult<DateRange> picked = pickDateRange(fromQDate(m_startPicker->date()), fromQDate(m_endPicker->date()));
     if (!picked.accepted()) {
-        MessageBox::error(this, QString::fromStdU16String(picked.refusal.message));
+        MessageBox::error(this, shownText(picked.refusal.message));
         return;
     }
     m_range = *picked.record;

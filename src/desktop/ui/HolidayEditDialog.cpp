@@ -1,5 +1,6 @@
 #include "ui/HolidayEditDialog.h"
 
+#include "ui/CoreTexts.h"
 #include "calendar/Clock.h"
 #include "plans/PlanStore.h"
 #include "ui/DatePicker.h"
@@ -66,7 +67,7 @@ void HolidayEditDialog::accept()
     if (!result.accepted()) {
         if (result.refusal.field == FormField::name)
             m_nameEdit->setFocus();
-        MessageBox::error(this, QString::fromStdU16String(result.refusal.message));
+        MessageBox::error(this, shownText(result.refusal.message));
         return;
     }
     if (modifying)

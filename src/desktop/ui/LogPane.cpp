@@ -1,5 +1,6 @@
 #include "ui/LogPane.h"
 
+#include "ui/CoreTexts.h"
 #include "ui/Texts.h"
 #include "ui/DesktopLinks.h"
 #include "ui/ReportView.h"
@@ -33,6 +34,7 @@ LogPane::LogPane(std::filesystem::path logFile, QWidget* parent)
     };
     m_list = new QTableWidget(0, 3, this);
     m_list->setObjectName(QStringLiteral("logList"));
+    m_list->setAccessibleName(texts::logName());
     configureReportView(m_list, QAbstractItemView::SingleSelection);
     for (int c = 0; c < 3; ++c) {
         m_list->setHorizontalHeaderItem(c, cell(columns[c].header));
@@ -52,8 +54,8 @@ void LogPane::appendRow(const std::u16string& time, const std::u16string& catego
     const int row = m_list->rowCount();
     m_list->insertRow(row);
     m_list->setItem(row, 0, cell(QString::fromStdU16String(time)));
-    m_list->setItem(row, 1, cell(QString::fromStdU16String(category)));
-    m_list->setItem(row, 2, cell(QString::fromStdU16String(message)));
+    m_list->setItem(row, 1, cell(shownLogCategory(category)));
+    m_list->setItem(row, 2, cell(shownLogMessage(message)));
     m_list->scrollToItem(m_list->item(row, 0), QAbstractItemView::EnsureVisible);
 }
 

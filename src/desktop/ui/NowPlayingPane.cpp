@@ -1,5 +1,6 @@
 #include "ui/NowPlayingPane.h"
 
+#include "ui/CoreTexts.h"
 #include "ui/Texts.h"
 #include "playback/PlayQueue.h"
 #include "ui/PlanRowTexts.h"
@@ -40,6 +41,7 @@ NowPlayingPane::NowPlayingPane(PlayQueue& queue, QWidget* parent)
     setObjectName(QStringLiteral("nowPlayingPane"));
     m_list = new QTableWidget(0, int(columns().size()), this);
     m_list->setObjectName(QStringLiteral("nowPlayingList"));
+    m_list->setAccessibleName(texts::playingName());
     configureReportView(m_list, QAbstractItemView::SingleSelection);
     for (int c = 0; c < columns().size(); ++c) {
         m_list->setHorizontalHeaderItem(c, cell(columns()[c].header, columns()[c].alignment));
@@ -85,7 +87,7 @@ void NowPlayingPane::appendRow(const std::u16string& planName, const std::u16str
 void NowPlayingPane::setProgress(int row, const std::u16string& text)
 {
     if (QTableWidgetItem* item = m_list->item(row, 1))
-        item->setText(QString::fromStdU16String(text));
+        item->setText(shownText(text));
 }
 
 void NowPlayingPane::removeRow(int row)

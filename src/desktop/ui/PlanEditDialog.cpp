@@ -1,5 +1,6 @@
 #include "ui/PlanEditDialog.h"
 
+#include "ui/CoreTexts.h"
 #include "calendar/Calendar.h"
 #include "calendar/Clock.h"
 #include "ui/Alert.h"
@@ -376,7 +377,7 @@ void PlanEditDialog::showRefusal(const EditRefusal& refusal)
         pathEdit->setFocus();
         pathEdit->selectAll();
     }
-    MessageBox::error(this, qtext(refusal.message));
+    MessageBox::error(this, shownText(refusal.message));
 }
 
 void PlanEditDialog::accept()

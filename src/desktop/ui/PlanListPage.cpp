@@ -1,5 +1,6 @@
 #include "ui/PlanListPage.h"
 
+#include "ui/CoreTexts.h"
 #include "ui/Texts.h"
 #include "context/AppContext.h"
 #include "ical/HolidayRecords.h"
@@ -25,6 +26,19 @@ namespace {
 // instead of removing run by run, which would move the tail of a long list once per run.
 constexpr int kMaxRunsRemovedOneByOne = 64;
 
+// The text of the page's tab, without the blanks around it.
+QString tabTitle(PlanKind kind)
+{
+    switch (kind) {
+    case PlanKind::once: return texts::tabOnce().trimmed();
+    case PlanKind::everyday: return texts::tabEveryday().trimmed();
+    case PlanKind::everyweek: return texts::tabEveryweek().trimmed();
+    case PlanKind::everymonth: return texts::tabEverymonth().trimmed();
+    case PlanKind::holiday: return texts::tabHoliday().trimmed();
+    }
+    return {};
+}
+
 } // namespace
 
 QString pageObjectName(PlanKind kind)
@@ -49,6 +63,7 @@ PlanListPage::PlanListPage(PlanKind kind, AppContext& app, QWidget* parent)
     m_model = new PlanListModel(kind, app.plans, this);
     m_list = new QTableView(this);
     m_list->setObjectName(kind == PlanKind::holiday ? QStringLiteral("holidayList") : QStringLiteral("planList"));
+    m_list->setAccessibleName(tabTitle(kind));
     configureReportView(m_list, QAbstractItemView::ExtendedSelection);
     m_list->setModel(m_model);
     const QVector<ReportColumn> columns = PlanListModel::columnsOf(kind);
@@ -305,7 +320,7 @@ void PlanListPage::save()
 {
     const SaveResult result = m_app.plans.save(m_kind);
     if (!result.ok)
-        MessageBox::error(this, QString::fromStdU16String(result.message));
+        MessageBox::error(this, shownText(result.message));
 }
 
 } // namespace sonavell

@@ -3,12 +3,21 @@
 #include "ui/Texts.h"
 #include "calendar/Calendar.h"
 
+#include <QLocale>
+
 namespace sonavell {
 namespace {
 
 QString qs(std::u16string_view text)
 {
     return QString::fromUtf16(text.data(), qsizetype(text.size()));
+}
+
+// The minute of a "when" text: "8点5分" in Chinese, "8:05" where the program speaks English.
+QString minuteArg(std::int32_t minute)
+{
+    const bool clockStyle = QLocale().language() == QLocale::English;
+    return clockStyle ? QStringLiteral("%1").arg(minute, 2, 10, QLatin1Char('0')) : QString::number(minute);
 }
 
 QString dateLimitText(bool limitDateRange, const DateRange& range)
@@ -41,22 +50,22 @@ QString whenText(const OncePlan& plan)
 
 QString whenText(const EverydayPlan& plan)
 {
-    return texts::t(u"每天的%1点%2分").arg(plan.hour).arg(plan.minute);
+    return texts::whenEveryday().arg(plan.hour).arg(minuteArg(plan.minute));
 }
 
 QString whenText(const EveryweekPlan& plan)
 {
-    return texts::t(u"%1点%2分（周%3）").arg(plan.hour).arg(plan.minute).arg(qs(formatWeekdays(plan.weekdays)));
+    return texts::whenEveryweek().arg(plan.hour).arg(minuteArg(plan.minute)).arg(qs(formatWeekdays(plan.weekdays)));
 }
 
 QString whenText(const EverymonthPlan& plan)
 {
-    return texts::t(u"每月%1号的%2点%3分").arg(plan.dayOfMonth).arg(plan.hour).arg(plan.minute);
+    return texts::whenEverymonth().arg(plan.dayOfMonth).arg(plan.hour).arg(minuteArg(plan.minute));
 }
 
 QString limitText(const PlanContent& content)
 {
-    return (content.limitByCount ? texts::t(u"%1 次") : texts::t(u"%1 秒")).arg(content.limitValue);
+    return content.limitByCount ? texts::limitTimes(content.limitValue) : texts::limitSeconds().arg(content.limitValue);
 }
 
 QString orderText(bool randomOrder)

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "ui/CoreTexts.h"
 #include "ui/Texts.h"
 #include "calendar/Calendar.h"
 #include "ui/FileDialog.h"
@@ -115,7 +116,7 @@ void PreviewPlayer::onBuildFailed(const AudioResult& result)
         // Without a device no chain and no repair can help: say so at once.
         if (result.error == AudioError::noAudioHardware) {
             freeGraph(m_building);
-            MessageBox::error(m_owner, qText(audioErrorText(AudioError::noAudioHardware)));
+            MessageBox::error(m_owner, shownText(audioErrorText(AudioError::noAudioHardware)));
             return;
         }
         beginBuild(Step::firstTolerant);
@@ -137,7 +138,7 @@ void PreviewPlayer::onBuildFailed(const AudioResult& result)
         return;
     case Step::secondTolerant:
         freeGraph(m_building);
-        MessageBox::error(m_owner, texts::loadFailed().arg(qText(result.text)));
+        MessageBox::error(m_owner, texts::loadFailed().arg(shownText(result.text)));
         return;
     }
 }
@@ -150,7 +151,7 @@ void PreviewPlayer::play()
     const AudioResult result = graph->run();
     if (!result.ok()) {
         freeGraph(graph);
-        MessageBox::error(m_owner, texts::playFailed().arg(qText(result.text)));
+        MessageBox::error(m_owner, texts::playFailed().arg(shownText(result.text)));
         return;
     }
 
@@ -219,7 +220,7 @@ void PreviewPlayer::onGraphReport(GraphId graph, const AudioResult& result)
     if (!m_graph || result.ok())
         return;
     close();
-    MessageBox::error(m_owner, texts::playError().arg(qText(result.text)));
+    MessageBox::error(m_owner, texts::playError().arg(shownText(result.text)));
 }
 
 void PreviewPlayer::setVolume(int volume)

@@ -1,6 +1,7 @@
 #include "ui/ReportView.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QItemSelectionModel>
 #include <QTableView>
 
@@ -21,6 +22,38 @@ QVector<int> widthsFitting(QVector<int> widths, int paneWidth, int flexibleColum
     return widths;
 }
 
+namespace {
+
+// Shift+F10 and the menu key ask for a list's context menu at its current row (the top of the
+// list when it has none), as a right click there does: the menus work without a mouse.
+class KeyboardMenuRequests final : public QObject {
+public:
+    explicit KeyboardMenuRequests(QTableView* view)
+        : QObject(view)
+        , m_view(view)
+    {
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_view || event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool asksForMenu = (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)
+            || (key->key() == Qt::Key_Menu && key->modifiers() == Qt::NoModifier);
+        if (!asksForMenu)
+            return false;
+        const QRect row = m_view->visualRect(m_view->currentIndex());
+        emit m_view->customContextMenuRequested(row.isValid() ? row.center() : QPoint(0, 0));
+        return true;
+    }
+
+private:
+    QTableView* m_view;
+};
+
+} // namespace
+
 void configureReportView(QTableView* view, QAbstractItemView::SelectionMode selection)
 {
     view->setSelectionMode(selection);
@@ -32,6 +65,7 @@ void configureReportView(QTableView* view, QAbstractItemView::SelectionMode sele
     view->setTabKeyNavigation(false);
     view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     view->setContextMenuPolicy(Qt::CustomContextMenu);
+    view->installEventFilter(new KeyboardMenuRequests(view));
     view->setTextElideMode(Qt::ElideRight);
 
     QHeaderView* rows = view->verticalHeader();

@@ -1,7 +1,8 @@
 #pragma once
 // The look shared by every list of the program: a report with column headers, grid lines,
 // full-row selection, rows 20 pixels high, no sorting, and headers that do nothing when
-// clicked. Right clicks anywhere in the list ask for the list's context menu.
+// clicked. Right clicks anywhere in the list, Shift+F10 and the menu key ask for the list's
+// context menu.
 
 #include <QAbstractItemView>
 

@@ -1,6 +1,7 @@
 #include "ui/RunSheetDialog.h"
 
 #include "calendar/Clock.h"
+#include "ui/CoreTexts.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
 #include "ui/Texts.h"
@@ -33,8 +34,10 @@ RunSheetDialog::RunSheetDialog(const PlanStore& plans, const Clock& clock, std::
     setWindowTitle(texts::runSheetTitle());
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout();
-    top->addWidget(new QLabel(texts::runSheetDays(), this));
+    auto* daysLabel = new QLabel(texts::runSheetDays(), this);
+    top->addWidget(daysLabel);
     m_days = new QSpinBox(this);
+    daysLabel->setBuddy(m_days); // names the box for assistive technology
     m_days->setObjectName(QStringLiteral("daysBox"));
     m_days->setRange(1, 31);
     m_days->setValue(kDefaultDays);
@@ -55,6 +58,7 @@ RunSheetDialog::RunSheetDialog(const PlanStore& plans, const Clock& clock, std::
 
     m_table = new QTableWidget(this);
     m_table->setObjectName(QStringLiteral("sheetTable"));
+    m_table->setAccessibleName(texts::runSheetTitle());
     m_table->setColumnCount(6);
     m_table->setHorizontalHeaderLabels(texts::runSheetColumns().split(QLatin1Char(',')));
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -82,7 +86,9 @@ void RunSheetDialog::refresh()
     const QColor pastColor(0x70, 0x70, 0x70);
     for (int i = 0; i < int(m_rows.size()); ++i) {
         const RunSheetRow& row = m_rows[i];
-        const QString cells[] = {row.time, row.kind, row.name, row.content, row.limit, row.status};
+        // The exports keep the rows as they are; the window shows them in its language.
+        const QString cells[] = {row.time, shownRunSheetCell(row.kind), row.name, row.content,
+                                 shownRunSheetCell(row.limit), shownRunSheetCell(row.status)};
         for (int column = 0; column < 6; ++column) {
             auto* item = new QTableWidgetItem(cells[column]);
             if (!row.upcoming)

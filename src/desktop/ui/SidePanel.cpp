@@ -1,5 +1,6 @@
 #include "ui/SidePanel.h"
 
+#include "ui/CoreTexts.h"
 #include "context/AppContext.h"
 #include "editing/PlanInput.h"
 #include "system/Settings.h"
@@ -114,7 +115,7 @@ void SidePanel::saveOptions()
 {
     const std::u16string message = m_app.options.save();
     if (!message.empty())
-        MessageBox::error(this, QString::fromStdU16String(message));
+        MessageBox::error(this, shownText(message));
 }
 
 void SidePanel::setPreviewOpen(bool open)

@@ -1,0 +1,189 @@
+#include "ui/CoreTexts.h"
+
+#include "ui/Texts.h"
+#include "editing/PlanEditor.h"
+#include "playback/AudioGraph.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <vector>
+
+namespace sonavell {
+namespace {
+
+// `core` as a pattern: each %n matches any text, the last one to the end; a pattern that
+// ends in fixed text may be followed by more (a detail), kept as it is.
+QRegularExpression patternOf(const QString& core)
+{
+    static const QRegularExpression placeholder(QStringLiteral("%[1-9]"));
+    QString pattern = QStringLiteral("^");
+    qsizetype from = 0;
+    for (auto match = placeholder.globalMatch(core); match.hasNext();) {
+        const auto found = match.next();
+        pattern += QRegularExpression::escape(core.mid(from, found.capturedStart() - from));
+        from = found.capturedEnd();
+        pattern += from == core.size() ? QStringLiteral("(.*)") : QStringLiteral("(.*?)");
+    }
+    pattern += QRegularExpression::escape(core.mid(from)) + QStringLiteral("(.*)$");
+    return QRegularExpression(pattern, QRegularExpression::DotMatchesEverythingOption);
+}
+
+// One text of the core, as a pattern of its Chinese with the parts that vary written %1, %2
+// as in its translation.
+struct CoreText {
+    QRegularExpression core;
+    const QString (*shown)();
+    bool endsInDetail = false; // the last placeholder is a detail, itself translated
+};
+
+CoreText known(std::u16string_view core, const QString (*shown)(), bool endsInDetail = false)
+{
+    return { patternOf(QString::fromStdU16String(std::u16string(core))), shown, endsInDetail };
+}
+
+const std::vector<CoreText>& coreTexts()
+{
+    static const std::vector<CoreText> table {
+        known(kNameEmptyMessage, texts::nameEmpty),
+        known(kNoWeekdayMessage, texts::noWeekday),
+        known(kContentMissingMessage, texts::contentMissing),
+        known(kEndBeforeStartMessage, texts::endBeforeStart),
+        known(u"写文件失败：\n%1\n\n%2", texts::writeFileFailed),
+        known(u"读文件失败：\n%1\n\n%2", texts::readFileFailed),
+        known(u"正在播放第 %1/%2 次", texts::playingTime),
+        known(u"已播放 %1/%2 秒", texts::playedSeconds),
+        known(audioErrorText(AudioError::none), texts::audioDone),
+        known(audioErrorText(AudioError::noAudioHardware), texts::audioNoHardware),
+        known(audioErrorText(AudioError::notFound), texts::audioNotFound),
+        known(audioErrorText(AudioError::fileNotFound), texts::audioFileNotFound),
+        known(audioErrorText(AudioError::notDecodable), texts::audioNotDecodable),
+        known(audioErrorText(AudioError::stateChange), texts::audioStateChange),
+        known(audioErrorText(AudioError::timeout), texts::audioTimeout),
+        known(audioErrorText(AudioError::streamError), texts::audioStreamError),
+        known(audioErrorText(AudioError::notBuilt), texts::audioNotBuilt),
+        known(audioErrorText(AudioError(-1)), texts::audioUnknown),
+    };
+    return table;
+}
+
+// The play log's categories and messages; the detail at the end of a message is a limit
+// ("1 次") or an audio error.
+const std::vector<CoreText>& logTexts()
+{
+    static const std::vector<CoreText> table {
+        known(u"成功完成", texts::logCompleted),
+        known(u"找不到播放内容", texts::logContentNotFound),
+        known(u"用户终止播放", texts::logUserStopped),
+        known(u"播放失败", texts::logPlayFailed),
+        known(u"播放异常", texts::logPlayError),
+        known(u"关机终止播放", texts::logShutdownStopped),
+    };
+    return table;
+}
+
+const std::vector<CoreText>& logMessages()
+{
+    static const std::vector<CoreText> table {
+        known(u"名称：%1 ◆ 成功完成 ◆ %2 ◆ %3", texts::logCompletedMessage, true),
+        known(u"名称：%1 ◆ 找不到播放内容：%2", texts::logContentNotFoundMessage),
+        known(u"名称：%1 ◆ 用户终止播放 ◆ %2", texts::logUserStoppedMessage),
+        known(u"名称：%1 ◆ 播放失败 ◆ %2 ◆ %3", texts::logPlayFailedMessage, true),
+        known(u"名称：%1 ◆ 播放异常 ◆ %2 ◆ %3", texts::logPlayErrorMessage, true),
+        known(u"名称：%1 ◆ 关机终止播放 ◆ %2", texts::logShutdownStoppedMessage),
+    };
+    return table;
+}
+
+// A detail at the end of a log message: a whole limit text, or anything shownText knows.
+QString shownDetail(const QString& detail)
+{
+    static const QRegularExpression times(QStringLiteral("^(\\d+) 次$"));
+    static const QRegularExpression seconds(QStringLiteral("^(\\d+) 秒$"));
+    if (const auto match = times.match(detail); match.hasMatch())
+        return texts::limitTimes(match.captured(1).toInt());
+    if (const auto match = seconds.match(detail); match.hasMatch())
+        return texts::limitSeconds().arg(match.captured(1));
+    return shownText(detail.toStdU16String());
+}
+
+// `text` by the first entry of `table` that matches it.
+QString translated(const QString& text, const std::vector<CoreText>& table)
+{
+    for (const CoreText& known : table) {
+        const QRegularExpressionMatch match = known.core.match(text);
+        if (!match.hasMatch())
+            continue;
+        const int rest = match.lastCapturedIndex();
+        QStringList parts;
+        for (int part = 1; part < rest; ++part)
+            parts << match.captured(part);
+        if (known.endsInDetail && !parts.isEmpty())
+            parts.last() = shownDetail(parts.last());
+        // In one pass, so that a %1 inside a path is not taken for a placeholder.
+        QString shown = known.shown();
+        switch (parts.size()) {
+        case 1: shown = shown.arg(parts[0]); break;
+        case 2: shown = shown.arg(parts[0], parts[1]); break;
+        case 3: shown = shown.arg(parts[0], parts[1], parts[2]); break;
+        default: break;
+        }
+        return shown + match.captured(rest);
+    }
+    return text;
+}
+
+// The run sheet's cells, each matched whole.
+const std::vector<CoreText>& runSheetCells()
+{
+    static const std::vector<CoreText> table {
+        known(u"一次", texts::kindOnce),
+        known(u"每天", texts::kindEveryday),
+        known(u"每周", texts::kindEveryweek),
+        known(u"每月", texts::kindEverymonth),
+        known(u"将播放", texts::willPlay),
+        known(u"节假日：%1", texts::onHoliday),
+        known(u"预检警告：%1", texts::preflightWarning),
+    };
+    return table;
+}
+
+QString qs(std::u16string_view text)
+{
+    return QString::fromStdU16String(std::u16string(text));
+}
+
+} // namespace
+
+QString shownText(std::u16string_view coreText)
+{
+    return translated(qs(coreText), coreTexts());
+}
+
+QString shownLogCategory(std::u16string_view category)
+{
+    const QString text = qs(category);
+    for (const CoreText& known : logTexts()) {
+        // Whole categories only: the table's patterns also take a text that merely begins so.
+        if (const auto match = known.core.match(text); match.hasMatch() && match.captured(1).isEmpty())
+            return known.shown();
+    }
+    return text;
+}
+
+QString shownLogMessage(std::u16string_view message)
+{
+    return translated(qs(message), logMessages());
+}
+
+QString shownRunSheetCell(const QString& cell)
+{
+    for (const CoreText& known : runSheetCells()) {
+        if (const auto match = known.core.match(cell); match.hasMatch() && match.captured(match.lastCapturedIndex()).isEmpty())
+            return translated(cell, { known });
+    }
+    const QString category = shownLogCategory(cell.toStdU16String());
+    return category != cell ? category : shownDetail(cell);
+}
+
+} // namespace sonavell

@@ -1,0 +1,75 @@
+#include "DialogTour.h"
+
+#include "DialogTestSupport.h"
+#include "ModalWatcher.h"
+#include "context/AppContext.h"
+#include "online/OnlineChecks.h"
+#include "plans/PlanKind.h"
+#include "ui/DateRangeDialog.h"
+#include "ui/DateTimeDialog.h"
+#include "ui/HolidayImportDialog.h"
+#include "ui/InfoDialogs.h"
+#include "ui/PlanDialogs.h"
+#include "ui/RunSheetDialog.h"
+
+#include <QApplication>
+#include <QTimer>
+
+namespace sonavell::test {
+
+QStringList allDialogNames()
+{
+    return {
+        QStringLiteral("OncePlanDialog"), QStringLiteral("EverydayPlanDialog"),
+        QStringLiteral("EveryweekPlanDialog"), QStringLiteral("EverymonthPlanDialog"),
+        QStringLiteral("HolidayEditDialog"), QStringLiteral("HolidayImportDialog"), QStringLiteral("DateRangeDialog"),
+        QStringLiteral("DateTimeDialog"), QStringLiteral("backupNoteDialog"),
+        QStringLiteral("aboutDialog"), QStringLiteral("autostartDialog"),
+        QStringLiteral("newVersionDialog"), QStringLiteral("runSheetDialog"),
+    };
+}
+
+QStringList tourDialogs(AppContext& app, QWidget* owner, const std::function<void(QDialog*)>& inspect)
+{
+    QStringList seen;
+    const auto visit = [&](const QString& name, const std::function<void()>& open) {
+        ModalWatcher watcher(name, [&](QDialog* dialog) {
+            inspect(dialog);
+            seen.append(dialog->objectName());
+            dialog->reject();
+        });
+        // A dialog of another name is not the watcher's: it ends here instead of hanging.
+        QTimer bound;
+        bound.setSingleShot(true);
+        QObject::connect(&bound, &QTimer::timeout, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->done(-1);
+        });
+        bound.start(15000);
+        open();
+    };
+    FakePlanPage page;
+    const QStringList names = allDialogNames();
+    for (int kind = 0; kind < 5; ++kind)
+        visit(names[kind], [&] { runAddPlanDialog(PlanKind(kind), app, page, owner); });
+    visit(names[5], [&] {
+        const std::string calendar = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\n"
+                                     "UID:a@test\r\nDTSTART;VALUE=DATE:20240404\r\nDTEND;VALUE=DATE:20240407\r\n"
+                                     "SUMMARY:Qingming\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        HolidayImportDialog(calendar, QStringLiteral("holidays.ics"), {}, ical::defaultSpan(2024), owner).exec();
+    });
+    const SystemTime now { 2024, 3, 5, 1, 8, 0, 0, 0 };
+    visit(names[6], [&] { DateRangeDialog(DateRange { now, now }, owner).exec(); });
+    visit(names[7], [&] { DateTimeDialog(now, owner).exec(); });
+    visit(names[8], [&] { runBackupNoteDialog(app, owner); });
+    visit(names[9], [&] { runAboutDialog(owner); });
+    visit(names[10], [&] { runAutostartDialog(owner); });
+    visit(names[11], [&] { runNewVersionDialog(OnlineChecks::Answer::newVersion, owner); });
+    visit(names[12], [&] {
+        const std::filesystem::path log = app.playLog.logFile();
+        runRunSheetDialog(app.plans, app.clock, log, log.parent_path() / "noticeLog.txt", nullptr, owner);
+    });
+    return seen;
+}
+
+} // namespace sonavell::test
