@@ -17,15 +17,20 @@ PROGRAM=$BUILD/sonavell
 IDLE_SECONDS=${IDLE_SECONDS:-120}
 FIRINGS=${FIRINGS:-20}
 [ -x "$PROGRAM" ] || { echo "missing program: $PROGRAM"; exit 1; }
-# The program's own clock is set by libfaketime preloaded into it.
-FAKETIME_LIB=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+# shellcheck source=../tests/e2e/lib/processes.bash
+source "$SOURCE/tests/e2e/lib/processes.bash"
 
 T=$(mktemp -d /tmp/sonavell-figures-XXXXXX)
+# Every process started from here on is marked; none may be left when the script ends.
+mark_processes "$T"
 pids=()
 cleanup() {
+    local status=$?
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    check_no_process_left || status=1
     rm -rf "$T"
+    exit $status
 }
 trap cleanup EXIT
 
@@ -111,7 +116,8 @@ if [ -n "${DISPLAY:-}" ] && command -v wmdocker >/dev/null; then
     tray=$!
     sleep 1
 fi
-LD_PRELOAD=$FAKETIME_LIB FAKETIME='@2024-03-04 03:00:00' FAKETIME_DONT_FAKE_MONOTONIC=1 "$PROGRAM" 1 >"$T/idle.out" 2>&1 &
+env LD_PRELOAD="$FAKETIME_LIBRARY" FAKETIME='@2024-03-04 03:00:00' FAKETIME_DONT_FAKE_MONOTONIC=1 \
+    "$PROGRAM" 1 >"$T/idle.out" 2>&1 &
 program=$!
 sleep 10
 window=visible
@@ -143,15 +149,15 @@ INNER
     local result
     # With the command line "1" the window goes to the tray; without a tray (no wmdocker,
     # or no display) it stays up but unchanged.
-    result=$(PROGRAM=$PROGRAM T=$T IDLE_SECONDS=$IDLE_SECONDS QT_QPA_PLATFORM=$platform "${display_runner[@]}" bash "$T/idle.sh")
+    result=$(PROGRAM=$PROGRAM T=$T FAKETIME_LIBRARY=$FAKETIME_LIBRARY IDLE_SECONDS=$IDLE_SECONDS QT_QPA_PLATFORM=$platform "${display_runner[@]}" bash "$T/idle.sh")
     echo "$result (platform $platform, $LANG, $SCHEDULE schedule, goal <= 0.1 % and <= 80 MB)"
 }
 
 figure_latency() {
-    [ -r "$FAKETIME_LIB" ] || { echo "latency: missing $FAKETIME_LIB"; return 0; }
     for tool in pulseaudio pactl parec sox lame gst-launch-1.0; do
         command -v "$tool" >/dev/null || { echo "latency: missing $tool"; return 0; }
     done
+    [ -r "$FAKETIME_LIBRARY" ] || { echo "latency: missing $FAKETIME_LIBRARY"; return 0; }
     rm -rf "$PLANS" "$HOME/.config"
     pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no -L module-native-protocol-unix \
         -L "module-null-sink sink_name=testsink rate=44100 channels=2 norewinds=1" >"$T/pulse.log" 2>&1 &
@@ -166,20 +172,19 @@ figure_latency() {
     gst-launch-1.0 -q filesrc location="$T/tone.mp3" ! decodebin ! audioconvert ! audio/x-raw,format=S16LE,channels=2,rate=44100 \
         ! wavenc ! filesink location="$T/decoded.wav"
 
-    # The recording's first sample is the moment its stream was created on the server.
-    (pactl subscribe | while read -r line; do echo "$(date +%s.%N) $line"; done) >"$T/events.log" 2>&1 &
+    # Each firing has a recorder of its own, whose first sample is the moment its stream was
+    # created on the server, read from the wall clock as the server announces it. The sink's
+    # sample clock drifts against the wall clock (about 12 ms a minute here), so a firing is
+    # timed against wall-clock times read seconds from it, never against one recorder's start.
+    pactl subscribe > >(while read -r line; do echo "$EPOCHREALTIME $line"; done >"$T/events.log") 2>&1 &
     pids+=($!)
     sleep 0.5
-    parec -d testsink.monitor --format=s16le --rate=44100 --channels=2 --file-format=wav "$T/rec.wav" &
-    local recorder=$!
-    pids+=($recorder)
-    sleep 1
 
     : >"$T/boundaries"
     for i in $(seq 1 "$FIRINGS"); do
         # A fake clock = real clock + offset, whole seconds, so that the plan's minute starts
         # exactly at a real second about 3 s from now.
-        local now offset boundary
+        local now offset boundary created
         now=$(date +%s)
         boundary=$((now + 3))
         # Fake minute start at real `boundary`: 08:00:00 of 2024-03-04 (UTC).
@@ -189,17 +194,23 @@ figure_latency() {
 {"everyday": [{"name": "测延迟", "hour": 8, "minute": 0, "contentPath": "$T/tone.mp3", "limitByCount": 1, "limitValue": 1}]}
 JSON
         python3 "$SOURCE/tests/e2e/planfiles.py" "$PLANS" "$T/plans.json"
+        created=$(grep -c "'new' on source-output" "$T/events.log" || true)
+        parec -d testsink.monitor --format=s16le --rate=44100 --channels=2 --file-format=wav "$T/rec-$i.wav" &
+        local recorder=$!
+        for _ in $(seq 1 50); do
+            [ "$(grep -c "'new' on source-output" "$T/events.log" || true)" -gt "$created" ] && break
+            sleep 0.02
+        done
         echo "$boundary" >>"$T/boundaries"
-        LD_PRELOAD=$FAKETIME_LIB FAKETIME="$(printf '%+d' $offset)" FAKETIME_DONT_FAKE_MONOTONIC=1 \
+        env LD_PRELOAD="$FAKETIME_LIBRARY" FAKETIME="$(printf '%+d' $offset)" FAKETIME_DONT_FAKE_MONOTONIC=1 \
             QT_QPA_PLATFORM=offscreen "$PROGRAM" >"$T/latency-$i.out" 2>&1 &
         local program=$!
         for _ in $(seq 1 100); do grep -q '成功完成' "$HOME/.config/Sonavell/playLog.txt" 2>/dev/null && break; sleep 0.1; done
         kill -TERM $program; wait $program 2>/dev/null || true
+        kill -INT "$recorder"; wait "$recorder" 2>/dev/null || true
     done
-    sleep 0.5
-    kill -INT "$recorder"; wait "$recorder" 2>/dev/null || true
 
-    python3 - "$T/rec.wav" "$T/decoded.wav" "$T/events.log" "$T/boundaries" <<'PY'
+    python3 - "$T" "$T/decoded.wav" "$T/events.log" "$T/boundaries" <<'PY'
 import array, statistics, sys, wave
 def samples(path):
     with wave.open(path) as w:
@@ -210,22 +221,21 @@ def first_loud(left, start=0, threshold=3000):
         if abs(left[i]) > threshold:
             return i
     return None
-rec, rate = samples(sys.argv[1])
-dec, _ = samples(sys.argv[2])
+dec, rate = samples(sys.argv[2])
 lead = first_loud(dec) / rate
-created = None
-for line in open(sys.argv[3]):
-    if "'new' on source-output" in line:
-        created = float(line.split()[0])
-        break
+created = [float(line.split()[0]) for line in open(sys.argv[3]) if "'new' on source-output" in line]
 boundaries = [int(x) for x in open(sys.argv[4])]
 delays = []
-for b in boundaries:
-    start = max(0, int((b - created - 0.5) * rate))
+for n, b in enumerate(boundaries, start=1):
+    if n > len(created):
+        break
+    rec, _ = samples("%s/rec-%d.wav" % (sys.argv[1], n))
+    start = max(0, int((b - created[n - 1] - 0.5) * rate))
     i = first_loud(rec, start)
     if i is None:
         continue
-    delays.append((created + i / rate - b - lead) * 1000)
+    delays.append((created[n - 1] + i / rate - b - lead) * 1000)
+in_order = list(delays)
 delays.sort()
 if not delays:
     print("latency: no firing was heard")
@@ -233,7 +243,7 @@ if not delays:
 p95 = delays[min(len(delays) - 1, int(round(0.95 * (len(delays) - 1))))]
 print("latency: %d firings heard of %d; first sample after the minute began: median %.0f ms, 95th percentile %.0f ms, max %.0f ms (goal p95 <= 100 ms)"
       % (len(delays), len(boundaries), statistics.median(delays), p95, delays[-1]))
-print("latency: each (ms): " + " ".join("%.0f" % d for d in delays))
+print("latency: each (ms), in firing order: " + " ".join("%.0f" % d for d in in_order))
 PY
 }
 
@@ -252,7 +262,7 @@ figure_sounding() {
     lame --quiet -b 128 "$T/bell.wav" "$T/bell.mp3"
     BELL_FILE=$T/bell.mp3 write_full_schedule
     # The bell's minute begins 20 s after the start; memory is read 5 s before it and 20 s into it.
-    LD_PRELOAD=$FAKETIME_LIB FAKETIME='@2024-03-04 03:00:40' FAKETIME_DONT_FAKE_MONOTONIC=1 \
+    env LD_PRELOAD="$FAKETIME_LIBRARY" FAKETIME='@2024-03-04 03:00:40' FAKETIME_DONT_FAKE_MONOTONIC=1 \
         QT_QPA_PLATFORM=offscreen "$PROGRAM" >"$T/sounding.out" 2>&1 &
     local program=$!
     pids+=($program)

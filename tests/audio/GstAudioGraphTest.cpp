@@ -10,10 +10,12 @@
 #include "gstreamer/GstAudioGraph.h"
 #include "gstreamer/GstAudioGraphFactory.h"
 
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -241,6 +243,38 @@ TEST_P(ChainTest, PositionFollowsTheClockAndSeeksAreClamped)
     graph->teardown();
     EXPECT_FALSE(graph->isFinished());
     EXPECT_TRUE(m_sink.reports.empty());
+}
+
+// A graph gives back everything it made: its pipeline, and with it every element and
+// buffer, is freed as the graph goes, after a whole run as after a stop mid-way.
+TEST_P(ChainTest, PipelineIsFreedWithItsGraph)
+{
+    setOutput("fakesink sync=true");
+    const std::u16string path = tone("tone.mp3", {440, 0.5, 44100, 2, Mp3Encoder::lame, true, false});
+    for (const bool playToTheEnd : {true, false}) {
+        auto graph = m_factory.createGraph();
+        std::atomic<bool> freed {false};
+        auto* gstGraph = dynamic_cast<GstAudioGraph*>(graph.get());
+        ASSERT_NE(gstGraph, nullptr);
+        gstGraph->setAssembledHook([&freed](GstElement* pipeline) {
+            g_object_weak_ref(
+                G_OBJECT(pipeline), [](gpointer flag, GObject*) { *static_cast<std::atomic<bool>*>(flag) = true; },
+                &freed);
+        });
+        ASSERT_TRUE(buildChain(*graph, path).ok());
+        ASSERT_TRUE(graph->run().ok());
+        if (playToTheEnd) {
+            ASSERT_TRUE(waitFinished(*graph));
+        }
+        graph->stop();
+        graph->teardown();
+        graph.reset();
+        // The release may finish on the factory's own thread.
+        EXPECT_TRUE(waitUntil([&] {
+            m_poster.drain();
+            return freed.load();
+        }, 5s)) << (playToTheEnd ? "after the end" : "after a stop");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, ChainTest, ::testing::Values(Chain::fixed, Chain::tolerant),

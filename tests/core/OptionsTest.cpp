@@ -12,6 +12,8 @@
 #include <span>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace sonavell {
 namespace {
@@ -225,6 +227,28 @@ TEST_F(OptionsTest, FailedSaveIsReportedAndLeavesTheOldFile)
     // A folder name longer than any file system allows: nothing can be created in it.
     Options nowhere(home.root() / std::string(300, 'x'));
     EXPECT_EQ(toUtf8(nowhere.save()), "写文件失败：\n" + nowhere.filePath().string() + "\n\nFile name too long");
+}
+
+TEST_F(OptionsTest, StartUpRemovesTheTemporariesOfSavesWhoseProcessIsGone)
+{
+    // A child that has ended gives the id of a process that is surely gone.
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const std::string goneTemporary = "options.ini." + std::to_string(gone) + ".tmp";
+    const std::string ownTemporary = "options.ini." + std::to_string(getpid()) + ".tmp";
+    // The parent of the test runs; a copy of the program with that id may be saving now.
+    const std::string runningTemporary = "options.ini." + std::to_string(getppid()) + ".tmp";
+    for (const std::string& name : {goneTemporary, ownTemporary, runningTemporary, std::string("options.ini.x.tmp")})
+        writeFile(folder / name, "[options]\n");
+
+    options.removeStaleTemporaries();
+    EXPECT_FALSE(fs::exists(folder / goneTemporary));
+    EXPECT_FALSE(fs::exists(folder / ownTemporary));
+    EXPECT_TRUE(fs::exists(folder / runningTemporary));
+    EXPECT_TRUE(fs::exists(folder / "options.ini.x.tmp")) << "not a name of ours";
 }
 
 } // namespace

@@ -98,10 +98,17 @@ private:
     int m_reached = 0;
 };
 
+// No temporary of the kind's files, whatever its name, is left in the folder.
 bool noTemporaries(const fs::path& folder, PlanKind kind)
 {
-    return !fs::exists(folder / (std::string(countFileName(kind)) + ".tmp"))
-        && !fs::exists(folder / (std::string(dataFileName(kind)) + ".tmp"));
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        for (const std::string_view file : {countFileName(kind), dataFileName(kind)}) {
+            if (name.starts_with(std::string(file) + ".") && name.ends_with(".tmp"))
+                return false;
+        }
+    }
+    return true;
 }
 
 template <PlanKind K>
@@ -281,6 +288,35 @@ TEST(PlanStoreCrash, ProcessEndedWhileFinishingAnInterruptedSave)
             break;
     }
     EXPECT_EQ(step, 8);
+}
+
+TEST(PlanStoreCrash, StartUpFinishesAnInterruptedPairAndRemovesWhatCrashedSavesLeft)
+{
+    TempHome home;
+    const test::FakeClock clock;
+    const fs::path folder = planFolder();
+    const auto oldList = sampleList<EverydayPlan>(u"old", 2);
+    const auto newList = sampleList<EverydayPlan>(u"new", 3);
+    ASSERT_TRUE(save<PlanKind::everyday>(folder, clock, oldList).ok);
+    ASSERT_TRUE(save<PlanKind::holiday>(folder, clock, sampleList<HolidayRange>(u"h", 1)).ok);
+    // Stopped between the renames: the new count file is still a temporary.
+    FailingRename countRename(1);
+    ASSERT_FALSE(save<PlanKind::everyday>(folder, clock, newList, countRename).ok);
+    // Stopped with half its data temporary written, by another process.
+    ASSERT_EQ(saveInChild(folder, oldList, 1), kStopped);
+    test::writeFile(folder / "holiday_d.123-4.tmp", "half");
+
+    PlanStore store(folder, clock);
+    store.cleanUpInterruptedSaves();
+    for (const PlanKind kind : kAllPlanKinds)
+        EXPECT_TRUE(noTemporaries(folder, kind)) << dataFileName(kind);
+    // The pair is whole again under its own names.
+    EXPECT_TRUE(sameRecords(loaded<PlanKind::everyday>(folder, clock), newList));
+    Md5Digest digest;
+    ASSERT_TRUE(fileDigest(folder / "everyday_d", digest));
+    const std::string count = test::readFile(folder / "everyday_c");
+    ASSERT_EQ(count.size(), 20u);
+    EXPECT_EQ(count.substr(4), std::string(reinterpret_cast<const char*>(digest.data()), digest.size()));
 }
 
 } // namespace

@@ -220,8 +220,8 @@ TEST_F(PlanStoreTest, EmptyListWritesEmptyDataFileAndDigestOfNothing)
     Md5Digest stored;
     std::memcpy(stored.data(), count.data() + 4, 16);
     EXPECT_EQ(test::hex(stored), "d41d8cd98f00b204e9800998ecf8427e");
-    EXPECT_FALSE(fs::exists(folder / "everyweek_c.tmp"));
-    EXPECT_FALSE(fs::exists(folder / "everyweek_d.tmp"));
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
 
     store.load(PlanKind::everyweek);
     EXPECT_TRUE(store.everyweek().empty());

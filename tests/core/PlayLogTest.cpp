@@ -13,7 +13,10 @@
 #include <fstream>
 #include <future>
 
+#include <cstring>
+
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -200,6 +203,89 @@ TEST(PlayLogWithoutPane, WritesTheFileOnly)
     log.logOutcome(PlayOutcome::shutdownStopped, u"n", u"/p");
     EXPECT_EQ(test::readFile(home.root() / "log" / "playLog.txt"),
               "2024-03-04 08:00:00   关机终止播放        名称：n ◆ 关机终止播放 ◆ /p\r\n");
+}
+
+} // namespace
+} // namespace sonavell
+
+namespace sonavell {
+namespace {
+
+// A tmpfs of `bytes` mounted on a fresh folder for one test; root only.
+class SmallDisk {
+public:
+    SmallDisk(const fs::path& folder, std::size_t bytes) : m_folder(folder)
+    {
+        fs::create_directories(folder);
+        const std::string options = "size=" + std::to_string(bytes);
+        m_mounted = ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+        m_error = m_mounted ? 0 : errno;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+    int error() const { return m_error; }
+
+    // Writes a file until the disk is full.
+    void fill(const fs::path& file) const
+    {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const std::string block(4096, 'f');
+        while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::close(fd);
+    }
+
+private:
+    fs::path m_folder;
+    bool m_mounted = false;
+    int m_error = 0;
+};
+
+// Each line of the log whole: a stamp at its start and CR LF at its end.
+bool everyLineWhole(const std::string& text)
+{
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos || text.compare(start, 5, "2014-") != 0)
+            return false;
+        start = end + 2;
+    }
+    return true;
+}
+
+TEST(PlayLogFullDisk, ALineThatDoesNotFitIsDroppedWholeAndTheNextStartsItsOwnLine)
+{
+    test::TempHome home;
+    SmallDisk disk(home.root() / "disk", 64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(disk.error()) << "); run as root";
+    const fs::path logFile = home.root() / "disk" / "playLog.txt";
+    test::FakeClock clock {at(2014, 5, 6, 8, 0, 5, 250)};
+    PlayLog log(logFile, clock);
+    const std::u16string longPath = u"/srv/" + std::u16string(1800, u'x') + u".mp3";
+
+    log.logOutcome(PlayOutcome::completed, u"first", u"/p", u"1 秒");
+    disk.fill(home.root() / "disk" / "filler");
+    // Long lines until one does not fit: the first that fails is cut mid-line by the disk.
+    std::uintmax_t sizeBefore = 0;
+    for (int i = 0; i < 8; ++i) {
+        sizeBefore = fs::file_size(logFile);
+        log.logOutcome(PlayOutcome::playFailed, u"long", longPath, u"e");
+        if (fs::file_size(logFile) == sizeBefore)
+            break;
+    }
+    EXPECT_EQ(fs::file_size(logFile), sizeBefore) << "no line was refused by the full disk";
+    EXPECT_TRUE(everyLineWhole(test::readFile(logFile)));
+
+    fs::remove(home.root() / "disk" / "filler");
+    log.logOutcome(PlayOutcome::userStopped, u"after", u"/p");
+    const std::string text = test::readFile(logFile);
+    EXPECT_TRUE(everyLineWhole(text));
+    EXPECT_TRUE(text.ends_with("\r\n2014-05-06 08:00:05   用户终止播放        名称：after ◆ 用户终止播放 ◆ /p\r\n"));
 }
 
 } // namespace

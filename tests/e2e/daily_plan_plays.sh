@@ -9,19 +9,27 @@ BUILD=$(cd "$1" && pwd)
 SOURCE=$(cd "$2" && pwd)
 PROGRAM=${SONAVELL_E2E_PROGRAM:-$BUILD/sonavell}
 
-for tool in pulseaudio pactl parec faketime sox lame; do
+# shellcheck source=lib/processes.bash
+source "$SOURCE/tests/e2e/lib/processes.bash"
+
+for tool in pulseaudio pactl parec sox lame; do
     command -v "$tool" >/dev/null || { echo "missing tool: $tool"; exit 1; }
 done
 [ -x "$PROGRAM" ] || { echo "missing program: $PROGRAM"; exit 1; }
 
 T=$(mktemp -d /tmp/sonavell-e2e-XXXXXX)
+mark_processes "$T"
 pids=()
 cleanup() {
+    local status=$?
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    check_no_process_left || status=1
     rm -rf "$T"
+    exit $status
 }
 trap cleanup EXIT
+check_no_process_left || { echo "marked processes before the start"; exit 1; }
 
 # Waits up to $1 seconds for the command after it to succeed.
 wait_for() {
@@ -57,10 +65,11 @@ lame --quiet -b 128 "$T/tone.wav" "$T/tone.mp3"
 # next real minute instead, which keeps the test within about 70 seconds.
 asan=$(ldd "$PROGRAM" | awk '/libasan/ {print $3; exit}')
 if [ -z "$asan" ]; then
-    launch=(env FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f '@2024-03-04 07:59:50')
+    set_fake_clock '@2024-03-04 07:59:50'
+    launch=("${FAKETIME_ENV[@]}")
     fire_at=$(date -d '2024-03-04 08:00:00' +%s)
 else
-    launch=(env ASAN_OPTIONS=detect_leaks=0)
+    launch=(ASAN_OPTIONS=detect_leaks=0)
     fire_at=$(( ($(date +%s) + 8 + 59) / 60 * 60 ))
 fi
 hour=$((10#$(date -d "@$fire_at" +%H)))

@@ -8,9 +8,22 @@ set -euo pipefail
 BUILD=$(cd "$1" && pwd)
 SOURCE=$(cd "$2" && pwd)
 
+# shellcheck source=lib/processes.bash
+source "$SOURCE/tests/e2e/lib/processes.bash"
+
 T=$(mktemp -d /tmp/sonavell-package-XXXXXX)
+mark_processes "$T"
 server=
-trap '[ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$T"' EXIT
+program=
+cleanup() {
+    local status=$?
+    for pid in $program $server; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+    check_no_process_left || status=1
+    rm -rf "$T"
+    exit $status
+}
+trap cleanup EXIT
+check_no_process_left || { echo "marked processes before the start"; exit 1; }
 
 # A package of its own, so that the test never touches build/'s packages.
 cpack --config "$BUILD/CPackConfig.cmake" -G DEB -B "$T/out" >"$T/cpack.log" 2>&1 || { cat "$T/cpack.log"; exit 1; }
@@ -81,6 +94,7 @@ for _ in $(seq 1 150); do
 done
 kill -TERM "$program" 2>/dev/null || true
 wait "$program" 2>/dev/null || true
+program=
 grep 'GET /qorla/' "$T/http.log" || true
 grep -q 'GET /qorla/ver.php?ver=2.1.6 ' "$T/http.log" || { echo "no version check from the installed program"; cat "$T/online.out"; exit 1; }
 grep -q 'GET /qorla/usageLog.php?ver=2.1.6&os=' "$T/http.log" || { echo "no usage report from the installed program"; exit 1; }

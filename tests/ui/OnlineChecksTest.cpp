@@ -2,6 +2,7 @@
 // the network module of the build tree: the requests byte for byte, every kind of answer, no
 // server, no host, no module; and the new-version dialog.
 
+#include "EndlessHttpServer.h"
 #include "LoopbackHttpServer.h"
 #include "ModalWatcher.h"
 #include "UrlRecorder.h"
@@ -92,21 +93,29 @@ private slots:
         QVERIFY(run.finished);
         QCOMPARE(run.requests.size(), 2);
 
-        // Qt puts the host first and adds the connection and its own defaults for encodings
-        // and languages, which it always sends; everything else is ours, in our order.
+        // The host first, then our fields in our order; one answer per connection.
         const QByteArray host = "Host: " + server.hostSetting() + "\r\n";
         const QByteArray fields = "Accept: */*\r\n"
                                   "UA-CPU: x86\r\n"
                                   "User-Agent: Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 5.1)\r\n"
-                                  "Connection: Keep-Alive\r\n"
-                                  "Accept-Encoding: zstd, br, gzip, deflate\r\n"
-                                  "Accept-Language: en,*\r\n"
+                                  "Connection: close\r\n"
                                   "\r\n";
         const QByteArray version = server.requestContaining("/qorla/ver.php");
         const QByteArray usage = server.requestContaining("/qorla/usageLog.php");
         QCOMPARE(version, "GET /qorla/ver.php?ver=2.1.6 HTTP/1.1\r\n" + host + fields);
         QCOMPARE(usage, "GET /qorla/usageLog.php?ver=2.1.6&os=" + kernelMajorMinor().toLatin1() + " HTTP/1.1\r\n" + host
                      + fields);
+    }
+
+    void endlessAnswersStillEndTheChecks()
+    {
+        // Both requests get a body that never ends; each is cut at its bound.
+        test::EndlessHttpServer server(test::EndlessHttpServer::Endless::body);
+        QVERIFY(server.listening());
+        const Run run = runChecks(server.hostSetting());
+        QVERIFY(run.finished);
+        QCOMPARE(run.newVersion + run.obsolete, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(server.closedByClient(), 2, 10'000);
     }
 
     void kernelVersionIsMajorDotMinor()

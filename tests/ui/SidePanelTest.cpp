@@ -7,6 +7,7 @@
 #include "UrlRecorder.h"
 #include "context/AppContext.h"
 #include "system/Settings.h"
+#include "options/VolumeMapping.h"
 #include "playback/RandomSource.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
@@ -27,6 +28,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <filesystem>
 #include <memory>
 
 using namespace sonavell;
@@ -100,6 +102,9 @@ void drop(QWidget& target, const QList<QUrl>& urls)
     QApplication::sendEvent(&target, &event);
 }
 
+namespace fs = std::filesystem;
+constexpr int kSaveBoundMs = 5000;
+
 } // namespace
 
 class SidePanelTest : public QObject {
@@ -172,6 +177,47 @@ private slots:
         QCOMPARE(f.app.options.volume, volume); // showing the position changes nothing
     }
 
+    // options.ini is written once per gesture: at the thumb's release, shortly after the last
+    // key or wheel step, at a mute click, and at the latest when the panel goes.
+    void volumeIsSavedOncePerGestureAndNeverLost()
+    {
+        Fixture f;
+        const auto modified = [&f] { return fs::last_write_time(f.app.options.filePath()); };
+        auto panel = std::make_unique<SidePanel>(f.app);
+        auto* slider = control<QSlider>(*panel, "volumeSlider");
+        QVERIFY(f.app.options.save().empty());
+        const auto before = modified();
+        const int storedBefore = f.stored().volume;
+
+        // A drag: nothing is written while the thumb is held, however long.
+        slider->setSliderDown(true);
+        for (int position = 10; position <= 60; position += 10)
+            slider->setValue(position);
+        QTest::qWait(SidePanel::kVolumeSaveDelayMs * 2);
+        QCOMPARE(f.stored().volume, storedBefore);
+        QCOMPARE(modified(), before);
+        slider->setSliderDown(false); // the release saves at once
+        QCOMPARE(f.stored().volume, volumeFromTrackbarPosition(60));
+
+        // Key steps: saved after the last one.
+        for (int step = 0; step < 5; ++step)
+            QTest::keyClick(slider, Qt::Key_Left);
+        QCOMPARE(f.stored().volume, volumeFromTrackbarPosition(60));
+        QTRY_COMPARE_WITH_TIMEOUT(f.stored().volume, volumeFromTrackbarPosition(55), kSaveBoundMs);
+
+        // A mute click saves the waiting volume with it.
+        slider->setValue(20);
+        control<QCheckBox>(*panel, "muteCheck")->click();
+        QCOMPARE(f.stored().volume, volumeFromTrackbarPosition(20));
+        QCOMPARE(f.stored().mute, 1);
+
+        // A change right before the panel goes (exit) is not lost.
+        slider->setValue(90);
+        panel.reset();
+        QCOMPARE(f.stored().volume, volumeFromTrackbarPosition(90));
+        QVERIFY(MessageBox::shownTexts().isEmpty());
+    }
+
     void volumeAndMuteActOnEveryGraph()
     {
         Fixture f;
@@ -189,7 +235,7 @@ private slots:
         QCOMPARE(f.app.options.volume, -1505);
         QCOMPARE(plan->volumes.back(), -1505);
         QCOMPARE(preview->volumes.back(), -1505);
-        QCOMPARE(f.stored().volume, -1505);
+        QTRY_COMPARE_WITH_TIMEOUT(f.stored().volume, -1505, kSaveBoundMs);
 
         mute->click();
         QCOMPARE(f.app.options.mute, 1);
@@ -202,7 +248,7 @@ private slots:
         const std::size_t previewCalls = preview->volumes.size();
         slider->setValue(100);
         QCOMPARE(f.app.options.volume, 0);
-        QCOMPARE(f.stored().volume, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(f.stored().volume, 0, kSaveBoundMs);
         QCOMPARE(f.stored().mute, 1);
         QCOMPARE(plan->volumes.size(), planCalls);
         QCOMPARE(preview->volumes.size(), previewCalls);
@@ -216,7 +262,7 @@ private slots:
 
         slider->setValue(1);
         QCOMPARE(plan->volumes.back(), kSilentVolume);
-        QCOMPARE(f.stored().volume, kSilentVolume);
+        QTRY_COMPARE_WITH_TIMEOUT(f.stored().volume, kSilentVolume, kSaveBoundMs);
         QVERIFY(MessageBox::shownTexts().isEmpty());
     }
 

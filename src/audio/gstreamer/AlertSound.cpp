@@ -80,6 +80,8 @@ GstBusSyncReply onBusMessage(GstBus*, GstMessage* message, gpointer data)
         announceEnd(playback, true);
     else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
         announceEnd(playback, false);
+    // Dropped, so ours to free; each message holds its source, and with it the pipeline.
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 

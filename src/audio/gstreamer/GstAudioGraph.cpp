@@ -251,6 +251,9 @@ GstBusSyncReply onBusMessage(GstBus*, GstMessage* message, gpointer data)
     default:
         break;
     }
+    // A handler that drops a message owns it: without this unref every message, and through
+    // the reference each holds on its source the whole pipeline, outlived the request.
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace sonavell {
@@ -176,7 +177,7 @@ std::u16string Options::load()
     const std::filesystem::path log = logFilePath();
     if (!std::filesystem::exists(log, ec)) {
         createParentFolders(log, false);
-        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0666);
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0666);
         if (fd >= 0)
             ::close(fd);
     }
@@ -199,16 +200,40 @@ std::u16string Options::save() const
     // empty or half-written file. The temporary name is the process's own, as two running
     // copies of the program share the file.
     const std::filesystem::path temporary = m_folder / ("options.ini." + std::to_string(::getpid()) + ".tmp");
+    // One of this process's id is stale (an earlier process of the same id, or a failed
+    // save); the write creates its file anew and never opens what stands at that name.
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
     int error = m_writer->writeFile(temporary, std::as_bytes(std::span(text.data(), text.size())));
     if (error == 0)
         error = m_writer->replaceFile(temporary, path);
     if (error != 0) {
-        std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
         return fileMessage(u"写文件失败：\n", path, error);
     }
     m_writer->syncFolder(m_folder);
     return {};
+}
+
+void Options::removeStaleTemporaries() const
+{
+    constexpr std::string_view prefix = "options.ini.";
+    constexpr std::string_view suffix = ".tmp";
+    std::error_code ignored;
+    for (auto it = std::filesystem::directory_iterator(m_folder, ignored); it != std::filesystem::directory_iterator();
+         it.increment(ignored)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0
+            || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const pid_t pid = pid_t(std::stol(digits));
+        const bool running = pid > 0 && pid != ::getpid() && (::kill(pid, 0) == 0 || errno == EPERM);
+        if (!running)
+            std::filesystem::remove(it->path(), ignored);
+    }
 }
 
 } // namespace sonavell

@@ -27,6 +27,10 @@ public:
     // Writes all three values, all or nothing. Returns the text of a message box to show
     // ("写文件失败：…"), or empty.
     std::u16string save() const;
+    // For the start of the program: removes the temporaries "options.ini.<pid>.tmp" of saves
+    // whose process is gone (a crash between the write and the rename). Those of a running
+    // copy are left to it.
+    void removeStaleTemporaries() const;
 
     int tabIndex = kDefaultTabIndex;             // 0..4
     int volume = kDefaultStoredVolume - 10000;   // -10000 (silent) .. 0 (full)

@@ -10,7 +10,9 @@ namespace sonavell {
 
 int PosixFileWriter::writeFile(const std::filesystem::path& path, std::span<const std::byte> bytes)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // O_EXCL with O_NOFOLLOW: a link planted at a temporary name must not carry the data to
+    // wherever it points.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         return errno;
     int error = 0;

@@ -11,8 +11,9 @@ namespace sonavell {
 class FileWriter {
 public:
     virtual ~FileWriter() = default;
-    // Creates or truncates `path`, writes all of `bytes` and syncs the file to the disk.
-    // 0 on success, else the errno of the failed call.
+    // Creates `path`, which must not exist yet, writes all of `bytes` and syncs the file to
+    // the disk. Whatever stands at that name (a link above all) is never opened or followed:
+    // the call fails with EEXIST. 0 on success, else the errno of the failed call.
     virtual int writeFile(const std::filesystem::path& path, std::span<const std::byte> bytes) = 0;
     // Puts `from` in the place of `to` in one step (rename). 0 or errno.
     virtual int replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
@@ -20,7 +21,7 @@ public:
     virtual int syncFolder(const std::filesystem::path& folder) = 0;
 };
 
-// The writer of the real program: open/write/fsync/close, rename, fsync of the folder.
+// The writer of the real program: exclusive open/write/fsync/close, rename, fsync of the folder.
 class PosixFileWriter : public FileWriter {
 public:
     int writeFile(const std::filesystem::path& path, std::span<const std::byte> bytes) override;

@@ -2,14 +2,17 @@
 
 #include "calendar/Calendar.h"
 #include "text/Text.h"
+#include "plans/FileLock.h"
 #include "plans/Folders.h"
 #include "plans/NameCollation.h"
 #include "plans/RecordCodec.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 #include <fcntl.h>
@@ -28,21 +31,52 @@ constexpr std::size_t kCountFileSize = 20; // int32 count, then the 16-byte MD5 
 
 using Bytes = std::vector<std::byte>;
 
+// Held exclusively by a save for its whole pair and shared by a load, so that two running
+// copies never interleave their renames and no load sees half of another's save.
+constexpr char kLockFileName[] = ".sonavell.lock";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
 struct KindPaths {
     KindPaths(const fs::path& folder, PlanKind kind)
         : count(folder / countFileName(kind))
         , data(folder / dataFileName(kind))
-        , countTemp(folder / (std::string(countFileName(kind)) + ".tmp"))
-        , dataTemp(folder / (std::string(dataFileName(kind)) + ".tmp"))
     {
     }
     fs::path count;
     fs::path data;
-    // A save writes both files under these names, then renames them into place. The names are
-    // fixed so that a load after a crash between the two renames finds the new count file.
-    fs::path countTemp;
-    fs::path dataTemp;
 };
+
+// A save writes both files under names of its own, "<file>.<pid>-<n>.tmp", then renames them
+// into place. A crash between the two renames leaves the count file that matches the new data
+// file under such a name, where load and the next save look for it.
+fs::path uniqueTemporary(const fs::path& file)
+{
+    static std::atomic<unsigned> serial {0};
+    return file.parent_path()
+        / (file.filename().string() + "." + std::to_string(::getpid()) + "-" + std::to_string(++serial)
+           + std::string(kTemporarySuffix));
+}
+
+bool isTemporaryOf(const fs::path& file, const std::string& name)
+{
+    const std::string prefix = file.filename().string() + ".";
+    return name.size() > prefix.size() + kTemporarySuffix.size() && name.compare(0, prefix.size(), prefix) == 0
+        && name.compare(name.size() - kTemporarySuffix.size(), kTemporarySuffix.size(), kTemporarySuffix) == 0;
+}
+
+// The temporaries of `file` in its folder, whatever they are (links included).
+std::vector<fs::path> temporariesOf(const fs::path& file)
+{
+    std::vector<fs::path> found;
+    std::error_code ignored;
+    for (auto it = fs::directory_iterator(file.parent_path(), ignored); it != fs::directory_iterator();
+         it.increment(ignored)) {
+        if (isTemporaryOf(file, it->path().filename().string()))
+            found.push_back(it->path());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
 
 bool isOversize(const fs::path& path, std::uintmax_t limit)
 {
@@ -191,33 +225,64 @@ void removeTemporary(const fs::path& path)
     fs::remove(path, ignored);
 }
 
+// The record count from the first count file among `candidates` that matches `digest`, and
+// that file.
+std::optional<std::pair<std::int32_t, fs::path>> firstMatchingCount(const std::vector<fs::path>& candidates,
+                                                                    const Md5Digest& digest)
+{
+    for (const fs::path& candidate : candidates) {
+        std::error_code ignored;
+        // Only a plain file counts: a link at a temporary name is nothing a save of ours left.
+        if (!fs::is_regular_file(fs::symlink_status(candidate, ignored)))
+            continue;
+        if (const std::optional<std::int32_t> count = matchingCount(candidate, digest))
+            return std::pair(*count, candidate);
+    }
+    return std::nullopt;
+}
+
 // A crash between the two renames of an earlier save leaves the new data file beside the old
 // count file, with the count file that matches it still under its temporary name; load reads
-// that one. Writing a new temporary would destroy it, so that save is finished first.
-int finishInterruptedSave(const KindPaths& paths, FileWriter& writer)
+// that one. Removing the temporaries would destroy it, so that save is finished first. Then
+// every temporary left is a crashed save's: no save runs beside the caller, who holds the
+// folder's lock exclusively.
+int settleEarlierSaves(const KindPaths& paths, FileWriter& writer)
 {
-    std::error_code ignored;
-    if (!fs::exists(fs::symlink_status(paths.countTemp, ignored)))
-        return 0;
-    const std::optional<Bytes> data = readDataFile(paths.data);
-    if (!data)
-        return 0;
-    const Md5Digest digest = md5Of(*data);
-    if (matchingCount(paths.count, digest) || !matchingCount(paths.countTemp, digest))
-        return 0;
-    return writer.replaceFile(paths.countTemp, paths.count);
+    const std::vector<fs::path> countTemporaries = temporariesOf(paths.count);
+    if (!countTemporaries.empty()) {
+        if (const std::optional<Bytes> data = readDataFile(paths.data)) {
+            const Md5Digest digest = md5Of(*data);
+            if (!matchingCount(paths.count, digest)) {
+                if (const auto match = firstMatchingCount(countTemporaries, digest)) {
+                    if (const int error = writer.replaceFile(match->second, paths.count))
+                        return error;
+                }
+            }
+        }
+    }
+    for (const fs::path* file : {&paths.count, &paths.data}) {
+        for (const fs::path& temporary : temporariesOf(*file))
+            removeTemporary(temporary);
+    }
+    return 0;
 }
 
 
+// Both files of a kind, all or nothing: the data file `data` holding `count` records and its
 // Both files of a kind, all or nothing: the data file `data` holding `count` records and its
 // count file. Every step on the disk is here.
 SaveResult writePair(const KindPaths& paths, std::span<const std::byte> data, std::int32_t count,
                      FileWriter& writer, const fs::path& planFolder)
 {
-    for (const fs::path* path : {&paths.count, &paths.data, &paths.countTemp, &paths.dataTemp})
+    for (const fs::path* path : {&paths.count, &paths.data})
         clearWayForFile(*path);
-    if (const int error = finishInterruptedSave(paths, writer))
+    // A folder where the lock file cannot be made cannot take the pair either; the save goes
+    // on unlocked and reports the failure of the write itself.
+    const FileLock lock(planFolder / kLockFileName, FileLock::Mode::exclusive);
+    if (const int error = settleEarlierSaves(paths, writer))
         return writeFailure(paths.count, error);
+    const fs::path dataTemp = uniqueTemporary(paths.data);
+    const fs::path countTemp = uniqueTemporary(paths.count);
 
     std::byte countFile[kCountFileSize];
     const Md5Digest digest = md5Of(data);
@@ -226,23 +291,23 @@ SaveResult writePair(const KindPaths& paths, std::span<const std::byte> data, st
 
     // Until the data file is renamed the old pair stands untouched, so every failure up to
     // then only has to remove the temporaries.
-    if (const int error = writer.writeFile(paths.dataTemp, data)) {
-        removeTemporary(paths.dataTemp);
+    if (const int error = writer.writeFile(dataTemp, data)) {
+        removeTemporary(dataTemp);
         return writeFailure(paths.data, error);
     }
-    if (const int error = writer.writeFile(paths.countTemp, countFile)) {
-        removeTemporary(paths.dataTemp);
-        removeTemporary(paths.countTemp);
+    if (const int error = writer.writeFile(countTemp, countFile)) {
+        removeTemporary(dataTemp);
+        removeTemporary(countTemp);
         return writeFailure(paths.count, error);
     }
-    if (const int error = writer.replaceFile(paths.dataTemp, paths.data)) {
-        removeTemporary(paths.dataTemp);
-        removeTemporary(paths.countTemp);
+    if (const int error = writer.replaceFile(dataTemp, paths.data)) {
+        removeTemporary(dataTemp);
+        removeTemporary(countTemp);
         return writeFailure(paths.data, error);
     }
     // The new data file is in place and the temporary count file matches it: load finds the
     // new list from here on, even if this rename fails or never happens.
-    if (const int error = writer.replaceFile(paths.countTemp, paths.count))
+    if (const int error = writer.replaceFile(countTemp, paths.count))
         return writeFailure(paths.count, error);
     // Some file systems cannot sync a folder; the renames are done and visible either way.
     writer.syncFolder(planFolder);
@@ -264,6 +329,13 @@ void PlanStore::loadList(std::vector<Record>& list)
     constexpr PlanKind kind = kKindOf<Record>;
     constexpr std::size_t imageSize = kImageSize<Record>;
     const KindPaths paths(m_planFolder, kind);
+    // Without a folder there is nothing to read, and the lock file would be the first file.
+    std::error_code ignored;
+    if (!fs::is_directory(fs::status(m_planFolder, ignored)))
+        return;
+    // A store that leaves the files alone does not make the lock file either.
+    const FileLock lock(m_planFolder / kLockFileName, FileLock::Mode::shared,
+                        m_leaveFilesAlone ? FileLock::IfMissing::goUnlocked : FileLock::IfMissing::create);
     if (m_leaveFilesAlone) {
         // The same list as after the deletion: none.
         if (isOversize(paths.count, kCountFileLimit) || isOversize(paths.data, kDataFileLimit))
@@ -279,8 +351,10 @@ void PlanStore::loadList(std::vector<Record>& list)
         return;
     const Md5Digest digest = md5Of(*data);
     std::optional<std::int32_t> count = matchingCount(paths.count, digest);
-    if (!count)
-        count = matchingCount(paths.countTemp, digest);
+    if (!count) {
+        if (const auto match = firstMatchingCount(temporariesOf(paths.count), digest))
+            count = match->first;
+    }
     if (!count)
         return;
 
@@ -392,6 +466,16 @@ void PlanStore::setDisabled(PlanKind kind, std::size_t index, bool disabled)
             list[index].disabled = disabled;
     });
     changed(kind);
+}
+
+void PlanStore::cleanUpInterruptedSaves()
+{
+    std::error_code ignored;
+    if (!fs::is_directory(fs::status(m_planFolder, ignored)))
+        return;
+    const FileLock lock(m_planFolder / kLockFileName, FileLock::Mode::exclusive);
+    for (const PlanKind kind : kAllPlanKinds)
+        settleEarlierSaves(KindPaths(m_planFolder, kind), *m_writer);
 }
 
 void PlanStore::sortByName(PlanKind kind)

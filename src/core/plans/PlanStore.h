@@ -80,6 +80,9 @@ public:
     // Rewrites both files of the kind from its list, all or nothing: on failure the previous
     // pair still loads.
     SaveResult save(PlanKind kind) const;
+    // For the start of the program: finishes saves that a crash stopped between their two
+    // renames and removes the temporaries that crashed saves left behind, of every kind.
+    void cleanUpInterruptedSaves();
 
     // The scheduler's own changes. A fired or expired one-time plan leaves its list (the
     // positions ascending); a periodic plan's next occurrence is kept, and a fired one is

@@ -3,14 +3,10 @@
 #include "calendar/Calendar.h"
 #include "text/Text.h"
 #include "plans/Folders.h"
+#include "plans/LineAppender.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace sonavell {
 
@@ -43,28 +39,6 @@ void cutUtf8(std::string& text, std::size_t bytes)
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
         --end;
     text.resize(end);
-}
-
-// Appends the bytes to a plain file, created when missing; anything else is left alone.
-// O_NONBLOCK keeps a FIFO of that name from blocking the open, and with it the program.
-void appendToFile(const std::filesystem::path& path, const std::string& bytes)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-    if (fd < 0)
-        return;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        std::size_t written = 0;
-        while (written < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            written += std::size_t(n);
-        }
-    }
-    ::close(fd);
 }
 
 } // namespace
@@ -120,8 +94,11 @@ void PlayLog::append(const LogEntry& entry)
     // Whatever stands in the way of the log is cleared, so that a damaged settings folder
     // never costs the record of a playback.
     clearWayForFile(m_logFile);
-
     std::error_code error;
+    // A link there is replaced by the log itself, never written through.
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(m_logFile, error)))
+        std::filesystem::remove(m_logFile, error);
+
     const std::uintmax_t size = std::filesystem::file_size(m_logFile, error);
     if (!error && size >= kRestartSize)
         std::filesystem::remove(m_logFile, error);
@@ -135,7 +112,8 @@ void PlayLog::append(const LogEntry& entry)
     std::string line = toUtf8(time + u"   " + category + u"        " + message);
     cutUtf8(line, kMaxLineBytes);
     line += "\r\n";
-    appendToFile(m_logFile, line);
+    // A line that does not fit on the disk is dropped whole; the pane still shows it.
+    appendWhole(m_logFile, line);
 
     if (!m_view)
         return;

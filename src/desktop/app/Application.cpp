@@ -99,8 +99,10 @@ bool Application::start()
 
     // The texts are compiled in. Options first: loading them also creates playLog.txt.
     AppContext& app = *m_context;
+    app.options.removeStaleTemporaries();
     if (const std::u16string message = app.options.load(); !message.empty())
         MessageBox::error(nullptr, shownText(message));
+    app.plans.cleanUpInterruptedSaves();
     for (PlanKind kind : kAllPlanKinds)
         app.plans.load(kind);
 #ifdef __GLIBC__
@@ -149,7 +151,10 @@ bool Application::start()
             m_watch->tick();
             m_context->scheduler.tick();
         },
-        [this] { m_context->playQueue.tick(); });
+        [this] {
+            m_context->playQueue.tick();
+            m_heapTrimmer.afterTick(m_context->playQueue.size());
+        });
     m_ticks = new TickTimer([this] { return m_tickDriver->msUntilNextTick(); }, [this] { m_tickDriver->runTick(); }, this);
     if (m_options.startTimers)
         m_ticks->start();
@@ -246,8 +251,10 @@ void Application::end()
     m_state = State::ended;
     if (m_ticks)
         m_ticks->stop();
-    if (m_window)
+    if (m_window) {
+        m_window->sidePanel()->savePendingVolume();
         m_window->hide();
+    }
     emit ended();
 }
 

@@ -4,6 +4,7 @@
 // clock, the audio, the folders) is handed in, so that tests start it on fakes.
 
 #include "context/AppContext.h"
+#include "system/HeapTrimmer.h"
 
 #include <QObject>
 #include <QStringList>
@@ -97,6 +98,7 @@ private:
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<TickDriver> m_tickDriver;
     TickTimer* m_ticks = nullptr;
+    HeapTrimmer m_heapTrimmer;
     OnlineChecks* m_online = nullptr;
     SignalWatcher* m_signals = nullptr;
     State m_state = State::created;

@@ -10,6 +10,7 @@
 #include "ui/WebPageLink.h"
 #include "ui_SidePanel.h"
 
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -48,6 +49,15 @@ SidePanel::SidePanel(AppContext& app, QWidget* parent)
     m_ui->volumeSlider->setValue(trackbarPositionFromVolume(m_app.options.volume));
     m_ui->muteCheck->setChecked(m_app.options.mute != 0);
     connect(m_ui->volumeSlider, &QSlider::valueChanged, this, &SidePanel::onVolumeMoved);
+    connect(m_ui->volumeSlider, &QSlider::sliderReleased, this, &SidePanel::savePendingVolume);
+    m_volumeSave.setSingleShot(true);
+    m_volumeSave.setInterval(kVolumeSaveDelayMs);
+    connect(&m_volumeSave, &QTimer::timeout, this, [this] {
+        // A thumb still held saves at its release.
+        if (!m_ui->volumeSlider->isSliderDown())
+            savePendingVolume();
+    });
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &SidePanel::savePendingVolume);
     connect(m_ui->muteCheck, &QCheckBox::clicked, this, &SidePanel::onMuteClicked);
 
     connect(m_ui->openButton, &QPushButton::clicked, this, [this] { m_player->open(); });
@@ -75,7 +85,21 @@ SidePanel::SidePanel(AppContext& app, QWidget* parent)
     }
 }
 
-SidePanel::~SidePanel() = default;
+SidePanel::~SidePanel()
+{
+    // No message box while the window goes down; a failure here is as silent as a crash.
+    if (m_volumePending)
+        m_app.options.save();
+}
+
+void SidePanel::savePendingVolume()
+{
+    if (!m_volumePending)
+        return;
+    m_volumeSave.stop();
+    m_volumePending = false;
+    saveOptions();
+}
 
 void SidePanel::handleDroppedPath(const QString& path)
 {
@@ -99,7 +123,9 @@ void SidePanel::onVolumeMoved(int position)
         m_player->setVolume(m_app.options.volume);
         m_app.playQueue.applyVolume(m_app.options.volume);
     }
-    saveOptions();
+    // Every step of a drag or a key would cost a write with two syncs.
+    m_volumePending = true;
+    m_volumeSave.start();
 }
 
 void SidePanel::onMuteClicked(bool checked)
@@ -108,6 +134,9 @@ void SidePanel::onMuteClicked(bool checked)
     const int volume = m_app.options.playbackVolume();
     m_player->setVolume(volume);
     m_app.playQueue.applyVolume(volume);
+    // The save holds the volume too, so a waiting volume change is saved with it.
+    m_volumeSave.stop();
+    m_volumePending = false;
     saveOptions();
 }
 

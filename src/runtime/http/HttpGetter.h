@@ -11,10 +11,19 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
 namespace sonavell {
+
+// How much of an answer is read: a server that sends for ever, or too slowly, costs the
+// program at most this much memory and time. Past either bound the request is stopped and the
+// rest of the answer is dropped.
+struct AnswerBounds {
+    qint64 maxBytes = 64 * 1024; // header fields and body together
+    std::chrono::milliseconds timeLimit {30'000}; // from the start of the request to its end
+};
 
 class HttpGetter {
 public:
@@ -22,16 +31,21 @@ public:
 
     virtual ~HttpGetter() = default;
 
+    // The bounds of the requests started from now on; AnswerBounds{} until set.
+    virtual void setAnswerBounds(const AnswerBounds& bounds) = 0;
+
     // One GET with exactly these headers besides the ones the client library always sends,
     // through the system's proxy configuration, never from a cache. `received` gets each
-    // piece of the answer's body as it arrives; returning false stops the request. `ended`
-    // runs once when the request is over: answered, failed or stopped. Both run on the
-    // calling thread's event loop, never after the getter is gone.
+    // piece of the answer's body as it arrives, never more than the bounds allow; returning
+    // false stops the request. `ended` runs once when the request is over: answered, failed,
+    // stopped or cut at a bound. Both run on the calling thread's event loop, never after
+    // the getter is gone.
     virtual void get(const QUrl& url, const Headers& headers, std::function<bool(const QByteArray&)> received,
                      std::function<void()> ended) = 0;
 
-    // One POST of `body` with these headers, given up after `timeoutMs`. The answer's body is
-    // read and dropped. `ended` runs once with the HTTP status, 0 when no answer came.
+    // One POST of `body` with these headers, given up after `timeoutMs` (or the bounds' time
+    // limit, whichever is shorter); redirects are not followed. The answer is read within the
+    // bounds and dropped. `ended` runs once with the HTTP status, 0 when no answer came.
     virtual void post(const QUrl& url, const Headers& headers, const QByteArray& body, int timeoutMs,
                       std::function<void(int status)> ended) = 0;
 };

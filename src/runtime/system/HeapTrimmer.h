@@ -1,0 +1,26 @@
+#pragma once
+// Hands the heap's free memory back to the system once the play queue has emptied. A burst of
+// requests leaves megabytes freed but resident in the C library's heaps (one per thread that
+// allocated, GStreamer's streaming threads among them); a program that runs for months
+// should come back to where it was before the burst, not keep its largest burst's memory.
+
+namespace sonavell {
+
+class HeapTrimmer {
+public:
+    // Ticks the queue must stay empty before the trim: the last graph's teardown finishes
+    // its frees on GStreamer's threads shortly after the request has ended.
+    static constexpr int kEmptyTicksBeforeTrim = 3;
+
+    // After each tick, with the number of requests the queue holds.
+    void afterTick(int queuedRequests);
+
+    // Returns the free memory of every heap to the system now.
+    static void trim();
+
+private:
+    int m_emptyTicks = 0;
+    bool m_pending = false;
+};
+
+} // namespace sonavell
