@@ -4,6 +4,11 @@ include(GNUInstallDirs)
 if(TARGET sonavell)
   install(TARGETS sonavell RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+if(TARGET sonavelld)
+  install(TARGETS sonavelld RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The user service: systemctl --user enable --now sonavelld
+  install(FILES packaging/sonavelld.service DESTINATION lib/systemd/user)
+endif()
 # The program's modules, in its private folder under the multiarch library folder
 # (/usr/lib/x86_64-linux-gnu/sonavell): no other program links them, so the dynamic linker's
 # cache never needs to know them. The program looks for them there, relative to its bin folder.

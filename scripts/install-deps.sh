@@ -34,8 +34,10 @@ packages=(
   desktop-file-utils appstream dpkg-dev file lintian
   # start-at-login checks: GLib's launcher reads the autostart entry as desktops do
   libglib2.0-bin
-  # alerts end to end: a private session bus and a recording notification service
+  # private session buses: the service's control interface, and a recording notification service
   dbus-daemon python3-dbus python3-gi
+  # the service: its user unit checked, one schedule on two machines
+  systemd syncthing curl
 )
 
 missing=()

@@ -810,6 +810,10 @@ EasyTAG: edit MP3 tags</translation>
         <translation>Sonavell 2.1.6 (scheduled music)</translation>
     </message>
     <message>
+        <source> — 由后台服务播放</source>
+        <translation> — played by the background service</translation>
+    </message>
+    <message>
         <source>Sonavell 2.1.6</source>
         <translation>Sonavell 2.1.6</translation>
     </message>

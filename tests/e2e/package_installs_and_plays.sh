@@ -42,7 +42,7 @@ apt-get install --simulate -q "$deb" >"$T/apt.log" 2>&1 || { cat "$T/apt.log"; e
 
 root=$T/root
 dpkg-deb -x "$deb" "$root"
-for file in usr/bin/sonavell usr/lib/x86_64-linux-gnu/sonavell/libsonavell-network.so usr/share/sonavell/chord.wav usr/share/applications/org.sonavell.Sonavell.desktop \
+for file in usr/bin/sonavell usr/bin/sonavelld usr/lib/systemd/user/sonavelld.service usr/lib/x86_64-linux-gnu/sonavell/libsonavell-network.so usr/share/sonavell/chord.wav usr/share/applications/org.sonavell.Sonavell.desktop \
             usr/share/metainfo/org.sonavell.Sonavell.metainfo.xml usr/share/icons/hicolor/48x48/apps/sonavell.png \
             usr/share/icons/hicolor/scalable/apps/sonavell.svg; do
     [ -e "$root/$file" ] || { echo "missing from the package: /$file"; exit 1; }

@@ -63,6 +63,8 @@ public:
     template <class Record> void append(Record record);
     // Out of range: nothing happens.
     template <class Record> void replace(std::size_t index, Record record);
+    // The kind's whole list becomes `records`, as a reload from the files gives it.
+    template <class Record> void replaceList(std::vector<Record> records);
     // Removes records [first, first + count) where they exist.
     void erase(PlanKind kind, std::size_t first, std::size_t count = 1);
     // Removes the records at the given positions, ascending; one pass whatever their number.
@@ -136,6 +138,13 @@ void PlanStore::replace(std::size_t index, Record record)
     if (index >= list.size())
         return;
     list[index] = std::move(record);
+    changed(kKindOf<Record>);
+}
+
+template <class Record>
+void PlanStore::replaceList(std::vector<Record> records)
+{
+    mutableList<Record>() = std::move(records);
     changed(kKindOf<Record>);
 }
 

@@ -23,6 +23,13 @@ std::optional<std::int64_t> minutesBetween(const SystemTime& a, const SystemTime
     return (std::int64_t(*to) - std::int64_t(*from)) / ticksPerMinute;
 }
 
+// Queues the request unless the gate says its occurrence has sounded already.
+void fire(PlanKind kind, const SystemTime& now, PlayRequest request, RequestQueue& queue, OccurrenceGate* gate)
+{
+    if (!gate || gate->admit(kind, now, request))
+        queue.enqueue(std::move(request));
+}
+
 } // namespace
 
 Scheduler::Scheduler(PlanStore& plans, RequestQueue& queue, const Clock& clock)
@@ -74,7 +81,7 @@ void Scheduler::checkOncePlans(SystemTime& now)
             continue;
         }
         if (state == OnceState::due)
-            m_queue.enqueue(makePlayRequest(plan.name, plan.content));
+            fire(PlanKind::once, now, makePlayRequest(plan.name, plan.content), m_queue, m_gate);
         // The plan is gone from the list; this is its position in the list as it now stands.
         const std::size_t row = next - leaving.size();
         leaving.push_back(next);
@@ -182,7 +189,7 @@ bool Scheduler::checkList(const RuleMinute& minute, std::optional<bool>& holiday
         }
         // The remaining ticks of this minute find the occurrence fired already.
         m_plans.markFired<Plan>(i, next);
-        m_queue.enqueue(makePlayRequest(plan.name, plan.content));
+        fire(kKindOf<Plan>, now, makePlayRequest(plan.name, plan.content), m_queue, m_gate);
     }
     // Our own changes leave the buckets as they are.
     index.revision = m_plans.revision(kKindOf<Plan>);

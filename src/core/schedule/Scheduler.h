@@ -11,6 +11,7 @@
 #include "calendar/Clock.h"
 #include "playback/PlayRequest.h"
 #include "plans/PlanStore.h"
+#include "schedule/OccurrenceGate.h"
 #include "schedule/OccurrenceRules.h"
 #include "schedule/ScheduleIndex.h"
 
@@ -36,6 +37,7 @@ public:
     Scheduler(PlanStore& plans, RequestQueue& queue, const Clock& clock);
 
     void setOncePageView(OncePageView* view) { m_oncePage = view; }
+    void setOccurrenceGate(OccurrenceGate* gate) { m_gate = gate; }
     void tick();
 
 private:
@@ -58,6 +60,7 @@ private:
     RequestQueue& m_queue;
     const Clock& m_clock;
     OncePageView* m_oncePage = nullptr;
+    OccurrenceGate* m_gate = nullptr;
 
     bool m_checked = false;
     SystemTime m_checkedMinute;

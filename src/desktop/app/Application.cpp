@@ -2,8 +2,13 @@
 
 #include "ui/CoreTexts.h"
 #include "ui/Texts.h"
-#include "system/InstanceMarker.h"
 #include "app/MainWindow.h"
+#include "app/TrayIcon.h"
+#include "bus/PlayerBus.h"
+#include "player/PlanReloader.h"
+#include "player/PlayerEngine.h"
+#include "system/CommandLineChannel.h"
+#include "system/InstanceLock.h"
 #include "system/Settings.h"
 #include "system/SignalWatcher.h"
 #include "app/StartupFigure.h"
@@ -16,7 +21,6 @@
 #include "system/KernelClockSync.h"
 #include "system/WorkerThread.h"
 #include "plans/Folders.h"
-#include "schedule/TickDriver.h"
 #include "ui/Alert.h"
 #include "ui/LogPane.h"
 #include "ui/MessageBox.h"
@@ -24,9 +28,13 @@
 #include "ui/PlanListPage.h"
 #include "ui/SidePanel.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QSessionManager>
+#include <QTableWidget>
+
+#include <cstdio>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -66,7 +74,7 @@ StartupOptions StartupOptions::fromEnvironment()
     options.paths.settingsFolder = settingsFolder();
     options.dataFolder = settings::dataFolder();
     options.mp3valPath = settings::mp3valPath();
-    options.markerFolder = InstanceMarker::defaultFolder();
+    options.markerFolder = InstanceLock::defaultFolder();
     return options;
 }
 
@@ -74,6 +82,7 @@ Application::Application(StartupOptions options, const Clock& clock, AudioGraphF
     : m_options(std::move(options))
     , m_clock(clock)
     , m_context(std::make_unique<AppContext>(m_options.paths, clock, audio, random))
+    , m_engine(std::make_unique<PlayerEngine>(*m_context))
 {
     initProgramResources();
 }
@@ -81,6 +90,7 @@ Application::Application(StartupOptions options, const Clock& clock, AudioGraphF
 Application::~Application()
 {
     // The watch tells the window of notices, and its worker may still be checking.
+    m_engine->setBeforeSchedulerTick({});
     m_watch.reset();
     m_worker.reset();
     // The queue and the log outlive the window: they must not write to its panes.
@@ -90,26 +100,44 @@ Application::~Application()
     setAlertSound({});
     delete m_signals;
     m_window.reset();
+    m_engine.reset();
 }
 
-bool Application::start()
+TickTimer* Application::tickTimer() const
 {
-    // Marks the running instance; a second one is not refused.
-    m_marker = std::make_unique<InstanceMarker>(m_options.markerFolder);
+    return m_engine->tickTimer();
+}
+
+bool Application::start(const QStringList& arguments)
+{
+    // One window program per user: a second start hands its command line to the first.
+    m_windowLock = std::make_unique<InstanceLock>(m_options.markerFolder, InstanceLock::kWindowLock);
+    const std::filesystem::path socketPath = m_options.markerFolder / CommandLineChannel::kSocketName;
+    // Without a lock file to hold, the program starts as it always did.
+    if (!m_windowLock->tryAcquire("sonavell") && !m_windowLock->isUnavailable()) {
+        if (!CommandLineChannel::send(socketPath, arguments))
+            std::fprintf(stderr, "sonavell: another window program runs (%s) and did not answer; not starting a second one\n",
+                         m_windowLock->holder().c_str());
+        m_state = State::handedOver;
+        return false;
+    }
+    m_channel = new CommandLineChannel(this);
+    m_channel->listen(socketPath);
+    connect(m_channel, &CommandLineChannel::commandLineReceived, this, &Application::onCommandLineHandedOver);
+
+    // The named mutex, now tested: whoever holds it plays the bells. When the service holds
+    // it, this program edits the schedule and shows what the service plays.
+    m_playerLock = std::make_unique<InstanceLock>(m_options.markerFolder, InstanceLock::kPlayerLock);
+    m_mode = m_playerLock->tryAcquire("sonavell") || m_playerLock->isUnavailable() ? Mode::player : Mode::editor;
 
     // The texts are compiled in. Options first: loading them also creates playLog.txt.
     AppContext& app = *m_context;
-    app.options.removeStaleTemporaries();
-    if (const std::u16string message = app.options.load(); !message.empty())
+    if (const std::u16string message = m_engine->loadOptions(); !message.empty())
         MessageBox::error(nullptr, shownText(message));
-    app.plans.cleanUpInterruptedSaves();
-    for (PlanKind kind : kAllPlanKinds)
-        app.plans.load(kind);
-#ifdef __GLIBC__
-    // Each load reads its data file (up to 8 MiB) into a buffer that is freed again; hand
-    // that memory back to the system rather than keep it for the whole run.
-    malloc_trim(0);
-#endif
+    if (m_mode == Mode::player)
+        m_engine->loadPlans();
+    else
+        m_engine->loadAndWatchPlans();
 
     QGuiApplication::setWindowIcon(programWindowIcon());
     m_window = std::make_unique<MainWindow>(app);
@@ -136,8 +164,6 @@ bool Application::start()
         return false;
     }
 
-    startBellWatch();
-
     if (m_options.startOnlineChecks) {
         m_online = new OnlineChecks(this);
         connect(m_online, &OnlineChecks::newVersion, this, &Application::onNewVersion);
@@ -145,19 +171,14 @@ bool Application::start()
         m_online->start();
     }
 
-    m_tickDriver = std::make_unique<TickDriver>(
-        m_clock,
-        [this] {
-            m_watch->tick();
-            m_context->scheduler.tick();
-        },
-        [this] {
-            m_context->playQueue.tick();
-            m_heapTrimmer.afterTick(m_context->playQueue.size());
-        });
-    m_ticks = new TickTimer([this] { return m_tickDriver->msUntilNextTick(); }, [this] { m_tickDriver->runTick(); }, this);
-    if (m_options.startTimers)
-        m_ticks->start();
+    // The checks and notices of upcoming bells belong to the program that plays them; the
+    // service keeps its own state file while this one edits.
+    if (m_mode == Mode::player) {
+        startBellWatch();
+        m_engine->startPlaying(m_options.startTimers);
+    } else {
+        startEditing();
+    }
 
     m_signals = new SignalWatcher();
     connect(m_signals, &SignalWatcher::terminationRequested, this, &Application::onTerminationSignal);
@@ -168,6 +189,107 @@ bool Application::start()
 
     m_state = State::running;
     return true;
+}
+
+void Application::startEditing()
+{
+    // The title says who plays; the caption is also the tray's tooltip.
+    m_window->setWindowTitle(m_window->windowTitle() + texts::serviceIsPlaying());
+
+    // Pages show what the plan files hold whenever another program changes them, but never
+    // under an open dialog or menu, which may hold a row of the list being replaced.
+    m_engine->reloader()->setBusyCheck(
+        [] { return QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr; });
+    connect(m_engine->reloader(), &PlanReloader::kindReloaded, this, [this](PlanKind kind) {
+        if (m_window)
+            if (auto* page = m_window->tabPane()->page(kind))
+                page->refillList();
+    });
+
+    m_service = new PlayerBusClient(this);
+    connect(m_service, &PlayerBusClient::nowPlayingReceived, this, &Application::showServiceRows);
+    connect(m_service, &PlayerBusClient::logEntryReceived, this,
+            [this](const QString& time, const QString& category, const QString& message) {
+                LogPane* pane = m_window ? m_window->logPane() : nullptr;
+                if (!pane)
+                    return;
+                // The pane keeps the same number of rows as when this program plays.
+                if (m_serviceLogRows >= PlayLog::kMaxPaneRows) {
+                    pane->removeFirstRow();
+                    --m_serviceLogRows;
+                }
+                pane->appendRow(time.toStdU16String(), category.toStdU16String(), message.toStdU16String());
+                ++m_serviceLogRows;
+            });
+    m_window->nowPlayingPane()->setStopHandler([this](int row) {
+        const QTableWidget* list = m_window->nowPlayingPane()->list();
+        if (list->item(row, 0) && list->item(row, 2))
+            m_service->stop(row, list->item(row, 0)->text(), list->item(row, 2)->text());
+    });
+    m_servicePoll = new QTimer(this);
+    m_servicePoll->setInterval(1000);
+    connect(m_servicePoll, &QTimer::timeout, m_service, &PlayerBusClient::requestNowPlaying);
+    m_lockPoll = new QTimer(this);
+    m_lockPoll->setInterval(5000);
+    connect(m_lockPoll, &QTimer::timeout, this, &Application::takeOverWhenTheServiceEnds);
+    if (m_options.startTimers) {
+        m_servicePoll->start();
+        m_lockPoll->start();
+    }
+    m_service->requestNowPlaying();
+}
+
+void Application::takeOverWhenTheServiceEnds()
+{
+    if (m_state != State::running || m_mode != Mode::editor || !m_playerLock->tryAcquire("sonavell"))
+        return;
+    m_mode = Mode::player;
+    m_lockPoll->stop();
+    m_servicePoll->stop();
+    delete m_service;
+    m_service = nullptr;
+    NowPlayingPane* pane = m_window->nowPlayingPane();
+    pane->setStopHandler({});
+    for (int row = pane->rowCount() - 1; row >= 0; --row)
+        pane->removeRow(row);
+    m_window->setWindowTitle(texts::appTitle());
+    startBellWatch();
+    m_engine->startPlaying(m_options.startTimers);
+}
+
+void Application::showServiceRows(const QList<NowPlayingRow>& rows)
+{
+    NowPlayingPane* pane = m_window ? m_window->nowPlayingPane() : nullptr;
+    if (!pane)
+        return;
+    // The rows that stayed keep their places (and the user's selection); the rest are redone.
+    const int shown = pane->rowCount();
+    int same = 0;
+    while (same < shown && same < rows.size() && pane->rowMatches(same, rows[same].planName, rows[same].contentPath))
+        ++same;
+    for (int row = shown - 1; row >= same; --row)
+        pane->removeRow(row);
+    for (int row = same; row < rows.size(); ++row)
+        pane->appendRow(rows[row].planName.toStdU16String(), rows[row].contentPath.toStdU16String(),
+                        rows[row].order == QStringLiteral("随机播放"));
+    for (int row = 0; row < rows.size(); ++row)
+        pane->setProgress(row, rows[row].progress.toStdU16String());
+}
+
+void Application::onCommandLineHandedOver(const QStringList& arguments)
+{
+    if (m_state != State::running || !m_window)
+        return;
+    if (arguments.size() == 1 && arguments.constFirst() == QStringLiteral("1"))
+        return;
+    if (m_window->trayIcon()->isShown())
+        m_window->trayIcon()->onActivated(QSystemTrayIcon::Trigger);
+    if (m_window->isMinimized())
+        m_window->showNormal();
+    else
+        m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
 }
 
 void Application::startBellWatch()
@@ -184,6 +306,8 @@ void Application::startBellWatch()
         [window](const QString& title, const QString& text) { return window->trayIcon()->showMessage(title, text); });
     window->setBellWatch(m_watch.get());
     m_watch->start();
+    // Its look at the upcoming bells comes before the scheduler's, every second.
+    m_engine->setBeforeSchedulerTick([this] { m_watch->tick(); });
 }
 
 QString Application::checkInstallation() const
@@ -208,7 +332,7 @@ void Application::applyCommandLine(const QStringList& arguments)
 
 void Application::onSessionEnd()
 {
-    if (m_state != State::running)
+    if (m_state != State::running || m_mode == Mode::editor)
         return;
     m_context->playQueue.stopAllPlaying(PlayOutcome::shutdownStopped);
 }
@@ -217,7 +341,8 @@ void Application::onTerminationSignal(int)
 {
     if (m_state != State::running)
         return;
-    m_context->playQueue.stopAllPlaying(PlayOutcome::shutdownStopped);
+    if (m_mode == Mode::player)
+        m_context->playQueue.stopAllPlaying(PlayOutcome::shutdownStopped);
     end();
 }
 
@@ -249,8 +374,9 @@ void Application::onVersionObsolete()
 void Application::end()
 {
     m_state = State::ended;
-    if (m_ticks)
-        m_ticks->stop();
+    m_engine->stopPlaying();
+    if (m_servicePoll)
+        m_servicePoll->stop();
     if (m_window) {
         m_window->sidePanel()->savePendingVolume();
         m_window->hide();

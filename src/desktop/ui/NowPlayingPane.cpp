@@ -109,8 +109,25 @@ void NowPlayingPane::showContextMenu(const QPoint& globalPos)
 void NowPlayingPane::stopSelected()
 {
     const int row = firstSelectedRow(m_list);
+    if (m_stopHandler) {
+        if (row >= 0 && row < m_list->rowCount())
+            m_stopHandler(row);
+        return;
+    }
     if (row >= 0 && row < m_queue.size())
         m_queue.stopAt(row);
+}
+
+int NowPlayingPane::rowCount() const
+{
+    return m_list->rowCount();
+}
+
+bool NowPlayingPane::rowMatches(int row, const QString& planName, const QString& contentPath) const
+{
+    const QTableWidgetItem* name = m_list->item(row, 0);
+    const QTableWidgetItem* content = m_list->item(row, 2);
+    return name && content && name->text() == planName && content->text() == contentPath;
 }
 
 void NowPlayingPane::resizeEvent(QResizeEvent* event)

@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QAction;
 class QMenu;
 class QTableWidget;
@@ -27,6 +29,12 @@ public:
     void setProgress(int row, const std::u16string& text) override;
     void removeRow(int row) override;
 
+    int rowCount() const;
+    // Whether the row shows that plan name and content.
+    bool rowMatches(int row, const QString& planName, const QString& contentPath) const;
+    // Where "终止播放" sends the row to stop, instead of this program's queue: the service
+    // that plays the requests the pane shows.
+    void setStopHandler(std::function<void(int row)> handler) { m_stopHandler = std::move(handler); }
     // Narrows the content column so that every column shows in `paneWidth`, where a little
     // narrowing is enough.
     void fitColumnsTo(int paneWidth);
@@ -44,6 +52,7 @@ protected:
 
 private:
     PlayQueue& m_queue;
+    std::function<void(int row)> m_stopHandler;
     QTableWidget* m_list = nullptr;
     QMenu* m_menu = nullptr;
     QAction* m_stop = nullptr;

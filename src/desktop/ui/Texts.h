@@ -21,6 +21,8 @@ inline QString t(const char16_t* text) { return QString::fromUtf16(text); }
 // The application title: window caption, caption of every message box, tray tooltip.
 inline const QString appTitle() { return t("Sonavell 2.1.6 （定时播放音乐）"); }
 inline const QString productVersion() { return t("Sonavell 2.1.6"); }
+// Added to the window's caption while the service plays the schedule.
+inline const QString serviceIsPlaying() { return t(" — 由后台服务播放"); }
 inline const QString description() { return t("简介：定时播放音乐"); }
 
 inline const QString confirmExit() { return t("确定退出吗？"); }

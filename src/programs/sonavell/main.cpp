@@ -8,7 +8,8 @@
 #include "qt/QtEventPoster.h"
 #include "ical/ImportCommand.h"
 #include "plans/Folders.h"
-#include "system/InstanceMarker.h"
+#include "system/InstanceLock.h"
+#include "system/Settings.h"
 #include "system/RunSheetCommand.h"
 
 #include <QApplication>
@@ -36,7 +37,7 @@ int main(int argc, char* argv[])
         sonavell::SystemClock clock;
         const sonavell::ical::ImportCommandContext context {
             sonavell::planFolder(), clock,
-            [] { return sonavell::InstanceMarker::isHeldInFolder(sonavell::InstanceMarker::defaultFolder()); },
+            [] { return sonavell::InstanceLock::isHeldInFolder(sonavell::InstanceLock::defaultFolder()); },
             std::cout, std::cerr};
         return sonavell::ical::runImportHolidaysCommand(arguments, context);
     }
@@ -46,6 +47,8 @@ int main(int argc, char* argv[])
     // them into the heap after the first large free and leave it fragmented for the run.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
+    // The output named in sonavell.conf decides which plugins stay.
+    sonavell::settings::exportAudioSink();
     // Before the window's allocations, so that the memory handed back is reused by them.
     sonavell::GstAudioGraphFactory::releaseUnusedPlugins();
     QApplication qtApp(argc, argv);
@@ -61,8 +64,9 @@ int main(int argc, char* argv[])
 
     sonavell::Application app(sonavell::StartupOptions::fromEnvironment(), clock, audio, random);
     QObject::connect(&app, &sonavell::Application::ended, &qtApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    if (!app.start())
+    const QStringList commandLine = QCoreApplication::arguments().mid(1);
+    if (!app.start(commandLine))
         return 0;
-    app.applyCommandLine(QCoreApplication::arguments().mid(1));
+    app.applyCommandLine(commandLine);
     return qtApp.exec();
 }

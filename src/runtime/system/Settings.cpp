@@ -41,37 +41,89 @@ bool isExecutableFile(const std::filesystem::path& path)
 
 struct PageSetting {
     const char* variable;
+    const char* configKey;
     const char* pathOnProductHost; // nullptr: no default
 };
+
+// The variable when it is set, else the key of sonavell.conf.
+std::string environmentOrConfig(const char* variable, const char* key)
+{
+    if (const char* value = std::getenv(variable))
+        return value;
+    return configValue(QString::fromLatin1(key)).toString().toStdString();
+}
+
+// Whether SONAVELL_AUDIO_SINK came with the process, rather than from exportAudioSink().
+bool g_sinkFromConfig = false;
 
 PageSetting pageSetting(WebPage page)
 {
     switch (page) {
-    case WebPage::home: return {"SONAVELL_URL_HOME", "qorla/"};
-    case WebPage::faq: return {"SONAVELL_URL_FAQ", "qorla/faq.htm"};
-    case WebPage::blog: return {"SONAVELL_URL_BLOG", nullptr};
-    case WebPage::brand: return {"SONAVELL_URL_BRAND", nullptr};
-    case WebPage::music: return {"SONAVELL_URL_MUSIC", "qorla/music.htm"};
-    case WebPage::tools: return {"SONAVELL_URL_TOOLS", nullptr};
-    case WebPage::picture: return {"SONAVELL_URL_PICTURE", nullptr};
-    case WebPage::download: return {"SONAVELL_URL_DOWNLOAD", "qorla/download.htm"};
+    case WebPage::home: return {"SONAVELL_URL_HOME", "pages/home", "qorla/"};
+    case WebPage::faq: return {"SONAVELL_URL_FAQ", "pages/faq", "qorla/faq.htm"};
+    case WebPage::blog: return {"SONAVELL_URL_BLOG", "pages/blog", nullptr};
+    case WebPage::brand: return {"SONAVELL_URL_BRAND", "pages/brand", nullptr};
+    case WebPage::music: return {"SONAVELL_URL_MUSIC", "pages/music", "qorla/music.htm"};
+    case WebPage::tools: return {"SONAVELL_URL_TOOLS", "pages/tools", nullptr};
+    case WebPage::picture: return {"SONAVELL_URL_PICTURE", "pages/picture", nullptr};
+    case WebPage::download: return {"SONAVELL_URL_DOWNLOAD", "pages/download", "qorla/download.htm"};
     }
-    return {"", nullptr};
+    return {"", "", nullptr};
 }
 
 } // namespace
+
+std::filesystem::path configFile()
+{
+    return settingsFolder() / "sonavell.conf";
+}
+
+QVariant configValue(const QString& key, const QVariant& fallback)
+{
+    // Read anew at every call: the file is small, and a change is seen without a restart.
+    const std::filesystem::path file = configFile();
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(file, ignored))
+        return fallback;
+    QSettings config(QString::fromStdString(file.string()), QSettings::IniFormat);
+    return config.value(key, fallback);
+}
+
+std::string audioSink()
+{
+    if (!g_sinkFromConfig)
+        if (const char* value = std::getenv("SONAVELL_AUDIO_SINK"); value && *value)
+            return value;
+    return configValue(QStringLiteral("audio/sink")).toString().toStdString();
+}
+
+void exportAudioSink()
+{
+    const std::string sink = audioSink();
+    if (const char* value = std::getenv("SONAVELL_AUDIO_SINK"); value && *value && !g_sinkFromConfig)
+        return;
+    if (sink.empty()) {
+        ::unsetenv("SONAVELL_AUDIO_SINK");
+        g_sinkFromConfig = false;
+        return;
+    }
+    ::setenv("SONAVELL_AUDIO_SINK", sink.c_str(), 1);
+    g_sinkFromConfig = true;
+}
 
 std::string productHost()
 {
     if (const char* value = std::getenv("SONAVELL_PRODUCT_HOST"))
         return value;
+    if (QVariant value = configValue(QStringLiteral("network/product_host")); value.isValid())
+        return value.toString().toStdString();
     return SONAVELL_PRODUCT_HOST;
 }
 
 std::string webPageUrl(WebPage page)
 {
     const PageSetting setting = pageSetting(page);
-    if (std::string value = environment(setting.variable); !value.empty())
+    if (std::string value = environmentOrConfig(setting.variable, setting.configKey); !value.empty())
         return value;
     const std::string host = productHost();
     if (host.empty() || setting.pathOnProductHost == nullptr)
@@ -114,12 +166,6 @@ std::filesystem::path mp3valPath()
             return candidate;
     }
     return {};
-}
-
-QVariant configValue(const QString& key, const QVariant& fallback)
-{
-    const QString file = QString::fromStdString((settingsFolder() / "sonavell.conf").string());
-    return QSettings(file, QSettings::IniFormat).value(key, fallback);
 }
 
 } // namespace sonavell::settings

@@ -1,7 +1,11 @@
 #pragma once
-// Settings that are not options: web addresses, the product web server and where the
-// program's own data lies. Each has a build-time default that an environment variable
-// overrides at run time.
+// Settings that are not options: web addresses, the product web server, the audio output
+// and where the program's own data lies. Each has a build-time default; sonavell.conf (an
+// INI file beside options.ini) sets it for every program of the user, and an environment
+// variable overrides both.
+
+#include <QString>
+#include <QVariant>
 
 #include <QString>
 #include <QVariant>
@@ -24,9 +28,23 @@ enum class WebPage {
 
 namespace settings {
 
-// SONAVELL_PRODUCT_HOST (host[:port]), else the build's default; empty: no online request.
+// <settings folder>/sonavell.conf.
+std::filesystem::path configFile();
+// The value of `key` ("group/name", e.g. "checks/lead_minutes") in sonavell.conf, or `fallback`.
+QVariant configValue(const QString& key, const QVariant& fallback = {});
+
+// SONAVELL_AUDIO_SINK, else [audio] sink of sonavell.conf; empty: the build's default.
+std::string audioSink();
+// The audio library reads its output from SONAVELL_AUDIO_SINK: a sink set in sonavell.conf
+// is handed to it there, unless the program was started with the variable set. Called at
+// start-up and again when the settings are read anew.
+void exportAudioSink();
+
+// SONAVELL_PRODUCT_HOST (host[:port]), else [network] product_host of sonavell.conf, else the
+// build's default; empty: no online request.
 std::string productHost();
-// The page's address, or empty when it is not set: then nothing is opened.
+// SONAVELL_URL_<NAME>, else [pages] <name> of sonavell.conf (home, faq, blog, brand, music,
+// tools, picture, download), else the default. Empty when not set: then nothing is opened.
 std::string webPageUrl(WebPage page);
 
 // The running program file (/proc/self/exe).
@@ -36,9 +54,6 @@ std::filesystem::path programFile();
 std::filesystem::path dataFolder();
 // mp3val next to the program, else on PATH; empty when not found.
 std::filesystem::path mp3valPath();
-
-// The value of `key` ("group/name", e.g. "checks/lead_minutes") in sonavell.conf, or `fallback`.
-QVariant configValue(const QString& key, const QVariant& fallback = {});
 
 } // namespace settings
 } // namespace sonavell

@@ -25,8 +25,9 @@ void onSignal(int signalNumber)
 
 } // namespace
 
-SignalWatcher::SignalWatcher(QObject* parent)
+SignalWatcher::SignalWatcher(QObject* parent, Hangup hangup)
     : QObject(parent)
+    , m_watchesHangup(hangup == Hangup::reload)
 {
     if (g_pipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_pipe) != 0) {
         g_pipe[0] = g_pipe[1] = -1;
@@ -41,6 +42,8 @@ SignalWatcher::SignalWatcher(QObject* parent)
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, &m_oldTerm);
     sigaction(SIGINT, &action, &m_oldInt);
+    if (m_watchesHangup)
+        sigaction(SIGHUP, &action, &m_oldHup);
 }
 
 SignalWatcher::~SignalWatcher()
@@ -49,13 +52,19 @@ SignalWatcher::~SignalWatcher()
         return;
     sigaction(SIGTERM, &m_oldTerm, nullptr);
     sigaction(SIGINT, &m_oldInt, nullptr);
+    if (m_watchesHangup)
+        sigaction(SIGHUP, &m_oldHup, nullptr);
 }
 
 void SignalWatcher::onReadable()
 {
     unsigned char number = 0;
-    while (::read(g_pipe[0], &number, 1) == 1)
-        emit terminationRequested(number);
+    while (::read(g_pipe[0], &number, 1) == 1) {
+        if (number == SIGHUP)
+            emit reloadRequested();
+        else
+            emit terminationRequested(number);
+    }
 }
 
 } // namespace sonavell

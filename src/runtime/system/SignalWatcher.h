@@ -1,6 +1,7 @@
 #pragma once
-// Turns SIGTERM and SIGINT into a Qt signal on the user-interface thread. The handler only
-// writes the signal's number to a pipe; a socket notifier reads it in the event loop.
+// Turns SIGTERM and SIGINT (and, when asked, SIGHUP) into Qt signals on the main thread. The
+// handler only writes the signal's number to a pipe; a socket notifier reads it in the event
+// loop.
 
 #include <QObject>
 
@@ -13,7 +14,10 @@ namespace sonavell {
 class SignalWatcher final : public QObject {
     Q_OBJECT
 public:
-    explicit SignalWatcher(QObject* parent = nullptr);
+    enum class Hangup { ignoreIt, reload };
+
+    // With Hangup::reload, SIGHUP becomes reloadRequested; otherwise it keeps its handler.
+    explicit SignalWatcher(QObject* parent = nullptr, Hangup hangup = Hangup::ignoreIt);
     // Puts the previous handlers back.
     ~SignalWatcher() override;
 
@@ -21,6 +25,7 @@ public:
 
 signals:
     void terminationRequested(int signalNumber);
+    void reloadRequested();
 
 private:
     void onReadable();
@@ -28,6 +33,8 @@ private:
     QSocketNotifier* m_notifier = nullptr;
     struct sigaction m_oldTerm {};
     struct sigaction m_oldInt {};
+    struct sigaction m_oldHup {};
+    bool m_watchesHangup = false;
 };
 
 } // namespace sonavell

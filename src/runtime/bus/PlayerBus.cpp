@@ -1,0 +1,211 @@
+#include "bus/PlayerBus.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+
+namespace sonavell {
+namespace {
+
+QString text(const std::u16string& value)
+{
+    return QString::fromStdU16String(value);
+}
+
+} // namespace
+
+QDBusArgument& operator<<(QDBusArgument& argument, const NowPlayingRow& row)
+{
+    argument.beginStructure();
+    argument << row.planName << row.progress << row.contentPath << row.order;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, NowPlayingRow& row)
+{
+    argument.beginStructure();
+    argument >> row.planName >> row.progress >> row.contentPath >> row.order;
+    argument.endStructure();
+    return argument;
+}
+
+void registerBusTypes()
+{
+    qDBusRegisterMetaType<NowPlayingRow>();
+    qDBusRegisterMetaType<NowPlayingRows>();
+}
+
+void NowPlayingTexts::appendRow(const std::u16string& planName, const std::u16string& contentPath, bool randomOrder)
+{
+    m_rows.append({text(planName), QStringLiteral("正在初始化…"), text(contentPath),
+                   randomOrder ? QStringLiteral("随机播放") : QStringLiteral("顺次循环")});
+}
+
+void NowPlayingTexts::setProgress(int row, const std::u16string& progress)
+{
+    if (row >= 0 && row < m_rows.size())
+        m_rows[row].progress = text(progress);
+}
+
+void NowPlayingTexts::removeRow(int row)
+{
+    if (row >= 0 && row < m_rows.size())
+        m_rows.removeAt(row);
+}
+
+void LogRelay::appendRow(const std::u16string& time, const std::u16string& category, const std::u16string& message)
+{
+    if (m_listener)
+        m_listener(text(time), text(category), text(message));
+}
+
+PlayerBusService::PlayerBusService(PlayerControls& controls, QObject* parent)
+    : QObject(parent)
+    , m_controls(controls)
+{
+    registerBusTypes();
+}
+
+PlayerBusService::~PlayerBusService()
+{
+    if (!m_registered)
+        return;
+    QDBusConnection connection = QDBusConnection::sessionBus();
+    connection.unregisterObject(QString::fromLatin1(bus::kObjectPath));
+    connection.unregisterService(QString::fromLatin1(bus::kServiceName));
+}
+
+bool PlayerBusService::registerOnSessionBus(QString& error)
+{
+    QDBusConnection connection = QDBusConnection::sessionBus();
+    if (!connection.isConnected()) {
+        error = connection.lastError().message();
+        if (error.isEmpty())
+            error = QStringLiteral("no session bus");
+        return false;
+    }
+    if (!connection.registerObject(QString::fromLatin1(bus::kObjectPath), this,
+                                   QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals)) {
+        error = QStringLiteral("the object path %1 is taken").arg(QString::fromLatin1(bus::kObjectPath));
+        return false;
+    }
+    if (!connection.registerService(QString::fromLatin1(bus::kServiceName))) {
+        connection.unregisterObject(QString::fromLatin1(bus::kObjectPath));
+        error = QStringLiteral("the name %1 is taken").arg(QString::fromLatin1(bus::kServiceName));
+        return false;
+    }
+    m_registered = true;
+    return true;
+}
+
+void PlayerBusService::announceLogEntry(const QString& time, const QString& category, const QString& message)
+{
+    if (m_registered)
+        emit LogEntry(time, category, message);
+}
+
+NowPlayingRows PlayerBusService::NowPlaying() const
+{
+    return m_controls.nowPlaying();
+}
+
+void PlayerBusService::Stop(int row)
+{
+    if (row < 0 || row >= m_controls.rowCount()) {
+        if (calledFromDBus())
+            sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("no row %1").arg(row));
+        return;
+    }
+    m_controls.stopRow(row);
+}
+
+bool PlayerBusService::StopRow(int row, const QString& planName, const QString& contentPath)
+{
+    const NowPlayingRows rows = m_controls.nowPlaying();
+    if (row < 0 || row >= rows.size() || row >= m_controls.rowCount() || rows[row].planName != planName
+        || rows[row].contentPath != contentPath)
+        return false;
+    m_controls.stopRow(row);
+    return true;
+}
+
+void PlayerBusService::StopAll()
+{
+    m_controls.stopAll();
+}
+
+void PlayerBusService::Reload()
+{
+    m_controls.reload();
+}
+
+PlayerBusClient::PlayerBusClient(QObject* parent)
+    : QObject(parent)
+{
+    registerBusTypes();
+    QDBusConnection connection = QDBusConnection::sessionBus();
+    m_connected = connection.isConnected();
+    if (m_connected)
+        connection.connect(QString::fromLatin1(bus::kServiceName), QString::fromLatin1(bus::kObjectPath),
+                           QString::fromLatin1(bus::kInterface), QStringLiteral("LogEntry"), this,
+                           SLOT(onLogEntry(QString, QString, QString)));
+}
+
+bool PlayerBusClient::isPlayerOnBus() const
+{
+    if (!m_connected)
+        return false;
+    QDBusConnectionInterface* daemon = QDBusConnection::sessionBus().interface();
+    return daemon && daemon->isServiceRegistered(QString::fromLatin1(bus::kServiceName)).value();
+}
+
+void PlayerBusClient::requestNowPlaying()
+{
+    // One question at a time: a player that is slow to answer is not asked again meanwhile.
+    if (!m_connected || m_asking)
+        return;
+    QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(bus::kServiceName),
+                                                          QString::fromLatin1(bus::kObjectPath),
+                                                          QString::fromLatin1(bus::kInterface), QStringLiteral("NowPlaying"));
+    m_asking = true;
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(message, 5000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+        m_asking = false;
+        QDBusPendingReply<NowPlayingRows> reply = *call;
+        call->deleteLater();
+        if (reply.isValid())
+            emit nowPlayingReceived(reply.value());
+    });
+}
+
+void PlayerBusClient::stop(int row, const QString& planName, const QString& contentPath)
+{
+    call("StopRow", {row, planName, contentPath});
+}
+
+void PlayerBusClient::stopAll()
+{
+    call("StopAll");
+}
+
+void PlayerBusClient::call(const char* method, const QList<QVariant>& arguments)
+{
+    if (!m_connected)
+        return;
+    QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(bus::kServiceName),
+                                                          QString::fromLatin1(bus::kObjectPath),
+                                                          QString::fromLatin1(bus::kInterface), QString::fromLatin1(method));
+    message.setArguments(arguments);
+    QDBusConnection::sessionBus().asyncCall(message, 5000);
+}
+
+void PlayerBusClient::onLogEntry(const QString& time, const QString& category, const QString& message)
+{
+    emit logEntryReceived(time, category, message);
+}
+
+} // namespace sonavell

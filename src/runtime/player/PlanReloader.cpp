@@ -1,0 +1,145 @@
+#include "player/PlanReloader.h"
+
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+
+
+namespace sonavell {
+namespace {
+
+// Moves the kind's list of `fresh` into `plans`; false (and nothing changed) when the two
+// lists are the same already.
+bool takeList(PlanKind kind, PlanStore& plans, const PlanStore& fresh)
+{
+    return visitKind(kind, [&](auto tag) {
+        constexpr PlanKind K = decltype(tag)::value;
+        if (plans.list<K>() == fresh.list<K>())
+            return false;
+        plans.replaceList(fresh.list<K>());
+        return true;
+    });
+}
+
+} // namespace
+
+PlanReloader::PlanReloader(PlanStore& plans, const Clock& clock, QObject* parent)
+    : QObject(parent)
+    , m_plans(plans)
+    , m_clock(clock)
+{
+    // Writers deliver a pair as several events close together; one look after they settle.
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(kSettleMs);
+    connect(&m_settle, &QTimer::timeout, this, &PlanReloader::checkNow);
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, &PlanReloader::checkNow);
+}
+
+void PlanReloader::loadAll()
+{
+    for (PlanKind kind : kAllPlanKinds)
+        checkKind(kind, true);
+    bool retry = false;
+    for (const KindWatch& watch : m_kinds)
+        retry = retry || watch.waiting;
+    scheduleRetry(retry);
+}
+
+void PlanReloader::scheduleRetry(bool pairsWaiting)
+{
+    watchFolder();
+    // While the folder itself is missing nothing can be watched: look again now and then.
+    if (pairsWaiting)
+        m_retry.start(kRetryMs);
+    else if (m_watcher->directories().isEmpty())
+        m_retry.start(kMissingFolderRetryMs);
+}
+
+void PlanReloader::watchFolder()
+{
+    if (!m_watcher) {
+        m_watcher = new QFileSystemWatcher(this);
+        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &PlanReloader::onFolderEvent);
+        connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &PlanReloader::onFolderEvent);
+    }
+    const QString folder = QString::fromStdString(m_plans.planFolder().string());
+    if (!m_watcher->directories().contains(folder))
+        m_watcher->addPath(folder);
+    // Files too, for a writer that rewrites a file in place rather than renaming one over it;
+    // a file replaced by a rename drops out of the watch, so they are added again each time.
+    QStringList files;
+    for (PlanKind kind : kAllPlanKinds) {
+        for (std::string_view name : {countFileName(kind), dataFileName(kind)}) {
+            const QString path = folder + QLatin1Char('/') + QString::fromLatin1(name.data(), qsizetype(name.size()));
+            if (!m_watcher->files().contains(path) && QFileInfo::exists(path))
+                files << path;
+        }
+    }
+    if (!files.isEmpty())
+        m_watcher->addPaths(files);
+}
+
+void PlanReloader::onFolderEvent()
+{
+    m_settle.start();
+}
+
+void PlanReloader::checkNow()
+{
+    if (m_busy && m_busy()) {
+        m_retry.start(kRetryMs);
+        return;
+    }
+    bool retry = false;
+    for (PlanKind kind : kAllPlanKinds)
+        retry = !checkKind(kind, false) || retry;
+    scheduleRetry(retry);
+}
+
+bool PlanReloader::checkKind(PlanKind kind, bool initial)
+{
+    KindWatch& watch = m_kinds[index(kind)];
+    // Unchanged files cost a look at their stamps, nothing more.
+    const PlanPairStamp before = stampPlanPair(m_plans.planFolder(), kind);
+    if (!initial && before == watch.loaded && !watch.waiting)
+        return true;
+    // A damaged pair is read again only once its files have changed.
+    if (watch.waiting && before == watch.tried) {
+        keepWaiting(watch, kind);
+        return false;
+    }
+    watch.tried = before;
+
+    PlanStore fresh(m_plans.planFolder(), m_clock);
+    fresh.load(kind);
+    // The files changed while they were read: the next look reads them anew.
+    if (stampPlanPair(m_plans.planFolder(), kind) != before) {
+        keepWaiting(watch, kind);
+        return false;
+    }
+    // The store takes only a pair whose count file matches its data; it says nothing when it
+    // takes none, so only a list that came out empty needs a look of its own at the pair.
+    if (fresh.size(kind) == 0 && checkPlanPair(m_plans.planFolder(), kind).state == PlanPair::State::damaged) {
+        keepWaiting(watch, kind);
+        return false;
+    }
+    watch.loaded = before;
+    watch.waiting = false;
+    if (takeList(kind, m_plans, fresh) || initial)
+        emit kindReloaded(kind);
+    return true;
+}
+
+void PlanReloader::keepWaiting(KindWatch& watch, PlanKind kind)
+{
+    if (!watch.waiting) {
+        watch.waiting = true;
+        watch.reported = false;
+        watch.damagedSince.start();
+    } else if (!watch.reported && watch.damagedSince.elapsed() >= m_damagedReportMs) {
+        watch.reported = true;
+        emit kindDamaged(kind);
+    }
+}
+
+} // namespace sonavell

@@ -1,0 +1,70 @@
+#pragma once
+// The scheduled player that both programs run around the application object: reading the
+// options and the plans at start-up, the once-a-second ticks of the scheduler and the play
+// queue, the state file that keeps each occurrence to one sound across reloads and restarts,
+// and, for a player that shares its plan folder with other writers, reading the plan files
+// again when they change. Windows, panes and the bus are the programs' own.
+
+#include "context/AppContext.h"
+#include "schedule/FiredOccurrences.h"
+#include "system/HeapTrimmer.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace sonavell {
+
+class PlanReloader;
+class TickDriver;
+class TickTimer;
+
+class PlayerEngine final : public QObject {
+    Q_OBJECT
+public:
+    explicit PlayerEngine(AppContext& app, QObject* parent = nullptr);
+    ~PlayerEngine() override;
+
+    // options.ini (which also makes sure that playLog.txt exists), after the temporaries of a
+    // crashed save are cleaned. The text of the message to show for a read that failed, or empty.
+    std::u16string loadOptions();
+    // Every kind as the plan store reads it, in the order one-time, daily, weekly, monthly,
+    // holiday, after what a crashed save left behind is finished or cleaned.
+    void loadPlans();
+    // Every kind read through a reloader that then keeps watching the plan folder.
+    PlanReloader* loadAndWatchPlans();
+
+    // Restores the occurrences sounded this minute and runs the ticks: every second the
+    // scheduler, then the play queue. Without `startTimer` the caller runs them (tests).
+    void startPlaying(bool startTimer = true);
+    // Runs at every tick just before the scheduler's (the checks of upcoming bells).
+    void setBeforeSchedulerTick(std::function<void()> work) { m_beforeSchedulerTick = std::move(work); }
+    // No more ticks; the time of this last sign of life is written.
+    void stopPlaying();
+    bool isPlaying() const { return m_playing; }
+
+    TickTimer* tickTimer() const { return m_ticks; }
+    PlanReloader* reloader() const { return m_reloader; }
+    FiredOccurrences& firedOccurrences() { return m_fired; }
+
+signals:
+    // The state file could not be written (errno `error`); said once until a write succeeds.
+    void stateFileFailed(int error);
+
+private:
+    void flushState();
+
+    AppContext& m_app;
+    FiredOccurrences m_fired;
+    std::unique_ptr<TickDriver> m_tickDriver;
+    TickTimer* m_ticks = nullptr;
+    PlanReloader* m_reloader = nullptr;
+    std::function<void()> m_beforeSchedulerTick;
+    HeapTrimmer m_heapTrimmer;
+    bool m_playing = false;
+    int m_reportedWriteError = 0;
+};
+
+} // namespace sonavell

@@ -1,0 +1,212 @@
+#include "service/PlayerService.h"
+
+#include "player/PlanReloader.h"
+#include "player/PlayerEngine.h"
+#include "plans/Folders.h"
+#include "schedule/PlayerState.h"
+#include "system/InstanceLock.h"
+#include "system/Settings.h"
+#include "system/SignalWatcher.h"
+#include "system/TickTimer.h"
+#include "web/ContextConsole.h"
+#include "web/WebConsole.h"
+
+#include <QCoreApplication>
+
+#include <cstring>
+
+namespace sonavell {
+namespace {
+
+const char* kindName(PlanKind kind)
+{
+    switch (kind) {
+    case PlanKind::once: return "one-time plans";
+    case PlanKind::everyday: return "daily plans";
+    case PlanKind::everyweek: return "weekly plans";
+    case PlanKind::everymonth: return "monthly plans";
+    case PlanKind::holiday: return "holiday ranges";
+    }
+    return "plans";
+}
+
+QString path(const std::filesystem::path& value)
+{
+    return QString::fromStdString(value.string());
+}
+
+} // namespace
+
+ServiceOptions ServiceOptions::fromEnvironment()
+{
+    ServiceOptions options;
+    options.paths.planFolder = planFolder();
+    options.paths.settingsFolder = settingsFolder();
+    options.lockFolder = InstanceLock::defaultFolder();
+    return options;
+}
+
+PlayerService::PlayerService(ServiceOptions options, const Clock& clock, AudioGraphFactory& audio,
+                             RandomSource& random, std::FILE* journal)
+    : m_options(std::move(options))
+    , m_journal(journal)
+    , m_context(std::make_unique<AppContext>(m_options.paths, clock, audio, random))
+    , m_engine(std::make_unique<PlayerEngine>(*m_context))
+    , m_logRelay([this](const QString& time, const QString& category, const QString& message) {
+        onLogEntry(time, category, message);
+    })
+{
+}
+
+PlayerService::~PlayerService()
+{
+    m_console.reset();
+    m_consoleBackend.reset();
+    m_context->playQueue.setView(nullptr);
+    m_context->playLog.setView(nullptr);
+    delete m_signals;
+    delete m_bus;
+    m_engine.reset();
+}
+
+bool PlayerService::start()
+{
+    m_lock = std::make_unique<InstanceLock>(m_options.lockFolder, InstanceLock::kPlayerLock);
+    if (!m_lock->tryAcquire("sonavelld") && m_lock->isUnavailable()) {
+        // A missed bell is worse than one that might ring twice: play, and say why unguarded.
+        journal(QStringLiteral("no player lock (%1); playing without one").arg(QString::fromStdString(m_lock->holder())));
+    } else if (!m_lock->isHeld()) {
+        const QString holder = QString::fromStdString(m_lock->holder());
+        journal(holder.startsWith(QLatin1String("sonavell "))
+                    ? QStringLiteral("the window program plays the schedule already (%1)").arg(holder)
+                : holder.startsWith(QLatin1String("sonavelld "))
+                    ? QStringLiteral("another sonavelld plays the schedule already (%1)").arg(holder)
+                    : QStringLiteral("the player lock %1 is held (%2)").arg(path(m_lock->path()), holder));
+        return false;
+    }
+
+    AppContext& app = *m_context;
+    if (const std::u16string message = m_engine->loadOptions(); !message.empty())
+        journal(QString::fromStdU16String(message).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    switch (app.audio.probeFilterClasses()) {
+    case MediaCheck::complete: break;
+    case MediaCheck::programPartMissing:
+        journal(QStringLiteral("GStreamer lacks the MP3 decoder or the tag reader that playback needs; not playing"));
+        return false;
+    case MediaCheck::frameworkPartMissing:
+        journal(QStringLiteral("GStreamer lacks the file source or the MPEG audio parser that playback needs; not playing"));
+        return false;
+    }
+
+    PlanReloader* reloader = m_engine->loadAndWatchPlans();
+    connect(reloader, &PlanReloader::kindReloaded, this, [this](PlanKind kind) {
+        if (m_running)
+            journal(QStringLiteral("read the %1 again: %2 now").arg(QLatin1String(kindName(kind))).arg(m_context->plans.size(kind)));
+    });
+    connect(reloader, &PlanReloader::kindDamaged, this, [this](PlanKind kind) {
+        journal(QStringLiteral("the files of the %1 in %2 have not matched for 30 s; keeping the %3 read before")
+                    .arg(QLatin1String(kindName(kind)), path(m_options.paths.planFolder))
+                    .arg(m_context->plans.size(kind)));
+    });
+
+    app.playQueue.setView(&m_rows);
+    app.playLog.setView(&m_logRelay);
+
+    m_signals = new SignalWatcher(nullptr, SignalWatcher::Hangup::reload);
+    connect(m_signals, &SignalWatcher::terminationRequested, this, &PlayerService::onTerminationSignal);
+    connect(m_signals, &SignalWatcher::reloadRequested, this, &PlayerService::reload);
+
+    offerControlInterface();
+    createOptionalComponents();
+
+    connect(m_engine.get(), &PlayerEngine::stateFileFailed, this, [this](int error) {
+        journal(QStringLiteral("cannot write %1 (%2): a restart within a minute may sound its bells again")
+                    .arg(path(playerStatePath(m_options.paths.settingsFolder)), QString::fromLocal8Bit(std::strerror(error))));
+    });
+    m_engine->startPlaying();
+    m_running = true;
+    const std::string sink = settings::audioSink();
+    journal(QStringLiteral("started (process %1): %2 from %3; output %4")
+                .arg(QCoreApplication::applicationPid())
+                .arg(planSummary(), path(m_options.paths.planFolder),
+                     sink.empty() ? QStringLiteral("the default device") : QString::fromStdString(sink)));
+    return true;
+}
+
+void PlayerService::offerControlInterface()
+{
+    m_bus = new PlayerBusService(*this);
+    QString error;
+    if (!m_bus->registerOnSessionBus(error)) {
+        journal(QStringLiteral("no control interface on the session bus (%1); playing all the same").arg(error));
+        delete m_bus;
+        m_bus = nullptr;
+    }
+}
+
+void PlayerService::createOptionalComponents()
+{
+    // Components a user switches on in sonavell.conf are created here, after the player is
+    // ready and before the first tick.
+    //
+    // The web console ([web] listen): its module is loaded only when the setting names an
+    // address; it says on standard error where it listens or why it does not.
+    if (!settings::configValue(QStringLiteral("web/listen")).toString().trimmed().isEmpty()) {
+        m_consoleBackend = std::make_unique<web::ContextConsole>(*m_context);
+        m_console = web::startConfiguredConsole(*m_consoleBackend, "sonavelld");
+    }
+}
+
+void PlayerService::reload()
+{
+    if (!m_running)
+        return;
+    if (const std::u16string message = m_engine->loadOptions(); !message.empty())
+        journal(QString::fromStdU16String(message).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    settings::exportAudioSink();
+    m_engine->reloader()->checkNow();
+    journal(QStringLiteral("read options, settings and plans again: %1").arg(planSummary()));
+}
+
+void PlayerService::onTerminationSignal(int)
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    m_context->playQueue.stopAllPlaying(PlayOutcome::shutdownStopped);
+    m_engine->stopPlaying();
+    journal(QStringLiteral("stopped"));
+    emit ended();
+}
+
+void PlayerService::onLogEntry(const QString& time, const QString& category, const QString& message)
+{
+    if (m_bus)
+        m_bus->announceLogEntry(time, category, message);
+    // Failures reach the journal as well: a lost output device shows there first.
+    for (PlayOutcome failure : {PlayOutcome::contentNotFound, PlayOutcome::playFailed, PlayOutcome::playError}) {
+        const std::u16string_view text = categoryText(failure);
+        if (category == QString::fromUtf16(text.data(), qsizetype(text.size()))) {
+            journal(message);
+            return;
+        }
+    }
+}
+
+void PlayerService::journal(const QString& line)
+{
+    if (!m_journal)
+        return;
+    std::fprintf(m_journal, "sonavelld: %s\n", line.toLocal8Bit().constData());
+    std::fflush(m_journal);
+}
+
+QString PlayerService::planSummary() const
+{
+    QStringList parts;
+    for (PlanKind kind : kAllPlanKinds)
+        parts << QStringLiteral("%1 %2").arg(m_context->plans.size(kind)).arg(QLatin1String(kindName(kind)));
+    return parts.join(QStringLiteral(", "));
+}
+
+} // namespace sonavell

@@ -1,0 +1,71 @@
+// sonavell.conf beside options.ini sets what is not an option; an environment variable
+// still overrides it.
+
+#include "TempHome.h"
+
+#include "system/Settings.h"
+
+#include <QtTest>
+
+#include <cstdlib>
+
+using namespace sonavell;
+
+class SettingsFileTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        for (const char* name : {"SONAVELL_PRODUCT_HOST", "SONAVELL_URL_BLOG", "SONAVELL_URL_FAQ", "SONAVELL_AUDIO_SINK"})
+            unsetenv(name);
+    }
+
+    void theFileSetsAndTheEnvironmentOverrides()
+    {
+        test::TempHome home;
+        QCOMPARE(settings::configValue(QStringLiteral("checks/lead_minutes"), 5).toInt(), 5);
+        QVERIFY(settings::productHost().empty());
+
+        test::writeFile(settings::configFile(), "[network]\nproduct_host=bells.example:8080\n"
+                                                "[pages]\nblog=http://blog.example/\n"
+                                                "[audio]\nsink=fakesink sync=true\n"
+                                                "[checks]\nlead_minutes=12\n");
+        QCOMPARE(settings::configFile(), home.configHome() / "Sonavell" / "sonavell.conf");
+        QCOMPARE(settings::configValue(QStringLiteral("checks/lead_minutes"), 5).toInt(), 12);
+        QCOMPARE(settings::productHost(), std::string("bells.example:8080"));
+        QCOMPARE(settings::webPageUrl(WebPage::faq), std::string("http://bells.example:8080/qorla/faq.htm"));
+        QCOMPARE(settings::webPageUrl(WebPage::blog), std::string("http://blog.example/"));
+        QCOMPARE(settings::webPageUrl(WebPage::tools), std::string());
+
+        setenv("SONAVELL_PRODUCT_HOST", "", 1);
+        setenv("SONAVELL_URL_BLOG", "http://other.example/", 1);
+        QCOMPARE(settings::productHost(), std::string());
+        QCOMPARE(settings::webPageUrl(WebPage::faq), std::string());
+        QCOMPARE(settings::webPageUrl(WebPage::blog), std::string("http://other.example/"));
+    }
+
+    void theAudioSinkReachesTheAudioLibraryUnlessTheEnvironmentNamesOne()
+    {
+        test::TempHome home;
+        test::writeFile(settings::configFile(), "[audio]\nsink=fakesink sync=true\n");
+        settings::exportAudioSink();
+        QCOMPARE(QString::fromLocal8Bit(std::getenv("SONAVELL_AUDIO_SINK")), QStringLiteral("fakesink sync=true"));
+        // Changed in the file and read again (SIGHUP): the new value, as the file is the source.
+        test::writeFile(settings::configFile(), "[audio]\nsink=wavenc ! filesink location=/dev/null\n");
+        settings::exportAudioSink();
+        QCOMPARE(settings::audioSink(), std::string("wavenc ! filesink location=/dev/null"));
+        test::writeFile(settings::configFile(), "[audio]\n");
+        settings::exportAudioSink();
+        QVERIFY(std::getenv("SONAVELL_AUDIO_SINK") == nullptr);
+
+        // A variable the program was started with wins over the file.
+        setenv("SONAVELL_AUDIO_SINK", "alsasink", 1);
+        test::writeFile(settings::configFile(), "[audio]\nsink=fakesink\n");
+        settings::exportAudioSink();
+        QCOMPARE(QString::fromLocal8Bit(std::getenv("SONAVELL_AUDIO_SINK")), QStringLiteral("alsasink"));
+        QCOMPARE(settings::audioSink(), std::string("alsasink"));
+    }
+};
+
+QTEST_GUILESS_MAIN(SettingsFileTest)
+#include "SettingsFileTest.moc"
