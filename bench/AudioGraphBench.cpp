@@ -422,23 +422,23 @@ void fillLargestLists(PlanStore& plans, const EverydayPlan& bell)
 {
     auto otherMinute = [](std::size_t i) { return std::pair<int, int>(int(9 + i % 14), int(1 + i % 59)); };
     for (std::size_t i = 0; i < 11'214; ++i)
-        plans.once().push_back(test::oncePlan("o" + std::to_string(i), test::at(2025, 1 + int(i % 12), 1 + int(i % 28), 9, 30)));
-    plans.everyday().push_back(bell);
+        plans.append(test::oncePlan("o" + std::to_string(i), test::at(2025, 1 + int(i % 12), 1 + int(i % 28), 9, 30)));
+    plans.append(bell);
     for (std::size_t i = 1; i < 12'264; ++i) {
         const auto [hour, minute] = otherMinute(i);
-        plans.everyday().push_back(test::dailyPlan("d" + std::to_string(i), hour, minute));
+        plans.append(test::dailyPlan("d" + std::to_string(i), hour, minute));
     }
     for (std::size_t i = 0; i < 11'275; ++i) {
         const auto [hour, minute] = otherMinute(i);
-        plans.everyweek().push_back(test::weeklyPlan("w" + std::to_string(i), {int(i % 7)}, hour, minute));
+        plans.append(test::weeklyPlan("w" + std::to_string(i), {int(i % 7)}, hour, minute));
     }
     for (std::size_t i = 0; i < 10'866; ++i) {
         const auto [hour, minute] = otherMinute(i);
-        plans.everymonth().push_back(test::monthlyPlan("m" + std::to_string(i), 1 + int(i % 31), hour, minute));
+        plans.append(test::monthlyPlan("m" + std::to_string(i), 1 + int(i % 31), hour, minute));
     }
     for (std::size_t i = 0; i < 51'150; ++i) {
         const SystemTime day = addSeconds(test::at(2030, 1, 1), std::uint32_t(i) * kSecondsPerDay);
-        plans.holiday().push_back(test::holiday("h" + std::to_string(i), day, day));
+        plans.append(test::holiday("h" + std::to_string(i), day, day));
     }
 }
 
@@ -460,7 +460,7 @@ Firing fireAtTheMinute(bool prepared, int round, const std::filesystem::path& fi
     if (largestLists)
         fillLargestLists(app.plans, plan);
     else
-        app.plans.everyday() = {plan};
+        test::fill(app.plans, std::vector<EverydayPlan> {plan});
 
     clock.start(test::at(2024, 3, 4, 7, 59, 56));
     Firing firing;
@@ -488,7 +488,7 @@ Firing fireAtTheMinute(bool prepared, int round, const std::filesystem::path& fi
         std::this_thread::sleep_for(200us);
     }
     std::this_thread::sleep_for(300ms); // enough of it to be heard in the recording
-    app.playQueue.stopAllPlaying(PlayOutcome::UserStopped);
+    app.playQueue.stopAllPlaying(PlayOutcome::userStopped);
     poster.drainWithin(50ms);
     return firing;
 }

@@ -4,8 +4,10 @@
 // matters, since a memory file system makes the syncs free.
 
 #include "FakeClock.h"
+#include "PlanBuilders.h"
 #include "PlanFixtures.h"
 #include "plans/PlanStore.h"
+#include "plans/RecordCodec.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,7 +43,7 @@ private:
 
 // The most records of the kind whose data file stays under 8,388,608 bytes.
 template <PlanKind K>
-constexpr std::size_t kFullKind = (8'388'608 - 1) / sizeof(typename RecordOf<K>::type);
+constexpr std::size_t kFullKind = (8'388'608 - 1) / kImageSize<typename RecordOf<K>::type>;
 
 template <PlanKind K>
 void saveFullKind(benchmark::State& state)
@@ -50,13 +52,13 @@ void saveFullKind(benchmark::State& state)
     BenchFolder folder;
     const test::FakeClock clock;
     PlanStore store(folder.planFolder(), clock);
-    store.list<K>() = test::sampleList<Record>(u"plan", kFullKind<K>);
+    test::fill(store, test::sampleList<Record>(u"plan", kFullKind<K>));
     for (auto _ : state) {
         if (!store.save(K).ok)
             state.SkipWithError("save failed");
     }
     state.counters["records"] = double(store.size(K));
-    state.SetBytesProcessed(std::int64_t(state.iterations() * store.size(K) * sizeof(Record)));
+    state.SetBytesProcessed(std::int64_t(state.iterations() * store.size(K) * kImageSize<Record>));
 }
 
 template <PlanKind K>
@@ -66,17 +68,17 @@ void loadFullKind(benchmark::State& state)
     BenchFolder folder;
     const test::FakeClock clock;
     PlanStore store(folder.planFolder(), clock);
-    store.list<K>() = test::sampleList<Record>(u"plan", kFullKind<K>);
+    test::fill(store, test::sampleList<Record>(u"plan", kFullKind<K>));
     if (!store.save(K).ok)
         state.SkipWithError("save failed");
     for (auto _ : state) {
-        store.list<K>().clear();
+        store.erase(K, 0, store.size(K));
         store.load(K);
         if (store.size(K) != kFullKind<K>)
             state.SkipWithError("load lost records");
     }
     state.counters["records"] = double(store.size(K));
-    state.SetBytesProcessed(std::int64_t(state.iterations() * store.size(K) * sizeof(Record)));
+    state.SetBytesProcessed(std::int64_t(state.iterations() * store.size(K) * kImageSize<Record>));
 }
 
 void sortFullDailyKind(benchmark::State& state)
@@ -88,7 +90,7 @@ void sortFullDailyKind(benchmark::State& state)
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
     for (auto _ : state) {
         state.PauseTiming();
-        store.everyday() = shuffled;
+        test::fill(store, shuffled);
         state.ResumeTiming();
         store.sortByName(PlanKind::everyday);
     }

@@ -41,28 +41,28 @@ struct Lists {
         auto minute = [&] { return int(random() % 60); };
         for (int i = 0; i < 12'264; ++i) {
             const SystemTime fireAt = addSeconds(at(2024, 3, 4, 8, 1), std::uint32_t(random() % (2 * 365 * 1440)) * 60);
-            plans.once().push_back(test::oncePlan("once", fireAt, random() % 10 == 0));
+            plans.append(test::oncePlan("once", fireAt, random() % 10 == 0));
         }
         for (int i = 0; i < 11'275; ++i) {
             EverydayPlan plan = test::dailyPlan("daily", hour(), minute());
             if (random() % 4 == 0)
                 plan = test::limitedTo(plan, at(2024, 1, 1), at(2024, 12, 31));
             plan.disabled = random() % 10 == 0 ? 1 : 0;
-            plans.everyday().push_back(plan);
+            plans.append(plan);
         }
         for (int i = 0; i < 10'866; ++i) {
             EveryweekPlan plan = test::weeklyPlan("weekly", {}, hour(), minute());
             const unsigned days = 1 + random() % 127;
             for (int d = 0; d < 7; ++d)
                 plan.weekdays[std::size_t(d)] = (days >> d) & 1;
-            plans.everyweek().push_back(plan);
+            plans.append(plan);
         }
         for (int i = 0; i < 11'214; ++i)
-            plans.everymonth().push_back(test::monthlyPlan("monthly", int(1 + random() % 31), hour(), minute()));
+            plans.append(test::monthlyPlan("monthly", int(1 + random() % 31), hour(), minute()));
         for (int i = 0; i < 51'150; ++i) {
             const SystemTime first = addSeconds(at(1990, 1, 1), std::uint32_t(random() % (35 * 365)) * kSecondsPerDay);
             const SystemTime last = addSeconds(first, std::uint32_t(random() % 10) * kSecondsPerDay);
-            plans.holiday().push_back(test::holiday("holiday", first, last, random() % 5 == 0));
+            plans.append(test::holiday("holiday", first, last, random() % 5 == 0));
         }
     }
 };

@@ -1,14 +1,16 @@
 // The cost of the once-a-second check at the largest lists the plan files can hold.
-//   RuleWork:     the rules of one tick (onceState of every one-time plan, one holiday test,
-//                 isPeriodicDue of every periodic plan); goal 2 ms.
-//   QuietTick:    one Scheduler::tick at the largest lists with nothing due, checking every
-//                 list as the first tick of a minute (or the first after a change) does; goal 2 ms.
-//   RepeatTick:   the other ticks of that minute, which find the lists unchanged.
-//   BusyTick:     one Scheduler::tick in which 100 plans fall due; goal 10 ms.
-//   OptionsSave:  one all-or-nothing rewrite of options.ini (synced to the disk).
-// The lists are some 42 MB of records, more than the caches keep, so the figures depend on
-// the memory's speed and on whatever else the machine is doing; with repetitions
-// (--benchmark_repetitions=N) the "min" row is the least disturbed run.
+//   RuleWork:           the rules applied to every plan (onceState of every one-time plan, one
+//                       holiday test, isPeriodicDue of every periodic plan).
+//   WholeCheck:         the first tick after every list changed (or after start-up), which
+//                       checks every plan.
+//   NewMinuteTick/cold: the first tick of each new minute, the caches emptied before it as the
+//                       program's minute of sleep empties them; goal 0.2 ms. About 30 plans
+//                       fall due in each minute of the day, as at the largest lists.
+//   NewMinuteTick/warm: the same with whatever the caches hold.
+//   RepeatTick:         the other ticks of a minute, which find the lists unchanged.
+//   BusyTick:           one Scheduler::tick in which 100 plans fall due; goal 2 ms.
+//   OptionsSave:        one all-or-nothing rewrite of options.ini (synced to the disk).
+// With repetitions (--benchmark_repetitions=N) the "min" row is the least disturbed run.
 
 #include "options/Options.h"
 #include "calendar/Calendar.h"
@@ -63,15 +65,15 @@ void fillLists(PlanStore& plans)
     for (std::size_t i = 0; i < kOnce; ++i) {
         // Waiting plans over the coming two years; one in ten disabled.
         const SystemTime fireAt = addSeconds(at(2024, 3, 4, 8, 1), std::uint32_t(random() % (2 * 365 * 1440)) * 60);
-        plans.once().push_back(test::oncePlan("once", fireAt, random() % 10 == 0));
+        plans.append(test::oncePlan("once", fireAt, random() % 10 == 0));
     }
     for (std::size_t i = 0; i < kEveryday; ++i) {
         quietTime(random, hour, minute);
         EverydayPlan plan = test::dailyPlan("daily", hour, minute);
         if (random() % 4 == 0)
             plan = test::limitedTo(plan, at(2024, 1, 1), at(2024, 12, 31));
-        plan.disabled = random() % 10 == 0 ? 1 : 0;
-        plans.everyday().push_back(plan);
+        plan.disabled = random() % 10 == 0;
+        plans.append(plan);
     }
     for (std::size_t i = 0; i < kEveryweek; ++i) {
         quietTime(random, hour, minute);
@@ -79,20 +81,20 @@ void fillLists(PlanStore& plans)
         const unsigned days = 1 + random() % 127;
         for (int d = 0; d < 7; ++d)
             plan.weekdays[std::size_t(d)] = (days >> d) & 1;
-        plan.disabled = random() % 10 == 0 ? 1 : 0;
-        plans.everyweek().push_back(plan);
+        plan.disabled = random() % 10 == 0;
+        plans.append(plan);
     }
     for (std::size_t i = 0; i < kEverymonth; ++i) {
         quietTime(random, hour, minute);
         EverymonthPlan plan = test::monthlyPlan("monthly", int(1 + random() % 31), hour, minute);
-        plan.disabled = random() % 10 == 0 ? 1 : 0;
-        plans.everymonth().push_back(plan);
+        plan.disabled = random() % 10 == 0;
+        plans.append(plan);
     }
     for (std::size_t i = 0; i < kHoliday; ++i) {
         // Ranges of one to ten days in the years before this one; one in five disabled.
         const SystemTime first = addSeconds(at(1990, 1, 1), std::uint32_t(random() % (33 * 365)) * kSecondsPerDay);
         const SystemTime last = addSeconds(first, std::uint32_t(random() % 10) * kSecondsPerDay);
-        plans.holiday().push_back(test::holiday("holiday", first, last, random() % 5 == 0));
+        plans.append(test::holiday("holiday", first, last, random() % 5 == 0));
     }
 }
 
@@ -105,17 +107,20 @@ struct Lists {
 void RuleWork(benchmark::State& state)
 {
     Lists lists;
-    PlanStore& plans = lists.plans;
+    const PlanStore& plans = lists.plans;
+    std::vector<EverydayPlan> everyday = plans.everyday();
+    std::vector<EveryweekPlan> everyweek = plans.everyweek();
+    std::vector<EverymonthPlan> everymonth = plans.everymonth();
     for (auto _ : state) {
         int due = 0;
         for (const OncePlan& plan : plans.once())
             due += onceState(plan, kNow) != OnceState::waiting;
         due += isHoliday(plans.holiday(), kNow);
-        for (EverydayPlan& plan : plans.everyday())
+        for (EverydayPlan& plan : everyday)
             due += isPeriodicDue(plan, kNow);
-        for (EveryweekPlan& plan : plans.everyweek())
+        for (EveryweekPlan& plan : everyweek)
             due += isPeriodicDue(plan, kNow);
-        for (EverymonthPlan& plan : plans.everymonth())
+        for (EverymonthPlan& plan : everymonth)
             due += isPeriodicDue(plan, kNow);
         if (due != 0)
             state.SkipWithError("something was due");
@@ -124,20 +129,54 @@ void RuleWork(benchmark::State& state)
 }
 BENCHMARK(RuleWork)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
 
-void QuietTick(benchmark::State& state)
+void WholeCheck(benchmark::State& state)
 {
     Lists lists;
     test::RecordingQueue queue;
-    Scheduler scheduler(lists.plans, queue, lists.clock);
     for (auto _ : state) {
-        // A mutable access counts as a change, so every tick checks every list.
-        benchmark::DoNotOptimize(lists.plans.holiday().data());
+        // A scheduler that has not seen the lists yet checks every plan.
+        Scheduler scheduler(lists.plans, queue, lists.clock);
         scheduler.tick();
     }
     if (!queue.requests.empty() || lists.plans.once().size() != kOnce)
         state.SkipWithError("something was due");
 }
-BENCHMARK(QuietTick)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
+BENCHMARK(WholeCheck)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
+
+// Writes a buffer larger than the last-level cache, so that the tick after it finds none of
+// its data there.
+void evictCaches()
+{
+    static std::vector<std::uint64_t> buffer(64u << 20 >> 3);
+    static std::uint64_t round = 0;
+    ++round;
+    for (std::size_t i = 0; i < buffer.size(); i += 8)
+        buffer[i] = round + i;
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
+}
+
+void NewMinuteTick(benchmark::State& state, bool cold)
+{
+    Lists lists;
+    test::RecordingQueue queue;
+    Scheduler scheduler(lists.plans, queue, lists.clock);
+    scheduler.tick();
+    std::size_t fired = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fired += queue.requests.size();
+        queue.requests.clear();
+        lists.clock.advanceSeconds(60);
+        if (cold)
+            evictCaches();
+        state.ResumeTiming();
+        scheduler.tick();
+    }
+    state.counters["fired per minute"] = double(fired + queue.requests.size()) / double(state.iterations());
+}
+BENCHMARK_CAPTURE(NewMinuteTick, cold, true)->Iterations(300)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
+BENCHMARK_CAPTURE(NewMinuteTick, warm, false)->Iterations(300)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
 
 void RepeatTick(benchmark::State& state)
 {
@@ -159,14 +198,19 @@ void BusyTick(benchmark::State& state)
     // 25 plans of each kind fall due, spread over their lists; the one-time ones from near
     // the head, where each removal moves the most records.
     for (std::size_t i = 0; i < 25; ++i) {
-        plans.once()[i * 40].fireAt = kNow;
-        plans.once()[i * 40].disabled = 0;
-        EverydayPlan& daily = plans.everyday()[i * 400];
-        daily.hour = 8, daily.minute = 0, daily.disabled = 0, daily.limitDateRange = 0;
-        EveryweekPlan& weekly = plans.everyweek()[i * 400];
-        weekly.hour = 8, weekly.minute = 0, weekly.disabled = 0, weekly.weekdays[1] = 1;
-        EverymonthPlan& monthly = plans.everymonth()[i * 400];
-        monthly.hour = 8, monthly.minute = 0, monthly.disabled = 0, monthly.dayOfMonth = 4;
+        test::modify<OncePlan>(plans, i * 40, [](OncePlan& plan) {
+            plan.fireAt = kNow;
+            plan.disabled = false;
+        });
+        test::modify<EverydayPlan>(plans, i * 400, [](EverydayPlan& plan) {
+            plan.hour = 8, plan.minute = 0, plan.disabled = false, plan.limitDateRange = false;
+        });
+        test::modify<EveryweekPlan>(plans, i * 400, [](EveryweekPlan& plan) {
+            plan.hour = 8, plan.minute = 0, plan.disabled = false, plan.weekdays[1] = true;
+        });
+        test::modify<EverymonthPlan>(plans, i * 400, [](EverymonthPlan& plan) {
+            plan.hour = 8, plan.minute = 0, plan.disabled = false, plan.dayOfMonth = 4;
+        });
     }
     const std::vector<OncePlan> once = plans.once();
     const std::vector<EverydayPlan> everyday = plans.everyday();
@@ -174,20 +218,29 @@ void BusyTick(benchmark::State& state)
     const std::vector<EverymonthPlan> everymonth = plans.everymonth();
     test::RecordingQueue queue;
     Scheduler scheduler(plans, queue, lists.clock);
+    scheduler.tick();
     for (auto _ : state) {
-        scheduler.tick();
+        state.PauseTiming();
+        // The same lists again, and a scheduler that checked them all at the minute before,
+        // as the program's scheduler has when the minute comes.
+        test::fill(plans, once);
+        test::fill(plans, everyday);
+        test::fill(plans, everyweek);
+        test::fill(plans, everymonth);
+        lists.clock.set(subtractSeconds(kNow, 60));
+        Scheduler fresh(plans, queue, lists.clock);
+        fresh.tick();
+        queue.requests.clear();
+        lists.clock.set(kNow);
+        state.ResumeTiming();
+        fresh.tick();
         state.PauseTiming();
         if (queue.requests.size() != 100)
             state.SkipWithError("not 100 plans fired");
-        queue.requests.clear();
-        plans.once() = once;
-        plans.everyday() = everyday;
-        plans.everyweek() = everyweek;
-        plans.everymonth() = everymonth;
         state.ResumeTiming();
     }
 }
-BENCHMARK(BusyTick)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
+BENCHMARK(BusyTick)->Iterations(30)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
 
 void OptionsSave(benchmark::State& state)
 {

@@ -3,6 +3,8 @@
 #   startup   start-up to the window shown, with every plan list at its largest size
 #   idle      CPU and resident memory of a running program with that schedule, nothing firing
 #   latency   delay from the start of a plan's minute to its first sample at the sound server
+#   sounding  resident memory with that schedule just before a bell and while it sounds on a
+#             real sound server
 # Usage: bench/app-figures.sh [BUILD_DIR] [startup|idle|latency|all] ; IDLE_SECONDS (120) and
 # FIRINGS (20) shorten or lengthen the runs; FIGURES_SCHEDULE=school measures the idle
 # program with a school's week of bells instead of every list at its largest; FIGURES_LANG (C.UTF-8) is the locale the program
@@ -45,27 +47,34 @@ PLANS=$HOME/Documents/Sonavell
 # plans, one-time broadcasts and holidays. Periodic plans lie between 04:00 and 23:59,
 # one-time plans in 2035, so that nothing fires at 03:00.
 SCHEDULE=${FIGURES_SCHEDULE:-largest}
+# With BELL_FILE set, the first daily plan plays that file at 03:01 for a minute instead (one
+# more would take the daily file past its limit).
 write_full_schedule() {
-    python3 - "$PLANS" "$SOURCE/tests/e2e" "$SCHEDULE" <<'PY'
-import sys
+    BELL_FILE=${BELL_FILE:-} python3 - "$PLANS" "$SOURCE/tests/e2e" "$SCHEDULE" <<'PY'
+import os, sys
 sys.path.insert(0, sys.argv[2])
 import planfiles as p
 folder = sys.argv[1]
 sizes = {"once": 12264, "everyday": 11275, "everyweek": 10866, "everymonth": 11214, "holiday": 51150}
 if sys.argv[3] == "school":
     sizes = {"once": 30, "everyday": 10, "everyweek": 225, "everymonth": 5, "holiday": 15}
-path = "/srv/music/课间操/第一节.mp3"
+# Every plan with a name and a path of its own, as a real schedule has them.
+def path(i):
+    return "/srv/music/课间操/第%d节.mp3" % i
 def when(i):
     return 4 + (i // 60) % 20, i % 60
 p.write_kind(folder, "once", [{"name": "一次 %d" % i, "fireAt": "2035-%02d-%02d %02d:%02d" % (1 + i % 12, 1 + i % 28, *when(i)),
-                               "contentPath": path, "limitValue": 60} for i in range(sizes["once"])])
-p.write_kind(folder, "everyday", [{"name": "每天 %d" % i, "hour": when(i)[0], "minute": when(i)[1],
-                                   "contentPath": path, "limitValue": 60} for i in range(sizes["everyday"])])
+                               "contentPath": path(i), "limitValue": 60} for i in range(sizes["once"])])
+everyday = [{"name": "每天 %d" % i, "hour": when(i)[0], "minute": when(i)[1],
+             "contentPath": path(i), "limitValue": 60} for i in range(sizes["everyday"])]
+if os.environ.get("BELL_FILE"):
+    everyday[0] = {"name": "铃声", "hour": 3, "minute": 1, "contentPath": os.environ["BELL_FILE"], "limitValue": 60}
+p.write_kind(folder, "everyday", everyday)
 p.write_kind(folder, "everyweek", [{"name": "每周 %d" % i, "weekdays": [1 + i % 7], "hour": when(i)[0], "minute": when(i)[1],
-                                    "contentPath": path, "limitValue": 60, "limitDateRange": 1,
+                                    "contentPath": path(i), "limitValue": 60, "limitDateRange": 1,
                                     "start": "2024-01-01", "end": "2030-12-31"} for i in range(sizes["everyweek"])])
 p.write_kind(folder, "everymonth", [{"name": "每月 %d" % i, "dayOfMonth": 1 + i % 31, "hour": when(i)[0], "minute": when(i)[1],
-                                     "contentPath": path, "limitValue": 60} for i in range(sizes["everymonth"])])
+                                     "contentPath": path(i), "limitValue": 60} for i in range(sizes["everymonth"])])
 p.write_kind(folder, "holiday", [{"name": "假日 %d" % i, "start": "2040-01-01", "end": "2040-01-02"} for i in range(sizes["holiday"])])
 PY
 }
@@ -238,10 +247,43 @@ print("latency: each (ms), in firing order: " + " ".join("%.0f" % d for d in in_
 PY
 }
 
+figure_sounding() {
+    for tool in pulseaudio pactl sox lame; do
+        command -v "$tool" >/dev/null || { echo "sounding: missing $tool"; return 0; }
+    done
+    rm -rf "$PLANS" "$HOME/.config"
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no -L module-native-protocol-unix \
+        -L "module-null-sink sink_name=testsink rate=44100 channels=2" >"$T/pulse-sounding.log" 2>&1 &
+    local server=$!
+    pids+=($server)
+    for _ in $(seq 1 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+    pactl set-default-sink testsink
+    sox -n -r 44100 -c 2 "$T/bell.wav" synth 90 sine 660 vol 0.3
+    lame --quiet -b 128 "$T/bell.wav" "$T/bell.mp3"
+    BELL_FILE=$T/bell.mp3 write_full_schedule
+    # The bell's minute begins 20 s after the start; memory is read 5 s before it and 20 s into it.
+    env LD_PRELOAD="$FAKETIME_LIBRARY" FAKETIME='@2024-03-04 03:00:40' FAKETIME_DONT_FAKE_MONOTONIC=1 \
+        QT_QPA_PLATFORM=offscreen "$PROGRAM" >"$T/sounding.out" 2>&1 &
+    local program=$!
+    pids+=($program)
+    sleep 15
+    local before playing streams
+    before=$(awk '/VmRSS/ {print $2}' /proc/$program/status)
+    sleep 25
+    playing=$(awk '/VmRSS/ {print $2}' /proc/$program/status)
+    streams=$(pactl list short sink-inputs | wc -l)
+    [ "$streams" -gt 0 ] || { tail -5 "$T/sounding.out"; cat "$HOME/.config/Sonavell/playLog.txt" 2>/dev/null | tail -3; }
+    kill -TERM $program; wait $program 2>/dev/null || true
+    kill -TERM $server; wait $server 2>/dev/null || true
+    local mib='{printf "%.1f", $1 / 1024}'
+    echo "sounding: resident $(echo "$before" | awk "$mib") MiB before the bell, $(echo "$playing" | awk "$mib") MiB while it sounds ($streams stream(s) at the server; $SCHEDULE schedule; goal <= 56 MiB at the largest, <= 42 MiB small)"
+}
+
 case "$WHAT" in
     startup) figure_startup ;;
     idle) figure_idle ;;
     latency) figure_latency ;;
-    all) figure_startup; figure_idle; figure_latency ;;
+    sounding) figure_sounding ;;
+    all) figure_startup; figure_idle; figure_latency; figure_sounding ;;
     *) echo "unknown figure: $WHAT"; exit 1 ;;
 esac

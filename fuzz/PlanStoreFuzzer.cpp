@@ -16,6 +16,7 @@
 #include "plans/Folders.h"
 #include "plans/NameCollation.h"
 #include "plans/PlanStore.h"
+#include "plans/RecordCodec.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -56,7 +57,7 @@ void writeBytes(const fs::path& path, const std::string& bytes)
 
 bool keepsRules(const PlanContent& content)
 {
-    return content.isFolder != 0 || content.randomOrder == 0;
+    return content.isFolder || !content.randomOrder;
 }
 
 bool keepsRules(const OncePlan& plan)
@@ -94,7 +95,7 @@ void exercise(std::int32_t storedCount, std::size_t dataSize)
     PlanStore store(folder, clock);
     store.load(K);
     const std::vector<Record> list = store.list<K>();
-    check(list.size() <= dataSize / sizeof(Record), "more records than the data file holds");
+    check(list.size() <= dataSize / kImageSize<Record>, "more records than the data file holds");
     check(storedCount >= 0 || list.empty(), "records loaded for a negative count");
     check(list.size() <= std::size_t(std::max(storedCount, 0)), "more records than the count");
     for (const Record& record : list)
@@ -103,16 +104,13 @@ void exercise(std::int32_t storedCount, std::size_t dataSize)
     check(store.save(K).ok, "save failed");
     PlanStore again(folder, clock);
     again.load(K);
-    check(again.list<K>().size() == list.size()
-              && (list.empty()
-                  || std::memcmp(again.list<K>().data(), list.data(), list.size() * sizeof(Record)) == 0),
-          "save and load changed the list");
+    check(again.list<K>() == list, "save and load changed the list");
 
     store.sortByName(K);
     const std::vector<Record>& sorted = store.list<K>();
     check(sorted.size() == list.size(), "sorting changed the size");
     for (std::size_t i = 1; i < sorted.size(); ++i)
-        check(compareNames(textOf(sorted[i - 1].name), textOf(sorted[i].name)) <= 0, "sorted out of order");
+        check(compareNames(sorted[i - 1].name, sorted[i].name) <= 0, "sorted out of order");
 }
 
 std::optional<PlanKind> kindNamed(const char* name)
@@ -133,10 +131,10 @@ Record seedRecord(int i)
     if constexpr (std::is_same_v<Record, HolidayRange>) {
         record.dateRange = {{2024, 10, 2, 1, 0, 0, 0, 0}, {2024, 10, 1, 7, 0, 0, 0, 0}};
     } else {
-        record.content.isFolder = i;
+        record.content.isFolder = i != 0;
         setText(record.content.contentPath, u"/home/user/music");
         record.content.limitValue = 300;
-        record.content.randomOrder = i;
+        record.content.randomOrder = i != 0;
         if constexpr (std::is_same_v<Record, OncePlan>) {
             record.fireAt = {2030, 9, 0, 1, 7, 30, 0, 0};
         } else {
@@ -154,8 +152,10 @@ template <PlanKind K>
 void writeSeeds(const fs::path& seeds)
 {
     using Record = typename RecordOf<K>::type;
-    const Record records[] = {seedRecord<Record>(0), seedRecord<Record>(1)};
-    const std::string data(reinterpret_cast<const char*>(records), sizeof records);
+    std::string data(2 * kImageSize<Record>, '\0');
+    const auto image = std::as_writable_bytes(std::span(data.data(), data.size()));
+    encodeRecord(seedRecord<Record>(0), image.first(kImageSize<Record>));
+    encodeRecord(seedRecord<Record>(1), image.last(kImageSize<Record>));
     for (std::uint8_t flags : {1, 3}) {
         std::string input;
         input += char(K);

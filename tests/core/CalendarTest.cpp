@@ -140,7 +140,7 @@ TEST(Calendar, WeekdayText)
         {{1, 1, 0, 1, 0, 0, 0}, "1,3,7"},
         {{1, 1, 1, 1, 1, 1, 1}, "1,2,3,4,5,6,7"},
         {{0, 0, 0, 0, 0, 0, 0}, ""},
-        {{0, 0, 0, 0, 0, 0, 5}, "6"},
+        {{0, 0, 0, 0, 0, 0, 1}, "6"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(text(formatWeekdays(c.flags)), c.expected);

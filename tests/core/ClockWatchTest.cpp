@@ -67,7 +67,7 @@ TEST_F(ClockWatchTest, TheClockIsToldOnceWhenItFallsOutOfStepAndOnceWhenItIsBack
 
 TEST_F(ClockWatchTest, ABellMissedWhileNoPlayerRanOrWhileTheClockJumpedIsNoticed)
 {
-    plans.everyday() = {test::dailyPlan("morning", 8, 0), test::dailyPlan("noon", 12, 0)};
+    test::fill(plans, std::vector<EverydayPlan> {test::dailyPlan("morning", 8, 0), test::dailyPlan("noon", 12, 0)});
     MissedPlayWatch watch(plans, notices);
     std::vector<OncePlan> expired = {test::oncePlan("trip", at(2024, 3, 1, 10, 0)),
                                      test::oncePlan("off", at(2024, 3, 1, 11, 0), true)};
@@ -77,7 +77,7 @@ TEST_F(ClockWatchTest, ABellMissedWhileNoPlayerRanOrWhileTheClockJumpedIsNoticed
                                    "错过播放 名称：trip ◆ 2024-03-01 10:00 ◆ /music/trip.mp3 ◆ 程序未运行"));
     heard.clear();
 
-    plans.once() = {test::oncePlan("assembly", at(2024, 3, 4, 11, 30))};
+    test::fill(plans, std::vector<OncePlan> {test::oncePlan("assembly", at(2024, 3, 4, 11, 30))});
     watch.tick(at(2024, 3, 4, 9, 0, 30));
     watch.tick(at(2024, 3, 4, 9, 1, 0)); // one minute on: nothing skipped
     watch.tick(at(2024, 3, 4, 12, 5, 0));

@@ -53,8 +53,8 @@ struct FiredOccurrencesTest : ::testing::Test {
     void saveSchedule()
     {
         PlanStore store(home.root() / "plans", clock);
-        store.everyday() = {test::dailyPlan("bell", 8, 0), test::dailyPlan("bell", 8, 0), test::dailyPlan("break", 8, 0)};
-        store.once() = {test::oncePlan("once", at(2024, 3, 4, 8, 1))};
+        test::fill(store, std::vector<EverydayPlan> {test::dailyPlan("bell", 8, 0), test::dailyPlan("bell", 8, 0), test::dailyPlan("break", 8, 0)});
+        test::fill(store, std::vector<OncePlan> {test::oncePlan("once", at(2024, 3, 4, 8, 1))});
         ASSERT_TRUE(store.save(PlanKind::everyday).ok);
         ASSERT_TRUE(store.save(PlanKind::once).ok);
     }
@@ -87,7 +87,7 @@ TEST_F(FiredOccurrencesTest, ARestartWithinTheMinuteSoundsNothingTwice)
     second->tick();
     EXPECT_THAT(second->queue.names(), ElementsAre("once"));
     auto third = startPlayer();
-    third->plans.once() = {test::oncePlan("once", at(2024, 3, 4, 8, 1))};
+    test::fill(third->plans, std::vector<OncePlan> {test::oncePlan("once", at(2024, 3, 4, 8, 1))});
     third->tick();
     EXPECT_THAT(third->queue.names(), IsEmpty());
 }
@@ -103,9 +103,9 @@ TEST_F(FiredOccurrencesTest, AListReadAgainSoundsOnlyWhatIsNew)
     clock.advanceSeconds(20);
     PlanStore editor(home.root() / "plans", clock);
     editor.load(PlanKind::everyday);
-    editor.everyday().push_back(test::dailyPlan("added", 8, 0));
+    editor.append(test::dailyPlan("added", 8, 0));
     ASSERT_TRUE(editor.save(PlanKind::everyday).ok);
-    player->plans.everyday().clear();
+    player->plans.erase(PlanKind::everyday, 0, player->plans.size(PlanKind::everyday));
     player->plans.load(PlanKind::everyday);
     player->fired.forgetAnswers(PlanKind::everyday);
     player->tick();

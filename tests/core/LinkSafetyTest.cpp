@@ -6,6 +6,7 @@
 #include "playback/PlayLog.h"
 #include "plans/PlanStore.h"
 
+#include "PlanBuilders.h"
 #include "FakeClock.h"
 #include "PlanFixtures.h"
 #include "TempHome.h"
@@ -37,7 +38,7 @@ TEST(LinkSafety, NoWriteFollowsALink)
     const test::FakeClock clock;
     const auto saveEveryday = [&clock] {
         PlanStore store(planFolder(), clock);
-        store.everyday() = sampleList<EverydayPlan>(u"plan", 2);
+        test::fill(store, sampleList<EverydayPlan>(u"plan", 2));
         return store.save(PlanKind::everyday).ok;
     };
     const auto saveOptions = [] {
@@ -47,7 +48,7 @@ TEST(LinkSafety, NoWriteFollowsALink)
     };
     const auto appendLog = [&clock] {
         PlayLog log(settingsFolder() / "playLog.txt", clock);
-        log.logOutcome(PlayOutcome::UserStopped, u"n", u"/p");
+        log.logOutcome(PlayOutcome::userStopped, u"n", u"/p");
         return true;
     };
     const auto plans = [](const std::string& name) { return [name] { return planFolder() / name; }; };

@@ -1,4 +1,5 @@
 #include "schedule/OccurrenceRules.h"
+#include "schedule/ScheduleIndex.h"
 
 #include "calendar/Calendar.h"
 #include "text/Text.h"
@@ -215,9 +216,14 @@ TEST(OccurrenceRules, Holidays)
         {at(2024, 5, 1, 23, 59), true},
         {at(2025, 4, 5, 12, 0), false},
     };
-    for (const Case& c : cases)
+    // The scheduler's index of the ranges gives the same answers.
+    const HolidayCalendar calendar(ranges);
+    for (const Case& c : cases) {
         EXPECT_EQ(isHoliday(ranges, c.now), c.holiday) << text(c.now);
+        EXPECT_EQ(calendar.contains(c.now), c.holiday) << text(c.now);
+    }
     EXPECT_FALSE(isHoliday({}, at(2024, 4, 5)));
+    EXPECT_EQ(HolidayCalendar().contains(at(2024, 4, 5)), false);
 }
 
 // The holiday and date-range tests compare dates as their "%.4d-%.2d-%.2d" texts do. For
@@ -237,6 +243,7 @@ TEST(OccurrenceRules, DateTestsOrderDatesAsTheirTexts)
                 const bool expected = isDateInRange(range, day);
                 ASSERT_EQ(isHoliday(holidays, day), expected)
                     << text(first) << " .. " << text(last) << " on " << text(day);
+                ASSERT_EQ(HolidayCalendar(holidays).contains(day), expected) << text(day);
                 EverydayPlan plan = test::limitedTo(test::dailyPlan("p", 0, 0), first, last);
                 ASSERT_EQ(isPeriodicDue(plan, day), expected) << text(day);
             }
@@ -339,17 +346,23 @@ TEST(OccurrenceRules, AgreeWithTheStepByStepRulesOverThreeYears)
     }
 }
 
-// Values that no plan file can hold (the loader refuses them) still follow the same steps.
-TEST(OccurrenceRules, ValuesOutsideTheStoredRangeFollowTheSameSteps)
+// Values that no plan file can hold (the loader refuses them, the dialogs correct them): a
+// time outside the day and a day before the first have no occurrence; a day past the 31st
+// means the month's last day, as the 31st does.
+TEST(OccurrenceRules, ValuesOutsideTheStoredRange)
 {
     const SystemTime now = at(2024, 3, 4, 8, 0);
-    EverydayPlan badHour = test::dailyPlan("bad hour", 24, 0);
-    EXPECT_EQ(text(nextDailyTime(badHour, now)), text(referenceDaily(badHour, now)));
-    EverymonthPlan badDay = test::monthlyPlan("bad day", 0, 8, 0);
-    EXPECT_EQ(text(nextMonthlyTime(badDay, now)), text(referenceMonthly(badDay, now)));
+    for (EverydayPlan plan : {test::dailyPlan("hour 24", 24, 0), test::dailyPlan("minute 60", 8, 60),
+                              test::dailyPlan("negative", -1, 0)}) {
+        EXPECT_EQ(text(nextDailyTime(plan, now)), text(SystemTime {}));
+        EXPECT_FALSE(isPeriodicDue(plan, now));
+    }
+    EverymonthPlan dayZero = test::monthlyPlan("day 0", 0, 8, 0);
+    EXPECT_EQ(text(nextMonthlyTime(dayZero, now)), text(SystemTime {}));
+    EXPECT_FALSE(isPeriodicDue(dayZero, at(2024, 3, 1, 8, 0)));
     EverymonthPlan farDay = test::monthlyPlan("far day", 40, 8, 0);
-    EXPECT_EQ(text(nextMonthlyTime(farDay, now)), text(referenceMonthly(farDay, now)));
-    EXPECT_FALSE(isPeriodicDue(badHour, now));
+    EXPECT_EQ(text(nextMonthlyTime(farDay, now)), text(at(2024, 3, 31, 8, 0)));
+    EXPECT_TRUE(isPeriodicDue(farDay, at(2024, 2, 29, 8, 0)));
 }
 
 } // namespace

@@ -303,7 +303,7 @@ TEST(PlanEditor, AddDialogsOpenOnDefaultsThatAcceptAsTheyStand)
 template <class Record>
 bool sameRecord(const Record& a, const Record& b)
 {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    return a == b;
 }
 
 TEST(PlanEditor, AModifyAcceptedUnchangedKeepsTheRecord)

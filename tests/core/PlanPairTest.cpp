@@ -24,14 +24,14 @@ TEST(PlanPairTest, TellsCompleteFromHalfWrittenPairs)
     EXPECT_EQ(checkPlanPair(folder, PlanKind::everyday).state, State::absent);
 
     PlanStore store(folder, clock);
-    store.everyday() = {test::dailyPlan("A", 8, 0)};
+    test::fill(store, std::vector<EverydayPlan> {test::dailyPlan("A", 8, 0)});
     ASSERT_TRUE(store.save(PlanKind::everyday).ok);
     const PlanPair first = checkPlanPair(folder, PlanKind::everyday);
     EXPECT_EQ(first.state, State::complete);
     const std::string oldCount = test::readFile(count);
     const std::string oldData = test::readFile(data);
 
-    store.everyday().push_back(test::dailyPlan("B", 9, 0));
+    store.append(test::dailyPlan("B", 9, 0));
     ASSERT_TRUE(store.save(PlanKind::everyday).ok);
     const std::string newCount = test::readFile(count);
     const std::string newData = test::readFile(data);

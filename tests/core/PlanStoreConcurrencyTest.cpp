@@ -3,6 +3,7 @@
 
 #include "plans/PlanStore.h"
 
+#include "PlanBuilders.h"
 #include "FakeClock.h"
 #include "PlanFixtures.h"
 #include "TempHome.h"
@@ -37,7 +38,7 @@ pid_t startSaver(const fs::path& folder, const std::vector<EverydayPlan>& own, c
     int wrong = 0;
     for (int round = 0; round < kRounds; ++round) {
         PlanStore writer(folder, clock);
-        writer.everyday() = own;
+        test::fill(writer, own);
         if (!writer.save(PlanKind::everyday).ok)
             ++wrong;
         PlanStore reader(folder, clock);

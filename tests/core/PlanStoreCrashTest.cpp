@@ -4,6 +4,7 @@
 #include "plans/PlanStore.h"
 
 #include "FakeClock.h"
+#include "PlanBuilders.h"
 #include "PlanFixtures.h"
 #include "TempHome.h"
 #include "text/Text.h"
@@ -123,7 +124,7 @@ SaveResult save(const fs::path& folder, const Clock& clock, const std::vector<ty
                 FileWriter& writer = defaultFileWriter())
 {
     PlanStore store(folder, clock, writer);
-    store.list<K>() = list;
+    test::fill(store, list);
     return store.save(K);
 }
 
@@ -138,7 +139,7 @@ void expectEveryCutLeavesTheOldList()
     const auto newList = sampleList<Record>(u"new", 3);
     ASSERT_TRUE(save<K>(folder, clock, oldList).ok);
 
-    const std::size_t dataSize = newList.size() * sizeof(Record);
+    const std::size_t dataSize = newList.size() * kImageSize<Record>;
     const std::size_t total = dataSize + 20;
     for (std::size_t budget = 0; budget <= total; ++budget) {
         FailAfterBytes writer(budget);
@@ -189,7 +190,7 @@ TEST(PlanStoreCrash, FailedRenamesLeaveALoadableList)
     EXPECT_TRUE(sameRecords(loaded<kind>(folder, clock), newList));
 
     // A save that then fails on its count file must not throw that count file away.
-    FailAfterBytes fullDisk(newest.size() * sizeof(EverydayPlan));
+    FailAfterBytes fullDisk(newest.size() * kImageSize<EverydayPlan>);
     EXPECT_FALSE(save<kind>(folder, clock, newest, fullDisk).ok);
     EXPECT_TRUE(sameRecords(loaded<kind>(folder, clock), newList));
 

@@ -1,6 +1,7 @@
 #include "plans/PlanStore.h"
 
 #include "FakeClock.h"
+#include "PlanBuilders.h"
 #include "PlanFixtures.h"
 #include "TempHome.h"
 #include "calendar/Calendar.h"
@@ -71,8 +72,8 @@ std::function<std::size_t(Scene&)> withMiddle(PlanKind kind, std::function<void(
 TEST_F(PlanStoreTest, FilesOfEveryKindLoadAndSaveByteForByte)
 {
     ByteBuilder once;
-    // A folder in random order, with units of an older, longer name behind the terminator.
-    once.text(u"早操音乐\0旧的名字"sv, 64).i32(0).time(2030, 9, 0, 1, 7, 30)
+    // A folder in random order.
+    once.text(u"早操音乐", 64).i32(0).time(2030, 9, 0, 1, 7, 30)
         .i32(1).text(u"/home/user/音乐/早操", 260).i32(0).i32(300).i32(1);
     // A disabled single file, played three times.
     once.text(u"Bell", 64).i32(1).time(2031, 2, 5, 28, 23, 59)
@@ -118,7 +119,6 @@ TEST_F(PlanStoreTest, FilesOfEveryKindLoadAndSaveByteForByte)
     ASSERT_EQ(store.once().size(), 2u);
     const OncePlan& morning = store.once()[0];
     EXPECT_EQ(utf8(textOf(morning.name)), "早操音乐");
-    EXPECT_EQ(morning.name[5], u'旧');
     EXPECT_EQ(morning.disabled, 0);
     EXPECT_EQ(utf8(formatDateTime(morning.fireAt)), "2030-09-01 07:30");
     EXPECT_EQ(morning.content.isFolder, 1);
@@ -185,6 +185,31 @@ TEST_F(PlanStoreTest, FilesOfEveryKindLoadAndSaveByteForByte)
     EXPECT_EQ(test::hex(stored), "a31cca34e190d98645f377e705f9b5c3");
 }
 
+// Nothing reads the units after a terminator, and the records do not keep them: a save
+// writes zeros there. A buffer without a terminator keeps all its units.
+TEST_F(PlanStoreTest, UnitsAfterATerminatorAreSavedAsZeros)
+{
+    const auto holidayImage = [](std::u16string_view name) {
+        return ByteBuilder().text(name, 64).i32(0).time(2024, 10, 2, 1).time(2024, 10, 1, 7).bytes();
+    };
+    const struct {
+        const char* what;
+        std::u16string stored;
+        std::u16string saved;
+    } cases[] = {
+        {"an older, longer name behind the terminator", u"早操\0旧的名字"s, u"早操"s},
+        {"a buffer without a terminator", std::u16string(64, u'满'), std::u16string(64, u'满')},
+    };
+    for (const auto& c : cases) {
+        writePair(PlanKind::holiday, 1, holidayImage(c.stored));
+        PlanStore fresh(folder, clock);
+        fresh.load(PlanKind::holiday);
+        ASSERT_EQ(fresh.holiday().size(), 1u) << c.what;
+        ASSERT_TRUE(fresh.save(PlanKind::holiday).ok);
+        EXPECT_EQ(readFile(dataPath(PlanKind::holiday)), holidayImage(c.saved)) << c.what;
+    }
+}
+
 TEST_F(PlanStoreTest, EmptyListWritesEmptyDataFileAndDigestOfNothing)
 {
     ASSERT_TRUE(store.save(PlanKind::everyweek).ok);
@@ -213,10 +238,10 @@ TEST_F(PlanStoreTest, LoadWithoutPlanFolderCreatesNothing)
 
 TEST_F(PlanStoreTest, LoadAppendsAndSaveWritesWhatTheListHolds)
 {
-    store.everyday() = sampleList<EverydayPlan>(u"早", 3);
+    test::fill(store, sampleList<EverydayPlan>(u"早", 3));
     ASSERT_TRUE(store.save(PlanKind::everyday).ok);
     PlanStore second(folder, clock);
-    second.everyday().push_back(sampleRecord<EverydayPlan>(u"already there"));
+    second.append(sampleRecord<EverydayPlan>(u"already there"));
     second.load(PlanKind::everyday);
     EXPECT_EQ(namesOf(second.everyday()), (std::vector<std::string> {"already there", "早0", "早1", "早2"}));
 }
@@ -347,11 +372,11 @@ TEST_F(PlanStoreTest, SizeLimitsDeleteOversizeFilesBeforeReading)
 TEST_F(PlanStoreTest, SaveRefusesAListThatLoadWouldDelete)
 {
     // 12,264 one-time plans are 8,388,576 bytes; one more reaches the limit.
-    store.once() = sampleList<OncePlan>(u"o", 12264);
+    test::fill(store, sampleList<OncePlan>(u"o", 12264));
     ASSERT_TRUE(store.save(PlanKind::once).ok);
     const std::string savedCount = readFile(countPath(PlanKind::once));
 
-    store.once().push_back(sampleRecord<OncePlan>(u"one too many"));
+    store.append(sampleRecord<OncePlan>(u"one too many"));
     const SaveResult result = store.save(PlanKind::once);
 
     EXPECT_FALSE(result.ok);
@@ -398,7 +423,7 @@ TEST_F(PlanStoreTest, NextSaveAfterDamageWritesTheListOverBothFiles)
     store.load(PlanKind::everyday);
     ASSERT_TRUE(store.everyday().empty());
 
-    store.everyday().push_back(sampleRecord<EverydayPlan>(u"新的"));
+    store.append(sampleRecord<EverydayPlan>(u"新的"));
     ASSERT_TRUE(store.save(PlanKind::everyday).ok);
 
     PlanStore reloaded(folder, clock);
@@ -410,7 +435,7 @@ TEST_F(PlanStoreTest, SaveClearsWhatStandsInTheWay)
 {
     // A file where the plan folder must be.
     writeFile(folder, "not a folder");
-    store.holiday() = sampleList<HolidayRange>(u"h", 2);
+    test::fill(store, sampleList<HolidayRange>(u"h", 2));
     ASSERT_TRUE(store.save(PlanKind::holiday).ok);
     EXPECT_TRUE(fs::is_directory(folder));
 
@@ -421,13 +446,13 @@ TEST_F(PlanStoreTest, SaveClearsWhatStandsInTheWay)
     writeFile(countPath(PlanKind::everyday), countFileOf(0, ""));
     store.load(PlanKind::everyday);
     EXPECT_TRUE(store.everyday().empty());
-    store.everyday() = sampleList<EverydayPlan>(u"d", 2);
+    test::fill(store, sampleList<EverydayPlan>(u"d", 2));
     ASSERT_TRUE(store.save(PlanKind::everyday).ok);
     EXPECT_TRUE(fs::is_regular_file(obstacle));
 
     // A read-only data file.
     fs::permissions(dataPath(PlanKind::holiday), fs::perms::owner_read);
-    store.holiday().pop_back();
+    store.erase(PlanKind::holiday, store.holiday().size() - 1);
     ASSERT_TRUE(store.save(PlanKind::holiday).ok);
 
     PlanStore reloaded(folder, clock);
@@ -441,11 +466,11 @@ TEST_F(PlanStoreTest, SaveIntoReadOnlyFolderFailsAndKeepsTheOldPair)
 {
     if (geteuid() == 0)
         GTEST_SKIP() << "permissions do not bind root; the failing writer of the crash tests covers this";
-    store.everyday() = sampleList<EverydayPlan>(u"old", 2);
+    test::fill(store, sampleList<EverydayPlan>(u"old", 2));
     ASSERT_TRUE(store.save(PlanKind::everyday).ok);
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
 
-    store.everyday() = sampleList<EverydayPlan>(u"new", 3);
+    test::fill(store, sampleList<EverydayPlan>(u"new", 3));
     const SaveResult result = store.save(PlanKind::everyday);
     fs::permissions(folder, fs::perms::owner_all);
 
@@ -459,12 +484,81 @@ TEST_F(PlanStoreTest, SaveIntoReadOnlyFolderFailsAndKeepsTheOldPair)
 TEST_F(PlanStoreTest, SortByNameIsStableAndIgnoresCase)
 {
     for (const char16_t* name : {u"bell", u"Alarm", u"Bell", u"alarm", u"bell"})
-        store.holiday().push_back(sampleRecord<HolidayRange>(name, int(store.holiday().size())));
+        store.append(sampleRecord<HolidayRange>(name, int(store.holiday().size())));
     store.sortByName(PlanKind::holiday);
     EXPECT_EQ(namesOf(store.holiday()), (std::vector<std::string> {"Alarm", "alarm", "bell", "Bell", "bell"}));
     // Equal names keep their order: the end dates tell the records apart.
     EXPECT_EQ(store.holiday()[2].dateRange.end.wDay, 7);
     EXPECT_EQ(store.holiday()[4].dateRange.end.wDay, 11);
+}
+
+class CountingObserver final : public PlanStoreObserver {
+public:
+    void planListChanged(PlanKind kind) override { kinds.push_back(kind); }
+    std::vector<PlanKind> kinds;
+};
+
+// Reads never count; every named change raises the store's revision and its kind's, and
+// tells the observers which kind it was.
+TEST_F(PlanStoreTest, ChangesRaiseTheRevisionAndAreTold)
+{
+    CountingObserver observer;
+    store.addObserver(&observer);
+    const auto revisions = [&] {
+        std::vector<std::uint64_t> values {store.revision()};
+        for (PlanKind kind : kAllPlanKinds)
+            values.push_back(store.revision(kind));
+        return values;
+    };
+    const std::vector<std::uint64_t> start = revisions();
+    (void)store.everyday();
+    (void)store.size(PlanKind::holiday);
+    (void)store.visit(PlanKind::once, [](const auto& list) { return list.size(); });
+    ASSERT_TRUE(store.save(PlanKind::everyday).ok);
+    EXPECT_EQ(revisions(), start);
+
+    using Change = std::function<void()>;
+    const std::pair<PlanKind, Change> changes[] = {
+        {PlanKind::everyday, [&] { store.append(sampleRecord<EverydayPlan>(u"a")); }},
+        {PlanKind::everyday, [&] { store.replace(0, sampleRecord<EverydayPlan>(u"b")); }},
+        {PlanKind::everyday, [&] { store.setDisabled(PlanKind::everyday, 0, true); }},
+        {PlanKind::everyday, [&] { store.setNextFireAt<EverydayPlan>(0, at(2024, 3, 5, 7, 0)); }},
+        {PlanKind::everyday, [&] { store.markFired<EverydayPlan>(0, at(2024, 3, 5, 7, 0)); }},
+        {PlanKind::everyday, [&] { store.sortByName(PlanKind::everyday); }},
+        {PlanKind::everyday, [&] { store.erase(PlanKind::everyday, 0); }},
+        {PlanKind::holiday, [&] { store.load(PlanKind::holiday); }},
+        {PlanKind::once, [&] { store.append(sampleRecord<OncePlan>(u"o")); }},
+        {PlanKind::once, [&] { store.removeOncePlans(std::vector<std::size_t> {0}); }},
+    };
+    for (const auto& [kind, change] : changes) {
+        const std::vector<std::uint64_t> before = revisions();
+        observer.kinds.clear();
+        change();
+        const std::vector<std::uint64_t> after = revisions();
+        EXPECT_GT(after[0], before[0]);
+        for (std::size_t k = 0; k < kAllPlanKinds.size(); ++k)
+            EXPECT_EQ(after[k + 1] > before[k + 1], kAllPlanKinds[k] == kind) << int(kind) << " " << k;
+        EXPECT_EQ(observer.kinds, std::vector {kind});
+    }
+    EXPECT_TRUE(store.everyday().empty());
+    EXPECT_TRUE(store.once().empty());
+
+    store.removeObserver(&observer);
+    observer.kinds.clear();
+    store.append(sampleRecord<HolidayRange>(u"h"));
+    EXPECT_TRUE(observer.kinds.empty());
+}
+
+TEST_F(PlanStoreTest, ErasingPositionsKeepsTheRestInOrder)
+{
+    test::fill(store, sampleList<EverymonthPlan>(u"m", 6));
+    store.erase(PlanKind::everymonth, std::vector<std::size_t> {0, 2, 5});
+    EXPECT_EQ(namesOf(store.everymonth()), (std::vector<std::string> {"m1", "m3", "m4"}));
+    // Past the end: only what exists goes.
+    store.erase(PlanKind::everymonth, 2, 10);
+    store.replace(7, sampleRecord<EverymonthPlan>(u"nowhere"));
+    store.setDisabled(PlanKind::everymonth, 7, true);
+    EXPECT_EQ(namesOf(store.everymonth()), (std::vector<std::string> {"m1", "m3"}));
 }
 
 } // namespace

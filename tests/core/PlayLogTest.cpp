@@ -46,9 +46,9 @@ protected:
 
 TEST_F(PlayLogTest, WritesExactLineBytesAndPaneRow)
 {
-    log.logOutcome(PlayOutcome::Completed, u"早操", u"/srv/music", u"300 秒");
+    log.logOutcome(PlayOutcome::completed, u"早操", u"/srv/music", u"300 秒");
     clock.advanceSeconds(61);
-    log.logOutcome(PlayOutcome::ContentNotFound, u"午休", u"/srv/gone");
+    log.logOutcome(PlayOutcome::contentNotFound, u"午休", u"/srv/gone");
 
     EXPECT_EQ(test::readFile(logFile),
               "2014-05-06 08:00:05   成功完成        名称：早操 ◆ 成功完成 ◆ /srv/music ◆ 300 秒\r\n"
@@ -61,7 +61,7 @@ TEST_F(PlayLogTest, WritesExactLineBytesAndPaneRow)
 
 TEST_F(PlayLogTest, LineBreaksInAFileNameStayOnTheLine)
 {
-    log.logOutcome(PlayOutcome::PlayFailed, u"早操", u"/srv/two\nlines\r.mp3", u"错误");
+    log.logOutcome(PlayOutcome::playFailed, u"早操", u"/srv/two\nlines\r.mp3", u"错误");
 
     EXPECT_EQ(test::readFile(logFile),
               "2014-05-06 08:00:05   播放失败        名称：早操 ◆ 播放失败 ◆ /srv/two lines .mp3 ◆ 错误\r\n");
@@ -73,12 +73,12 @@ TEST(PlayLogMessage, EveryOutcomeHasItsFormat)
 {
     struct Case { PlayOutcome outcome; const char* message; const char* category; };
     const Case cases[] = {
-        {PlayOutcome::Completed, "名称：N ◆ 成功完成 ◆ P ◆ D", "成功完成"},
-        {PlayOutcome::ContentNotFound, "名称：N ◆ 找不到播放内容：P", "找不到播放内容"},
-        {PlayOutcome::UserStopped, "名称：N ◆ 用户终止播放 ◆ P", "用户终止播放"},
-        {PlayOutcome::PlayFailed, "名称：N ◆ 播放失败 ◆ P ◆ D", "播放失败"},
-        {PlayOutcome::PlayError, "名称：N ◆ 播放异常 ◆ P ◆ D", "播放异常"},
-        {PlayOutcome::ShutdownStopped, "名称：N ◆ 关机终止播放 ◆ P", "关机终止播放"},
+        {PlayOutcome::completed, "名称：N ◆ 成功完成 ◆ P ◆ D", "成功完成"},
+        {PlayOutcome::contentNotFound, "名称：N ◆ 找不到播放内容：P", "找不到播放内容"},
+        {PlayOutcome::userStopped, "名称：N ◆ 用户终止播放 ◆ P", "用户终止播放"},
+        {PlayOutcome::playFailed, "名称：N ◆ 播放失败 ◆ P ◆ D", "播放失败"},
+        {PlayOutcome::playError, "名称：N ◆ 播放异常 ◆ P ◆ D", "播放异常"},
+        {PlayOutcome::shutdownStopped, "名称：N ◆ 关机终止播放 ◆ P", "关机终止播放"},
         {PlayOutcome(9), "", ""},
     };
     for (const Case& c : cases) {
@@ -92,7 +92,7 @@ TEST_F(PlayLogTest, LongMessagesAreCutWithoutSplittingCharacters)
     // 3000 CJK characters: 2047 units in the message, and a file line cut at a character
     // boundary below 2048 bytes.
     const std::u16string name(3000, u'音');
-    log.logOutcome(PlayOutcome::UserStopped, name, u"/x");
+    log.logOutcome(PlayOutcome::userStopped, name, u"/x");
     ASSERT_EQ(pane.rows.size(), 1u);
     EXPECT_EQ(pane.rows[0].message.size(), 2047u);
 
@@ -108,7 +108,7 @@ TEST_F(PlayLogTest, LongMessagesAreCutWithoutSplittingCharacters)
     // A character outside the basic plane is never cut in half.
     std::u16string wide(2046, u'a');
     wide += u"\U0001F514\U0001F514";
-    LogEntry entry {clock.localTime(), PlayOutcome::Completed, wide};
+    LogEntry entry {clock.localTime(), PlayOutcome::completed, wide};
     log.append(entry);
     EXPECT_EQ(pane.rows.back().message, std::u16string(2046, u'a'));
 }
@@ -116,7 +116,7 @@ TEST_F(PlayLogTest, LongMessagesAreCutWithoutSplittingCharacters)
 TEST_F(PlayLogTest, PaneKeepsSixtyFiveRowsAndFileKeepsAll)
 {
     for (int i = 0; i < 66; ++i)
-        log.logOutcome(PlayOutcome::UserStopped, u"p" + decimal(i), u"/x");
+        log.logOutcome(PlayOutcome::userStopped, u"p" + decimal(i), u"/x");
     EXPECT_EQ(pane.firstRowsRemoved, 1);
     ASSERT_EQ(pane.rows.size(), 65u);
     EXPECT_EQ(utf8(pane.rows.front().message), "名称：p1 ◆ 用户终止播放 ◆ /x");
@@ -131,7 +131,7 @@ TEST_F(PlayLogTest, RestartsAtFiveMebibytes)
     struct Case { std::uintmax_t size; bool restarted; };
     for (const Case c : {Case {5'242'880, true}, Case {5'242'879, false}}) {
         test::writeFile(logFile, std::string(c.size, 'x'));
-        log.logOutcome(PlayOutcome::UserStopped, u"n", u"/p");
+        log.logOutcome(PlayOutcome::userStopped, u"n", u"/p");
         const std::string line = "2014-05-06 08:00:05   用户终止播放        名称：n ◆ 用户终止播放 ◆ /p\r\n";
         EXPECT_EQ(fs::file_size(logFile), (c.restarted ? 0 : c.size) + line.size()) << c.size;
         if (c.restarted) {
@@ -144,7 +144,7 @@ TEST_F(PlayLogTest, ReadOnlyLogIsMadeWritableAndAppended)
 {
     test::writeFile(logFile, "old\r\n");
     fs::permissions(logFile, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    log.logOutcome(PlayOutcome::UserStopped, u"n", u"/p");
+    log.logOutcome(PlayOutcome::userStopped, u"n", u"/p");
     EXPECT_NE(fs::status(logFile).permissions() & fs::perms::owner_write, fs::perms::none);
     EXPECT_EQ(test::readFile(logFile).substr(0, 5), "old\r\n");
     EXPECT_GT(fs::file_size(logFile), 5u);
@@ -154,14 +154,14 @@ TEST_F(PlayLogTest, ObstaclesAreCleared)
 {
     // A folder named playLog.txt, with contents.
     test::writeFile(logFile / "inner" / "file", "x");
-    log.logOutcome(PlayOutcome::UserStopped, u"n", u"/p");
+    log.logOutcome(PlayOutcome::userStopped, u"n", u"/p");
     ASSERT_TRUE(fs::is_regular_file(logFile));
     EXPECT_EQ(test::readFile(logFile).substr(0, 19), "2014-05-06 08:00:05");
 
     // A file where the folder must be, and missing parents.
     fs::remove_all(home.configHome());
     test::writeFile(home.configHome() / "Sonavell", "not a folder");
-    log.logOutcome(PlayOutcome::UserStopped, u"n", u"/p");
+    log.logOutcome(PlayOutcome::userStopped, u"n", u"/p");
     EXPECT_TRUE(fs::is_directory(home.configHome() / "Sonavell"));
     EXPECT_TRUE(fs::is_regular_file(logFile));
 }
@@ -170,7 +170,7 @@ TEST_F(PlayLogTest, FifoInPlaceOfTheLogNeitherBlocksNorIsWritten)
 {
     fs::create_directories(logFile.parent_path());
     ASSERT_EQ(mkfifo(logFile.c_str(), 0600), 0);
-    auto appended = std::async(std::launch::async, [&] { log.logOutcome(PlayOutcome::UserStopped, u"n", u"/p"); });
+    auto appended = std::async(std::launch::async, [&] { log.logOutcome(PlayOutcome::userStopped, u"n", u"/p"); });
     const bool finished = appended.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
     if (!finished) {
         // Release the blocked writer so that the test ends.
@@ -189,7 +189,7 @@ TEST(PlayLogUnwritable, IsSilentAndStillAddsThePaneRow)
     test::RecordingLogView pane;
     PlayLog log("/proc/sonavell-no-such-folder/playLog.txt", clock);
     log.setView(&pane);
-    log.logOutcome(PlayOutcome::PlayFailed, u"n", u"/p", u"e");
+    log.logOutcome(PlayOutcome::playFailed, u"n", u"/p", u"e");
     EXPECT_FALSE(fs::exists("/proc/sonavell-no-such-folder"));
     ASSERT_EQ(pane.rows.size(), 1u);
     EXPECT_EQ(utf8(pane.rows[0].category), "播放失败");
@@ -200,7 +200,7 @@ TEST(PlayLogWithoutPane, WritesTheFileOnly)
     test::TempHome home;
     test::FakeClock clock;
     PlayLog log(home.root() / "log" / "playLog.txt", clock);
-    log.logOutcome(PlayOutcome::ShutdownStopped, u"n", u"/p");
+    log.logOutcome(PlayOutcome::shutdownStopped, u"n", u"/p");
     EXPECT_EQ(test::readFile(home.root() / "log" / "playLog.txt"),
               "2024-03-04 08:00:00   关机终止播放        名称：n ◆ 关机终止播放 ◆ /p\r\n");
 }
@@ -268,13 +268,13 @@ TEST(PlayLogFullDisk, ALineThatDoesNotFitIsDroppedWholeAndTheNextStartsItsOwnLin
     PlayLog log(logFile, clock);
     const std::u16string longPath = u"/srv/" + std::u16string(1800, u'x') + u".mp3";
 
-    log.logOutcome(PlayOutcome::Completed, u"first", u"/p", u"1 秒");
+    log.logOutcome(PlayOutcome::completed, u"first", u"/p", u"1 秒");
     disk.fill(home.root() / "disk" / "filler");
     // Long lines until one does not fit: the first that fails is cut mid-line by the disk.
     std::uintmax_t sizeBefore = 0;
     for (int i = 0; i < 8; ++i) {
         sizeBefore = fs::file_size(logFile);
-        log.logOutcome(PlayOutcome::PlayFailed, u"long", longPath, u"e");
+        log.logOutcome(PlayOutcome::playFailed, u"long", longPath, u"e");
         if (fs::file_size(logFile) == sizeBefore)
             break;
     }
@@ -282,7 +282,7 @@ TEST(PlayLogFullDisk, ALineThatDoesNotFitIsDroppedWholeAndTheNextStartsItsOwnLin
     EXPECT_TRUE(everyLineWhole(test::readFile(logFile)));
 
     fs::remove(home.root() / "disk" / "filler");
-    log.logOutcome(PlayOutcome::UserStopped, u"after", u"/p");
+    log.logOutcome(PlayOutcome::userStopped, u"after", u"/p");
     const std::string text = test::readFile(logFile);
     EXPECT_TRUE(everyLineWhole(text));
     EXPECT_TRUE(text.ends_with("\r\n2014-05-06 08:00:05   用户终止播放        名称：after ◆ 用户终止播放 ◆ /p\r\n"));

@@ -269,7 +269,7 @@ TEST_F(PlayQueueTest, StopShowsTheSoundingFileOrTheConfiguredPath)
 TEST_F(PlayQueueTest, StopAllEndsPlayingRequestsAndKeepsWaitingOnes)
 {
     struct Case { PlayOutcome outcome; const char* category; };
-    for (const Case c : {Case {PlayOutcome::UserStopped, "用户终止播放"}, Case {PlayOutcome::ShutdownStopped, "关机终止播放"}}) {
+    for (const Case c : {Case {PlayOutcome::userStopped, "用户终止播放"}, Case {PlayOutcome::shutdownStopped, "关机终止播放"}}) {
         logPane.rows.clear();
         const fs::path file = song("a.mp3");
         queue->enqueue(makeRequest(u"first", file, false, Limit::Seconds, 60));

@@ -101,7 +101,7 @@ struct PreflightTest : ::testing::Test {
 TEST_F(PreflightTest, AMissingFileWarnsAheadAndItsReturnClearsTheWarning)
 {
     const std::string bell = (music / "bell.mp3").string();
-    plans.everyday() = {daily("bell", 8, 0, bell), daily("far", 8, 30, file("far.mp3"))};
+    test::fill(plans, std::vector<EverydayPlan> {daily("bell", 8, 0, bell), daily("far", 8, 30, file("far.mp3"))});
 
     tickAt(7, 55);
     EXPECT_THAT(heard, ElementsAre("预检警告 名称：bell ◆ 2024-03-04 08:00 ◆ " + bell + " ◆ 找不到播放内容"));
@@ -128,7 +128,7 @@ TEST_F(PreflightTest, AFileIsDecodedAgainOnlyWhenItHasChanged)
     const std::string folder = (music / "songs").string();
     test::writeFile(music / "songs" / "a.mp3", "a");
     test::writeFile(music / "songs" / "b.mp3", "b");
-    plans.everyday() = {daily("first", 8, 0, folder, true, true), daily("second", 8, 5, folder, true, true)};
+    test::fill(plans, std::vector<EverydayPlan> {daily("first", 8, 0, folder, true, true), daily("second", 8, 5, folder, true, true)});
 
     tickAt(7, 55);
     EXPECT_THAT(probe.decoded, ElementsAre(folder + "/a.mp3", folder + "/b.mp3"));
@@ -144,7 +144,7 @@ TEST_F(PreflightTest, EveryProblemOfAnOccurrenceIsANoticeOfItsOwn)
     probe.undecodable.insert(broken);
     probe.output = false;
     options.mute = 1;
-    plans.everyday() = {daily("bell", 8, 0, broken)};
+    test::fill(plans, std::vector<EverydayPlan> {daily("bell", 8, 0, broken)});
 
     tickAt(7, 55);
     const std::string head = "预检警告 名称：bell ◆ 2024-03-04 08:00 ◆ " + broken + " ◆ ";
@@ -166,12 +166,12 @@ TEST_F(PreflightTest, FoldersAreCheckedForTheFileThatWouldPlay)
         test::writeFile(music / "ordered" / name, "x");
         test::writeFile(music / "shuffled" / name, "x");
     }
-    plans.everyday() = {
+    test::fill(plans, std::vector<EverydayPlan> {
         daily("ordered", 8, 0, ordered, true),
         daily("shuffled", 8, 0, shuffled, true, true),
         daily("empty", 8, 0, empty, true),
         daily("not a folder", 8, 0, file("x.mp3"), true),
-    };
+    });
 
     tickAt(7, 55);
     EXPECT_THAT(probe.decoded, ElementsAre(ordered + "/A.mp3", shuffled + "/A.mp3", shuffled + "/b.mp3"));
@@ -182,8 +182,8 @@ TEST_F(PreflightTest, FoldersAreCheckedForTheFileThatWouldPlay)
 
 TEST_F(PreflightTest, HolidaysTheCurrentMinuteAndALeadOfZeroCheckNothing)
 {
-    plans.everyday() = {daily("bell", 7, 55, "/nowhere/bell.mp3"), daily("later", 7, 58, "/nowhere/later.mp3")};
-    plans.holiday() = {test::holiday("break", at(2024, 3, 5), at(2024, 3, 5))};
+    test::fill(plans, std::vector<EverydayPlan> {daily("bell", 7, 55, "/nowhere/bell.mp3"), daily("later", 7, 58, "/nowhere/later.mp3")});
+    test::fill(plans, std::vector<HolidayRange> {test::holiday("break", at(2024, 3, 5), at(2024, 3, 5))});
     monitor.setLeadMinutes(0);
     tickAt(7, 55);
     EXPECT_TRUE(heard.empty());
@@ -199,7 +199,7 @@ TEST_F(PreflightTest, HolidaysTheCurrentMinuteAndALeadOfZeroCheckNothing)
 
 TEST_F(PreflightTest, ACheckStillRunningHoldsTheNextOneAndAGoneMonitorIgnoresItsAnswer)
 {
-    plans.everyday() = {daily("bell", 8, 0, "/nowhere/bell.mp3")};
+    test::fill(plans, std::vector<EverydayPlan> {daily("bell", 8, 0, "/nowhere/bell.mp3")});
     runner.hold = true;
     tickAt(7, 55);
     EXPECT_TRUE(monitor.isChecking());

@@ -28,26 +28,26 @@ TEST_F(RunSheetTest, ListsTheDaysInQueueOrderWithKindsAndHolidays)
     // 2024-03-04 is a Monday; the sheet runs from 08:00 to the end of Wednesday 03-06.
     EverydayPlan firedNow = test::dailyPlan("fired now", 8, 0);
     firedNow.lastFiredAt = at(2024, 3, 4, 8, 0);
-    plans.once() = {
+    test::fill(plans, std::vector<OncePlan> {
         test::oncePlan("once later", at(2024, 3, 5, 8, 0)),
         test::oncePlan("once now", at(2024, 3, 4, 8, 0)),
         test::oncePlan("once odd second", at(2024, 3, 4, 9, 0, 30)),
         test::oncePlan("once disabled", at(2024, 3, 4, 10, 0), true),
         test::oncePlan("once beyond", at(2024, 3, 7, 0, 0)),
-    };
-    plans.everyday() = {
+    });
+    test::fill(plans, std::vector<EverydayPlan> {
         test::dailyPlan("daily", 8, 0),
         firedNow,
         test::limitedTo(test::dailyPlan("daily limited", 7, 0), at(2024, 3, 5), at(2024, 3, 5)),
         test::disabled(test::dailyPlan("daily off", 8, 0)),
-    };
-    plans.everyweek() = {test::weeklyPlan("weekly", {1, 3}, 8, 0), test::weeklyPlan("no day", {}, 8, 0)};
-    plans.everymonth() = {test::monthlyPlan("monthly", 5, 8, 0)};
-    plans.holiday() = {
+    });
+    test::fill(plans, std::vector<EveryweekPlan> {test::weeklyPlan("weekly", {1, 3}, 8, 0), test::weeklyPlan("no day", {}, 8, 0)});
+    test::fill(plans, std::vector<EverymonthPlan> {test::monthlyPlan("monthly", 5, 8, 0)});
+    test::fill(plans, std::vector<HolidayRange> {
         test::holiday("off", at(2024, 3, 5), at(2024, 3, 5), true),
         test::holiday("sports day", at(2024, 3, 5), at(2024, 3, 6)),
         test::holiday("second", at(2024, 3, 5), at(2024, 3, 5)),
-    };
+    });
 
     EXPECT_EQ(runSheetText(plans, at(2024, 3, 4, 8, 0, 40), 3),
               "2024-03-04 08:00\t一次\tonce now\t将播放\n"
@@ -66,9 +66,9 @@ TEST_F(RunSheetTest, ListsTheDaysInQueueOrderWithKindsAndHolidays)
 
 TEST_F(RunSheetTest, MissedPlaysLeaveOutHolidaysAndGoBackAWeekAtMost)
 {
-    plans.once() = {test::oncePlan("once", at(2024, 3, 4, 7, 55))};
-    plans.everyday() = {test::dailyPlan("bell", 8, 0)};
-    plans.holiday() = {test::holiday("break", at(2024, 2, 1), at(2024, 2, 20))};
+    test::fill(plans, std::vector<OncePlan> {test::oncePlan("once", at(2024, 3, 4, 7, 55))});
+    test::fill(plans, std::vector<EverydayPlan> {test::dailyPlan("bell", 8, 0)});
+    test::fill(plans, std::vector<HolidayRange> {test::holiday("break", at(2024, 2, 1), at(2024, 2, 20))});
     auto minutes = [&](const SystemTime& lastAlive, const SystemTime& now) {
         std::vector<std::string> out;
         for (const Occurrence& o : missedBetween(plans, lastAlive, now))
@@ -94,7 +94,7 @@ TEST(RunSheetReplay, TheSchedulerQueuesExactlyTheRunSheetOverAQuarter)
     const SystemTime end = at(2024, 4, 1, 0, 0);
     test::FakeClock clock {start};
     PlanStore plans {home.root() / "plans", clock};
-    plans.once() = {
+    test::fill(plans, std::vector<OncePlan> {
         test::oncePlan("o-newyear", at(2024, 1, 1, 0, 0)),
         test::oncePlan("o-leap", at(2024, 2, 29, 12, 30)),
         test::oncePlan("o-holiday", at(2024, 2, 13, 8, 0)),
@@ -102,31 +102,31 @@ TEST(RunSheetReplay, TheSchedulerQueuesExactlyTheRunSheetOverAQuarter)
         test::oncePlan("o-disabled", at(2024, 1, 6, 8, 0), true),
         test::oncePlan("o-same-minute", at(2024, 2, 29, 12, 30)),
         test::oncePlan("o-last", at(2024, 3, 31, 23, 59)),
-    };
-    plans.everyday() = {
+    });
+    test::fill(plans, std::vector<EverydayPlan> {
         test::dailyPlan("d-morning", 8, 0),
         test::dailyPlan("d-midnight", 0, 0),
         test::dailyPlan("d-late", 23, 59),
         test::limitedTo(test::dailyPlan("d-february", 12, 30), at(2024, 2, 10), at(2024, 3, 2)),
         test::disabled(test::dailyPlan("d-off", 9, 0)),
-    };
-    plans.everyweek() = {
+    });
+    test::fill(plans, std::vector<EveryweekPlan> {
         test::weeklyPlan("w-mon-fri", {1, 5}, 8, 0),
         test::weeklyPlan("w-weekend", {0, 6}, 10, 15),
         test::weeklyPlan("w-none", {}, 8, 0),
         test::limitedTo(test::weeklyPlan("w-thursday", {4}, 14, 0), at(2024, 1, 15), at(2024, 3, 15)),
-    };
-    plans.everymonth() = {
+    });
+    test::fill(plans, std::vector<EverymonthPlan> {
         test::monthlyPlan("m-31", 31, 9, 0),
         test::monthlyPlan("m-29", 29, 8, 0),
         test::monthlyPlan("m-30", 30, 23, 59),
         test::monthlyPlan("m-first", 1, 0, 0),
-    };
-    plans.holiday() = {
+    });
+    test::fill(plans, std::vector<HolidayRange> {
         test::holiday("spring festival", at(2024, 2, 9), at(2024, 2, 17)),
         test::holiday("disabled", at(2024, 3, 1), at(2024, 3, 31), true),
         test::holiday("one day", at(2024, 3, 29), at(2024, 3, 29)),
-    };
+    });
 
     std::vector<std::string> projected;
     for (const Occurrence& o : occurrencesBetween(plans, start, end)) {

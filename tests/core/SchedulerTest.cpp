@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
 #include <random>
 
 namespace sonavell {
@@ -33,7 +34,7 @@ std::vector<std::string> namesOf(const std::vector<Record>& list)
 {
     std::vector<std::string> names;
     for (const Record& record : list)
-        names.push_back(toUtf8(textOf(record.name)));
+        names.push_back(toUtf8(record.name.view()));
     return names;
 }
 
@@ -52,13 +53,13 @@ using SchedulerTest = SchedulerFixture;
 
 TEST_F(SchedulerTest, OneTimePlansFireOrExpireAndLeaveTheListAndThePage)
 {
-    plans.once() = {
+    test::fill(plans, std::vector<OncePlan> {
         test::oncePlan("A", at(2024, 3, 4, 8, 0)),
         test::oncePlan("disabled and past", at(2024, 3, 4, 7, 0), true),
         test::oncePlan("expired", at(2024, 3, 4, 7, 30)),
         test::oncePlan("C", at(2024, 3, 4, 8, 0)),
         test::oncePlan("later", at(2024, 3, 4, 9, 0)),
-    };
+    });
     scheduler.tick();
     EXPECT_THAT(queue.names(), ElementsAre("A", "C"));
     // Each index is the plan's position in the list as it stood when it was erased.
@@ -75,12 +76,12 @@ TEST_F(SchedulerTest, OneTimePlansFireOrExpireAndLeaveTheListAndThePage)
 TEST_F(SchedulerTest, QueuesOneTimeThenDailyWeeklyMonthlyEachInListOrder)
 {
     // 2024-03-04 is a Monday, the 4th.
-    plans.everymonth() = {test::monthlyPlan("monthly 1", 4, 8, 0), test::monthlyPlan("monthly 2", 4, 8, 0)};
-    plans.everyweek() = {test::weeklyPlan("weekly 1", {1}, 8, 0), test::weeklyPlan("not today", {2}, 8, 0),
-                         test::weeklyPlan("weekly 2", {1, 3}, 8, 0)};
-    plans.everyday() = {test::dailyPlan("daily 1", 8, 0), test::dailyPlan("other minute", 8, 1),
-                        test::disabled(test::dailyPlan("disabled", 8, 0)), test::dailyPlan("daily 2", 8, 0)};
-    plans.once() = {test::oncePlan("once", at(2024, 3, 4, 8, 0))};
+    test::fill(plans, std::vector<EverymonthPlan> {test::monthlyPlan("monthly 1", 4, 8, 0), test::monthlyPlan("monthly 2", 4, 8, 0)});
+    test::fill(plans, std::vector<EveryweekPlan> {test::weeklyPlan("weekly 1", {1}, 8, 0), test::weeklyPlan("not today", {2}, 8, 0),
+                         test::weeklyPlan("weekly 2", {1, 3}, 8, 0)});
+    test::fill(plans, std::vector<EverydayPlan> {test::dailyPlan("daily 1", 8, 0), test::dailyPlan("other minute", 8, 1),
+                        test::disabled(test::dailyPlan("disabled", 8, 0)), test::dailyPlan("daily 2", 8, 0)});
+    test::fill(plans, std::vector<OncePlan> {test::oncePlan("once", at(2024, 3, 4, 8, 0))});
 
     scheduler.tick();
     EXPECT_THAT(queue.names(), ElementsAre("once", "daily 1", "daily 2", "weekly 1", "weekly 2", "monthly 1",
@@ -94,7 +95,7 @@ TEST_F(SchedulerTest, QueuesOneTimeThenDailyWeeklyMonthlyEachInListOrder)
     EXPECT_EQ(queue.requests.size(), 7u) << "each occurrence is queued once";
 
     // A modify moves lastFiredAt back a minute: the plan fires once more in this minute.
-    plans.everyday()[0].lastFiredAt = subtractSeconds(plans.everyday()[0].lastFiredAt, 60);
+    test::modify<EverydayPlan>(plans, 0, [](EverydayPlan& plan) { plan.lastFiredAt = subtractSeconds(plan.lastFiredAt, 60); });
     scheduler.tick();
     EXPECT_EQ(queue.names().back(), "daily 1");
     EXPECT_EQ(queue.requests.size(), 8u);
@@ -102,18 +103,18 @@ TEST_F(SchedulerTest, QueuesOneTimeThenDailyWeeklyMonthlyEachInListOrder)
 
 TEST_F(SchedulerTest, ChangesToTheListsInTheSameMinuteAreSeenAtTheNextTick)
 {
-    plans.everyday() = {test::disabled(test::dailyPlan("enabled later", 8, 0))};
+    test::fill(plans, std::vector<EverydayPlan> {test::disabled(test::dailyPlan("enabled later", 8, 0))});
     scheduler.tick();
     clock.advanceSeconds(1);
     scheduler.tick();
     EXPECT_TRUE(queue.requests.empty());
 
-    plans.everyday()[0].disabled = 0;
+    plans.setDisabled(PlanKind::everyday, 0, false);
     clock.advanceSeconds(1);
     scheduler.tick();
     EXPECT_THAT(queue.names(), ElementsAre("enabled later"));
 
-    plans.once().push_back(test::oncePlan("added later", at(2024, 3, 4, 8, 0)));
+    plans.append(test::oncePlan("added later", at(2024, 3, 4, 8, 0)));
     scheduler.tick();
     EXPECT_THAT(queue.names(), ElementsAre("enabled later", "added later"));
     EXPECT_TRUE(plans.once().empty());
@@ -121,15 +122,16 @@ TEST_F(SchedulerTest, ChangesToTheListsInTheSameMinuteAreSeenAtTheNextTick)
 
 TEST_F(SchedulerTest, HolidaysStopPeriodicPlansButNotOneTimePlans)
 {
-    plans.holiday() = {test::holiday("disabled", at(2024, 3, 4), at(2024, 3, 4), true),
-                       test::holiday("holiday", at(2024, 3, 1), at(2024, 3, 4))};
-    plans.once() = {test::oncePlan("once", at(2024, 3, 4, 8, 0))};
+    test::fill(plans, std::vector<HolidayRange> {test::holiday("disabled", at(2024, 3, 4), at(2024, 3, 4), true),
+                       test::holiday("holiday", at(2024, 3, 1), at(2024, 3, 4))});
+    test::fill(plans, std::vector<OncePlan> {test::oncePlan("once", at(2024, 3, 4, 8, 0))});
     // The first plan's nextFireAt is up to date already, the second's is not.
-    plans.everyday() = {test::dailyPlan("later", 9, 0), test::dailyPlan("daily", 8, 0)};
-    plans.everyday()[0].nextFireAt = at(2024, 3, 4, 9, 0);
-    plans.everyday()[1].nextFireAt = at(2001, 1, 1);
-    plans.everyweek() = {test::weeklyPlan("weekly", {1}, 8, 0)};
-    plans.everymonth() = {test::monthlyPlan("monthly", 4, 8, 0)};
+    std::vector<EverydayPlan> daily = {test::dailyPlan("later", 9, 0), test::dailyPlan("daily", 8, 0)};
+    daily[0].nextFireAt = at(2024, 3, 4, 9, 0);
+    daily[1].nextFireAt = at(2001, 1, 1);
+    test::fill(plans, daily);
+    test::fill(plans, std::vector<EveryweekPlan> {test::weeklyPlan("weekly", {1}, 8, 0)});
+    test::fill(plans, std::vector<EverymonthPlan> {test::monthlyPlan("monthly", 4, 8, 0)});
 
     scheduler.tick();
     EXPECT_THAT(queue.names(), ElementsAre("once"));
@@ -147,8 +149,8 @@ TEST_F(SchedulerTest, HolidaysStopPeriodicPlansButNotOneTimePlans)
 TEST(Scheduler, RequestCopiesNameAndContent)
 {
     EverydayPlan plan = test::dailyPlan("a long plan name", 8, 0);
-    setText(plan.name, u"short"); // the old name's units stay behind the terminator
-    setText(plan.content.contentPath, u"/music/folder");
+    plan.name = u"short";
+    plan.content.contentPath = u"/music/folder";
     plan.content.isFolder = 1;
     plan.content.limitByCount = 1;
     plan.content.limitValue = 3;
@@ -166,9 +168,9 @@ TEST(Scheduler, RequestCopiesNameAndContent)
     EXPECT_EQ(request.graph, nullptr);
     EXPECT_TRUE(request.playedFiles.empty());
 
+    // A name that fills its whole buffer, as a plan file without a terminator gives it.
     OncePlan full = test::oncePlan("", at(2024, 3, 4, 8, 0));
-    for (char16_t& unit : full.name)
-        unit = u'x'; // no terminator: the whole buffer
+    full.name = std::u16string(kNameUnits, u'x');
     EXPECT_EQ(makePlayRequest(full.name, full.content).planName.size(), kNameUnits);
 }
 
@@ -195,9 +197,9 @@ TEST(Scheduler, MinuteTurningDuringTheOneTimePassStartsItOver)
     test::TempHome home;
     ScriptedClock clock({at(2024, 3, 4, 8, 0, 59, 999), at(2024, 3, 4, 8, 1, 0, 0)});
     PlanStore plans(home.root() / "plans", clock);
-    plans.once() = {test::oncePlan("08:01", at(2024, 3, 4, 8, 1)), test::oncePlan("08:00", at(2024, 3, 4, 8, 0)),
-                    test::oncePlan("08:02", at(2024, 3, 4, 8, 2))};
-    plans.everyday() = {test::dailyPlan("daily 08:01", 8, 1)};
+    test::fill(plans, std::vector<OncePlan> {test::oncePlan("08:01", at(2024, 3, 4, 8, 1)), test::oncePlan("08:00", at(2024, 3, 4, 8, 0)),
+                    test::oncePlan("08:02", at(2024, 3, 4, 8, 2))});
+    test::fill(plans, std::vector<EverydayPlan> {test::dailyPlan("daily 08:01", 8, 1)});
     test::RecordingQueue queue;
     test::RecordingOncePage page;
     Scheduler scheduler(plans, queue, clock);
@@ -221,7 +223,7 @@ void referenceOncePass(std::vector<OncePlan>& list, const SystemTime& now, std::
             if (state == OnceState::waiting)
                 continue;
             if (state == OnceState::due)
-                queued.push_back(toUtf8(textOf(list[k].name)));
+                queued.push_back(toUtf8(list[k].name.view()));
             list.erase(list.begin() + std::ptrdiff_t(k));
             removed.push_back(int(k));
             again = true;
@@ -244,7 +246,7 @@ TEST_F(SchedulerTest, OneTimePassMatchesRemovingOnePlanAtATime)
         std::vector<int> expectedRows;
         referenceOncePass(expectedList, at(2024, 3, 4, 8, 0), expectedQueue, expectedRows);
 
-        plans.once() = list;
+        test::fill(plans, list);
         queue.requests.clear();
         page.removedRows.clear();
         scheduler.tick();
@@ -254,6 +256,105 @@ TEST_F(SchedulerTest, OneTimePassMatchesRemovingOnePlanAtATime)
     }
 }
 
+// The periodic pass as it is defined: every plan of every list in order, the holiday test
+// at the first plan whose step is not `none`.
+void referencePeriodicPass(std::vector<EverydayPlan>& daily, std::vector<EveryweekPlan>& weekly,
+                           std::vector<EverymonthPlan>& monthly, const std::vector<HolidayRange>& holidays,
+                           const SystemTime& now, std::vector<std::string>& queued)
+{
+    std::optional<bool> holiday;
+    const auto pass = [&](auto& list) {
+        for (auto& plan : list) {
+            SystemTime next;
+            const PeriodicStep step = previewPeriodic(plan, now, next);
+            if (step == PeriodicStep::none)
+                continue;
+            if (!holiday)
+                holiday = isHoliday(holidays, now);
+            if (*holiday)
+                return false;
+            plan.nextFireAt = next;
+            if (step == PeriodicStep::fire) {
+                plan.lastFiredAt = next;
+                queued.push_back(toUtf8(plan.name.view()));
+            }
+        }
+        return true;
+    };
+    pass(daily) && pass(weekly) && pass(monthly);
+}
+
+// The scheduler reads only the plans whose minute lies since its last check; whatever the
+// clock does and whatever the user changes, it must do what checking every plan does.
+TEST(Scheduler, ReadingOnlyWhatCanBeDueMatchesCheckingEveryPlan)
+{
+    std::mt19937 random(20241222);
+    test::TempHome home;
+    test::FakeClock clock(at(2024, 2, 26, 7, 55));
+    PlanStore plans(home.root() / "plans", clock);
+    std::vector<EverydayPlan> daily;
+    std::vector<EveryweekPlan> weekly;
+    std::vector<EverymonthPlan> monthly;
+    // Plans between 07:50 and 08:20, so that most minutes of the walk have some.
+    const auto minuteNear = [&] { return int(random() % 30); };
+    for (int i = 0; i < 40; ++i) {
+        const int m = minuteNear();
+        daily.push_back(test::dailyPlan("d" + std::to_string(i), 7 + (50 + m) / 60, (50 + m) % 60));
+        if (i % 5 == 0)
+            daily.back() = test::limitedTo(daily.back(), at(2024, 2, 27), at(2024, 3, 1));
+        weekly.push_back(test::weeklyPlan("w" + std::to_string(i), {int(random() % 7), int(random() % 7)},
+                                          7 + (50 + m) / 60, (50 + m) % 60));
+        monthly.push_back(test::monthlyPlan("m" + std::to_string(i), 1 + int(random() % 31), 7 + (50 + m) / 60,
+                                            (50 + m) % 60));
+    }
+    const std::vector<HolidayRange> holidays = {test::holiday("h", at(2024, 2, 29), at(2024, 2, 29))};
+    test::fill(plans, daily);
+    test::fill(plans, weekly);
+    test::fill(plans, monthly);
+    test::fill(plans, holidays);
+    test::RecordingQueue queue;
+    Scheduler scheduler(plans, queue, clock);
+
+    std::vector<std::string> expected;
+    for (int step = 0; step < 3000; ++step) {
+        // Mostly the next minute; sometimes the same one, a jump back or ahead, or a day on.
+        const unsigned roll = random() % 100;
+        if (roll < 80)
+            clock.advanceSeconds(60);
+        else if (roll < 85)
+            clock.advanceSeconds(1);
+        else if (roll < 90)
+            clock.rewindSeconds(60 * (1 + random() % 20));
+        else if (roll < 95)
+            clock.advanceSeconds(60 * (2 + random() % 40));
+        else
+            clock.advanceSeconds(86'400 + 60 * (random() % 10));
+        // Past the plans' half hour: the next morning shortly before it.
+        if (const SystemTime t = clock.localTime(); t.wHour * 60 + t.wMinute > 8 * 60 + 25)
+            clock.set(addSeconds(at(t.wYear, t.wMonth, t.wDay, 7, 45), kSecondsPerDay));
+        // Now and then the user changes a plan, between two ticks.
+        if (random() % 25 == 0) {
+            const std::size_t i = random() % daily.size();
+            daily[i].disabled = !daily[i].disabled;
+            plans.setDisabled(PlanKind::everyday, i, daily[i].disabled);
+        }
+        if (random() % 25 == 0) {
+            const std::size_t i = random() % weekly.size();
+            weekly[i].minute = (weekly[i].minute + 1) % 60;
+            weekly[i].lastFiredAt = subtractSeconds(weekly[i].lastFiredAt, 60);
+            plans.replace(i, weekly[i]);
+        }
+
+        scheduler.tick();
+        referencePeriodicPass(daily, weekly, monthly, holidays, currentMinute(clock), expected);
+        ASSERT_THAT(queue.names(), ElementsAreArray(expected)) << "step " << step << " at " << text(clock.localTime());
+        ASSERT_EQ(plans.everyday(), daily) << "step " << step;
+        ASSERT_EQ(plans.everyweek(), weekly) << "step " << step;
+        ASSERT_EQ(plans.everymonth(), monthly) << "step " << step;
+    }
+    EXPECT_GT(expected.size(), 200u);
+}
+
 // A week and eight hours of the program's life, tick by tick through the tick driver, with
 // a timer that fires a little early or late, and the clock set back and forward once.
 TEST(Scheduler, SimulatedWeek)
@@ -261,7 +362,7 @@ TEST(Scheduler, SimulatedWeek)
     test::TempHome home;
     test::FakeClock clock(at(2024, 2, 25, 23, 59, 59, 500)); // a Sunday night; 2024-02-26 is a Monday
     PlanStore plans(home.root() / "plans", clock);
-    plans.once() = {
+    test::fill(plans, std::vector<OncePlan> {
         test::oncePlan("O-past", at(2024, 2, 25, 10, 0)),
         test::oncePlan("O-twin1", at(2024, 2, 28, 8, 0)),
         test::oncePlan("O-disabled", at(2024, 2, 26, 9, 0), true),
@@ -269,28 +370,28 @@ TEST(Scheduler, SimulatedWeek)
         test::oncePlan("O-twin2", at(2024, 2, 28, 8, 0)),
         test::oncePlan("O-skipped", at(2024, 2, 29, 3, 10)), // inside the hours the clock jumps over
         test::oncePlan("O-holiday", at(2024, 3, 2, 10, 0)),
-    };
-    plans.everyday() = {
+    });
+    test::fill(plans, std::vector<EverydayPlan> {
         test::dailyPlan("D-0800", 8, 0),
         test::disabled(test::dailyPlan("D-disabled", 9, 0)),
         // The dates as a dialog may leave them, with a time of day that plays no part.
         test::limitedTo(test::dailyPlan("D-ranged", 12, 0), at(2024, 2, 27, 15, 30), at(2024, 2, 28, 9, 12)),
         test::dailyPlan("D-0300", 3, 0),
-    };
-    plans.everyweek() = {
+    });
+    test::fill(plans, std::vector<EveryweekPlan> {
         test::weeklyPlan("W-MonFri", {1, 5}, 8, 0),
         test::weeklyPlan("W-Sun", {0}, 23, 59),
         test::weeklyPlan("W-none", {}, 10, 0),
-    };
-    plans.everymonth() = {
+    });
+    test::fill(plans, std::vector<EverymonthPlan> {
         test::monthlyPlan("M-29", 29, 8, 0),
         test::monthlyPlan("M-31", 31, 7, 0), // February's last day
         test::monthlyPlan("M-1", 1, 0, 0),
-    };
-    plans.holiday() = {
+    });
+    test::fill(plans, std::vector<HolidayRange> {
         test::holiday("H-disabled", at(2024, 2, 27), at(2024, 2, 27), true),
         test::holiday("H-weekend", at(2024, 3, 2), at(2024, 3, 3)),
-    };
+    });
 
     test::RecordingQueue queue(&clock);
     test::RecordingOncePage page;

@@ -31,20 +31,20 @@ TEST(UpcomingRequest, IsWhatTheSchedulerQueuesFirstAtThatMinute)
     test::TempHome home;
     test::FakeClock clock(at(2024, 2, 26, 7, 0, 0)); // a Monday
     PlanStore plans(home.root() / "plans", clock);
-    plans.once() = {
+    test::fill(plans, std::vector<OncePlan> {
         test::oncePlan("O-0800", at(2024, 2, 27, 8, 0)), // ahead of the daily plan of 08:00
         test::oncePlan("O-disabled", at(2024, 2, 26, 9, 0), true),
         test::oncePlan("O-holiday", at(2024, 3, 2, 10, 0)), // holidays do not stop it
-    };
-    plans.everyday() = {
+    });
+    test::fill(plans, std::vector<EverydayPlan> {
         test::dailyPlan("D-0800", 8, 0),
         test::disabled(test::dailyPlan("D-disabled", 9, 0)),
         test::limitedTo(test::dailyPlan("D-ranged", 12, 0), at(2024, 2, 27), at(2024, 2, 28)),
-    };
-    plans.everyweek() = {test::weeklyPlan("W-Fri-1000", {5}, 10, 0), test::weeklyPlan("W-Mon-0800", {1}, 8, 0)};
-    plans.everymonth() = {test::monthlyPlan("M-29-1000", 29, 10, 0)};
-    plans.holiday() = {test::holiday("H-weekend", at(2024, 3, 2), at(2024, 3, 3))};
-    plans.everymonth()[0].content.limitValue = 7;
+    });
+    test::fill(plans, std::vector<EveryweekPlan> {test::weeklyPlan("W-Fri-1000", {5}, 10, 0), test::weeklyPlan("W-Mon-0800", {1}, 8, 0)});
+    test::fill(plans, std::vector<EverymonthPlan> {test::monthlyPlan("M-29-1000", 29, 10, 0)});
+    test::fill(plans, std::vector<HolidayRange> {test::holiday("H-weekend", at(2024, 3, 2), at(2024, 3, 3))});
+    test::modify<EverymonthPlan>(plans, 0, [](EverymonthPlan& plan) { plan.content.limitValue = 7; });
 
     test::RecordingQueue queue;
     Scheduler scheduler(plans, queue, clock);

@@ -149,9 +149,10 @@ TEST(HolidayImportTest, eventShapesGiveTheirRanges)
          calendar({"BEGIN:VEVENT", "UID:m", "SUMMARY:升旗", "DTSTART;TZID=Asia/Shanghai:20260302T080000", "DURATION:PT1H",
                    "RRULE:FREQ=WEEKLY;COUNT=3", "EXDATE;TZID=Asia/Shanghai:20260309T080000", "END:VEVENT"}),
          {h(u"升旗", {2026, 3, 2}, {2026, 3, 2}), h(u"升旗", {2026, 3, 16}, {2026, 3, 16})}},
+        // Each byte of it is an ill-formed sequence of its own, as Unicode's practice counts them.
         {"a surrogate encoded on its own is no character",
          calendar({"BEGIN:VEVENT", "UID:s", "SUMMARY:升\xED\xBA\x86旗", "DTSTART;VALUE=DATE:20260105", "END:VEVENT"}),
-         {h(u"升\uFFFD旗", {2026, 1, 5}, {2026, 1, 5})}},
+         {h(u"升\uFFFD\uFFFD\uFFFD旗", {2026, 1, 5}, {2026, 1, 5})}},
         {"overlapping days of one series are one range; the same range twice is taken once",
          calendar({"BEGIN:VEVENT", "UID:a", "SUMMARY:运动会", "DTSTART;VALUE=DATE:20260410", "DTEND;VALUE=DATE:20260412",
                    "RRULE:FREQ=DAILY;COUNT=3", "END:VEVENT", "BEGIN:VEVENT", "UID:b", "SUMMARY:运动会",

@@ -50,7 +50,8 @@ protected:
         HolidayRange other {};
         setText(other.name, u"校庆");
         other.dateRange = {at(2026, 11, 20), at(2026, 11, 20)};
-        store.holiday() = {other, held};
+        store.append(other);
+        store.append(held);
         ASSERT_TRUE(store.save(PlanKind::holiday).ok);
     }
 

@@ -3,7 +3,7 @@
 // a content path named after the plan, and for periodic plans a lastFiredAt long past.
 
 #include "FakeClock.h"
-#include "plans/PlanRecords.h"
+#include "plans/PlanStore.h"
 
 #include <initializer_list>
 #include <string>
@@ -93,6 +93,25 @@ inline HolidayRange holiday(std::string_view name, const SystemTime& first, cons
     range.dateRange = {first, last};
     range.disabled = isDisabled ? 1 : 0;
     return range;
+}
+
+// The store's list of the records' kind becomes `records`, through the store's own changes.
+template <typename Record>
+void fill(PlanStore& store, std::vector<Record> records)
+{
+    constexpr PlanKind kind = kKindOf<Record>;
+    store.erase(kind, 0, store.size(kind));
+    for (Record& record : records)
+        store.append(std::move(record));
+}
+
+// Record `index` of the kind, changed by `change` and put back with replace.
+template <typename Record, typename Change>
+void modify(PlanStore& store, std::size_t index, Change change)
+{
+    Record record = store.listOf<Record>().at(index);
+    change(record);
+    store.replace(index, std::move(record));
 }
 
 } // namespace sonavell::test

@@ -7,6 +7,7 @@
 #include "text/Text.h"
 #include "plans/Folders.h"
 #include "plans/PlanKind.h"
+#include "plans/RecordCodec.h"
 
 #include <cstring>
 #include <string>
@@ -83,17 +84,21 @@ inline std::string hex(const Md5Digest& digest)
     return text;
 }
 
-// The data-file image of a list: the records back to back.
+// The data-file image of a list: the records' images back to back.
 template <class Record>
 std::string imageOf(const std::vector<Record>& records)
 {
-    return std::string(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(Record));
+    std::string image(records.size() * kImageSize<Record>, '\0');
+    auto bytes = std::as_writable_bytes(std::span(image.data(), image.size()));
+    for (std::size_t i = 0; i < records.size(); ++i)
+        encodeRecord(records[i], bytes.subspan(i * kImageSize<Record>, kImageSize<Record>));
+    return image;
 }
 
 template <class Record>
 bool sameRecords(const std::vector<Record>& a, const std::vector<Record>& b)
 {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Record)) == 0;
+    return a == b;
 }
 
 template <class Record>
@@ -101,7 +106,7 @@ std::vector<std::string> namesOf(const std::vector<Record>& records)
 {
     std::vector<std::string> names;
     for (const Record& record : records)
-        names.push_back(toUtf8(textOf(record.name)));
+        names.push_back(toUtf8(record.name.view()));
     return names;
 }
 
@@ -115,10 +120,10 @@ Record sampleRecord(std::u16string_view name, int variant = 0)
     if constexpr (std::is_same_v<Record, HolidayRange>) {
         record.dateRange = {at(2024, 10, 1), at(2024, 10, 7 + variant % 20)};
     } else {
-        record.content.isFolder = 1;
+        record.content.isFolder = true;
         setText(record.content.contentPath, u"/home/user/音乐/早操");
         record.content.limitValue = 300 + variant;
-        record.content.randomOrder = 1;
+        record.content.randomOrder = true;
         if constexpr (std::is_same_v<Record, OncePlan>) {
             record.fireAt = at(2030, 9, 1, 7, variant % 60);
         } else {

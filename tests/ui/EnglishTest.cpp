@@ -333,14 +333,14 @@ private slots:
         QTest::addColumn<QString>("category");
         QTest::addColumn<QString>("message");
         const QString head = QString::fromUtf16(u"Plan: 早操 ◆ ");
-        QTest::newRow("completed") << int(PlayOutcome::Completed) << QString::fromUtf16(u"3 次") << "Completed"
+        QTest::newRow("completed") << int(PlayOutcome::completed) << QString::fromUtf16(u"3 次") << "Completed"
                                    << head + "Completed ◆ /音乐/a.mp3 ◆ 3 times";
-        QTest::newRow("failed") << int(PlayOutcome::PlayFailed)
+        QTest::newRow("failed") << int(PlayOutcome::playFailed)
                                 << QString::fromStdU16String(audioErrorText(AudioError::fileNotFound)) << "Could not play"
                                 << head + "Could not play ◆ /音乐/a.mp3 ◆ The file was not found or cannot be read.";
-        QTest::newRow("not found") << int(PlayOutcome::ContentNotFound) << QString() << "Content not found"
+        QTest::newRow("not found") << int(PlayOutcome::contentNotFound) << QString() << "Content not found"
                                    << head + "Content not found: /音乐/a.mp3";
-        QTest::newRow("shut down") << int(PlayOutcome::ShutdownStopped) << QString() << "Stopped at shut-down"
+        QTest::newRow("shut down") << int(PlayOutcome::shutdownStopped) << QString() << "Stopped at shut-down"
                                    << head + "Stopped at shut-down ◆ /音乐/a.mp3";
     }
 

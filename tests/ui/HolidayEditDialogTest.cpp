@@ -1,5 +1,6 @@
 // The add and modify dialogs of the holiday page.
 
+#include "PlanBuilders.h"
 #include "DialogTestSupport.h"
 
 #include "FakeClock.h"
@@ -106,7 +107,7 @@ void HolidayEditDialogTest::showsItsTexts()
     QCOMPARE(control<QDateEdit>(add.get(), "startDatePicker")->date(), QDate(2024, 10, 1));
     QCOMPARE(control<QDateEdit>(add.get(), "endDatePicker")->date(), QDate(2024, 10, 1));
 
-    m_plans->holiday().push_back(HolidayRange {});
+    m_plans->append(HolidayRange {});
     auto modify = open(EditMode::modify, 0);
     QCOMPARE(modify->windowTitle(), QString::fromUtf16(u"修改：排除节假日"));
     QCOMPARE(control<QPushButton>(modify.get(), "okButton")->text(), QString::fromUtf16(u"修改"));
@@ -182,7 +183,7 @@ void HolidayEditDialogTest::modifyKeepsTheRangeDisabled()
     setText(range.name, u"spring festival");
     range.disabled = 1;
     range.dateRange = { at(2025, 1, 28), at(2025, 2, 4) };
-    m_plans->holiday() = { first, range };
+    test::fill(*m_plans, std::vector<HolidayRange> { first, range });
 
     auto dialog = open(EditMode::modify, 1);
     QCOMPARE(control<QLineEdit>(dialog.get(), "nameEdit")->text(), QStringLiteral("spring festival"));

@@ -2,6 +2,7 @@
 // boxes and span, the page's import that appends in date order and saves, cancel and bad
 // files that change nothing, and the export that imports back.
 
+#include "PlanBuilders.h"
 #include "AppFixture.h"
 #include "ModalWatcher.h"
 
@@ -143,8 +144,8 @@ void HolidayImportDialogTest::addAppendsTheCheckedRangesInDateOrderAndSaves()
     QVERIFY(f.start());
     MessageBox::setAnswerAllForTests(false);
     PlanListPage* page = openHolidayPage(f);
-    f.context().plans.holiday() = {holiday(u"校庆", at(2026, 11, 20), at(2026, 11, 20)),
-                                   holiday(u"国庆节", at(2026, 10, 1), at(2026, 10, 7))};
+    test::fill(f.context().plans, std::vector<HolidayRange> {holiday(u"校庆", at(2026, 11, 20), at(2026, 11, 20)),
+                                   holiday(u"国庆节", at(2026, 10, 1), at(2026, 10, 7))});
     page->refillList();
 
     FileDialog::setNextFileName(kGoogleCalendar);
@@ -168,7 +169,7 @@ void HolidayImportDialogTest::cancelAndBadFilesChangeNothing()
     AppFixture f;
     QVERIFY(f.start());
     PlanListPage* page = openHolidayPage(f);
-    f.context().plans.holiday() = {holiday(u"校庆", at(2026, 11, 20), at(2026, 11, 20))};
+    test::fill(f.context().plans, std::vector<HolidayRange> {holiday(u"校庆", at(2026, 11, 20), at(2026, 11, 20))});
     page->refillList();
 
     FileDialog::setNextFileName(kGoogleCalendar);
@@ -203,7 +204,7 @@ void HolidayImportDialogTest::exportWritesTheListThatImportsBack()
 
     const std::vector<HolidayRange> list = {holiday(u"寒假", at(2026, 1, 24), at(2026, 2, 22)),
                                             holiday(u"元旦", at(2026, 1, 1), at(2026, 1, 1))};
-    f.context().plans.holiday() = list;
+    test::fill(f.context().plans, list);
     page->refillList();
     page->updateMenu();
     QVERIFY(page->action(PlanListPage::ExportCalendar)->isEnabled());

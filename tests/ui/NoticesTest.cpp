@@ -33,8 +33,8 @@ void NoticesTest::missedPlaysAtStartUpAreNoticedAndMarked()
     f.clock.set(at(2024, 3, 4, 9, 0, 0, 20));
     {
         PlanStore plans(f.planFolder(), f.clock);
-        plans.everyday() = {test::dailyPlan("morning", 8, 0), test::dailyPlan("later", 10, 0)};
-        plans.once() = {test::oncePlan("gone", at(2024, 3, 4, 8, 30))};
+        test::fill(plans, std::vector<EverydayPlan> {test::dailyPlan("morning", 8, 0), test::dailyPlan("later", 10, 0)});
+        test::fill(plans, std::vector<OncePlan> {test::oncePlan("gone", at(2024, 3, 4, 8, 30))});
         QVERIFY(plans.save(PlanKind::everyday).ok);
         QVERIFY(plans.save(PlanKind::once).ok);
         std::filesystem::create_directories(f.settingsFolder());
@@ -89,7 +89,7 @@ void NoticesTest::aPreflightWarningReachesTheStripAndTheRunSheet()
     f.options.playbackProbe = [] { return std::make_unique<QuietProbe>(); };
     {
         PlanStore plans(f.planFolder(), f.clock);
-        plans.everyday() = {test::dailyPlan("bell", 8, 0)}; // its file does not exist
+        test::fill(plans, std::vector<EverydayPlan> {test::dailyPlan("bell", 8, 0)}); // its file does not exist
         QVERIFY(plans.save(PlanKind::everyday).ok);
     }
     QVERIFY(f.start());

@@ -2,6 +2,7 @@
 // loops: add and modify save the kind only when the dialog was accepted, modify edits the
 // first selected row, and without a selection it opens nothing.
 
+#include "PlanBuilders.h"
 #include "AppFixture.h"
 #include "ModalWatcher.h"
 
@@ -113,7 +114,7 @@ void PageDialogsTest::modifyEditsTheFirstSelectedRow()
     MessageBox::setAnswerAllForTests(false);
     PlanListPage* page = openPage(f, PlanKind::everyday);
     const std::u16string path = f.request(u"x").contentPath;
-    f.context().plans.everyday() = {daily(u"a", path), daily(u"b", path), daily(u"c", path)};
+    test::fill(f.context().plans, std::vector<EverydayPlan> {daily(u"a", path), daily(u"b", path), daily(u"c", path)});
     page->refillList();
     select(page, {2, 1});
 

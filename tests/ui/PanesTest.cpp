@@ -121,7 +121,7 @@ void PanesTest::logRowsAndTheLogFile()
     AppFixture f;
     QVERIFY(f.start());
     LogPane* pane = f.app().mainWindow()->logPane();
-    f.context().playLog.logOutcome(PlayOutcome::Completed, u"早操", u"/music", u"300 秒");
+    f.context().playLog.logOutcome(PlayOutcome::completed, u"早操", u"/music", u"300 秒");
     QCOMPARE(pane->list()->rowCount(), 1);
     QCOMPARE(pane->list()->item(0, 1)->text(), texts::t(u"成功完成"));
     QCOMPARE(pane->list()->item(0, 2)->text(), texts::t(u"名称：早操 ◆ 成功完成 ◆ /music ◆ 300 秒"));

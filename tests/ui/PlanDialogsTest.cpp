@@ -1,6 +1,7 @@
 // The entry points that the list pages call: each kind opens its dialog modally on the
 // application's lists, and a modify without a record to modify opens nothing.
 
+#include "PlanBuilders.h"
 #include "DialogTestSupport.h"
 #include "ModalWatcher.h"
 
@@ -110,11 +111,11 @@ void PlanDialogsTest::modifyOpensTheDialogOnTheRecord()
     EverydayPlan plan {};
     setText(plan.name, u"old");
     setText(plan.content.contentPath, m_mp3.toStdU16String());
-    m_app->plans.everyday() = { EverydayPlan {}, plan };
+    test::fill(m_app->plans, std::vector<EverydayPlan> { EverydayPlan {}, plan });
     HolidayRange range {};
     setText(range.name, u"old");
     range.dateRange = { at(2024, 5, 1), at(2024, 5, 3) };
-    m_app->plans.holiday() = { range };
+    test::fill(m_app->plans, std::vector<HolidayRange> { range });
 
     test::ModalWatcher act(QStringLiteral("EverydayPlanDialog"), [](QDialog* dialog) {
         QCOMPARE(qobject_cast<PlanEditDialog*>(dialog)->mode(), EditMode::modify);
@@ -139,7 +140,7 @@ void PlanDialogsTest::modifyOpensTheDialogOnTheRecord()
 
 void PlanDialogsTest::modifyWithoutARecordOpensNothing()
 {
-    m_app->plans.once().push_back(OncePlan {});
+    m_app->plans.append(OncePlan {});
     // Nothing may open; a dialog that did would be closed at once and show up here.
     auto close = [](QDialog* dialog) { dialog->reject(); };
     test::ModalWatcher once(QStringLiteral("OncePlanDialog"), close, 1000);

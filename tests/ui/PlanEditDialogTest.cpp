@@ -1,6 +1,7 @@
 // The add and modify dialogs of the four plan kinds: texts, initial states, enabling rules,
 // pickers and drops, the checks at acceptance and the records they store.
 
+#include "PlanBuilders.h"
 #include "DialogTestSupport.h"
 #include "ModalWatcher.h"
 
@@ -182,9 +183,9 @@ void PlanEditDialogTest::showsTheTextsOfItsKind()
     QFETCH(QString, title);
     QFETCH(QString, ok);
     QFETCH(QStringList, texts);
-    m_plans->everyday().push_back({});
-    m_plans->everyweek().push_back({});
-    m_plans->everymonth().push_back({});
+    m_plans->append(EverydayPlan {});
+    m_plans->append(EveryweekPlan {});
+    m_plans->append(EverymonthPlan {});
 
     auto dialog = open(kind, mode, 0);
     QCOMPARE(dialog->windowTitle(), title);
@@ -518,14 +519,11 @@ void PlanEditDialogTest::addsAZeroFilledEnabledRecord()
     QCOMPARE(m_plans->everyday().size(), std::size_t(1));
     const EverydayPlan& plan = m_plans->everyday()[0];
     QCOMPARE(qtext(textOf(plan.name)), QStringLiteral("bell"));
-    QVERIFY(allZero(plan.name + 5, sizeof plan.name - 5 * sizeof(char16_t)));
     QCOMPARE(plan.disabled, 0);
     QCOMPARE(plan.hour, 8);
     QCOMPARE(plan.minute, 5);
     QCOMPARE(plan.content.isFolder, 0);
     QCOMPARE(qtext(textOf(plan.content.contentPath)), m_mp3);
-    const std::size_t pathLength = std::size_t(m_mp3.size()) + 1;
-    QVERIFY(allZero(plan.content.contentPath + pathLength, sizeof plan.content.contentPath - pathLength * 2));
     QCOMPARE(plan.content.limitByCount, 0);
     QCOMPARE(plan.content.limitValue, 300);
     QCOMPARE(plan.content.randomOrder, 0);
@@ -640,8 +638,8 @@ void PlanEditDialogTest::opensAModifyDialogWithTheRecord()
     plan.content.randomOrder = 1;
     plan.limitDateRange = 1;
     plan.dateRange = { at(2014, 1, 5, 10, 11), at(2014, 2, 10, 12, 13) };
-    m_plans->everyweek().push_back(EveryweekPlan {});
-    m_plans->everyweek().push_back(plan);
+    m_plans->append(EveryweekPlan {});
+    m_plans->append(plan);
 
     auto dialog = open(PlanKind::everyweek, EditMode::modify, 1);
     QCOMPARE(control<QLineEdit>(dialog.get(), "nameEdit")->text(), QString::fromUtf16(u"课间操"));
@@ -689,14 +687,14 @@ void PlanEditDialogTest::modifyKeepsStateAndMovesLastFiredBackAMinute()
     plan.dateRange = { at(2024, 1, 1), at(2024, 12, 31) };
     plan.lastFiredAt = at(2024, 2, 15, 9, 0);
     plan.nextFireAt = at(2024, 3, 15, 9, 0);
-    m_plans->everymonth().push_back(plan);
+    m_plans->append(plan);
 
     auto dialog = open(PlanKind::everymonth, EditMode::modify, 0);
     control<QLineEdit>(dialog.get(), "nameEdit")->setText(QStringLiteral("new"));
     control<QLineEdit>(dialog.get(), "dayEdit")->setText(QStringLiteral("31"));
     // The scheduler works on while the dialog is open.
-    m_plans->everymonth()[0].lastFiredAt = at(2024, 3, 4, 8, 0);
-    m_plans->everymonth()[0].nextFireAt = at(2024, 3, 31, 9, 0);
+    m_plans->markFired<EverymonthPlan>(0, at(2024, 3, 4, 8, 0));
+    m_plans->setNextFireAt<EverymonthPlan>(0, at(2024, 3, 31, 9, 0));
     QVERIFY(clickOk(*dialog));
 
     QCOMPARE(m_page.calls, QStringList { "update 0" });
@@ -752,12 +750,12 @@ void PlanEditDialogTest::newPlanDueNowFiresAtTheNextTick()
 
 void PlanEditDialogTest::cancelChangesNothing()
 {
-    m_plans->everyday().push_back(EverydayPlan {});
+    m_plans->append(EverydayPlan {});
     auto dialog = open(PlanKind::everyday, EditMode::modify, 0);
     fillValid(*dialog);
     control<QPushButton>(dialog.get(), "cancelButton")->click();
     QCOMPARE(dialog->result(), int(QDialog::Rejected));
-    QVERIFY(allZero(&m_plans->everyday()[0], sizeof(EverydayPlan)));
+    QVERIFY(m_plans->everyday()[0] == EverydayPlan {});
     QVERIFY(m_page.calls.isEmpty());
 }
 

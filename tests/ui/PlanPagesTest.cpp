@@ -2,6 +2,7 @@
 // each command does to the list, the rows and the files, and how a page never shown keeps
 // its rows from its view until it is.
 
+#include "PlanBuilders.h"
 #include "AppFixture.h"
 
 #include "ui/Texts.h"
@@ -84,13 +85,7 @@ QStringList savedNames(AppFixture& f, PlanKind kind)
         for (const auto& record : list)
             names.append(QString::fromStdU16String(textOf(record.name)));
     };
-    switch (kind) {
-    case PlanKind::once: collect(store.once()); break;
-    case PlanKind::everyday: collect(store.everyday()); break;
-    case PlanKind::everyweek: collect(store.everyweek()); break;
-    case PlanKind::everymonth: collect(store.everymonth()); break;
-    case PlanKind::holiday: collect(store.holiday()); break;
-    }
+    store.visit(kind, collect);
     return names;
 }
 
@@ -125,6 +120,7 @@ private slots:
     void appendAndUpdateRows();
     void saveFailureIsShownByThePage();
     void unopenedPageGivesItsRowsWhenFirstShown();
+    void readingAndPaintingAPageIsNoChange();
 };
 
 void PlanPagesTest::cellTexts_data()
@@ -241,11 +237,11 @@ void PlanPagesTest::menuEnabling()
     QVERIFY(s.f.start());
     for (int i = 0; i < plans; ++i) {
         switch (PlanKind(kind)) {
-        case PlanKind::once: s.f.context().plans.once().push_back(once(u"o", at(2030, 1, 1, 8))); break;
-        case PlanKind::everyday: s.f.context().plans.everyday().push_back(daily(u"d")); break;
-        case PlanKind::everyweek: s.f.context().plans.everyweek().push_back(EveryweekPlan {}); break;
-        case PlanKind::everymonth: s.f.context().plans.everymonth().push_back(EverymonthPlan {}); break;
-        case PlanKind::holiday: s.f.context().plans.holiday().push_back(holiday(u"h", at(2030, 1, 1), at(2030, 1, 2))); break;
+        case PlanKind::once: s.f.context().plans.append(once(u"o", at(2030, 1, 1, 8))); break;
+        case PlanKind::everyday: s.f.context().plans.append(daily(u"d")); break;
+        case PlanKind::everyweek: s.f.context().plans.append(EveryweekPlan {}); break;
+        case PlanKind::everymonth: s.f.context().plans.append(EverymonthPlan {}); break;
+        case PlanKind::holiday: s.f.context().plans.append(holiday(u"h", at(2030, 1, 1), at(2030, 1, 2))); break;
         }
     }
     PlanListPage* page = s.page(PlanKind(kind));
@@ -269,7 +265,7 @@ void PlanPagesTest::deleteAsksFirst()
     Started s;
     QVERIFY(s.f.start());
     PlanListPage* page = s.page(PlanKind::everyday);
-    s.f.context().plans.everyday() = {daily(u"a"), daily(u"b")};
+    test::fill(s.f.context().plans, std::vector<EverydayPlan> {daily(u"a"), daily(u"b")});
     page->refillList();
     select(page, {0});
 
@@ -286,7 +282,7 @@ void PlanPagesTest::deleteRenumbersAndSaves()
     Started s;
     QVERIFY(s.f.start());
     PlanListPage* page = s.page(PlanKind::everyday);
-    s.f.context().plans.everyday() = {daily(u"p1"), daily(u"p2"), daily(u"p3"), daily(u"p4"), daily(u"p5")};
+    test::fill(s.f.context().plans, std::vector<EverydayPlan> {daily(u"p1"), daily(u"p2"), daily(u"p3"), daily(u"p4"), daily(u"p5")});
     page->refillList();
     select(page, {1, 3});
 
@@ -298,8 +294,8 @@ void PlanPagesTest::deleteRenumbersAndSaves()
 
     // The holiday page has no row numbers, and deletes alike.
     PlanListPage* holidays = s.page(PlanKind::holiday);
-    s.f.context().plans.holiday() = {holiday(u"h1", at(2030, 1, 1), at(2030, 1, 1)),
-                                     holiday(u"h2", at(2030, 2, 1), at(2030, 2, 1))};
+    test::fill(s.f.context().plans, std::vector<HolidayRange> {holiday(u"h1", at(2030, 1, 1), at(2030, 1, 1)),
+                                     holiday(u"h2", at(2030, 2, 1), at(2030, 2, 1))});
     holidays->refillList();
     select(holidays, {0, 1});
     holidays->deleteSelected();
@@ -313,8 +309,8 @@ void PlanPagesTest::disableAndEnableSaveEveryTime()
     Started s;
     QVERIFY(s.f.start());
     PlanListPage* page = s.page(PlanKind::once);
-    s.f.context().plans.once() = {once(u"a", at(2030, 1, 1, 8)), once(u"b", at(2030, 1, 2, 8)),
-                                  once(u"c", at(2030, 1, 3, 8)), once(u"d", at(2030, 1, 4, 8))};
+    test::fill(s.f.context().plans, std::vector<OncePlan> {once(u"a", at(2030, 1, 1, 8)), once(u"b", at(2030, 1, 2, 8)),
+                                  once(u"c", at(2030, 1, 3, 8)), once(u"d", at(2030, 1, 4, 8))});
     page->refillList();
     select(page, {0, 2, 3});
     page->action(PlanListPage::Disable)->trigger();
@@ -346,7 +342,7 @@ void PlanPagesTest::sortIsStableAndSaved()
     Started s;
     QVERIFY(s.f.start());
     PlanListPage* page = s.page(PlanKind::everyday);
-    s.f.context().plans.everyday() = {daily(u"bell", 1), daily(u"Alarm", 2), daily(u"Bell", 3)};
+    test::fill(s.f.context().plans, std::vector<EverydayPlan> {daily(u"bell", 1), daily(u"Alarm", 2), daily(u"Bell", 3)});
     page->refillList();
     page->action(PlanListPage::SortByName)->trigger();
     QCOMPARE(column(page, 1), (QStringList {"Alarm", "bell", "Bell"}));
@@ -361,7 +357,7 @@ void PlanPagesTest::sortNeedsTwoPlans()
     Started s;
     QVERIFY(s.f.start());
     PlanListPage* page = s.page(PlanKind::holiday);
-    s.f.context().plans.holiday() = {holiday(u"only", at(2030, 1, 1), at(2030, 1, 1))};
+    test::fill(s.f.context().plans, std::vector<HolidayRange> {holiday(u"only", at(2030, 1, 1), at(2030, 1, 1))});
     page->refillList();
     page->sortByName();
     QVERIFY(!std::filesystem::exists(s.f.planFolder()));
@@ -372,12 +368,13 @@ void PlanPagesTest::schedulerRemovesOnceRows()
     Started s;
     QVERIFY(s.f.start());
     PlanListPage* page = s.page(PlanKind::once);
-    auto& list = s.f.context().plans.once();
-    list = {once(u"first", at(2030, 1, 1, 8)), once(u"second", at(2030, 1, 2, 8)), once(u"third", at(2030, 1, 3, 8))};
+    PlanStore& plans = s.f.context().plans;
+    test::fill(plans, std::vector {once(u"first", at(2030, 1, 1, 8)), once(u"second", at(2030, 1, 2, 8)),
+                                   once(u"third", at(2030, 1, 3, 8))});
     page->refillList();
 
     // As the scheduler does: erase the record, then tell the page.
-    list.erase(list.begin() + 1);
+    plans.removeOncePlans(std::vector<std::size_t> {1});
     page->removeOnceRow(1);
     QCOMPARE(column(page, 0), (QStringList {"1", "2"}));
     QCOMPARE(column(page, 1), (QStringList {"first", "third"}));
@@ -390,16 +387,16 @@ void PlanPagesTest::appendAndUpdateRows()
     Started s;
     QVERIFY(s.f.start());
     PlanListPage* page = s.page(PlanKind::everymonth);
-    auto& list = s.f.context().plans.everymonth();
+    PlanStore& plans = s.f.context().plans;
     EverymonthPlan plan;
     plan.dayOfMonth = 1;
     setText(plan.name, u"月初");
-    list.push_back(plan);
+    plans.append(plan);
     page->appendRow();
     QCOMPARE(column(page, 1), QStringList {texts::t(u"月初")});
     QVERIFY(page->list()->selectionModel()->selectedRows().isEmpty());
 
-    list[0].dayOfMonth = 15;
+    test::modify<EverymonthPlan>(plans, 0, [](EverymonthPlan& p) { p.dayOfMonth = 15; });
     page->updateRow(0);
     QCOMPARE(column(page, 3), QStringList {texts::t(u"每月15号的0点0分")});
 }
@@ -412,7 +409,7 @@ void PlanPagesTest::saveFailureIsShownByThePage()
     s.f.options.paths.planFolder = s.f.home.root() / "blocked" / "Sonavell";
     QVERIFY(s.f.start());
     PlanListPage* page = s.page(PlanKind::everyday);
-    s.f.context().plans.everyday() = {daily(u"a")};
+    test::fill(s.f.context().plans, std::vector<EverydayPlan> {daily(u"a")});
     page->refillList();
     select(page, {0});
     page->disableSelected();
@@ -436,26 +433,27 @@ void PlanPagesTest::unopenedPageGivesItsRowsWhenFirstShown()
     QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
     auto viewRows = [page] { return page->list()->verticalHeader()->count(); };
 
-    auto& list = s.f.context().plans.once();
-    list = {once(u"b", at(2030, 1, 2, 8)), once(u"a", at(2030, 1, 1, 8)), once(u"d", at(2030, 1, 4, 8)),
-            once(u"c", at(2030, 1, 3, 8))};
+    PlanStore& plans = s.f.context().plans;
+    const std::vector<OncePlan>& list = plans.once();
+    test::fill(plans, std::vector {once(u"b", at(2030, 1, 2, 8)), once(u"a", at(2030, 1, 1, 8)),
+                                   once(u"d", at(2030, 1, 4, 8)), once(u"c", at(2030, 1, 3, 8))});
     page->refillList();
     QCOMPARE(model->rows(), 4);
     QCOMPARE(model->rowCount(), 0);
     QCOMPARE(viewRows(), 0);
 
-    list.push_back(once(u"e", at(2030, 1, 5, 8)));
+    plans.append(once(u"e", at(2030, 1, 5, 8)));
     page->appendRow();
     page->updateRow(4);
     QCOMPARE(model->rows(), 5);
 
     // As the scheduler drops a fired plan: erase, then tell the page. "d" goes.
-    list.erase(list.begin() + 2);
+    plans.removeOncePlans(std::vector<std::size_t> {2});
     page->removeOnceRow(2);
     QCOMPARE(model->rows(), 4);
 
     // The model's removal still erases the records it is given. "e" goes.
-    model->removeRows(3, 3, [&] { list.pop_back(); });
+    model->removeRows(3, 3, [&] { plans.erase(PlanKind::once, 3); });
     QCOMPARE(list.size(), std::size_t(3));
     QCOMPARE(model->rows(), 3);
 
@@ -485,7 +483,7 @@ void PlanPagesTest::unopenedPageGivesItsRowsWhenFirstShown()
 
     // From then on the view follows every row operation, and showing the page again does not
     // reset it.
-    list.erase(list.begin());
+    plans.removeOncePlans(std::vector<std::size_t> {0});
     page->removeOnceRow(0);
     QCOMPARE(removed.size(), 1);
     QCOMPARE(viewRows(), 2);
@@ -498,6 +496,37 @@ void PlanPagesTest::unopenedPageGivesItsRowsWhenFirstShown()
     page->deleteSelected();
     QCOMPARE(column(page, 1), QStringList {"b"});
     QCOMPARE(viewRows(), 1);
+}
+
+// The scheduler checks a list whole after every change of it; showing, painting, scrolling
+// and reading the rows of a page must not count as one.
+void PlanPagesTest::readingAndPaintingAPageIsNoChange()
+{
+    Started s;
+    QVERIFY(s.f.start());
+    PlanStore& plans = s.f.context().plans;
+    std::vector<EverydayPlan> many;
+    for (int i = 0; i < 200; ++i)
+        many.push_back(daily(u"p", 8, i % 60));
+    test::fill(plans, many);
+    test::fill(plans, std::vector {once(u"o", at(2030, 1, 1, 8))});
+    test::fill(plans, std::vector {holiday(u"h", at(2030, 1, 1), at(2030, 1, 2))});
+    for (PlanKind kind : kAllPlanKinds)
+        s.page(kind)->refillList();
+
+    const std::uint64_t before = plans.revision();
+    for (PlanKind kind : kAllPlanKinds) {
+        PlanListPage* page = s.page(kind);
+        QTableView* view = page->list();
+        QVERIFY(!view->grab().isNull());
+        view->scrollToBottom();
+        QVERIFY(!view->grab().isNull());
+        for (int c = 0; c < page->model()->columnCount(); ++c)
+            column(page, c);
+        select(page, {0});
+        page->updateMenu();
+    }
+    QCOMPARE(plans.revision(), before);
 }
 
 QTEST_MAIN(PlanPagesTest)

@@ -26,7 +26,7 @@ SavedPair dailyPair(const std::filesystem::path& scratch, const test::FakeClock&
                     std::vector<EverydayPlan> plans)
 {
     PlanStore store(scratch, clock);
-    store.everyday() = std::move(plans);
+    test::fill(store, std::move(plans));
     if (!store.save(PlanKind::everyday).ok)
         qFatal("cannot save");
     return {test::readFile(scratch / "everyday_c"), test::readFile(scratch / "everyday_d")};

@@ -74,7 +74,7 @@ private slots:
         AppFixture f;
         {
             PlanStore store(f.planFolder(), f.clock);
-            store.everyday() = {test::dailyPlan("A", 8, 0)};
+            test::fill(store, std::vector<EverydayPlan> {test::dailyPlan("A", 8, 0)});
             QVERIFY(store.save(PlanKind::everyday).ok);
         }
         std::optional<InstanceLock> service;
@@ -93,7 +93,7 @@ private slots:
         QCOMPARE(page->model()->rowCount(), 1);
         {
             PlanStore store(f.planFolder(), f.clock);
-            store.everyday() = {test::dailyPlan("A", 8, 0), test::dailyPlan("B", 9, 0)};
+            test::fill(store, std::vector<EverydayPlan> {test::dailyPlan("A", 8, 0), test::dailyPlan("B", 9, 0)});
             QVERIFY(store.save(PlanKind::everyday).ok);
         }
         QTRY_COMPARE_WITH_TIMEOUT(page->model()->rowCount(), 2, 5000);

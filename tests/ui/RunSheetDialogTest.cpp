@@ -33,8 +33,8 @@ struct Sheet {
         EverydayPlan formula = test::dailyPlan("=cmd|' /C calc'!A0", 12, 0);
         formula.content.limitByCount = 1;
         formula.content.limitValue = 2;
-        plans.everyday() = {bell, formula};
-        plans.holiday() = {test::holiday("rest", at(2024, 3, 5), at(2024, 3, 5))};
+        test::fill(plans, std::vector<EverydayPlan> {bell, formula});
+        test::fill(plans, std::vector<HolidayRange> {test::holiday("rest", at(2024, 3, 5), at(2024, 3, 5))});
         test::writeFile(playLog,
                         "2024-02-20 08:00:05   成功完成        名称：too old ◆ 成功完成 ◆ /a.mp3 ◆ 90 秒\r\n"
                         "2024-03-03 08:01:35   成功完成        名称：bell ◆ 成功完成 ◆ /music/bell.mp3 ◆ 90 秒\r\n"

@@ -50,10 +50,10 @@ private slots:
             PlanStore store(f.planFolder(), f.clock);
             EverydayPlan plan = test::dailyPlan("bell", hour, minute);
             const std::u16string path = tone.u16string();
-            std::copy(path.begin(), path.end(), plan.content.contentPath);
+            plan.content.contentPath = path;
             plan.content.limitByCount = 0;
             plan.content.limitValue = 60;
-            store.everyday() = {plan};
+            test::fill(store, std::vector<EverydayPlan> {plan});
             QVERIFY(store.save(PlanKind::everyday).ok);
         }
 

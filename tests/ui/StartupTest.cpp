@@ -1,6 +1,7 @@
 // Start-up: what a first start leaves behind, the window and its panes, and the checks
 // that refuse to run on a broken installation.
 
+#include "PlanBuilders.h"
 #include "AppFixture.h"
 #include "qt/QtEventPoster.h"
 
@@ -239,7 +240,7 @@ void StartupTest::storedPlansAreShownAtStart()
         morning.minute = 5;
         morning.content.limitValue = 300;
         morning.dateRange = {test::at(2024, 1, 1), test::at(2024, 1, 1)};
-        store.everyday().push_back(morning);
+        store.append(morning);
         QVERIFY(store.save(PlanKind::everyday).ok);
     }
     // Started on the daily tab.
@@ -272,7 +273,7 @@ void StartupTest::ticksDriveTheSchedulerAndPlayback()
     OncePlan later = due;
     setText(later.name, u"收卷");
     later.fireAt = test::at(2024, 3, 4, 10, 0);
-    f.context().plans.once() = {due, later};
+    test::fill(f.context().plans, std::vector<OncePlan> {due, later});
     TabPane* tabs = f.app().mainWindow()->tabPane();
     tabs->tabControl()->setCurrentIndex(0);
     PlanListPage* page = tabs->page(PlanKind::once);

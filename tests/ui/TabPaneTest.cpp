@@ -36,10 +36,10 @@ QString optionsText(AppFixture& f)
 void saveListsOfEveryKind(AppFixture& f)
 {
     PlanStore store(f.planFolder(), f.clock);
-    auto fill = [](auto& list, char prefix, int count) {
+    auto fill = [&store](auto& list, char prefix, int count) {
         using Record = typename std::decay_t<decltype(list)>::value_type;
         for (int i = 0; i < count; ++i)
-            list.push_back(test::sampleRecord<Record>(QStringLiteral("%1%2").arg(prefix).arg(i).toStdU16String(), i));
+            store.append(test::sampleRecord<Record>(QStringLiteral("%1%2").arg(prefix).arg(i).toStdU16String(), i));
     };
     fill(store.once(), 'o', 2);
     fill(store.everyday(), 'd', 3);

@@ -33,22 +33,22 @@ struct ConsoleFixture {
 
 void fillSchedule(PlanStore& plans)
 {
-    plans.once() = {oncePlan("once-0800", at(2024, 3, 5, 8, 0)), oncePlan("once-off", at(2024, 3, 6, 9, 0), true)};
+    test::fill(plans, std::vector<OncePlan> {oncePlan("once-0800", at(2024, 3, 5, 8, 0)), oncePlan("once-off", at(2024, 3, 6, 9, 0), true)});
     EverydayPlan ranged = dailyPlan("ranged", 12, 0);
-    ranged.limitDateRange = 1;
+    ranged.limitDateRange = true;
     ranged.dateRange = {at(2024, 3, 6), at(2024, 3, 7)};
     EverydayPlan disabled = dailyPlan("daily-off", 10, 0);
-    disabled.disabled = 1;
-    plans.everyday() = {dailyPlan("daily-a", 8, 0), dailyPlan("daily-b", 8, 0), ranged, disabled};
-    plans.everyweek() = {weeklyPlan("mon-wed", {1, 3}, 8, 0)};
+    disabled.disabled = true;
+    test::fill(plans, std::vector<EverydayPlan> {dailyPlan("daily-a", 8, 0), dailyPlan("daily-b", 8, 0), ranged, disabled});
+    test::fill(plans, std::vector<EveryweekPlan> {weeklyPlan("mon-wed", {1, 3}, 8, 0)});
     EverymonthPlan monthEnd;
     periodic(monthEnd, "day-31", 9, 0);
     monthEnd.dayOfMonth = 31;
-    plans.everymonth() = {monthEnd};
+    test::fill(plans, std::vector<EverymonthPlan> {monthEnd});
     HolidayRange sportsDay;
     setText(sportsDay.name, u"运动会");
     sportsDay.dateRange = {at(2024, 3, 8), at(2024, 3, 8)};
-    plans.holiday() = {sportsDay};
+    test::fill(plans, std::vector<HolidayRange> {sportsDay});
 }
 
 TEST(ContextConsoleTest, listsWhatTheSchedulerQueuesInItsOrderAndMarksHolidays)
@@ -101,7 +101,7 @@ TEST(ContextConsoleTest, leavesOutAnOccurrenceFiredInThisMinuteAndStopsAtTheLimi
 TEST(ContextConsoleTest, stopsTheRowItNamesWhereverItMovedAndSaysWhenItIsGone)
 {
     ConsoleFixture fixture;
-    fixture.context.plans.everyday() = {dailyPlan("first", 8, 0), dailyPlan("second", 8, 0)};
+    test::fill(fixture.context.plans, std::vector<EverydayPlan> {dailyPlan("first", 8, 0), dailyPlan("second", 8, 0)});
     ASSERT_TRUE(fixture.console.ringNow(QStringLiteral("d0"), QStringLiteral("first")));
     ASSERT_TRUE(fixture.console.ringNow(QStringLiteral("d1"), QStringLiteral("second")));
     const QList<web::NowPlayingRow> rows = fixture.console.nowPlaying();
@@ -118,11 +118,13 @@ TEST(ContextConsoleTest, stopsTheRowItNamesWhereverItMovedAndSaysWhenItIsGone)
 TEST(ContextConsoleTest, stopAllEndsWaitingRequestsTooEachLogged)
 {
     ConsoleFixture fixture;
-    fixture.context.plans.everyday() = {dailyPlan("first", 8, 0), dailyPlan("second", 8, 0)};
-    for (EverydayPlan& plan : fixture.context.plans.everyday()) {
-        const std::filesystem::path file = fixture.home.root() / (toUtf8(textOf(plan.name)) + ".mp3");
-        std::ofstream(file) << "x";
-        setText(plan.content.contentPath, fromUtf8(file.string()));
+    test::fill(fixture.context.plans, std::vector<EverydayPlan> {dailyPlan("first", 8, 0), dailyPlan("second", 8, 0)});
+    for (std::size_t i = 0; i < fixture.context.plans.everyday().size(); ++i) {
+        test::modify<EverydayPlan>(fixture.context.plans, i, [&](EverydayPlan& plan) {
+            const std::filesystem::path file = fixture.home.root() / (toUtf8(plan.name.view()) + ".mp3");
+            std::ofstream(file) << "x";
+            setText(plan.content.contentPath, fromUtf8(file.string()));
+        });
     }
     fixture.console.ringNow(QStringLiteral("d0"), QStringLiteral("first"));
     fixture.console.ringNow(QStringLiteral("d1"), QStringLiteral("second"));
@@ -142,8 +144,8 @@ TEST(ContextConsoleTest, stopAllEndsWaitingRequestsTooEachLogged)
 TEST(ContextConsoleTest, ringsOnlyAPlanThatStillHasItsKeyAndName)
 {
     ConsoleFixture fixture;
-    fixture.context.plans.everyday() = {dailyPlan("bell", 8, 0)};
-    fixture.context.plans.once() = {oncePlan("once", at(2030, 1, 1, 8, 0))};
+    test::fill(fixture.context.plans, std::vector<EverydayPlan> {dailyPlan("bell", 8, 0)});
+    test::fill(fixture.context.plans, std::vector<OncePlan> {oncePlan("once", at(2030, 1, 1, 8, 0))});
     const struct {
         const char* key;
         const char* name;

@@ -42,7 +42,7 @@ int main(int argc, char* argv[])
 
     SignalWatcher termination;
     QObject::connect(&termination, &SignalWatcher::terminationRequested, &qtApp, [&] {
-        context.playQueue.stopAllPlaying(PlayOutcome::ShutdownStopped);
+        context.playQueue.stopAllPlaying(PlayOutcome::shutdownStopped);
         timer.stop();
         QCoreApplication::quit();
     });

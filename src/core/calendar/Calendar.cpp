@@ -2,45 +2,24 @@
 
 #include "text/Text.h"
 
+#include <chrono>
+
 namespace sonavell {
 namespace {
 
+namespace chrono = std::chrono;
+
 constexpr int kFirstYear = 1601;
 constexpr int kLastYear = 30827;
-
-bool isLeapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-// Days from 1601-01-01 to the first of the given month (civil-from-days arithmetic).
-std::int64_t daysBeforeDate(int year, int month, int day)
-{
-    const int y = month <= 2 ? year - 1 : year;
-    const int era = y / 400;
-    const int yearOfEra = y - era * 400;
-    const int shiftedMonth = month > 2 ? month - 3 : month + 9;
-    const int dayOfYear = (153 * shiftedMonth + 2) / 5 + day - 1;
-    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    const std::int64_t daysSinceEpoch0 = std::int64_t(era) * 146097 + dayOfEra;
-    // daysSinceEpoch0 counts from 0000-03-01; 1601-01-01 is day 584694 of that count.
-    return daysSinceEpoch0 - 584694;
-}
+constexpr chrono::sys_days kFirstDay = chrono::sys_days(chrono::year(kFirstYear) / 1 / 1);
 
 } // namespace
 
 int daysInMonth(int year, int month)
 {
-    switch (month) {
-    case 1: case 3: case 5: case 7: case 8: case 10: case 12:
-        return 31;
-    case 4: case 6: case 9: case 11:
-        return 30;
-    case 2:
-        return isLeapYear(year) ? 29 : 28;
-    default:
+    if (month < 1 || month > 12)
         return -1;
-    }
+    return int(unsigned((chrono::year(year) / chrono::month(unsigned(month)) / chrono::last).day()));
 }
 
 void nextMonth(std::uint16_t& year, std::uint16_t& month)
@@ -68,7 +47,8 @@ std::optional<std::uint64_t> toTicks(const SystemTime& t)
 {
     if (!isValidCalendarValue(t))
         return std::nullopt;
-    const std::uint64_t days = std::uint64_t(daysBeforeDate(t.wYear, t.wMonth, t.wDay));
+    const chrono::sys_days date(chrono::year(t.wYear) / chrono::month(t.wMonth) / chrono::day(t.wDay));
+    const std::uint64_t days = std::uint64_t((date - kFirstDay).count());
     const std::uint64_t seconds = days * kSecondsPerDay + t.wHour * 3600u + t.wMinute * 60u + t.wSecond;
     return seconds * kTicksPerSecond + std::uint64_t(t.wMilliseconds) * 10'000;
 }
@@ -82,25 +62,15 @@ SystemTime fromTicks(std::uint64_t ticks)
 {
     const std::uint64_t totalMs = ticks / 10'000;
     const std::uint64_t totalSeconds = totalMs / 1000;
-    const std::int64_t days = std::int64_t(totalSeconds / kSecondsPerDay);
+    const chrono::sys_days date = kFirstDay + chrono::days(std::int64_t(totalSeconds / kSecondsPerDay));
     const std::uint32_t secondOfDay = std::uint32_t(totalSeconds % kSecondsPerDay);
-
-    // Days since 0000-03-01, then back to year, month, day.
-    const std::int64_t z = days + 584694;
-    const std::int64_t era = z / 146097;
-    const std::int64_t dayOfEra = z - era * 146097;
-    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
-    const int day = int(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
-    const int month = int(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
-    const int year = int(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+    const chrono::year_month_day ymd(date);
 
     SystemTime t;
-    t.wYear = std::uint16_t(year);
-    t.wMonth = std::uint16_t(month);
-    t.wDay = std::uint16_t(day);
-    t.wDayOfWeek = std::uint16_t((days + 1) % 7); // 1601-01-01 was a Monday
+    t.wYear = std::uint16_t(int(ymd.year()));
+    t.wMonth = std::uint16_t(unsigned(ymd.month()));
+    t.wDay = std::uint16_t(unsigned(ymd.day()));
+    t.wDayOfWeek = std::uint16_t(chrono::weekday(date).c_encoding());
     t.wHour = std::uint16_t(secondOfDay / 3600);
     t.wMinute = std::uint16_t(secondOfDay / 60 % 60);
     t.wSecond = std::uint16_t(secondOfDay % 60);

@@ -16,6 +16,9 @@ struct SystemTime {
     std::uint16_t wMinute = 0;
     std::uint16_t wSecond = 0;
     std::uint16_t wMilliseconds = 0;
+
+    // Field by field, wDayOfWeek included; compareTimes orders instants.
+    bool operator==(const SystemTime&) const = default;
 };
 static_assert(sizeof(SystemTime) == 16);
 
@@ -23,11 +26,12 @@ static_assert(sizeof(SystemTime) == 16);
 struct DateRange {
     SystemTime start;
     SystemTime end;
+
+    bool operator==(const DateRange&) const = default;
 };
 static_assert(sizeof(DateRange) == 32);
 
-// Indexed like wDayOfWeek: 0 = Sunday ... 6 = Saturday; non-zero means selected.
-using WeekdayFlags = std::array<std::int32_t, 7>;
-static_assert(sizeof(WeekdayFlags) == 28);
+// Indexed like wDayOfWeek: 0 = Sunday ... 6 = Saturday.
+using WeekdayFlags = std::array<bool, 7>;
 
 } // namespace sonavell

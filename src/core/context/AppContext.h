@@ -46,7 +46,6 @@ public:
     PlayLog playLog;
     PlayQueue playQueue;
     Scheduler scheduler;
-    int osMajorVersion = 0;
 };
 
 } // namespace sonavell

@@ -13,11 +13,7 @@ using EditedRecord = std::variant<OncePlan, EverydayPlan, EveryweekPlan, Everymo
 
 // The kind whose list holds records of this type.
 template <class Record>
-constexpr PlanKind kKindOfRecord = [] {
-    constexpr PlanKind byIndex[] = { PlanKind::once, PlanKind::everyday, PlanKind::everyweek, PlanKind::everymonth,
-                                     PlanKind::holiday };
-    return byIndex[EditedRecord(Record {}).index()];
-}();
+constexpr PlanKind kKindOfRecord = kKindOf<Record>;
 
 PlanKind kindOf(const EditedRecord& record);
 
@@ -25,17 +21,7 @@ PlanKind kindOf(const EditedRecord& record);
 template <class Record>
 const std::vector<Record>& recordsOf(const PlanStore& plans)
 {
-    constexpr PlanKind kind = kKindOfRecord<Record>;
-    if constexpr (kind == PlanKind::once)
-        return plans.once();
-    else if constexpr (kind == PlanKind::everyday)
-        return plans.everyday();
-    else if constexpr (kind == PlanKind::everyweek)
-        return plans.everyweek();
-    else if constexpr (kind == PlanKind::everymonth)
-        return plans.everymonth();
-    else
-        return plans.holiday();
+    return plans.listOf<Record>();
 }
 
 // Appends the record at the tail of its kind's list.

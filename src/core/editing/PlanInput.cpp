@@ -68,12 +68,4 @@ std::int32_t correctLimitValue(std::int32_t value, bool limitByCount)
     return limitByCount ? 1 : 120;
 }
 
-bool hasMp3Extension(std::u16string_view path)
-{
-    const std::size_t slash = path.rfind(u'/');
-    const std::u16string_view lastComponent = slash == std::u16string_view::npos ? path : path.substr(slash + 1);
-    const std::size_t dot = lastComponent.rfind(u'.');
-    return dot != std::u16string_view::npos && equalsIgnoringAsciiCase(lastComponent.substr(dot), u".mp3");
-}
-
 } // namespace sonavell

@@ -3,6 +3,7 @@
 // integer from an edit, texts cut to the room the dialog gives them, and the silent
 // corrections that bring numbers into range.
 
+#include "text/Text.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,8 +34,6 @@ std::int32_t correctMinute(std::int32_t minute);
 // Below 1 becomes 120 seconds, or 1 play when limiting by plays.
 std::int32_t correctLimitValue(std::int32_t value, bool limitByCount);
 
-// Whether the extension of the last path component (from its last ".") is ".mp3" in any
-// case of its ASCII letters: how every drop target tells an MP3 file.
-bool hasMp3Extension(std::u16string_view path);
+// hasMp3Extension, how every drop target tells an MP3 file, is in text/Text.h.
 
 } // namespace sonavell

@@ -54,23 +54,6 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = char(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 // The text of a file as UTF-8: a UTF-8 byte-order mark is dropped, and a file saved as
 // UTF-16 (as Windows editors may have left it) is converted.
 std::string asUtf8(std::string bytes)
@@ -105,13 +88,13 @@ std::optional<std::string> profileValue(std::string_view text, std::string_view 
         if (!line.empty() && line.front() == '[') {
             const std::size_t close = line.find(']');
             const std::string_view name = line.substr(1, close == std::string_view::npos ? line.npos : close - 1);
-            inSection = equalsIgnoringCase(trimmed(name), kSection);
+            inSection = equalsIgnoringAsciiCase(trimmed(name), kSection);
             continue;
         }
         if (!inSection)
             continue;
         const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos || !equalsIgnoringCase(trimmed(line.substr(0, equals)), key))
+        if (equals == std::string_view::npos || !equalsIgnoringAsciiCase(trimmed(line.substr(0, equals)), key))
             continue;
         std::string_view value = trimmed(line.substr(equals + 1));
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())

@@ -173,6 +173,25 @@ void clearWayForFile(const fs::path& file)
     createParentFolders(file, false);
 }
 
+std::ptrdiff_t readUpTo(int fd, void* buffer, std::size_t size)
+{
+    auto* bytes = static_cast<std::byte*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(fd, bytes + done, size - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && errno == EAGAIN)
+            break; // a FIFO that nobody writes to
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += std::size_t(got);
+    }
+    return std::ptrdiff_t(done);
+}
+
 std::optional<std::string> readFileStart(const fs::path& path, std::size_t limit, int& error)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -180,22 +199,22 @@ std::optional<std::string> readFileStart(const fs::path& path, std::size_t limit
         error = errno;
         return std::nullopt;
     }
+    // In blocks, so that a small file never costs a buffer of the limit's size.
+    constexpr std::size_t kBlock = 8192;
     std::string bytes;
-    char buffer[8192];
     while (bytes.size() < limit) {
-        const ssize_t count = ::read(fd, buffer, std::min(sizeof buffer, limit - bytes.size()));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0 && errno == EAGAIN)
-            break; // a FIFO that nobody writes to
-        if (count < 0) {
+        const std::size_t had = bytes.size();
+        const std::size_t wanted = std::min(kBlock, limit - had);
+        bytes.resize(had + wanted);
+        const std::ptrdiff_t got = readUpTo(fd, bytes.data() + had, wanted);
+        if (got < 0) {
             error = errno;
             ::close(fd);
             return std::nullopt;
         }
-        if (count == 0)
+        bytes.resize(had + std::size_t(got));
+        if (std::size_t(got) < wanted)
             break;
-        bytes.append(buffer, std::size_t(count));
     }
     ::close(fd);
     return bytes;
@@ -215,17 +234,15 @@ bool fileDigest(const fs::path& path, Md5Digest& digest)
     Md5 md5;
     std::byte block[1024];
     for (;;) {
-        const ssize_t got = ::read(fd, block, sizeof block);
-        if (got < 0 && errno == EINTR)
-            continue;
+        const std::ptrdiff_t got = readUpTo(fd, block, sizeof block);
         if (got < 0) {
             // A digest of part of the file would be a wrong answer, not a smaller one.
             ::close(fd);
             return false;
         }
-        if (got == 0)
-            break;
         md5.update(std::span(block, std::size_t(got)));
+        if (std::size_t(got) < sizeof block)
+            break;
     }
     ::close(fd);
     digest = md5.finish();

@@ -35,6 +35,10 @@ void makeWritable(const std::filesystem::path& path);
 // parent folders are created.
 void clearWayForFile(const std::filesystem::path& file);
 
+// Reads from `fd` until `size` bytes are in, the file ends, or a FIFO has nothing more to
+// give; interrupted reads go on. The number of bytes read, or -1 with errno set.
+std::ptrdiff_t readUpTo(int fd, void* buffer, std::size_t size);
+
 // At most `limit` bytes from the start of the file; nullopt (and `error` set to the errno)
 // when it cannot be read. Whatever stands at the path, the caller must not hang on it:
 // O_NONBLOCK keeps a FIFO from blocking the open, and the limit keeps a device that never

@@ -1,5 +1,7 @@
 #include "plans/NameCollation.h"
 
+#include "text/Text.h"
+
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 
@@ -41,11 +43,6 @@ std::unique_ptr<icu::Collator> makeCollator(const icu::Locale& locale)
     return collator;
 }
 
-char16_t foldAscii(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
-}
-
 } // namespace
 
 NameCollator::NameCollator(std::string_view localeName)
@@ -70,8 +67,8 @@ int NameCollator::compare(std::u16string_view a, std::u16string_view b) const
     // Without ICU data: code units, ASCII case ignored.
     const std::size_t common = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < common; ++i) {
-        const char16_t x = foldAscii(a[i]);
-        const char16_t y = foldAscii(b[i]);
+        const char16_t x = foldAsciiCase(a[i]);
+        const char16_t y = foldAsciiCase(b[i]);
         if (x != y)
             return x < y ? -1 : 1;
     }

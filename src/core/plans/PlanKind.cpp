@@ -1,5 +1,7 @@
 #include "plans/PlanKind.h"
 
+#include "plans/RecordCodec.h"
+
 namespace sonavell {
 
 std::string_view countFileName(PlanKind kind)
@@ -28,14 +30,7 @@ std::string_view dataFileName(PlanKind kind)
 
 std::size_t recordSize(PlanKind kind)
 {
-    switch (kind) {
-    case PlanKind::once: return sizeof(OncePlan);
-    case PlanKind::everyday: return sizeof(EverydayPlan);
-    case PlanKind::everyweek: return sizeof(EveryweekPlan);
-    case PlanKind::everymonth: return sizeof(EverymonthPlan);
-    case PlanKind::holiday: return sizeof(HolidayRange);
-    }
-    return 0;
+    return visitKind(kind, [](auto tag) { return kImageSize<typename RecordOf<decltype(tag)::value>::type>; });
 }
 
 } // namespace sonavell

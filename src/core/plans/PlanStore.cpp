@@ -5,6 +5,7 @@
 #include "plans/FileLock.h"
 #include "plans/Folders.h"
 #include "plans/NameCollation.h"
+#include "plans/RecordCodec.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,7 +14,6 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
-#include <type_traits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -107,21 +107,11 @@ std::optional<Bytes> readPrefix(const fs::path& path, std::size_t maxBytes)
         return std::nullopt;
     }
     Bytes bytes(std::min<std::size_t>(maxBytes, std::size_t(info.st_size)));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (got == 0)
-            break;
-        done += std::size_t(got);
-    }
+    const std::ptrdiff_t got = readUpTo(fd, bytes.data(), bytes.size());
     ::close(fd);
-    bytes.resize(done);
+    if (got < 0)
+        return std::nullopt;
+    bytes.resize(std::size_t(got));
     return bytes;
 }
 
@@ -166,8 +156,8 @@ bool isValidRange(const DateRange& range)
 void clearRandomOrderOfFile(PlanContent& content)
 {
     // Only a folder has an order to choose.
-    if (content.isFolder == 0)
-        content.randomOrder = 0;
+    if (!content.isFolder)
+        content.randomOrder = false;
 }
 
 void clearTimeOfDay(SystemTime& t)
@@ -277,12 +267,51 @@ int settleEarlierSaves(const KindPaths& paths, FileWriter& writer)
     return 0;
 }
 
-std::u16string_view nameOf(const char16_t (&name)[kNameUnits])
+
+// Both files of a kind, all or nothing: the data file `data` holding `count` records and its
+// Both files of a kind, all or nothing: the data file `data` holding `count` records and its
+// count file. Every step on the disk is here.
+SaveResult writePair(const KindPaths& paths, std::span<const std::byte> data, std::int32_t count,
+                     FileWriter& writer, const fs::path& planFolder)
 {
-    std::size_t length = 0;
-    while (length < kNameUnits && name[length] != 0)
-        ++length;
-    return {name, length};
+    for (const fs::path* path : {&paths.count, &paths.data})
+        clearWayForFile(*path);
+    // A folder where the lock file cannot be made cannot take the pair either; the save goes
+    // on unlocked and reports the failure of the write itself.
+    const FileLock lock(planFolder / kLockFileName, FileLock::Mode::exclusive);
+    if (const int error = settleEarlierSaves(paths, writer))
+        return writeFailure(paths.count, error);
+    const fs::path dataTemp = uniqueTemporary(paths.data);
+    const fs::path countTemp = uniqueTemporary(paths.count);
+
+    std::byte countFile[kCountFileSize];
+    const Md5Digest digest = md5Of(data);
+    std::memcpy(countFile, &count, sizeof count);
+    std::memcpy(countFile + sizeof count, digest.data(), digest.size());
+
+    // Until the data file is renamed the old pair stands untouched, so every failure up to
+    // then only has to remove the temporaries.
+    if (const int error = writer.writeFile(dataTemp, data)) {
+        removeTemporary(dataTemp);
+        return writeFailure(paths.data, error);
+    }
+    if (const int error = writer.writeFile(countTemp, countFile)) {
+        removeTemporary(dataTemp);
+        removeTemporary(countTemp);
+        return writeFailure(paths.count, error);
+    }
+    if (const int error = writer.replaceFile(dataTemp, paths.data)) {
+        removeTemporary(dataTemp);
+        removeTemporary(countTemp);
+        return writeFailure(paths.data, error);
+    }
+    // The new data file is in place and the temporary count file matches it: load finds the
+    // new list from here on, even if this rename fails or never happens.
+    if (const int error = writer.replaceFile(countTemp, paths.count))
+        return writeFailure(paths.count, error);
+    // Some file systems cannot sync a folder; the renames are done and visible either way.
+    writer.syncFolder(planFolder);
+    return {};
 }
 
 } // namespace
@@ -295,9 +324,10 @@ PlanStore::PlanStore(fs::path planFolder, const Clock& clock, FileWriter& writer
 }
 
 template <class Record>
-void PlanStore::loadList(PlanKind kind, std::vector<Record>& list)
+void PlanStore::loadList(std::vector<Record>& list)
 {
-    static_assert(std::is_trivially_copyable_v<Record>);
+    constexpr PlanKind kind = kKindOf<Record>;
+    constexpr std::size_t imageSize = kImageSize<Record>;
     const KindPaths paths(m_planFolder, kind);
     // Without a folder there is nothing to read, and the lock file would be the first file.
     std::error_code ignored;
@@ -329,11 +359,12 @@ void PlanStore::loadList(PlanKind kind, std::vector<Record>& list)
         return;
 
     // A count beyond the whole records of the file stops at the file's end, as a short read.
-    const std::size_t available = data->size() / sizeof(Record);
-    list.reserve(list.size() + std::min(std::size_t(std::max(*count, 0)), available));
-    for (std::int32_t i = 0; i < *count && std::size_t(i) < available; ++i) {
+    const std::size_t available = data->size() / imageSize;
+    const std::size_t wanted = std::min(std::size_t(std::max(*count, 0)), available);
+    list.reserve(list.size() + wanted);
+    for (std::size_t i = 0; i < wanted; ++i) {
         Record record;
-        std::memcpy(&record, data->data() + std::size_t(i) * sizeof(Record), sizeof(Record));
+        decodeRecord(std::span(*data).subspan(i * imageSize, imageSize), record);
         switch (check(record, loadTime)) {
         case Verdict::stop:
             return;
@@ -342,84 +373,99 @@ void PlanStore::loadList(PlanKind kind, std::vector<Record>& list)
                 m_expiredAtLoad.push_back(record);
             continue;
         case Verdict::append:
-            list.push_back(record);
+            list.push_back(std::move(record));
             break;
         }
     }
 }
 
 template <class Record>
-SaveResult PlanStore::saveList(PlanKind kind, const std::vector<Record>& list)
+SaveResult PlanStore::saveList(const std::vector<Record>& list) const
 {
-    const KindPaths paths(m_planFolder, kind);
-    const std::span<const std::byte> data = std::as_bytes(std::span(list));
+    constexpr std::size_t imageSize = kImageSize<Record>;
+    const KindPaths paths(m_planFolder, kKindOf<Record>);
     // Load deletes a data file of this size, so writing it would lose the whole kind at the
     // next start; the old pair is kept instead.
-    if (data.size() >= kDataFileLimit)
+    if (list.size() * imageSize >= kDataFileLimit)
         return writeFailure(paths.data, EFBIG);
+    Bytes image(list.size() * imageSize);
+    for (std::size_t i = 0; i < list.size(); ++i)
+        encodeRecord(list[i], std::span(image).subspan(i * imageSize, imageSize));
+    return writePair(paths, image, std::int32_t(list.size()), *m_writer, m_planFolder);
+}
 
-    for (const fs::path* path : {&paths.count, &paths.data})
-        clearWayForFile(*path);
-    // A folder where the lock file cannot be made cannot take the pair either; the save goes
-    // on unlocked and reports the failure of the write itself.
-    const FileLock lock(m_planFolder / kLockFileName, FileLock::Mode::exclusive);
-    if (const int error = settleEarlierSaves(paths, *m_writer))
-        return writeFailure(paths.count, error);
-    const fs::path dataTemp = uniqueTemporary(paths.data);
-    const fs::path countTemp = uniqueTemporary(paths.count);
+void PlanStore::changed(PlanKind kind)
+{
+    ++m_revision;
+    ++m_kindRevisions[std::size_t(kind)];
+    for (PlanStoreObserver* observer : m_observers)
+        observer->planListChanged(kind);
+}
 
-    std::byte countFile[kCountFileSize];
-    const std::int32_t count = std::int32_t(list.size());
-    const Md5Digest digest = md5Of(data);
-    std::memcpy(countFile, &count, sizeof count);
-    std::memcpy(countFile + sizeof count, digest.data(), digest.size());
+void PlanStore::addObserver(PlanStoreObserver* observer)
+{
+    if (observer && std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end())
+        m_observers.push_back(observer);
+}
 
-    // Until the data file is renamed the old pair stands untouched, so every failure up to
-    // then only has to remove the temporaries.
-    if (const int error = m_writer->writeFile(dataTemp, data)) {
-        removeTemporary(dataTemp);
-        return writeFailure(paths.data, error);
-    }
-    if (const int error = m_writer->writeFile(countTemp, countFile)) {
-        removeTemporary(dataTemp);
-        removeTemporary(countTemp);
-        return writeFailure(paths.count, error);
-    }
-    if (const int error = m_writer->replaceFile(dataTemp, paths.data)) {
-        removeTemporary(dataTemp);
-        removeTemporary(countTemp);
-        return writeFailure(paths.data, error);
-    }
-    // The new data file is in place and the temporary count file matches it: load finds the
-    // new list from here on, even if this rename fails or never happens.
-    if (const int error = m_writer->replaceFile(countTemp, paths.count))
-        return writeFailure(paths.count, error);
-    // Some file systems cannot sync a folder; the renames are done and visible either way.
-    m_writer->syncFolder(m_planFolder);
-    return {};
+void PlanStore::removeObserver(PlanStoreObserver* observer)
+{
+    std::erase(m_observers, observer);
 }
 
 void PlanStore::load(PlanKind kind)
 {
-    switch (kind) {
-    case PlanKind::once: return loadList(kind, changed(m_once));
-    case PlanKind::everyday: return loadList(kind, changed(m_everyday));
-    case PlanKind::everyweek: return loadList(kind, changed(m_everyweek));
-    case PlanKind::everymonth: return loadList(kind, changed(m_everymonth));
-    case PlanKind::holiday: return loadList(kind, changed(m_holiday));
-    }
+    visitKind(kind, [this](auto tag) { loadList(std::get<std::size_t(decltype(tag)::value)>(m_lists)); });
+    changed(kind);
 }
 
-SaveResult PlanStore::save(PlanKind kind)
+SaveResult PlanStore::save(PlanKind kind) const
 {
-    switch (kind) {
-    case PlanKind::once: return saveList(kind, m_once);
-    case PlanKind::everyday: return saveList(kind, m_everyday);
-    case PlanKind::everyweek: return saveList(kind, m_everyweek);
-    case PlanKind::everymonth: return saveList(kind, m_everymonth);
-    case PlanKind::holiday: return saveList(kind, m_holiday);
-    }
-    return {};
+    return visit(kind, [this](const auto& list) { return saveList(list); });
+}
+
+void PlanStore::erase(PlanKind kind, std::size_t first, std::size_t count)
+{
+    visitKind(kind, [&](auto tag) {
+        auto& list = std::get<std::size_t(decltype(tag)::value)>(m_lists);
+        if (first >= list.size())
+            return;
+        const std::size_t last = first + std::min(count, list.size() - first);
+        list.erase(list.begin() + std::ptrdiff_t(first), list.begin() + std::ptrdiff_t(last));
+    });
+    changed(kind);
+}
+
+void PlanStore::erase(PlanKind kind, std::span<const std::size_t> positions)
+{
+    if (positions.empty())
+        return;
+    visitKind(kind, [&](auto tag) {
+        auto& list = std::get<std::size_t(decltype(tag)::value)>(m_lists);
+        std::size_t kept = 0;
+        std::size_t doomed = 0;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (doomed < positions.size() && positions[doomed] == i) {
+                ++doomed;
+                continue;
+            }
+            if (kept != i)
+                list[kept] = std::move(list[i]);
+            ++kept;
+        }
+        list.erase(list.begin() + std::ptrdiff_t(kept), list.end());
+    });
+    changed(kind);
+}
+
+void PlanStore::setDisabled(PlanKind kind, std::size_t index, bool disabled)
+{
+    visitKind(kind, [&](auto tag) {
+        auto& list = std::get<std::size_t(decltype(tag)::value)>(m_lists);
+        if (index < list.size())
+            list[index].disabled = disabled;
+    });
+    changed(kind);
 }
 
 void PlanStore::cleanUpInterruptedSaves()
@@ -434,26 +480,16 @@ void PlanStore::cleanUpInterruptedSaves()
 
 void PlanStore::sortByName(PlanKind kind)
 {
-    const auto byName = [](const auto& record) { return nameOf(record.name); };
-    switch (kind) {
-    case PlanKind::once: return stableSortByName(changed(m_once), byName);
-    case PlanKind::everyday: return stableSortByName(changed(m_everyday), byName);
-    case PlanKind::everyweek: return stableSortByName(changed(m_everyweek), byName);
-    case PlanKind::everymonth: return stableSortByName(changed(m_everymonth), byName);
-    case PlanKind::holiday: return stableSortByName(changed(m_holiday), byName);
-    }
+    visitKind(kind, [&](auto tag) {
+        auto& list = std::get<std::size_t(decltype(tag)::value)>(m_lists);
+        stableSortByName(list, [](const auto& record) { return record.name.view(); });
+    });
+    changed(kind);
 }
 
 std::size_t PlanStore::size(PlanKind kind) const
 {
-    switch (kind) {
-    case PlanKind::once: return m_once.size();
-    case PlanKind::everyday: return m_everyday.size();
-    case PlanKind::everyweek: return m_everyweek.size();
-    case PlanKind::everymonth: return m_everymonth.size();
-    case PlanKind::holiday: return m_holiday.size();
-    }
-    return 0;
+    return visit(kind, [](const auto& list) { return list.size(); });
 }
 
 } // namespace sonavell

@@ -2,13 +2,19 @@
 // The five in-memory lists of the schedule and their files: per kind a data file holding
 // the records back to back and a count file holding their number and the data file's MD5.
 // A record's position in its list is its only identity.
+//
+// Reads are const. Every change is a named operation that raises the store's revision and
+// the kind's, and tells the observers; nothing else changes a list.
 
 #include "calendar/Clock.h"
 #include "plans/FileWriter.h"
 #include "plans/PlanKind.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -20,6 +26,13 @@ struct SaveResult {
     std::u16string message;
 };
 
+// Hears of every change of a list, after it is made.
+class PlanStoreObserver {
+public:
+    virtual ~PlanStoreObserver() = default;
+    virtual void planListChanged(PlanKind kind) = 0;
+};
+
 class PlanStore {
 public:
     // `planFolder` is where the ten files lie; `clock` gives the time against which one-time
@@ -28,19 +41,37 @@ public:
 
     const std::filesystem::path& planFolder() const { return m_planFolder; }
 
-    // Every mutable access counts as a change of the lists (see changeCount).
-    std::vector<OncePlan>& once() { return changed(m_once); }
-    std::vector<EverydayPlan>& everyday() { return changed(m_everyday); }
-    std::vector<EveryweekPlan>& everyweek() { return changed(m_everyweek); }
-    std::vector<EverymonthPlan>& everymonth() { return changed(m_everymonth); }
-    std::vector<HolidayRange>& holiday() { return changed(m_holiday); }
-    const std::vector<OncePlan>& once() const { return m_once; }
-    const std::vector<EverydayPlan>& everyday() const { return m_everyday; }
-    const std::vector<EveryweekPlan>& everyweek() const { return m_everyweek; }
-    const std::vector<EverymonthPlan>& everymonth() const { return m_everymonth; }
-    const std::vector<HolidayRange>& holiday() const { return m_holiday; }
+    const std::vector<OncePlan>& once() const { return listOf<OncePlan>(); }
+    const std::vector<EverydayPlan>& everyday() const { return listOf<EverydayPlan>(); }
+    const std::vector<EveryweekPlan>& everyweek() const { return listOf<EveryweekPlan>(); }
+    const std::vector<EverymonthPlan>& everymonth() const { return listOf<EverymonthPlan>(); }
+    const std::vector<HolidayRange>& holiday() const { return listOf<HolidayRange>(); }
+    template <PlanKind K> const std::vector<typename RecordOf<K>::type>& list() const
+    {
+        return std::get<std::size_t(K)>(m_lists);
+    }
+    template <class Record> const std::vector<Record>& listOf() const { return list<kKindOf<Record>>(); }
+    std::size_t size(PlanKind kind) const;
 
-    template <PlanKind K> std::vector<typename RecordOf<K>::type>& list();
+    // f(list) with the kind's list, read only.
+    template <class F> decltype(auto) visit(PlanKind kind, F&& f) const
+    {
+        return visitKind(kind, [&](auto tag) -> decltype(auto) { return f(list<decltype(tag)::value>()); });
+    }
+
+    // The user's changes.
+    template <class Record> void append(Record record);
+    // Out of range: nothing happens.
+    template <class Record> void replace(std::size_t index, Record record);
+    // The kind's whole list becomes `records`, as a reload from the files gives it.
+    template <class Record> void replaceList(std::vector<Record> records);
+    // Removes records [first, first + count) where they exist.
+    void erase(PlanKind kind, std::size_t first, std::size_t count = 1);
+    // Removes the records at the given positions, ascending; one pass whatever their number.
+    void erase(PlanKind kind, std::span<const std::size_t> positions);
+    void setDisabled(PlanKind kind, std::size_t index, bool disabled);
+    // Stable sort by name under the user's locale collation, case ignored.
+    void sortByName(PlanKind kind);
 
     // Appends the records of the kind's files to its list. Silent: a damaged or mismatched
     // pair leaves the list as it was. Creates nothing; deletes only oversize files.
@@ -50,53 +81,92 @@ public:
     void setLeaveFilesAlone(bool leave) { m_leaveFilesAlone = leave; }
     // Rewrites both files of the kind from its list, all or nothing: on failure the previous
     // pair still loads.
-    SaveResult save(PlanKind kind);
+    SaveResult save(PlanKind kind) const;
     // For the start of the program: finishes saves that a crash stopped between their two
     // renames and removes the temporaries that crashed saves left behind, of every kind.
     void cleanUpInterruptedSaves();
-    // Stable sort by name under the user's locale collation, case ignored.
-    void sortByName(PlanKind kind);
-    std::size_t size(PlanKind kind) const;
+
+    // The scheduler's own changes. A fired or expired one-time plan leaves its list (the
+    // positions ascending); a periodic plan's next occurrence is kept, and a fired one is
+    // kept as its last firing as well.
+    void removeOncePlans(std::span<const std::size_t> positions) { erase(PlanKind::once, positions); }
+    template <class Periodic> void setNextFireAt(std::size_t index, const SystemTime& next);
+    template <class Periodic> void markFired(std::size_t index, const SystemTime& occurrence);
+
+    // Grows with every change of any list, and of the kind's list.
+    std::uint64_t revision() const { return m_revision; }
+    std::uint64_t revision(PlanKind kind) const { return m_kindRevisions[std::size_t(kind)]; }
+
+    void addObserver(PlanStoreObserver* observer);
+    void removeObserver(PlanStoreObserver* observer);
 
     // The one-time plans that loads left out because their minute had passed, in file order;
     // handed over once.
     std::vector<OncePlan> takeExpiredAtLoad() { return std::exchange(m_expiredAtLoad, {}); }
 
-    // Grows whenever a list may have changed: at every mutable access, load and sort. The
-    // scheduler compares it to skip re-checking lists that cannot have changed.
-    std::uint64_t changeCount() const { return m_changeCount; }
-
 private:
-    // The scheduler's own changes (fired one-time plans, nextFireAt, lastFiredAt) leave a
-    // list's next check in the same minute unchanged, so they do not count.
-    friend class Scheduler;
+    template <class Record> std::vector<Record>& mutableList() { return std::get<std::size_t(kKindOf<Record>)>(m_lists); }
+    void changed(PlanKind kind);
 
-    template <class List> List& changed(List& list)
-    {
-        ++m_changeCount;
-        return list;
-    }
-
-    template <class Record> void loadList(PlanKind kind, std::vector<Record>& list);
-    template <class Record> SaveResult saveList(PlanKind kind, const std::vector<Record>& list);
+    template <class Record> void loadList(std::vector<Record>& list);
+    template <class Record> SaveResult saveList(const std::vector<Record>& list) const;
 
     std::filesystem::path m_planFolder;
     const Clock& m_clock;
     FileWriter* m_writer;
-    std::vector<OncePlan> m_once;
-    std::vector<EverydayPlan> m_everyday;
-    std::vector<EveryweekPlan> m_everyweek;
-    std::vector<EverymonthPlan> m_everymonth;
-    std::vector<HolidayRange> m_holiday;
+    std::tuple<std::vector<OncePlan>, std::vector<EverydayPlan>, std::vector<EveryweekPlan>,
+               std::vector<EverymonthPlan>, std::vector<HolidayRange>>
+        m_lists;
+    std::uint64_t m_revision = 0;
+    std::array<std::uint64_t, kAllPlanKinds.size()> m_kindRevisions {};
+    std::vector<PlanStoreObserver*> m_observers;
     std::vector<OncePlan> m_expiredAtLoad;
     bool m_leaveFilesAlone = false;
-    std::uint64_t m_changeCount = 0;
 };
 
-template <> inline std::vector<OncePlan>& PlanStore::list<PlanKind::once>() { return changed(m_once); }
-template <> inline std::vector<EverydayPlan>& PlanStore::list<PlanKind::everyday>() { return changed(m_everyday); }
-template <> inline std::vector<EveryweekPlan>& PlanStore::list<PlanKind::everyweek>() { return changed(m_everyweek); }
-template <> inline std::vector<EverymonthPlan>& PlanStore::list<PlanKind::everymonth>() { return changed(m_everymonth); }
-template <> inline std::vector<HolidayRange>& PlanStore::list<PlanKind::holiday>() { return changed(m_holiday); }
+template <class Record>
+void PlanStore::append(Record record)
+{
+    mutableList<Record>().push_back(std::move(record));
+    changed(kKindOf<Record>);
+}
+
+template <class Record>
+void PlanStore::replace(std::size_t index, Record record)
+{
+    std::vector<Record>& list = mutableList<Record>();
+    if (index >= list.size())
+        return;
+    list[index] = std::move(record);
+    changed(kKindOf<Record>);
+}
+
+template <class Record>
+void PlanStore::replaceList(std::vector<Record> records)
+{
+    mutableList<Record>() = std::move(records);
+    changed(kKindOf<Record>);
+}
+
+template <class Periodic>
+void PlanStore::setNextFireAt(std::size_t index, const SystemTime& next)
+{
+    std::vector<Periodic>& list = mutableList<Periodic>();
+    if (index >= list.size())
+        return;
+    list[index].nextFireAt = next;
+    changed(kKindOf<Periodic>);
+}
+
+template <class Periodic>
+void PlanStore::markFired(std::size_t index, const SystemTime& occurrence)
+{
+    std::vector<Periodic>& list = mutableList<Periodic>();
+    if (index >= list.size())
+        return;
+    list[index].nextFireAt = occurrence;
+    list[index].lastFiredAt = occurrence;
+    changed(kKindOf<Periodic>);
+}
 
 } // namespace sonavell

@@ -55,22 +55,22 @@ std::u16string PlayLog::messageText(PlayOutcome outcome, const std::u16string& p
     const std::u16string head = u"名称：" + planName;
     std::u16string message;
     switch (outcome) {
-    case PlayOutcome::Completed:
+    case PlayOutcome::completed:
         message = head + u" ◆ 成功完成 ◆ " + path + u" ◆ " + detail;
         break;
-    case PlayOutcome::ContentNotFound:
+    case PlayOutcome::contentNotFound:
         message = head + u" ◆ 找不到播放内容：" + path;
         break;
-    case PlayOutcome::UserStopped:
+    case PlayOutcome::userStopped:
         message = head + u" ◆ 用户终止播放 ◆ " + path;
         break;
-    case PlayOutcome::PlayFailed:
+    case PlayOutcome::playFailed:
         message = head + u" ◆ 播放失败 ◆ " + path + u" ◆ " + detail;
         break;
-    case PlayOutcome::PlayError:
+    case PlayOutcome::playError:
         message = head + u" ◆ 播放异常 ◆ " + path + u" ◆ " + detail;
         break;
-    case PlayOutcome::ShutdownStopped:
+    case PlayOutcome::shutdownStopped:
         message = head + u" ◆ 关机终止播放 ◆ " + path;
         break;
     }

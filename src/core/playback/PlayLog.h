@@ -14,7 +14,7 @@ namespace sonavell {
 
 struct LogEntry {
     SystemTime time;
-    PlayOutcome category = PlayOutcome::Completed;
+    PlayOutcome category = PlayOutcome::completed;
     std::u16string text; // at most 2047 units
 };
 

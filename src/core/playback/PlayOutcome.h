@@ -6,12 +6,12 @@
 namespace sonavell {
 
 enum class PlayOutcome {
-    Completed = 0,
-    ContentNotFound = 1,
-    UserStopped = 2,
-    PlayFailed = 3,
-    PlayError = 4,
-    ShutdownStopped = 5,
+    completed = 0,
+    contentNotFound = 1,
+    userStopped = 2,
+    playFailed = 3,
+    playError = 4,
+    shutdownStopped = 5,
 };
 
 // "成功完成", "找不到播放内容", ...; empty for any other value.

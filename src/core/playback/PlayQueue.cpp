@@ -16,13 +16,6 @@ namespace {
 
 constexpr std::size_t kMaxErrorText = 255;
 
-// The extension as the shell finds it: the text from the last "." of the name.
-bool hasMp3Extension(std::u16string_view name)
-{
-    const std::size_t dot = name.rfind(u'.');
-    return dot != std::u16string_view::npos && equalsIgnoringAsciiCase(name.substr(dot), u".mp3");
-}
-
 // The folder's ".mp3" files in listing order; empty when it cannot be listed. Sub-folders
 // are not entered, and entries that are not files (a folder named "x.mp3") are left out:
 // they could never play.
@@ -309,7 +302,7 @@ bool PlayQueue::startAt(int index)
     }
     const std::u16string file = resolveFile(request);
     if (!isContent(file)) {
-        removeAt(index, PlayOutcome::ContentNotFound, request.contentPath, {});
+        removeAt(index, PlayOutcome::contentNotFound, request.contentPath, {});
         return true;
     }
     beginBuild(index, file);
@@ -323,7 +316,7 @@ bool PlayQueue::advanceAt(int index)
 
     const std::u16string file = resolveFile(entry.request);
     if (!isContent(file)) {
-        removeAt(index, PlayOutcome::ContentNotFound, entry.request.contentPath, {});
+        removeAt(index, PlayOutcome::contentNotFound, entry.request.contentPath, {});
         return true;
     }
     beginBuild(index, file);
@@ -338,7 +331,7 @@ bool PlayQueue::runBuiltGraph(int index)
     const AudioResult result = graph.run();
     if (!result.ok()) {
         // A graph that never ran is torn down without a stop.
-        removeAt(index, PlayOutcome::PlayFailed, graph.filePath(), errorText(result));
+        removeAt(index, PlayOutcome::playFailed, graph.filePath(), errorText(result));
         return true;
     }
     entry.step = GraphStep::running;
@@ -357,7 +350,7 @@ bool PlayQueue::runBuiltGraph(int index)
 void PlayQueue::completeAt(int index)
 {
     const PlayRequest& request = m_entries[std::size_t(index)].request;
-    removeAt(index, PlayOutcome::Completed, request.contentPath, limitText(request));
+    removeAt(index, PlayOutcome::completed, request.contentPath, limitText(request));
 }
 
 void PlayQueue::stopAt(int index)
@@ -366,7 +359,7 @@ void PlayQueue::stopAt(int index)
         return;
     const PlayRequest& request = m_entries[std::size_t(index)].request;
     const std::u16string path = request.playing && request.graph ? request.graph->filePath() : request.contentPath;
-    removeAt(index, PlayOutcome::UserStopped, path, {});
+    removeAt(index, PlayOutcome::userStopped, path, {});
 }
 
 void PlayQueue::stopAllPlaying(PlayOutcome outcome)
@@ -415,14 +408,14 @@ void PlayQueue::onGraphReport(GraphId graph, const AudioResult& result)
         return;
     case GraphStep::tolerantChain:
         if (!result.ok()) {
-            removeAt(index, PlayOutcome::PlayFailed, entry.request.graph->filePath(), errorText(result));
+            removeAt(index, PlayOutcome::playFailed, entry.request.graph->filePath(), errorText(result));
             return;
         }
         runBuiltGraph(index);
         return;
     case GraphStep::running:
         if (!result.ok())
-            removeAt(index, PlayOutcome::PlayError, entry.request.graph->filePath(), errorText(result));
+            removeAt(index, PlayOutcome::playError, entry.request.graph->filePath(), errorText(result));
         return;
     }
 }

@@ -3,68 +3,31 @@
 #include "calendar/Calendar.h"
 #include "schedule/OccurrenceRules.h"
 
+#include <algorithm>
+
 namespace sonavell {
 namespace {
 
-// The holiday test of one tick. It is made only once a periodic plan needs its answer: a
-// tick in which no plan fires and no nextFireAt changes comes out the same on a holiday and
-// on any other day, and most ticks are like that. At the largest lists that saves reading
-// 51,000 holiday ranges every second.
-class HolidayOfTick {
-public:
-    HolidayOfTick(const std::vector<HolidayRange>& holidays, const SystemTime& now)
-        : m_holidays(holidays)
-        , m_now(now)
-    {
-    }
+constexpr int kMinutesPerDay = 1440;
 
-    bool holds()
-    {
-        if (!m_known) {
-            m_holiday = isHoliday(m_holidays, m_now);
-            m_known = true;
-        }
-        return m_holiday;
-    }
+template <class Plan> constexpr std::size_t kPeriodicSlot = std::size_t(kKindOf<Plan>) - 1;
 
-private:
-    const std::vector<HolidayRange>& m_holidays;
-    const SystemTime& m_now;
-    bool m_known = false;
-    bool m_holiday = false;
-};
+// Whole minutes from a to b, both whole minutes; nullopt when either does not convert.
+std::optional<std::int64_t> minutesBetween(const SystemTime& a, const SystemTime& b)
+{
+    const std::optional<std::uint64_t> from = toTicks(a);
+    const std::optional<std::uint64_t> to = toTicks(b);
+    if (!from || !to)
+        return std::nullopt;
+    constexpr std::int64_t ticksPerMinute = 60 * std::int64_t(kTicksPerSecond);
+    return (std::int64_t(*to) - std::int64_t(*from)) / ticksPerMinute;
+}
 
-// False when a holiday ends the tick. Then no periodic plan has been touched, as the plans
-// before the first one that needed the answer had nothing to change.
 // Queues the request unless the gate says its occurrence has sounded already.
 void fire(PlanKind kind, const SystemTime& now, PlayRequest request, RequestQueue& queue, OccurrenceGate* gate)
 {
     if (!gate || gate->admit(kind, now, request))
         queue.enqueue(std::move(request));
-}
-
-template <typename Plan>
-bool firePeriodicPlans(PlanKind kind, std::vector<Plan>& plans, const SystemTime& now, RequestQueue& queue,
-                       HolidayOfTick& holiday, OccurrenceGate* gate)
-{
-    for (std::size_t i = 0; i < plans.size(); ++i) {
-        Plan& plan = plans[i];
-        SystemTime next;
-        const PeriodicStep step = previewPeriodic(plan, now, next);
-        if (step == PeriodicStep::none)
-            continue;
-        // A holiday suppresses every periodic plan for the whole day and leaves their
-        // nextFireAt as it was.
-        if (holiday.holds())
-            return false;
-        plan.nextFireAt = next;
-        if (step != PeriodicStep::fire)
-            continue;
-        // The remaining ticks of this minute find the occurrence fired already.
-        plan.lastFiredAt = plan.nextFireAt;
-        fire(kind, now, makePlayRequest(plan.name, plan.content), queue, gate);
-    }
-    return true;
 }
 
 } // namespace
@@ -78,63 +41,168 @@ Scheduler::Scheduler(PlanStore& plans, RequestQueue& queue, const Clock& clock)
 
 void Scheduler::tick()
 {
-    // One-time plans first; holidays do not stop them. A plan that fires or whose minute
-    // has gone leaves the list, without a log line in the second case: nothing was played.
+    SystemTime now = currentMinute(m_clock);
+    // A second check in the same minute of lists that have not changed finds nothing new.
+    if (m_checked && m_plans.revision() == m_checkedRevision && compareTimes(now, m_checkedMinute) == 0)
+        return;
+
+    // One-time plans first; holidays do not stop them.
+    checkOncePlans(now);
+    // Then daily, weekly and monthly plans, each list in its order, unless today is a holiday.
+    if (checkPeriodicPlans(now))
+        m_periodicMinute = now;
+
+    m_checked = true;
+    m_checkedMinute = now;
+    m_checkedRevision = m_plans.revision();
+}
+
+void Scheduler::checkOncePlans(SystemTime& now)
+{
+    const std::optional<std::uint64_t> nowTicks = toTicks(now);
+    if (m_onceSweptRevision == m_plans.revision(PlanKind::once) && nowTicks
+        && (!m_earliestOnce || *m_earliestOnce > *nowTicks))
+        return;
+
+    // A plan that fires or whose minute has gone leaves the list, without a log line in the
+    // second case: nothing was played.
     //
     // Each removal starts the walk again from the head with a fresh reading of the clock.
     // While the minute stays the same, every plan before the removed one is still waiting,
-    // so the walk can go on where it was and compact the list in one sweep; only when the
+    // so the walk can go on where it was and remove the plans in one sweep; only when the
     // minute turns does it really start over.
-    SystemTime now = currentMinute(m_clock);
-    if (m_checked && m_plans.changeCount() == m_checkedChangeCount && compareTimes(now, m_checkedMinute) == 0)
-        return;
-
-    std::vector<OncePlan>& once = m_plans.m_once;
-    std::size_t kept = 0;
+    std::vector<std::size_t> leaving;
     std::size_t next = 0;
-    while (next < once.size()) {
-        const OncePlan& plan = once[next];
+    while (next < m_plans.once().size()) {
+        const OncePlan& plan = m_plans.once()[next];
         const OnceState state = onceState(plan, now);
         if (state == OnceState::waiting) {
-            if (kept != next)
-                once[kept] = once[next];
-            ++kept;
             ++next;
             continue;
         }
         if (state == OnceState::due)
             fire(PlanKind::once, now, makePlayRequest(plan.name, plan.content), m_queue, m_gate);
+        // The plan is gone from the list; this is its position in the list as it now stands.
+        const std::size_t row = next - leaving.size();
+        leaving.push_back(next);
         ++next;
-        // The plan is gone from the list; it was at position `kept` of the list as it now stands.
         if (m_oncePage)
-            m_oncePage->removeOnceRow(int(kept));
+            m_oncePage->removeOnceRow(int(row));
         const SystemTime again = currentMinute(m_clock);
         if (compareTimes(again, now) != 0) {
-            once.erase(once.begin() + std::ptrdiff_t(kept), once.begin() + std::ptrdiff_t(next));
+            m_plans.removeOncePlans(leaving);
+            leaving.clear();
             now = again;
-            kept = 0;
             next = 0;
         }
     }
-    once.resize(kept);
+    m_plans.removeOncePlans(leaving);
 
-    // Then daily, weekly and monthly plans, each list in its order, unless today is a holiday.
-    HolidayOfTick holiday(m_plans.m_holiday, now);
-    firePeriodicPlans(PlanKind::everyday, m_plans.m_everyday, now, m_queue, holiday, m_gate)
-        && firePeriodicPlans(PlanKind::everyweek, m_plans.m_everyweek, now, m_queue, holiday, m_gate)
-        && firePeriodicPlans(PlanKind::everymonth, m_plans.m_everymonth, now, m_queue, holiday, m_gate);
-
-    m_checked = true;
-    m_checkedMinute = now;
-    m_checkedChangeCount = m_plans.changeCount();
+    m_earliestOnce.reset();
+    for (const OncePlan& plan : m_plans.once()) {
+        if (!plan.disabled)
+            m_earliestOnce = std::min(m_earliestOnce.value_or(~std::uint64_t(0)), ticksOrZero(plan.fireAt));
+    }
+    m_onceSweptRevision = m_plans.revision(PlanKind::once);
 }
 
-PlayRequest makePlayRequest(const char16_t (&name)[kNameUnits], const PlanContent& content)
+bool Scheduler::isHolidayNow(const SystemTime& now)
+{
+    if (m_holidayRevision != m_plans.revision(PlanKind::holiday)) {
+        m_holidays.rebuild(m_plans.holiday());
+        m_holidayRevision = m_plans.revision(PlanKind::holiday);
+    }
+    if (const std::optional<bool> answer = m_holidays.contains(now))
+        return *answer;
+    return isHoliday(m_plans.holiday(), now);
+}
+
+bool Scheduler::checkPeriodicPlans(const SystemTime& now)
+{
+    // The holiday test is made only once a plan needs its answer: a tick in which no plan
+    // fires and no nextFireAt changes comes out the same on a holiday and on any other day.
+    std::optional<bool> holiday;
+    const RuleMinute minute(now);
+    return checkList<EverydayPlan>(minute, holiday) && checkList<EveryweekPlan>(minute, holiday)
+        && checkList<EverymonthPlan>(minute, holiday);
+}
+
+// The positions, ascending, of the plans of a list whose step can be other than `none` now.
+// A plan's next occurrence changes only when one of its occurrences lies between the last
+// complete check and now, and it fires only when one lies at now; occurrences lie at the
+// plan's minute of the day.
+template <class Plan>
+std::vector<std::uint32_t> Scheduler::candidates(const SystemTime& now)
+{
+    PeriodicIndex& index = m_periodic[kPeriodicSlot<Plan>];
+    const std::vector<Plan>& plans = m_plans.listOf<Plan>();
+    const PlanKind kind = kKindOf<Plan>;
+    if (!index.built || index.revision != m_plans.revision(kind)) {
+        index.buckets.rebuild(plans);
+        index.built = true;
+        index.revision = m_plans.revision(kind);
+        index.checkWhole = true;
+    }
+
+    const std::optional<std::int64_t> apart = m_periodicMinute ? minutesBetween(*m_periodicMinute, now) : std::nullopt;
+    std::vector<std::uint32_t> positions;
+    if (index.checkWhole || !apart || *apart >= kMinutesPerDay || *apart <= -kMinutesPerDay) {
+        positions.resize(plans.size());
+        for (std::size_t i = 0; i < plans.size(); ++i)
+            positions[i] = std::uint32_t(i);
+        return positions;
+    }
+    const int nowMinute = now.wHour * 60 + now.wMinute;
+    // The minutes from the earlier of the two up to, not including, the later; and now.
+    const int span = int(*apart < 0 ? -*apart : *apart);
+    const int from = *apart < 0 ? nowMinute : (nowMinute - span + kMinutesPerDay) % kMinutesPerDay;
+    for (int k = 0; k < span; ++k)
+        index.buckets.appendPlansAt((from + k) % kMinutesPerDay, positions);
+    if (*apart >= 0 || span == 0)
+        index.buckets.appendPlansAt(nowMinute, positions);
+    if (span > 0)
+        std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    return positions;
+}
+
+template <class Plan>
+bool Scheduler::checkList(const RuleMinute& minute, std::optional<bool>& holiday)
+{
+    const SystemTime& now = minute.now();
+    PeriodicIndex& index = m_periodic[kPeriodicSlot<Plan>];
+    for (const std::uint32_t i : candidates<Plan>(now)) {
+        const Plan& plan = m_plans.listOf<Plan>()[i];
+        SystemTime next;
+        const PeriodicStep step = previewPeriodic(plan, minute, next);
+        if (step == PeriodicStep::none)
+            continue;
+        // A holiday suppresses every periodic plan for the whole day and leaves their
+        // nextFireAt as it was.
+        if (!holiday)
+            holiday = isHolidayNow(now);
+        if (*holiday)
+            return false;
+        if (step == PeriodicStep::refresh) {
+            m_plans.setNextFireAt<Plan>(i, next);
+            continue;
+        }
+        // The remaining ticks of this minute find the occurrence fired already.
+        m_plans.markFired<Plan>(i, next);
+        fire(kKindOf<Plan>, now, makePlayRequest(plan.name, plan.content), m_queue, m_gate);
+    }
+    // Our own changes leave the buckets as they are.
+    index.revision = m_plans.revision(kKindOf<Plan>);
+    index.checkWhole = false;
+    return true;
+}
+
+PlayRequest makePlayRequest(const PlanName& name, const PlanContent& content)
 {
     PlayRequest request;
-    request.planName = textOf(name);
+    request.planName = name.str();
     request.isFolder = content.isFolder;
-    request.contentPath = textOf(content.contentPath);
+    request.contentPath = content.contentPath.str();
     request.limitByCount = content.limitByCount;
     request.limitValue = content.limitValue;
     request.randomOrder = content.randomOrder;

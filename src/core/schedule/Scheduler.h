@@ -1,14 +1,24 @@
 #pragma once
 // The once-a-second check that fires plans: every plan due in the current minute becomes a
 // request in the play queue, and fired or expired one-time plans leave their list. It plays
-// nothing itself. All it remembers is the minute it last checked and the store's change
-// count then: a second check in the same minute of lists that have not changed finds
-// nothing new, so it is skipped (at the largest lists a check reads some 40 MB).
+// nothing itself.
+//
+// A tick reads only what can have changed since the last complete check: the periodic
+// plans whose minute of the day lies between that check and now, and the one-time plans
+// only when the earliest of them is due. A list that anybody else changed is checked whole
+// at the next tick.
 
 #include "calendar/Clock.h"
 #include "playback/PlayRequest.h"
 #include "plans/PlanStore.h"
 #include "schedule/OccurrenceGate.h"
+#include "schedule/OccurrenceRules.h"
+#include "schedule/ScheduleIndex.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace sonavell {
 
@@ -27,22 +37,49 @@ public:
     Scheduler(PlanStore& plans, RequestQueue& queue, const Clock& clock);
 
     void setOncePageView(OncePageView* view) { m_oncePage = view; }
-    // Asked before each fired plan is queued; without one every fired plan is queued.
     void setOccurrenceGate(OccurrenceGate* gate) { m_gate = gate; }
     void tick();
 
 private:
+    // What the scheduler knows of one periodic list.
+    struct PeriodicIndex {
+        std::uint64_t revision = 0; // of the list when the buckets were made or last touched by us
+        bool built = false;
+        bool checkWhole = true;     // changed by somebody else since the last complete check
+        MinuteBuckets buckets;
+    };
+
+    void checkOncePlans(SystemTime& now);
+    // False when a holiday ends the tick; nothing periodic has been touched then.
+    bool checkPeriodicPlans(const SystemTime& now);
+    template <class Plan> bool checkList(const RuleMinute& minute, std::optional<bool>& holiday);
+    template <class Plan> std::vector<std::uint32_t> candidates(const SystemTime& now);
+    bool isHolidayNow(const SystemTime& now);
+
     PlanStore& m_plans;
     RequestQueue& m_queue;
     const Clock& m_clock;
     OncePageView* m_oncePage = nullptr;
     OccurrenceGate* m_gate = nullptr;
+
     bool m_checked = false;
     SystemTime m_checkedMinute;
-    std::uint64_t m_checkedChangeCount = 0;
+    std::uint64_t m_checkedRevision = 0;
+
+    // The one-time list as of its last sweep: the earliest fireAt of an enabled plan, in ticks.
+    std::optional<std::uint64_t> m_onceSweptRevision;
+    std::optional<std::uint64_t> m_earliestOnce;
+
+    // The minute of the last tick that checked every periodic plan that could change; all
+    // enabled plans held their occurrence after it then.
+    std::optional<SystemTime> m_periodicMinute;
+    std::array<PeriodicIndex, 3> m_periodic;
+
+    std::uint64_t m_holidayRevision = ~std::uint64_t(0);
+    HolidayCalendar m_holidays;
 };
 
 // A request for a fired plan, as the scheduler hands it to the queue.
-PlayRequest makePlayRequest(const char16_t (&name)[kNameUnits], const PlanContent& content);
+PlayRequest makePlayRequest(const PlanName& name, const PlanContent& content);
 
 } // namespace sonavell

@@ -9,9 +9,15 @@ namespace {
 template <typename Plan>
 std::optional<PlayRequest> firstPeriodicDue(const std::vector<Plan>& plans, const SystemTime& minute)
 {
+    // Only a plan whose occurrences lie at this minute of the day can fire in it; the test of
+    // two numbers spares the rules for all the others.
+    const int minuteOfTheDay = minute.wHour * 60 + minute.wMinute;
+    const RuleMinute at(minute);
     for (const Plan& plan : plans) {
+        if (minuteOfDay(plan) != minuteOfTheDay)
+            continue;
         SystemTime next;
-        if (previewPeriodic(plan, minute, next) == PeriodicStep::fire)
+        if (previewPeriodic(plan, at, next) == PeriodicStep::fire)
             return makePlayRequest(plan.name, plan.content);
     }
     return std::nullopt;

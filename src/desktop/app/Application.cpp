@@ -36,7 +36,9 @@
 
 #include <cstdio>
 
-#include <sys/utsname.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 // Resources of a static library must be registered by name, outside any namespace.
 static void initProgramResources()
@@ -46,14 +48,6 @@ static void initProgramResources()
 
 namespace sonavell {
 namespace {
-
-int kernelMajorVersion()
-{
-    utsname name {};
-    if (uname(&name) != 0)
-        return 0;
-    return std::atoi(name.release);
-}
 
 // The bell up to 64 pixels: the icon of every window and of the tray. Larger sizes are the
 // desktop's, from the installed icon theme; decoded here they would stay in memory all run.
@@ -91,7 +85,6 @@ Application::Application(StartupOptions options, const Clock& clock, AudioGraphF
     , m_engine(std::make_unique<PlayerEngine>(*m_context))
 {
     initProgramResources();
-    m_context->osMajorVersion = kernelMajorVersion();
 }
 
 Application::~Application()
@@ -341,7 +334,7 @@ void Application::onSessionEnd()
 {
     if (m_state != State::running || m_mode == Mode::editor)
         return;
-    m_context->playQueue.stopAllPlaying(PlayOutcome::ShutdownStopped);
+    m_context->playQueue.stopAllPlaying(PlayOutcome::shutdownStopped);
 }
 
 void Application::onTerminationSignal(int)
@@ -349,7 +342,7 @@ void Application::onTerminationSignal(int)
     if (m_state != State::running)
         return;
     if (m_mode == Mode::player)
-        m_context->playQueue.stopAllPlaying(PlayOutcome::ShutdownStopped);
+        m_context->playQueue.stopAllPlaying(PlayOutcome::shutdownStopped);
     end();
 }
 
@@ -359,7 +352,7 @@ void Application::onExitConfirmed()
         return;
     m_window->sidePanel()->closePreview();
     // Waiting requests go with the process, unlogged.
-    m_context->playQueue.stopAllPlaying(PlayOutcome::UserStopped);
+    m_context->playQueue.stopAllPlaying(PlayOutcome::userStopped);
     end();
 }
 

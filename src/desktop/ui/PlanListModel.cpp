@@ -6,7 +6,7 @@
 
 namespace sonavell {
 
-PlanListModel::PlanListModel(PlanKind kind, PlanStore& store, QObject* parent)
+PlanListModel::PlanListModel(PlanKind kind, const PlanStore& store, QObject* parent)
     : QAbstractTableModel(parent)
     , m_kind(kind)
     , m_store(store)
@@ -61,15 +61,7 @@ QStringList PlanListModel::rowTexts(int row) const
 {
     if (row < 0 || std::size_t(row) >= m_store.size(m_kind))
         return {};
-    const std::size_t k = std::size_t(row);
-    switch (m_kind) {
-    case PlanKind::once: return planRowTexts(m_store.once()[k], row);
-    case PlanKind::everyday: return planRowTexts(m_store.everyday()[k], row);
-    case PlanKind::everyweek: return planRowTexts(m_store.everyweek()[k], row);
-    case PlanKind::everymonth: return planRowTexts(m_store.everymonth()[k], row);
-    case PlanKind::holiday: return holidayRowTexts(m_store.holiday()[k]);
-    }
-    return {};
+    return m_store.visit(m_kind, [row](const auto& list) { return recordRowTexts(list[std::size_t(row)], row); });
 }
 
 QVariant PlanListModel::data(const QModelIndex& index, int role) const

@@ -22,7 +22,7 @@ class PlanStore;
 class PlanListModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
-    PlanListModel(PlanKind kind, PlanStore& store, QObject* parent = nullptr);
+    PlanListModel(PlanKind kind, const PlanStore& store, QObject* parent = nullptr);
 
     PlanKind kind() const { return m_kind; }
     // The header texts, widths and alignments of the kind's page.
@@ -62,7 +62,7 @@ public:
 
 private:
     PlanKind m_kind;
-    PlanStore& m_store;
+    const PlanStore& m_store;
     QVector<ReportColumn> m_columns;
     int m_rows = 0;
     bool m_attached = false;

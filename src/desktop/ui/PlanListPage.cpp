@@ -22,19 +22,6 @@
 namespace sonavell {
 namespace {
 
-// Calls f with the kind's list.
-template <class F>
-void withList(PlanStore& store, PlanKind kind, F&& f)
-{
-    switch (kind) {
-    case PlanKind::once: f(store.once()); return;
-    case PlanKind::everyday: f(store.everyday()); return;
-    case PlanKind::everyweek: f(store.everyweek()); return;
-    case PlanKind::everymonth: f(store.everymonth()); return;
-    case PlanKind::holiday: f(store.holiday()); return;
-    }
-}
-
 // Beyond this many separate runs of selected rows a delete rebuilds the list in one pass
 // instead of removing run by run, which would move the tail of a long list once per run.
 constexpr int kMaxRunsRemovedOneByOne = 64;
@@ -264,40 +251,37 @@ void PlanListPage::eraseRecords(const QList<int>& rows)
         // From the bottom up, so that the positions of the runs above stay valid.
         for (auto it = runs.crbegin(); it != runs.crend(); ++it) {
             const auto [first, last] = *it;
-            m_model->removeRows(first, last, [&] {
-                withList(m_app.plans, m_kind, [&](auto& list) { list.erase(list.begin() + first, list.begin() + last + 1); });
-            });
+            m_model->removeRows(first, last,
+                                [&] { m_app.plans.erase(m_kind, std::size_t(first), std::size_t(last - first + 1)); });
         }
         return;
     }
 
-    QVector<bool> doomed(recordCount, false);
-    for (const auto& [first, last] : runs)
-        std::fill(doomed.begin() + first, doomed.begin() + last + 1, true);
-    withList(m_app.plans, m_kind, [&](auto& list) {
-        std::size_t k = 0;
-        auto end = std::remove_if(list.begin(), list.end(), [&](const auto&) { return doomed[int(k++)]; });
-        list.erase(end, list.end());
-    });
+    std::vector<std::size_t> doomed;
+    for (const auto& [first, last] : runs) {
+        for (int row = first; row <= last; ++row)
+            doomed.push_back(std::size_t(row));
+    }
+    std::sort(doomed.begin(), doomed.end());
+    doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
+    m_app.plans.erase(m_kind, doomed);
     m_model->refill();
 }
 
-void PlanListPage::setSelectedDisabled(std::int32_t disabled)
+void PlanListPage::setSelectedDisabled(bool disabled)
 {
     const QList<int> rows = selectedRows(m_list);
     const int recordCount = int(m_app.plans.size(m_kind));
     int first = -1;
     int last = -1;
-    withList(m_app.plans, m_kind, [&](auto& list) {
-        for (int row : rows) {
-            if (row < 0 || row >= recordCount)
-                continue;
-            list[std::size_t(row)].disabled = disabled;
-            if (first < 0)
-                first = row;
-            last = row;
-        }
-    });
+    for (int row : rows) {
+        if (row < 0 || row >= recordCount)
+            continue;
+        m_app.plans.setDisabled(m_kind, std::size_t(row), disabled);
+        if (first < 0)
+            first = row;
+        last = row;
+    }
     if (first >= 0)
         m_model->stateChanged(first, last);
     // Saved also when every selected record already had the state.

@@ -70,8 +70,8 @@ public slots:
     void addPlan();
     void modifyPlan();
     void deleteSelected();
-    void disableSelected() { setSelectedDisabled(1); }
-    void enableSelected() { setSelectedDisabled(0); }
+    void disableSelected() { setSelectedDisabled(true); }
+    void enableSelected() { setSelectedDisabled(false); }
     void sortByName();
     void importCalendar();
     void exportCalendar();
@@ -80,7 +80,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void setSelectedDisabled(std::int32_t disabled);
+    void setSelectedDisabled(bool disabled);
     void eraseRecords(const QList<int>& ascendingRows);
     void save();
 

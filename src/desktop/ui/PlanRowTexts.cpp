@@ -8,9 +8,9 @@
 namespace sonavell {
 namespace {
 
-QString qs(const std::u16string& text)
+QString qs(std::u16string_view text)
 {
-    return QString::fromStdU16String(text);
+    return QString::fromUtf16(text.data(), qsizetype(text.size()));
 }
 
 // The minute of a "when" text: "8点5分" in Chinese, "8:05" where the program speaks English.
@@ -20,9 +20,9 @@ QString minuteArg(std::int32_t minute)
     return clockStyle ? QStringLiteral("%1").arg(minute, 2, 10, QLatin1Char('0')) : QString::number(minute);
 }
 
-QString dateLimitText(std::int32_t limitDateRange, const DateRange& range)
+QString dateLimitText(bool limitDateRange, const DateRange& range)
 {
-    return limitDateRange != 0 ? qs(formatDateRange(range)) : texts::noDateLimit();
+    return limitDateRange ? qs(formatDateRange(range)) : texts::noDateLimit();
 }
 
 // Columns 1, 2, 4, 5 and 6 are alike on every plan page; `when` and `dates` differ.
@@ -31,12 +31,12 @@ QStringList commonRow(const Plan& plan, int row, const QString& when, const QStr
 {
     return {
         QString::number(row + 1),
-        qs(textOf(plan.name)),
+        qs(plan.name),
         stateText(plan.disabled),
         when,
-        qs(textOf(plan.content.contentPath)),
+        qs(plan.content.contentPath),
         limitText(plan.content),
-        orderText(plan.content.randomOrder != 0),
+        orderText(plan.content.randomOrder),
         dates,
     };
 }
@@ -65,7 +65,7 @@ QString whenText(const EverymonthPlan& plan)
 
 QString limitText(const PlanContent& content)
 {
-    return content.limitByCount != 0 ? texts::limitTimes(content.limitValue) : texts::limitSeconds().arg(content.limitValue);
+    return content.limitByCount ? texts::limitTimes(content.limitValue) : texts::limitSeconds().arg(content.limitValue);
 }
 
 QString orderText(bool randomOrder)
@@ -73,9 +73,9 @@ QString orderText(bool randomOrder)
     return randomOrder ? texts::randomOrder() : texts::sequentialOrder();
 }
 
-QString stateText(std::int32_t disabled)
+QString stateText(bool disabled)
 {
-    return disabled != 0 ? texts::disabled() : texts::enabled();
+    return disabled ? texts::disabled() : texts::enabled();
 }
 
 QStringList planRowTexts(const OncePlan& plan, int row)
@@ -102,7 +102,7 @@ QStringList planRowTexts(const EverymonthPlan& plan, int row)
 QStringList holidayRowTexts(const HolidayRange& range)
 {
     return {
-        qs(textOf(range.name)),
+        qs(range.name),
         stateText(range.disabled),
         qs(formatDate(range.dateRange.start)),
         qs(formatDate(range.dateRange.end)),

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <type_traits>
+
 namespace sonavell {
 
 // The eight columns of a plan page: row number, name, state, when, content, limit, order,
@@ -17,6 +19,15 @@ QStringList planRowTexts(const EveryweekPlan& plan, int row);
 QStringList planRowTexts(const EverymonthPlan& plan, int row);
 // The four columns of the holiday page: name, state, start date, end date.
 QStringList holidayRowTexts(const HolidayRange& range);
+// The row of any kind of record.
+template <class Record>
+QStringList recordRowTexts(const Record& record, int row)
+{
+    if constexpr (std::is_same_v<Record, HolidayRange>)
+        return holidayRowTexts(record);
+    else
+        return planRowTexts(record, row);
+}
 
 // "每天的8点5分" and the other "when" texts, not zero-filled.
 QString whenText(const OncePlan& plan);
@@ -28,6 +39,6 @@ QString limitText(const PlanContent& content);
 // "随机播放" or "顺次循环".
 QString orderText(bool randomOrder);
 // "已禁用" or "已启用".
-QString stateText(std::int32_t disabled);
+QString stateText(bool disabled);
 
 } // namespace sonavell

@@ -16,7 +16,6 @@ HolidayRange recordOf(const Holiday& holiday)
 {
     HolidayRange record {};
     setText(record.name, cutToRecordName(holiday.name));
-    record.disabled = 0;
     record.dateRange = {startOfDay(holiday.first), startOfDay(holiday.last)};
     return record;
 }
@@ -42,9 +41,8 @@ std::vector<bool> heldInList(const std::vector<HolidayRange>& list, const std::v
 void appendHolidays(PlanStore& store, std::vector<Holiday> holidays)
 {
     std::stable_sort(holidays.begin(), holidays.end(), inDateOrder);
-    std::vector<HolidayRange>& list = store.holiday();
     for (const Holiday& holiday : holidays)
-        list.push_back(recordOf(holiday));
+        store.append(recordOf(holiday));
 }
 
 std::vector<CalendarEvent> calendarEventsOf(const std::vector<HolidayRange>& list)

@@ -3,48 +3,21 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 
-#include <cstring>
-#include <type_traits>
 
 namespace sonavell {
 namespace {
 
-template <class Record>
-bool sameRecords(const std::vector<Record>& a, const std::vector<Record>& b)
-{
-    static_assert(std::is_trivially_copyable_v<Record>);
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Record)) == 0);
-}
-
 // Moves the kind's list of `fresh` into `plans`; false (and nothing changed) when the two
 // lists are the same already.
-template <PlanKind K>
-bool takeList(PlanStore& plans, PlanStore& fresh)
+bool takeList(PlanKind kind, PlanStore& plans, const PlanStore& fresh)
 {
-    const PlanStore& current = plans;
-    auto& incoming = fresh.list<K>();
-    const std::vector<typename RecordOf<K>::type>* before = nullptr;
-    if constexpr (K == PlanKind::once) before = &current.once();
-    else if constexpr (K == PlanKind::everyday) before = &current.everyday();
-    else if constexpr (K == PlanKind::everyweek) before = &current.everyweek();
-    else if constexpr (K == PlanKind::everymonth) before = &current.everymonth();
-    else before = &current.holiday();
-    if (sameRecords(*before, incoming))
-        return false;
-    plans.list<K>() = std::move(incoming);
-    return true;
-}
-
-bool takeList(PlanKind kind, PlanStore& plans, PlanStore& fresh)
-{
-    switch (kind) {
-    case PlanKind::once: return takeList<PlanKind::once>(plans, fresh);
-    case PlanKind::everyday: return takeList<PlanKind::everyday>(plans, fresh);
-    case PlanKind::everyweek: return takeList<PlanKind::everyweek>(plans, fresh);
-    case PlanKind::everymonth: return takeList<PlanKind::everymonth>(plans, fresh);
-    case PlanKind::holiday: return takeList<PlanKind::holiday>(plans, fresh);
-    }
-    return false;
+    return visitKind(kind, [&](auto tag) {
+        constexpr PlanKind K = decltype(tag)::value;
+        if (plans.list<K>() == fresh.list<K>())
+            return false;
+        plans.replaceList(fresh.list<K>());
+        return true;
+    });
 }
 
 } // namespace

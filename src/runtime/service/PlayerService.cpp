@@ -196,7 +196,7 @@ void PlayerService::onTerminationSignal(int)
     if (!m_running)
         return;
     m_running = false;
-    m_context->playQueue.stopAllPlaying(PlayOutcome::ShutdownStopped);
+    m_context->playQueue.stopAllPlaying(PlayOutcome::shutdownStopped);
     m_engine->stopPlaying();
     journal(QStringLiteral("stopped"));
     emit ended();
@@ -207,7 +207,7 @@ void PlayerService::onLogEntry(const QString& time, const QString& category, con
     if (m_bus)
         m_bus->announceLogEntry(time, category, message);
     // Failures reach the journal as well: a lost output device shows there first.
-    for (PlayOutcome failure : {PlayOutcome::ContentNotFound, PlayOutcome::PlayFailed, PlayOutcome::PlayError}) {
+    for (PlayOutcome failure : {PlayOutcome::contentNotFound, PlayOutcome::playFailed, PlayOutcome::playError}) {
         const std::u16string_view text = categoryText(failure);
         if (category == QString::fromUtf16(text.data(), qsizetype(text.size()))) {
             journal(message);

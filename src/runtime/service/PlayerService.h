@@ -65,7 +65,7 @@ private:
     NowPlayingRows nowPlaying() const override { return m_rows.rows(); }
     int rowCount() const override { return m_context->playQueue.size(); }
     void stopRow(int row) override { m_context->playQueue.stopAt(row); }
-    void stopAll() override { m_context->playQueue.stopAllPlaying(PlayOutcome::UserStopped); }
+    void stopAll() override { m_context->playQueue.stopAllPlaying(PlayOutcome::userStopped); }
 
     void offerControlInterface();
     void createOptionalComponents();

@@ -36,7 +36,7 @@ BellWatch::BellWatch(AppContext& app, const std::filesystem::path& settingsFolde
     m_notices.addListener([this](const Notice& notice) { m_alerts->send(alertFieldsOf(notice)); });
     m_app.playLog.setOutcomeListener([this](PlayOutcome outcome, const std::u16string& planName,
                                             const std::u16string& path, const std::u16string& detail) {
-        if (outcome != PlayOutcome::Completed)
+        if (outcome != PlayOutcome::completed)
             m_alerts->send(alertFieldsOf(outcome, planName, path, detail, m_app.clock.localTime()));
     });
 }

@@ -20,7 +20,7 @@ namespace {
 
 QString qtText(const std::u16string& text) { return QString::fromStdU16String(text); }
 
-template <std::size_t N> QString qtText(const char16_t (&buffer)[N]) { return qtText(textOf(buffer)); }
+template <std::size_t N> QString qtText(const RecordText<N>& text) { return qtText(text.str()); }
 
 QString limitText(const PlanContent& content)
 {
@@ -335,7 +335,7 @@ QList<Occurrence> ContextConsole::occurrences(int days, int limit) const
     // stay as they are. Not in the minute's first seconds, while the scheduler may still fire
     // (and so drop) one of its occurrences.
     const SystemTime exact = m_context.clock.localTime();
-    const ProjectionKey key {ticksOrZero(now), m_context.plans.changeCount(), days, limit};
+    const ProjectionKey key {ticksOrZero(now), m_context.plans.revision(), days, limit};
     if (m_cached && m_cachedKey == key)
         return m_cachedOccurrences;
     SystemTime end = now;
