@@ -1,6 +1,7 @@
 #include "schedule/RunSheet.h"
 
 #include "calendar/Calendar.h"
+#include "schedule/FiredOccurrences.h"
 #include "schedule/Scheduler.h"
 #include "text/Text.h"
 
@@ -62,6 +63,26 @@ TEST_F(RunSheetTest, ListsTheDaysInQueueOrderWithKindsAndHolidays)
               "2024-03-06 08:00\t每天\tfired now\t节假日：sports day\n"
               "2024-03-06 08:00\t每周\tweekly\t节假日：sports day\n");
     EXPECT_EQ(runSheetText(plans, at(2024, 3, 4, 8, 1), 1), "");
+}
+
+TEST_F(RunSheetTest, OccurrencesARunningPlayerSoundedThisMinuteAreLeftOut)
+{
+    // The scheduler's lastFiredAt stays in memory; the state file tells what has sounded.
+    const EverydayPlan bell = test::dailyPlan("bell", 8, 0);
+    test::fill(plans, std::vector<EverydayPlan> {bell, bell, test::dailyPlan("other", 8, 0)});
+    test::fill(plans, std::vector<OncePlan> {test::oncePlan("once", at(2024, 3, 4, 8, 0))});
+    const std::string soundedBell = occurrenceKey(PlanKind::everyday, makePlayRequest(bell.name, bell.content));
+    const std::string onceKey = occurrenceKey(PlanKind::once, makePlayRequest(u"once", bell.content));
+
+    EXPECT_EQ(runSheetText(plans, at(2024, 3, 4, 8, 0, 40), 1, {soundedBell, onceKey}),
+              "2024-03-04 08:00\t一次\tonce\t将播放\n"
+              "2024-03-04 08:00\t每天\tbell\t将播放\n" // listed twice, sounded once
+              "2024-03-04 08:00\t每天\tother\t将播放\n");
+    // Another minute's keys say nothing about tomorrow's bells.
+    EXPECT_EQ(runSheetText(plans, at(2024, 3, 4, 8, 1), 2, {soundedBell}),
+              "2024-03-05 08:00\t每天\tbell\t将播放\n"
+              "2024-03-05 08:00\t每天\tbell\t将播放\n"
+              "2024-03-05 08:00\t每天\tother\t将播放\n");
 }
 
 TEST_F(RunSheetTest, MissedPlaysLeaveOutHolidaysAndGoBackAWeekAtMost)

@@ -1,7 +1,9 @@
 #include "schedule/RunSheet.h"
 
 #include "calendar/Calendar.h"
+#include "schedule/FiredOccurrences.h"
 #include "schedule/OccurrenceRules.h"
+#include "schedule/Scheduler.h"
 #include "text/Text.h"
 
 #include <algorithm>
@@ -246,8 +248,19 @@ SystemTime dayStart(const SystemTime& t, int days)
     return addSeconds(midnight, std::uint32_t(days) * kSecondsPerDay);
 }
 
-std::string runSheetText(const PlanStore& plans, const SystemTime& now, int days)
+std::string runSheetText(const PlanStore& plans, const SystemTime& now, int days, std::vector<std::string> soundedKeys)
 {
+    auto soundedAlready = [&](const Occurrence& o) {
+        if (o.kind == PlanKind::once || soundedKeys.empty() || o.at.wYear != now.wYear || o.at.wMonth != now.wMonth
+            || o.at.wDay != now.wDay || o.at.wHour != now.wHour || o.at.wMinute != now.wMinute)
+            return false;
+        const std::string key = occurrenceKey(o.kind, makePlayRequest(occurrenceName(plans, o), occurrenceContent(plans, o)));
+        const auto it = std::find(soundedKeys.begin(), soundedKeys.end(), key);
+        if (it == soundedKeys.end())
+            return false;
+        soundedKeys.erase(it); // a plan listed twice sounded twice
+        return true;
+    };
     // A tab or a line break inside a name would split its line.
     auto oneField = [](std::u16string text) {
         std::replace_if(text.begin(), text.end(), [](char16_t c) { return c == u'\t' || c == u'\r' || c == u'\n'; },
@@ -256,6 +269,8 @@ std::string runSheetText(const PlanStore& plans, const SystemTime& now, int days
     };
     std::u16string sheet;
     for (const Occurrence& o : occurrencesBetween(plans, now, dayStart(now, days))) {
+        if (soundedAlready(o))
+            continue;
         sheet += formatDateTime(o.at);
         sheet += u'\t';
         sheet += planKindText(o.kind);

@@ -52,6 +52,11 @@ SystemTime dayStart(const SystemTime& t, int days);
 // The run sheet from the minute of `now` to the end of the days-th day (today is the first),
 // one line per occurrence: "yyyy-MM-dd HH:mm", kind, plan name and status, separated by tabs,
 // in UTF-8, each line ended by "\n".
-std::string runSheetText(const PlanStore& plans, const SystemTime& now, int days);
+//
+// `soundedKeys` are the occurrences a running player has already sounded in the minute of
+// `now` (the state file's keys, see occurrenceKey): the plan files do not hold that yet, as
+// the scheduler's own changes stay in memory, so such a periodic occurrence is left out here.
+std::string runSheetText(const PlanStore& plans, const SystemTime& now, int days,
+                         std::vector<std::string> soundedKeys = {});
 
 } // namespace sonavell

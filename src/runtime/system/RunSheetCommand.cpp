@@ -3,11 +3,14 @@
 #include "calendar/Clock.h"
 #include "plans/Folders.h"
 #include "plans/PlanStore.h"
+#include "schedule/PlayerState.h"
 #include "schedule/RunSheet.h"
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace sonavell {
 namespace {
@@ -51,7 +54,17 @@ std::optional<int> runSheetCommand(int argc, char* argv[])
     plans.setLeaveFilesAlone(true);
     for (PlanKind kind : kAllPlanKinds)
         plans.load(kind);
-    const std::string sheet = runSheetText(plans, clock.localTime(), days);
+    // What a running player has sounded in this minute is in its state file, not yet in
+    // the plan files.
+    const SystemTime now = clock.localTime();
+    std::vector<std::string> sounded;
+    if (const std::optional<PlayerState> state = readPlayerState(playerStatePath(settingsFolder()))) {
+        if (state->firedMinute.wYear == now.wYear && state->firedMinute.wMonth == now.wMonth
+            && state->firedMinute.wDay == now.wDay && state->firedMinute.wHour == now.wHour
+            && state->firedMinute.wMinute == now.wMinute)
+            sounded = state->fired;
+    }
+    const std::string sheet = runSheetText(plans, now, days, std::move(sounded));
     std::fwrite(sheet.data(), 1, sheet.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
