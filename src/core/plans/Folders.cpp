@@ -165,8 +165,10 @@ void clearWayForFile(const fs::path& file)
 {
     std::error_code ignored;
     const fs::path folder = file.parent_path();
+    // A file in the folder's place goes; unlink never removes a directory, so a folder that
+    // another process has just made is kept (fs::remove would take it while it is empty).
     if (!folder.empty() && !fs::is_directory(fs::status(folder, ignored)))
-        fs::remove(folder, ignored);
+        ::unlink(folder.c_str());
     if (fs::is_directory(fs::symlink_status(file, ignored)))
         removeFolderTree(file);
     makeWritable(file);
