@@ -497,7 +497,10 @@ Firing fireAtTheMinute(bool prepared, int round, const std::filesystem::path& fi
 // the same chain to the same sink. Returns when the minute began.
 SteadyClock::time_point peerAtTheMinute(const std::filesystem::path& file)
 {
-    const auto minute = SteadyClock::now() + 500ms;
+    // A second after our bell was stopped: the sink's buffer and the server's latency still
+    // sound its tail for a few hundred milliseconds, which the onset search (it starts 0.3 s
+    // before the minute) would otherwise take for the peer.
+    const auto minute = SteadyClock::now() + 1000ms;
     std::this_thread::sleep_until(minute);
     test::runProgram({"gst-launch-1.0", "-q", "filesrc", "location=" + file.string(), "!", "id3demux", "!",
                       "mpegaudioparse", "!", "mpg123audiodec", "!", "audioconvert", "!", "audioresample", "!",

@@ -271,6 +271,8 @@ figure_sounding() {
     before=$(awk '/VmRSS/ {print $2}' /proc/$program/status)
     sleep 25
     playing=$(awk '/VmRSS/ {print $2}' /proc/$program/status)
+    # With MEMORY_MAP set, where the resident pages lie while the bell sounds, by mapping.
+    [ -n "${MEMORY_MAP:-}" ] && cp /proc/$program/smaps "$MEMORY_MAP"
     streams=$(pactl list short sink-inputs | wc -l)
     [ "$streams" -gt 0 ] || { tail -5 "$T/sounding.out"; cat "$HOME/.config/Sonavell/playLog.txt" 2>/dev/null | tail -3; }
     kill -TERM $program; wait $program 2>/dev/null || true

@@ -149,10 +149,28 @@ TEST(RunSheetReplay, TheSchedulerQueuesExactlyTheRunSheetOverAQuarter)
         test::holiday("one day", at(2024, 3, 29), at(2024, 3, 29)),
     });
 
+    auto describe = [&](const Occurrence& o) {
+        return toUtf8(formatDateTime(o.at)) + " " + toUtf8(occurrenceName(plans, o)) + " " + std::to_string(o.holidayIndex);
+    };
+    const std::vector<Occurrence> quarter = occurrencesBetween(plans, start, end);
     std::vector<std::string> projected;
-    for (const Occurrence& o : occurrencesBetween(plans, start, end)) {
+    for (const Occurrence& o : quarter) {
         if (o.plays())
             projected.push_back(toUtf8(formatDateTime(o.at)) + " " + toUtf8(occurrenceName(plans, o)));
+    }
+
+    // The pre-flight check's few minutes, across midnights, month ends and holidays, hold
+    // exactly what the quarter's sheet holds in them.
+    for (SystemTime from = at(2024, 1, 1, 0, 0); compareTimes(from, at(2024, 3, 31, 23, 0)) < 0; from = addSeconds(from, 17 * 60)) {
+        const SystemTime until = addSeconds(from, 4 * 60);
+        std::vector<std::string> window, expected;
+        for (const Occurrence& o : occurrencesBetween(plans, from, until))
+            window.push_back(describe(o));
+        for (const Occurrence& o : quarter) {
+            if (compareTimes(o.at, from) >= 0 && compareTimes(o.at, until) < 0)
+                expected.push_back(describe(o));
+        }
+        ASSERT_EQ(window, expected) << "from " << toUtf8(formatDateTime(from));
     }
 
     test::RecordingQueue queue(&clock);

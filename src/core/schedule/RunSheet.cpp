@@ -7,6 +7,7 @@
 #include "text/Text.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace sonavell {
 namespace {
@@ -37,13 +38,20 @@ bool withinDates(const DateRange& range, const SystemTime& t)
     return key(range.start) <= key(t) && key(t) <= key(range.end);
 }
 
-// The first enabled range covering the date, by the same date test as isHoliday.
+// The first enabled range covering the date, by isHoliday's date test, in one pass: the
+// day's key is worked out once, not once for every range.
 int firstHolidayOn(const std::vector<HolidayRange>& holidays, const SystemTime& day)
 {
-    if (!isHoliday(holidays, day))
-        return -1;
+    const std::optional<std::uint32_t> dayKey = dateOrderKey(day);
     for (std::size_t i = 0; i < holidays.size(); ++i) {
-        if (holidays[i].disabled == 0 && withinDates(holidays[i].dateRange, day))
+        const HolidayRange& range = holidays[i];
+        if (range.disabled != 0)
+            continue;
+        const std::optional<std::uint32_t> first = dateOrderKey(range.dateRange.start);
+        const std::optional<std::uint32_t> last = dateOrderKey(range.dateRange.end);
+        const bool covers = dayKey && first && last ? *first <= *dayKey && *dayKey <= *last
+                                                    : dateWithin(range.dateRange, day);
+        if (covers)
             return int(i);
     }
     return -1;
@@ -79,6 +87,22 @@ struct SpanDays {
 
     // The day of the span from `first` on that `t` falls on, or -1. The rules' answers lie
     // at most a month and a day ahead, so a walk along the dates is cheaper than arithmetic.
+    // A span shorter than a day holds each minute of the day at most once, so a plan whose
+    // occurrences lie at a minute outside it has none in it: the pre-flight check asks for a
+    // few minutes at every minute, and this spares it the rules for almost every plan.
+    template <typename Plan>
+    bool missesMinuteOf(const Plan& plan) const
+    {
+        constexpr int kMinutesPerDay = 24 * 60;
+        if (spanMinutes >= std::uint32_t(kMinutesPerDay))
+            return false;
+        const std::optional<int> minute = minuteOfDay(plan);
+        if (!minute)
+            return false;
+        const int fromStart = (*minute - firstMinuteOfDay.front() + kMinutesPerDay) % kMinutesPerDay;
+        return std::uint32_t(fromStart) >= spanMinutes;
+    }
+
     int indexOf(const SystemTime& t, int first) const
     {
         for (std::size_t d = std::size_t(first); d < from.size(); ++d) {
@@ -97,7 +121,7 @@ void addPeriodic(const std::vector<Plan>& plans, PlanKind kind, const SpanDays& 
 {
     for (std::size_t i = 0; i < plans.size(); ++i) {
         const Plan& plan = plans[i];
-        if (plan.disabled != 0)
+        if (plan.disabled != 0 || days.missesMinuteOf(plan))
             continue;
         for (int d = 0; d < int(days.from.size());) {
             const SystemTime next = nextTime(plan, days.from[std::size_t(d)]);
@@ -131,9 +155,16 @@ std::vector<Occurrence> occurrencesBetween(const PlanStore& plans, const SystemT
 
     std::vector<Found> found;
     const std::vector<OncePlan>& once = plans.once();
+    // For calendar values the fields' order is the order in time: most plans are passed over
+    // by it without the conversion to ticks.
+    auto minuteFields = [](const SystemTime& t) { return std::tuple(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute); };
+    const auto startFields = minuteFields(start);
+    const auto endFields = minuteFields(end);
     for (std::size_t i = 0; i < once.size(); ++i) {
         // Only a plan set to a whole minute is ever due; any other has expired by then.
         if (!isValidCalendarValue(once[i].fireAt))
+            continue;
+        if (const auto fields = minuteFields(once[i].fireAt); fields < startFields || fields >= endFields)
             continue;
         const SystemTime minute = minuteOf(once[i].fireAt);
         const std::optional<std::uint64_t> ticks = toTicks(minute);
@@ -158,8 +189,10 @@ std::vector<Occurrence> occurrencesBetween(const PlanStore& plans, const SystemT
     }
     // At most one occurrence a day for each plan, and one a month for a monthly plan.
     const std::size_t dayCount = days.from.size();
-    found.reserve(found.size() + (plans.everyday().size() + plans.everyweek().size()) * dayCount
-                  + plans.everymonth().size() * (dayCount / 28 + 2));
+    // Only a span of days is sure to hold most plans; a few minutes hold a few of them.
+    if (spanMinutes >= 24 * 60)
+        found.reserve(found.size() + (plans.everyday().size() + plans.everyweek().size()) * dayCount
+                      + plans.everymonth().size() * (dayCount / 28 + 2));
     addPeriodic(plans.everyday(), PlanKind::everyday, days, found);
     addPeriodic(plans.everyweek(), PlanKind::everyweek, days, found);
     addPeriodic(plans.everymonth(), PlanKind::everymonth, days, found);

@@ -8,6 +8,7 @@
 #include "qt/QtEventPoster.h"
 #include "ical/ImportCommand.h"
 #include "plans/Folders.h"
+#include "system/HeapTrimmer.h"
 #include "system/InstanceLock.h"
 #include "system/Settings.h"
 #include "system/RunSheetCommand.h"
@@ -20,10 +21,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 int main(int argc, char* argv[])
 {
@@ -41,12 +38,7 @@ int main(int argc, char* argv[])
             std::cout, std::cerr};
         return sonavell::ical::runImportHolidaysCommand(arguments, context);
     }
-#ifdef __GLIBC__
-    // A fixed threshold keeps the plan lists and the start-up's file buffers in mappings of
-    // their own, returned whole when freed. glibc's adaptive threshold would otherwise move
-    // them into the heap after the first large free and leave it fragmented for the run.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-#endif
+    sonavell::HeapTrimmer::configureForLongRuns();
     // The output named in sonavell.conf decides which plugins stay.
     sonavell::settings::exportAudioSink();
     // Before the window's allocations, so that the memory handed back is reused by them.

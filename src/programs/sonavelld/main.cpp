@@ -6,6 +6,7 @@
 #include "playback/RandomSource.h"
 #include "qt/QtEventPoster.h"
 #include "service/PlayerService.h"
+#include "system/HeapTrimmer.h"
 #include "system/RunSheetCommand.h"
 #include "system/Settings.h"
 #include "web/WebConsole.h"
@@ -17,19 +18,12 @@
 #include <ctime>
 #include <optional>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 int main(int argc, char* argv[])
 {
     // A command that plays nothing and writes nothing.
     if (const std::optional<int> status = sonavell::runSheetCommand(argc, argv))
         return *status;
-#ifdef __GLIBC__
-    // As in the window program: large buffers in mappings of their own, returned when freed.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-#endif
+    sonavell::HeapTrimmer::configureForLongRuns();
     QCoreApplication qtApp(argc, argv);
     std::setlocale(LC_ALL, "");
     if (argc > 1 && std::strcmp(argv[1], "--set-web-password") == 0)

@@ -30,4 +30,12 @@ void HeapTrimmer::trim()
 #endif
 }
 
+void HeapTrimmer::configureForLongRuns()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
 } // namespace sonavell

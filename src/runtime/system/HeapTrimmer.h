@@ -18,6 +18,14 @@ public:
     // Returns the free memory of every heap to the system now.
     static void trim();
 
+    // Before the program's first allocations of note. Large buffers (the plan lists, the
+    // start-up's file reads) get mappings of their own, returned whole when freed: glibc's
+    // adaptive threshold would move them into the heap after the first large free and leave
+    // it fragmented for the run. At most two heaps serve every thread: each streaming thread
+    // of a burst would otherwise get a heap of its own (up to eight a core), whose pieces
+    // still in use after the burst keep it resident however often it is trimmed.
+    static void configureForLongRuns();
+
 private:
     int m_emptyTicks = 0;
     bool m_pending = false;
