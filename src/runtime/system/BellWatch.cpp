@@ -63,23 +63,14 @@ void BellWatch::tick()
     if (m_config.clockSync)
         m_clockSync.tick(now);
     m_preflight.tick(now);
-    markAlive(now);
 }
 
 void BellWatch::markAlive(const SystemTime& now)
 {
-    // Once a minute is enough to tell which minutes had a player: the file is not rewritten
-    // every second on a machine that runs for months, perhaps from an SD card.
-    SystemTime minute = now;
-    minute.wSecond = 0;
-    minute.wMilliseconds = 0;
-    if (m_markedMinute && compareTimes(*m_markedMinute, minute) == 0)
-        return;
     // The rest of the file (the occurrences fired in this minute) is kept as it is.
     PlayerState state = readPlayerState(m_stateFile).value_or(PlayerState {});
     state.lastAlive = now;
-    if (writePlayerState(m_stateFile, state) == 0)
-        m_markedMinute = minute;
+    writePlayerState(m_stateFile, state);
 }
 
 } // namespace sonavell

@@ -1,8 +1,9 @@
 #pragma once
 // Everything that tells of a bell before it fails or after it was missed, wired for a running
 // player: the notice log, the pre-flight check, the clock check, missed plays at start-up and
-// over clock jumps, the last-alive mark in the state file and the alerts. Both programs own
-// one and call it before each scheduler tick.
+// over clock jumps, the first last-alive mark of a run and the alerts. Both programs own one
+// and call it before each scheduler tick; the player's fired occurrences mark every minute
+// after that first one.
 
 #include "alerts/AlertDispatcher.h"
 #include "context/AppContext.h"
@@ -12,7 +13,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <optional>
 
 namespace sonavell {
 
@@ -37,7 +37,8 @@ public:
     const PreflightMonitor& preflight() const { return m_preflight; }
 
     // Once the plans are loaded: the plays missed since the player was last alive and the
-    // one-time plans dropped at load, then the first mark of this run.
+    // one-time plans dropped at load, then the first mark of this run, so that a run ended
+    // at once does not report the same plays again.
     void start();
     // Before every scheduler tick.
     void tick();
@@ -53,7 +54,6 @@ private:
     PreflightMonitor m_preflight;
     ClockSyncMonitor m_clockSync;
     MissedPlayWatch m_missed;
-    std::optional<SystemTime> m_markedMinute;
 };
 
 } // namespace sonavell
