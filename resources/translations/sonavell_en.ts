@@ -1446,5 +1446,73 @@ EasyTAG: edit MP3 tags</translation>
         <source>预检警告：%1</source>
         <translation>Pre-flight warning: %1</translation>
     </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>预检警告</source>
+        <translation>Pre-flight warning</translation>
+    </message>
+    <message>
+        <source>预检恢复</source>
+        <translation>Pre-flight cleared</translation>
+    </message>
+    <message>
+        <source>错过播放</source>
+        <translation>Missed play</translation>
+    </message>
+    <message>
+        <source>时钟未同步</source>
+        <translation>Clock not synchronised</translation>
+    </message>
+    <message>
+        <source>时钟已同步</source>
+        <translation>Clock synchronised</translation>
+    </message>
+    <message>
+        <source>名称：%1 ◆ %2 ◆ %3 ◆ %4</source>
+        <translation>Plan: %1 ◆ %2 ◆ %3 ◆ %4</translation>
+    </message>
+    <message>
+        <source>名称：%1 ◆ %2 ◆ %3</source>
+        <translation>Plan: %1 ◆ %2 ◆ %3</translation>
+    </message>
+    <message>
+        <source>系统时钟未与时间服务器同步</source>
+        <translation>The system clock is not synchronised with a time server</translation>
+    </message>
+    <message>
+        <source>系统时钟已与时间服务器同步</source>
+        <translation>The system clock is synchronised with a time server</translation>
+    </message>
+    <message>
+        <source>文件无法解码</source>
+        <translation>The file cannot be decoded</translation>
+    </message>
+    <message>
+        <source>没有可用的音频输出设备</source>
+        <translation>No audio output device is available</translation>
+    </message>
+    <message>
+        <source>已静音</source>
+        <translation>Muted</translation>
+    </message>
+    <message>
+        <source>音量为零</source>
+        <translation>The volume is zero</translation>
+    </message>
+    <message>
+        <source>程序未运行</source>
+        <translation>The program was not running</translation>
+    </message>
+    <message>
+        <source>时钟跳过了播放时刻</source>
+        <translation>The clock jumped over the minute</translation>
+    </message>
+    <message>
+        <source>Sonavell：%1</source>
+        <translation>Sonavell: %1</translation>
+    </message>
 </context>
 </TS>

@@ -304,6 +304,11 @@ void Application::startBellWatch()
     m_watch->notices().addListener([window](const Notice& notice) { window->showNotice(notice); });
     m_watch->alerts().setBalloon(
         [window](const QString& title, const QString& text) { return window->trayIcon()->showMessage(title, text); });
+    m_watch->alerts().setDesktopText([](const AlertFields& fields) {
+        const std::u16string category = fields.category.toStdU16String();
+        return AlertDispatcher::DesktopText {texts::alertTitle().arg(shownNoticeCategory(category)),
+                                             shownNoticeMessage(category, fields.message.toStdU16String())};
+    });
     window->setBellWatch(m_watch.get());
     m_watch->start();
     // Its look at the upcoming bells comes before the scheduler's, every second.

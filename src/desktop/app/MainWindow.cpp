@@ -1,12 +1,14 @@
 #include "app/MainWindow.h"
 
 #include "ui/Texts.h"
+#include "calendar/Calendar.h"
 #include "context/AppContext.h"
 #include "system/Settings.h"
 #include "app/TabPane.h"
 #include "app/TitleStrip.h"
 #include "app/TrayIcon.h"
 #include "ui/Alert.h"
+#include "ui/CoreTexts.h"
 #include "ui/DesktopLinks.h"
 #include "ui/InfoDialogs.h"
 #include "ui/LogPane.h"
@@ -211,7 +213,11 @@ void MainWindow::showNotice(const Notice& notice)
 {
     constexpr int kNoticesInToolTip = 5;
     ++m_noticeCount;
-    m_latestNotices.append(QString::fromStdU16String(NoticeLog::lineText(notice)));
+    // The line of noticeLog.txt, in the window's language.
+    const std::u16string_view category = noticeCategoryText(notice.category);
+    m_latestNotices.append(QString::fromStdU16String(formatTimestamp(notice.time)) + QStringLiteral("   ")
+                           + shownNoticeCategory(category) + QStringLiteral("        ")
+                           + shownNoticeMessage(category, NoticeLog::messageText(notice)));
     while (m_latestNotices.size() > kNoticesInToolTip)
         m_latestNotices.removeFirst();
     m_logTitle->setMark(texts::noticeMark(m_noticeCount), m_latestNotices.join(QLatin1Char('\n')));

@@ -3,10 +3,13 @@
 #include "ui/Texts.h"
 #include "editing/PlanEditor.h"
 #include "playback/AudioGraph.h"
+#include "playback/NoticeLog.h"
 
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace sonavell {
@@ -143,7 +146,6 @@ const std::vector<CoreText>& runSheetCells()
         known(u"每月", texts::kindEverymonth),
         known(u"将播放", texts::willPlay),
         known(u"节假日：%1", texts::onHoliday),
-        known(u"预检警告：%1", texts::preflightWarning),
     };
     return table;
 }
@@ -152,6 +154,36 @@ QString qs(std::u16string_view text)
 {
     return QString::fromStdU16String(std::u16string(text));
 }
+
+constexpr NoticeCategory kNoticeCategories[] = {
+    NoticeCategory::preflightWarning, NoticeCategory::preflightCleared, NoticeCategory::missedPlay,
+    NoticeCategory::clockUnsynced,    NoticeCategory::clockSynced,
+};
+
+std::optional<NoticeCategory> noticeCategoryOf(std::u16string_view text)
+{
+    for (const NoticeCategory category : kNoticeCategories) {
+        if (text == noticeCategoryText(category))
+            return category;
+    }
+    return std::nullopt;
+}
+
+QString shownCategory(NoticeCategory category)
+{
+    switch (category) {
+    case NoticeCategory::preflightWarning: return texts::noticePreflightWarning();
+    case NoticeCategory::preflightCleared: return texts::noticePreflightCleared();
+    case NoticeCategory::missedPlay: return texts::noticeMissedPlay();
+    case NoticeCategory::clockUnsynced: return texts::noticeClockUnsynced();
+    case NoticeCategory::clockSynced: return texts::noticeClockSynced();
+    }
+    return {};
+}
+
+// The pre-flight warning of a run sheet row: "预检警告：" and its reasons joined by "、".
+constexpr std::u16string_view kWarningPrefix = u"预检警告：";
+constexpr std::u16string_view kReasonSeparator = u"、";
 
 } // namespace
 
@@ -176,13 +208,79 @@ QString shownLogMessage(std::u16string_view message)
     return translated(qs(message), logMessages());
 }
 
+QString shownNoticeCategory(std::u16string_view category)
+{
+    if (const auto notice = noticeCategoryOf(category))
+        return shownCategory(*notice);
+    return shownLogCategory(category);
+}
+
+QString shownNoticeReason(std::u16string_view reason)
+{
+    using pair = std::pair<std::u16string_view, const QString (*)()>;
+    static const pair reasons[] = {
+        {noticeReason::contentMissing, texts::logContentNotFound},
+        {noticeReason::notDecodable, texts::reasonNotDecodable},
+        {noticeReason::noOutputDevice, texts::reasonNoOutputDevice},
+        {noticeReason::muted, texts::reasonMuted},
+        {noticeReason::volumeZero, texts::reasonVolumeZero},
+        {noticeReason::notRunning, texts::reasonNotRunning},
+        {noticeReason::clockJumped, texts::reasonClockJumped},
+    };
+    for (const auto& [core, shown] : reasons) {
+        if (reason == core)
+            return shown();
+    }
+    return qs(reason);
+}
+
+QString shownNoticeMessage(std::u16string_view category, std::u16string_view message)
+{
+    const std::optional<NoticeCategory> notice = noticeCategoryOf(category);
+    if (!notice)
+        return shownLogMessage(message);
+    const QString text = qs(message);
+    // The name ends at the first separator before an occurrence; the reason is the last field.
+    static const QRegularExpression withReason(
+        QStringLiteral("^名称：(.*?) ◆ (\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}) ◆ (.*) ◆ ([^◆]*)$"),
+        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression cleared(QStringLiteral("^名称：(.*?) ◆ (\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}) ◆ (.*)$"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    switch (*notice) {
+    case NoticeCategory::preflightWarning:
+    case NoticeCategory::missedPlay:
+        if (const auto match = withReason.match(text); match.hasMatch())
+            return texts::noticeMessage().arg(match.captured(1), match.captured(2), match.captured(3),
+                                              shownNoticeReason(match.captured(4).toStdU16String()));
+        break;
+    case NoticeCategory::preflightCleared:
+        if (const auto match = cleared.match(text); match.hasMatch())
+            return texts::noticeClearedMessage().arg(match.captured(1), match.captured(2), match.captured(3));
+        break;
+    case NoticeCategory::clockUnsynced:
+    case NoticeCategory::clockSynced:
+        if (text == u"系统时钟未与时间服务器同步")
+            return texts::noticeClockUnsyncedMessage();
+        if (text == u"系统时钟已与时间服务器同步")
+            return texts::noticeClockSyncedMessage();
+        break;
+    }
+    return text;
+}
+
 QString shownRunSheetCell(const QString& cell)
 {
+    if (cell.startsWith(qs(kWarningPrefix))) {
+        QStringList reasons = cell.mid(qsizetype(kWarningPrefix.size())).split(qs(kReasonSeparator));
+        for (QString& reason : reasons)
+            reason = shownNoticeReason(reason.toStdU16String());
+        return texts::preflightWarning().arg(reasons.join(texts::reasonSeparator()));
+    }
     for (const CoreText& known : runSheetCells()) {
         if (const auto match = known.core.match(cell); match.hasMatch() && match.captured(match.lastCapturedIndex()).isEmpty())
             return translated(cell, { known });
     }
-    const QString category = shownLogCategory(cell.toStdU16String());
+    const QString category = shownNoticeCategory(cell.toStdU16String());
     return category != cell ? category : shownDetail(cell);
 }
 

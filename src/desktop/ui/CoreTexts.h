@@ -19,8 +19,19 @@ QString shownText(std::u16string_view coreText);
 QString shownLogCategory(std::u16string_view category);
 QString shownLogMessage(std::u16string_view message);
 
+// A notice's category, as the window shows it, or a play log category as shownLogCategory
+// does; noticeLog.txt keeps the Chinese. Unknown ones are shown as they are.
+QString shownNoticeCategory(std::u16string_view category);
+// The message of a notice of `category`: its plan's name, occurrence and content kept, its
+// reason or the clock's sentence translated. A play log category's message is shown as
+// shownLogMessage shows it; one that does not have its category's shape is shown as it is.
+QString shownNoticeMessage(std::u16string_view category, std::u16string_view message);
+// One reason of a notice or of a pre-flight warning; unknown ones are shown as they are.
+QString shownNoticeReason(std::u16string_view reason);
+
 // A kind, limit or state cell of the run sheet, as its window shows it: a plan kind, a limit
-// ("3 次"), an occurrence's state or a play log category. Unknown ones are shown as they are.
+// ("3 次"), an occurrence's state (a pre-flight warning with its reasons) or the category of
+// a play log or notice line. Unknown ones are shown as they are.
 QString shownRunSheetCell(const QString& cell);
 
 } // namespace sonavell

@@ -1,7 +1,6 @@
 #include "ui/RunSheetDialog.h"
 
 #include "calendar/Clock.h"
-#include "ui/CoreTexts.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
 #include "ui/Texts.h"
@@ -79,16 +78,16 @@ RunSheetDialog::RunSheetDialog(const PlanStore& plans, const Clock& clock, std::
 void RunSheetDialog::refresh()
 {
     const SystemTime now = m_clock.localTime();
-    m_rows = pastRows(m_playLog, m_noticeLog, now);
-    m_rows.append(upcomingRows(m_plans, now, m_days->value(), m_preflight));
+    QList<RunSheetRow> rows = pastRows(m_playLog, m_noticeLog, now);
+    rows.append(upcomingRows(m_plans, now, m_days->value(), m_preflight));
+    // The window and its exports show the rows in the program's language.
+    m_rows = shownRows(rows);
     m_table->setRowCount(0);
     m_table->setRowCount(int(m_rows.size()));
     const QColor pastColor(0x70, 0x70, 0x70);
     for (int i = 0; i < int(m_rows.size()); ++i) {
         const RunSheetRow& row = m_rows[i];
-        // The exports keep the rows as they are; the window shows them in its language.
-        const QString cells[] = {row.time, shownRunSheetCell(row.kind), row.name, row.content,
-                                 shownRunSheetCell(row.limit), shownRunSheetCell(row.status)};
+        const QString cells[] = {row.time, row.kind, row.name, row.content, row.limit, row.status};
         for (int column = 0; column < 6; ++column) {
             auto* item = new QTableWidgetItem(cells[column]);
             if (!row.upcoming)

@@ -29,6 +29,7 @@ public:
 
     QSpinBox* daysBox() const { return m_days; }
     QTableWidget* table() const { return m_table; }
+    // As the table shows them and the exports write them.
     const QList<RunSheetRow>& rows() const { return m_rows; }
 
     void refresh();

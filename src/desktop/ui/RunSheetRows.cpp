@@ -7,6 +7,8 @@
 #include "schedule/Preflight.h"
 #include "schedule/RunSheet.h"
 #include "text/Text.h"
+#include "ui/CoreTexts.h"
+#include "ui/Texts.h"
 
 #include <QStringList>
 
@@ -67,6 +69,27 @@ QList<RunSheetRow> readLog(const std::filesystem::path& file, const SystemTime& 
     return rows;
 }
 
+// What a log line says after its plan's name, in the program's language: the whole message
+// is translated, and what follows the name in it is kept.
+QString shownLogRest(const RunSheetRow& row)
+{
+    const std::u16string category = row.status.toStdU16String();
+    if (row.name.isEmpty())
+        return shownNoticeMessage(category, row.content.toStdU16String());
+    const QString head = row.name + QStringLiteral(" ◆ ");
+    const QString message = QStringLiteral("名称：") + head + row.content;
+    const QString shown = shownNoticeMessage(category, message.toStdU16String());
+    if (shown == message)
+        return row.content;
+    const qsizetype name = shown.indexOf(head);
+    return name < 0 ? shown : shown.mid(name + head.size());
+}
+
+QStringList columnTitles()
+{
+    return texts::runSheetColumns().split(QLatin1Char(','));
+}
+
 QString csvCell(QString text)
 {
     // A cell that starts like a formula would be run by the spreadsheet: a plan name of
@@ -121,6 +144,19 @@ QList<RunSheetRow> pastRows(const std::filesystem::path& playLog, const std::fil
     return rows;
 }
 
+QList<RunSheetRow> shownRows(const QList<RunSheetRow>& rows)
+{
+    QList<RunSheetRow> shown = rows;
+    for (RunSheetRow& row : shown) {
+        if (!row.upcoming)
+            row.content = shownLogRest(row);
+        row.kind = shownRunSheetCell(row.kind);
+        row.limit = shownRunSheetCell(row.limit);
+        row.status = shownRunSheetCell(row.status);
+    }
+    return shown;
+}
+
 QByteArray runSheetCsv(const QList<RunSheetRow>& rows)
 {
     QByteArray out("\xEF\xBB\xBF");
@@ -131,8 +167,7 @@ QByteArray runSheetCsv(const QList<RunSheetRow>& rows)
         out += quoted.join(QLatin1Char(',')).toUtf8();
         out += "\r\n";
     };
-    line({QStringLiteral("时间"), QStringLiteral("类型"), QStringLiteral("名称"), QStringLiteral("内容"),
-          QStringLiteral("限制"), QStringLiteral("状态")});
+    line(columnTitles());
     for (const RunSheetRow& row : rows)
         line({row.time, row.kind, row.name, row.content, row.limit, row.status});
     return out;
@@ -154,7 +189,7 @@ QByteArray runSheetCalendar(const QList<RunSheetRow>& rows, const SystemTime& st
         event.end = addSeconds(row.at, std::uint32_t(row.durationSeconds));
         events.push_back(std::move(event));
     }
-    const ical::CalendarHeader header {u"播放日程", stamp};
+    const ical::CalendarHeader header {texts::runSheetTitle().toStdU16String(), stamp};
     const std::string text = ical::calendarText(header, events);
     return QByteArray(text.data(), qsizetype(text.size()));
 }
@@ -162,7 +197,10 @@ QByteArray runSheetCalendar(const QList<RunSheetRow>& rows, const SystemTime& st
 QString runSheetHtml(const QList<RunSheetRow>& rows, const QString& title)
 {
     QString html = QStringLiteral("<h3>%1</h3><table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">").arg(title.toHtmlEscaped());
-    html += QStringLiteral("<tr><th>时间</th><th>类型</th><th>名称</th><th>内容</th><th>限制</th><th>状态</th></tr>");
+    html += QStringLiteral("<tr>");
+    for (const QString& title : columnTitles())
+        html += QStringLiteral("<th>") + title.toHtmlEscaped() + QStringLiteral("</th>");
+    html += QStringLiteral("</tr>");
     for (const RunSheetRow& row : rows) {
         html += QStringLiteral("<tr>");
         for (const QString& cell : {row.time, row.kind, row.name, row.content, row.limit, row.status})

@@ -34,6 +34,12 @@ QList<RunSheetRow> upcomingRows(const PlanStore& plans, const SystemTime& now, i
 QList<RunSheetRow> pastRows(const std::filesystem::path& playLog, const std::filesystem::path& noticeLog,
                             const SystemTime& now, int days = 7);
 
+// The rows in the program's language, as the window shows and exports them: kinds, limits,
+// states and what the logs say (their names, times and paths kept). The Chinese program's
+// rows stay as they are.
+QList<RunSheetRow> shownRows(const QList<RunSheetRow>& rows);
+
+// The exports take the shown rows and head them in the program's language.
 // UTF-8 with a byte-order mark, so that spreadsheets read the Chinese; CR LF line ends.
 QByteArray runSheetCsv(const QList<RunSheetRow>& rows);
 // One event per upcoming row, in local ("floating") time.

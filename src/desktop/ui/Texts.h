@@ -216,5 +216,27 @@ inline const QString willPlay() { return t("将播放"); }
 inline const QString onHoliday() { return t("节假日：%1"); }
 inline const QString preflightWarning() { return t("预检警告：%1"); }
 inline const QString noticeMark(int count) { return t("▲ 提醒 %1 条（双击查看播放日程）").arg(count); }
+// Between the reasons of one pre-flight warning.
+inline const QString reasonSeparator() { return t("、"); }
+// Notices as the window and its desktop notifications show them: the categories, the
+// messages (%1 the plan's name, %2 the occurrence, %3 its content, %4 the reason), the
+// clock's sentences and the reasons ("找不到播放内容" is the play log's category too).
+inline const QString noticePreflightWarning() { return t("预检警告"); }
+inline const QString noticePreflightCleared() { return t("预检恢复"); }
+inline const QString noticeMissedPlay() { return t("错过播放"); }
+inline const QString noticeClockUnsynced() { return t("时钟未同步"); }
+inline const QString noticeClockSynced() { return t("时钟已同步"); }
+inline const QString noticeMessage() { return t("名称：%1 ◆ %2 ◆ %3 ◆ %4"); }
+inline const QString noticeClearedMessage() { return t("名称：%1 ◆ %2 ◆ %3"); }
+inline const QString noticeClockUnsyncedMessage() { return t("系统时钟未与时间服务器同步"); }
+inline const QString noticeClockSyncedMessage() { return t("系统时钟已与时间服务器同步"); }
+inline const QString reasonNotDecodable() { return t("文件无法解码"); }
+inline const QString reasonNoOutputDevice() { return t("没有可用的音频输出设备"); }
+inline const QString reasonMuted() { return t("已静音"); }
+inline const QString reasonVolumeZero() { return t("音量为零"); }
+inline const QString reasonNotRunning() { return t("程序未运行"); }
+inline const QString reasonClockJumped() { return t("时钟跳过了播放时刻"); }
+// A desktop notification's title: %1 the category.
+inline const QString alertTitle() { return t("Sonavell：%1"); }
 
 } // namespace sonavell::texts

@@ -119,10 +119,15 @@ void AlertDispatcher::send(const AlertFields& fields)
         runCommand(fields);
 }
 
+AlertDispatcher::DesktopText AlertDispatcher::desktopTextOf(const AlertFields& fields)
+{
+    return {QStringLiteral("Sonavell：") + fields.category, fields.message};
+}
+
 void AlertDispatcher::notifyDesktop(const AlertFields& fields)
 {
-    const QString title = QStringLiteral("Sonavell：") + fields.category;
-    if (m_balloon && m_balloon(title, fields.message))
+    const auto [title, text] = m_desktopText ? m_desktopText(fields) : desktopTextOf(fields);
+    if (m_balloon && m_balloon(title, text))
         return;
     if (!hasSessionBus())
         return;
@@ -133,7 +138,7 @@ void AlertDispatcher::notifyDesktop(const AlertFields& fields)
                                                        QStringLiteral("/org/freedesktop/Notifications"),
                                                        QStringLiteral("org.freedesktop.Notifications"),
                                                        QStringLiteral("Notify"));
-    call << QStringLiteral("Sonavell") << uint(0) << QStringLiteral("sonavell") << title << fields.message
+    call << QStringLiteral("Sonavell") << uint(0) << QStringLiteral("sonavell") << title << text
          << QStringList() << QVariantMap() << int(-1);
     // No answer is awaited: without a notification service the call simply fails.
     bus.asyncCall(call);

@@ -65,6 +65,15 @@ public:
     {
         m_balloon = std::move(balloon);
     }
+    // What a desktop notification says, read by a person: by default the alert's own
+    // category and message; the window program hands in its language. The webhook and the
+    // command keep the fields as they are, for the programs that read them.
+    struct DesktopText {
+        QString title;
+        QString text;
+    };
+    static DesktopText desktopTextOf(const AlertFields& fields);
+    void setDesktopText(std::function<DesktopText(const AlertFields&)> shown) { m_desktopText = std::move(shown); }
     // Tests hand in their own loader; by default the network module is loaded on first use.
     void setGetterLoader(std::function<std::unique_ptr<HttpGetter>()> loader) { m_loader = std::move(loader); }
 
@@ -82,6 +91,7 @@ private:
     Config m_config;
     QUrl m_webhook;
     std::function<bool(const QString&, const QString&)> m_balloon;
+    std::function<DesktopText(const AlertFields&)> m_desktopText;
     std::function<std::unique_ptr<HttpGetter>()> m_loader;
     std::unique_ptr<HttpGetter> m_getter;
     bool m_getterFailed = false;
