@@ -1414,9 +1414,12 @@ EasyTAG: edit MP3 tags</translation>
         <source>时间,类型,名称,内容,限制,状态</source>
         <translation>Time,Kind,Name,Content,Limit,State</translation>
     </message>
-    <message>
-        <source>▲ 提醒 %1 条（双击查看播放日程）</source>
-        <translation>▲ %1 notices (double-click for the run sheet)</translation>
+    <message numerus="yes">
+        <source>▲ 提醒 %n 条（双击查看播放日程）</source>
+        <translation>
+            <numerusform>▲ %n notice (double-click for the run sheet)</numerusform>
+            <numerusform>▲ %n notices (double-click for the run sheet)</numerusform>
+        </translation>
     </message>
     <message>
         <source>一次</source>

@@ -5,17 +5,27 @@
 #include "AppFixture.h"
 #include "DialogTestSupport.h"
 #include "DialogTour.h"
+#include "FakeClock.h"
+#include "PlanBuilders.h"
+#include "TempHome.h"
 #include "app/Language.h"
 #include "app/MainWindow.h"
 #include "app/TabPane.h"
+#include "app/TitleStrip.h"
 #include "editing/PlanEditor.h"
 #include "playback/AudioGraph.h"
+#include "playback/NoticeLog.h"
 #include "playback/PlayLog.h"
 #include "playback/PlayOutcome.h"
+#include "plans/PlanStore.h"
+#include "system/BellWatch.h"
 #include "ui/LogPane.h"
 #include "ui/CoreTexts.h"
+#include "ui/FileDialog.h"
 #include "ui/PlanListPage.h"
 #include "ui/PlanRowTexts.h"
+#include "ui/RunSheetDialog.h"
+#include "ui/Texts.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -27,6 +37,7 @@
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTableView>
 #include <QTableWidget>
@@ -314,6 +325,9 @@ private slots:
         QTest::newRow("state") << QString::fromUtf16(u"将播放") << "Will play";
         QTest::newRow("holiday") << QString::fromUtf16(u"节假日：清明节") << QString::fromUtf16(u"Holiday: 清明节");
         QTest::newRow("past outcome") << QString::fromUtf16(u"用户终止播放") << "Stopped by the user";
+        QTest::newRow("past notice") << QString::fromUtf16(u"错过播放") << "Missed play";
+        QTest::newRow("pre-flight reasons") << QString::fromUtf16(u"预检警告：已静音、文件无法解码、别的原因")
+                                            << QString::fromUtf16(u"Pre-flight warning: Muted, The file cannot be decoded, 别的原因");
         QTest::newRow("not whole") << QString::fromUtf16(u"每周一次") << QString::fromUtf16(u"每周一次");
     }
 
@@ -353,6 +367,152 @@ private slots:
         const auto logged = PlayOutcome(outcome);
         QCOMPARE(shownLogCategory(categoryText(logged)), category);
         QCOMPARE(shownLogMessage(PlayLog::messageText(logged, u"早操", u"/音乐/a.mp3", detail.toStdU16String())), message);
+    }
+
+    // Every notice the bell watch writes, as the window shows it: the category, the reason
+    // and the clock's sentences in English, the plan's name, the occurrence and the path (a
+    // separator and a %1 in it included) kept; a reason the table does not know stays.
+    void noticesInEnglish_data()
+    {
+        QTest::addColumn<int>("category");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("shownCategory");
+        QTest::addColumn<QString>("shownMessage");
+        const QString head = QString::fromUtf16(u"Plan: 早铃 ◆ 2024-03-04 08:00 ◆ /音乐/a ◆ %1.mp3");
+        const auto q = [](std::u16string_view text) { return QString::fromStdU16String(std::u16string(text)); };
+        const int warning = int(NoticeCategory::preflightWarning);
+        const int missed = int(NoticeCategory::missedPlay);
+        QTest::newRow("content missing") << warning << q(noticeReason::contentMissing) << "Pre-flight warning"
+                                         << head + " ◆ Content not found";
+        QTest::newRow("not decodable") << warning << q(noticeReason::notDecodable) << "Pre-flight warning"
+                                       << head + " ◆ The file cannot be decoded";
+        QTest::newRow("no output") << warning << q(noticeReason::noOutputDevice) << "Pre-flight warning"
+                                   << head + " ◆ No audio output device is available";
+        QTest::newRow("muted") << warning << q(noticeReason::muted) << "Pre-flight warning" << head + " ◆ Muted";
+        QTest::newRow("volume zero") << warning << q(noticeReason::volumeZero) << "Pre-flight warning"
+                                     << head + " ◆ The volume is zero";
+        QTest::newRow("unknown reason") << warning << QString::fromUtf16(u"别的原因") << "Pre-flight warning"
+                                        << head + QString::fromUtf16(u" ◆ 别的原因");
+        QTest::newRow("cleared") << int(NoticeCategory::preflightCleared) << QString() << "Pre-flight cleared" << head;
+        QTest::newRow("not running") << missed << q(noticeReason::notRunning) << "Missed play"
+                                     << head + " ◆ The program was not running";
+        QTest::newRow("clock jumped") << missed << q(noticeReason::clockJumped) << "Missed play"
+                                      << head + " ◆ The clock jumped over the minute";
+        QTest::newRow("clock unsynced") << int(NoticeCategory::clockUnsynced) << QString() << "Clock not synchronised"
+                                        << "The system clock is not synchronised with a time server";
+        QTest::newRow("clock synced") << int(NoticeCategory::clockSynced) << QString() << "Clock synchronised"
+                                      << "The system clock is synchronised with a time server";
+    }
+
+    void noticesInEnglish()
+    {
+        QFETCH(int, category);
+        QFETCH(QString, reason);
+        QFETCH(QString, shownCategory);
+        QFETCH(QString, shownMessage);
+        Notice notice;
+        notice.category = NoticeCategory(category);
+        notice.planName = u"早铃";
+        notice.occurrence = test::at(2024, 3, 4, 8, 0);
+        notice.contentPath = u"/音乐/a ◆ %1.mp3";
+        notice.reason = reason.toStdU16String();
+        const std::u16string_view written = noticeCategoryText(notice.category);
+        QCOMPARE(shownNoticeCategory(written), shownCategory);
+        QCOMPARE(shownNoticeMessage(written, NoticeLog::messageText(notice)), shownMessage);
+    }
+
+    // A notice of this run reaches the log strip's tooltip and the desktop notification in
+    // English, while noticeLog.txt gets its Chinese line.
+    void aNoticeIsShownAndNotifiedInEnglish()
+    {
+        AppFixture f;
+        f.clock.set(test::at(2024, 3, 4, 9, 0, 0));
+        QVERIFY(f.start());
+        QString title;
+        QString text;
+        f.app().bellWatch()->alerts().setBalloon([&](const QString& t, const QString& m) {
+            title = t;
+            text = m;
+            return true;
+        });
+        Notice notice;
+        notice.category = NoticeCategory::missedPlay;
+        notice.planName = u"morning";
+        notice.occurrence = test::at(2024, 3, 4, 8, 0);
+        notice.contentPath = u"/music/morning.mp3";
+        notice.reason = std::u16string(noticeReason::notRunning);
+        f.app().bellWatch()->notices().add(notice);
+
+        const QString english = QStringLiteral("Plan: morning ◆ 2024-03-04 08:00 ◆ /music/morning.mp3 ◆ The program was not running");
+        QCOMPARE(title, QStringLiteral("Sonavell: Missed play"));
+        QCOMPARE(text, english);
+        TitleStrip* strip = f.app().mainWindow()->logTitleStrip();
+        QCOMPARE(strip->mark(), QStringLiteral("▲ 1 notice (double-click for the run sheet)"));
+        QCOMPARE(strip->toolTip(), QStringLiteral("2024-03-04 09:00:00   Missed play        ") + english);
+        QFile log(QString::fromStdString((f.settingsFolder() / "noticeLog.txt").string()));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(log.readAll()),
+                 QString::fromUtf16(u"2024-03-04 09:00:00   错过播放        名称：morning ◆ 2024-03-04 08:00 ◆ "
+                                    u"/music/morning.mp3 ◆ 程序未运行\r\n"));
+    }
+
+    // The run sheet's window and its exports in English: headings, kinds, limits, states and
+    // what the logs say; names, times and paths as they are; the iCalendar file's structure
+    // as in Chinese, only its texts in English.
+    void runSheetExportsInEnglish()
+    {
+        test::TempHome home;
+        test::FakeClock clock {test::at(2024, 3, 4, 7, 59, 30)};
+        PlanStore plans {home.root() / "plans", clock};
+        EverydayPlan bell = test::dailyPlan("bell", 8, 0);
+        bell.content.limitValue = 90;
+        EverydayPlan twice = test::dailyPlan("twice", 12, 0);
+        twice.content.limitByCount = 1;
+        twice.content.limitValue = 2;
+        test::fill(plans, std::vector<EverydayPlan> {bell, twice});
+        const std::filesystem::path playLog = home.root() / "playLog.txt";
+        const std::filesystem::path noticeLog = home.root() / "noticeLog.txt";
+        test::writeFile(playLog, "2024-03-03 08:01:35   成功完成        名称：bell ◆ 成功完成 ◆ /music/bell.mp3 ◆ 90 秒\r\n"
+                                 "2024-03-03 12:00:01   找不到播放内容        名称：twice ◆ 找不到播放内容：/music/twice.mp3\r\n");
+        test::writeFile(noticeLog, "2024-03-03 07:50:00   预检警告        名称：bell ◆ 2024-03-03 08:00 ◆ /music/bell.mp3 ◆ 已静音\r\n"
+                                   "2024-03-03 09:00:00   时钟未同步        系统时钟未与时间服务器同步\r\n");
+        RunSheetDialog dialog(plans, clock, playLog, noticeLog, nullptr);
+        dialog.daysBox()->setValue(1);
+        const QStringList left = chineseTexts(&dialog);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(u'|')));
+
+        const QString folder = QString::fromStdString(home.root().string());
+        FileDialog::setNextSaveFileName(folder + "/sheet.csv");
+        QVERIFY(dialog.exportCsv());
+        QFile csv(folder + "/sheet.csv");
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QCOMPARE(csv.readAll(),
+                 QByteArray("\xEF\xBB\xBF") + QStringLiteral(
+                                "Time,Kind,Name,Content,Limit,State\r\n"
+                                "2024-03-03 07:50:00,,bell,2024-03-03 08:00 ◆ /music/bell.mp3 ◆ Muted,,Pre-flight warning\r\n"
+                                "2024-03-03 08:01:35,,bell,Completed ◆ /music/bell.mp3 ◆ 90 s,,Completed\r\n"
+                                "2024-03-03 09:00:00,,,The system clock is not synchronised with a time server,,Clock not synchronised\r\n"
+                                "2024-03-03 12:00:01,,twice,Content not found: /music/twice.mp3,,Content not found\r\n"
+                                "2024-03-04 08:00,Daily,bell,/music/bell.mp3,90 s,Will play\r\n"
+                                "2024-03-04 12:00,Daily,twice,/music/twice.mp3,2 times,Will play\r\n").toUtf8());
+
+        FileDialog::setNextSaveFileName(folder + "/sheet.ics");
+        QVERIFY(dialog.exportCalendar());
+        QFile ics(folder + "/sheet.ics");
+        QVERIFY(ics.open(QIODevice::ReadOnly));
+        const QByteArray calendar = ics.readAll();
+        QVERIFY(calendar.startsWith("BEGIN:VCALENDAR\r\n"));
+        QCOMPARE(calendar.count("BEGIN:VEVENT"), 2);
+        for (const char* line : {"X-WR-CALNAME:Run sheet\r\n", "SUMMARY:bell\r\n",
+                                 "DESCRIPTION:Daily · /music/bell.mp3 · 90 s · Will play\r\n",
+                                 "DTSTART:20240304T080000\r\n", "DTEND:20240304T080130\r\n"})
+            QVERIFY2(calendar.contains(line), line);
+        QVERIFY(!hasChinese(QString::fromUtf8(calendar)));
+
+        const QString printed = runSheetHtml(dialog.rows(), texts::runSheetTitle());
+        QVERIFY(printed.contains(QStringLiteral("<h3>Run sheet</h3>")));
+        QVERIFY(printed.contains(QStringLiteral("<th>Time</th><th>Kind</th><th>Name</th><th>Content</th><th>Limit</th><th>State</th>")));
+        QVERIFY(!hasChinese(printed));
     }
 
     // The English window shows a stopped plan in English and writes the same Chinese into

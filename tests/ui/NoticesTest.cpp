@@ -11,6 +11,7 @@
 #include "schedule/PlayerState.h"
 #include "schedule/Preflight.h"
 #include "system/BellWatch.h"
+#include "ui/CoreTexts.h"
 #include "ui/RunSheetDialog.h"
 
 #include <QTableWidget>
@@ -25,6 +26,7 @@ class NoticesTest : public QObject {
 private slots:
     void missedPlaysAtStartUpAreNoticedAndMarked();
     void aPreflightWarningReachesTheStripAndTheRunSheet();
+    void theChineseWindowShowsNoticesAsTheFileHasThem();
 };
 
 void NoticesTest::missedPlaysAtStartUpAreNoticedAndMarked()
@@ -104,6 +106,62 @@ void NoticesTest::aPreflightWarningReachesTheStripAndTheRunSheet()
     QCOMPARE(sheet.table()->item(1, 0)->text(), QStringLiteral("2024-03-04 08:00"));
     QCOMPARE(sheet.table()->item(1, 5)->text(), QStringLiteral("预检警告：找不到播放内容"));
     QCOMPARE(sheet.table()->item(0, 5)->text(), QStringLiteral("预检警告")); // the notice itself, from the log
+}
+
+// The window translates notices for an English desktop; a Chinese one sees every notice,
+// reason and pre-flight state exactly as noticeLog.txt and the core write them, in the log
+// strip's tooltip and in the desktop notification alike.
+void NoticesTest::theChineseWindowShowsNoticesAsTheFileHasThem()
+{
+    const std::u16string_view reasons[] = {noticeReason::contentMissing, noticeReason::notDecodable,
+                                           noticeReason::noOutputDevice, noticeReason::muted,
+                                           noticeReason::volumeZero,     noticeReason::notRunning,
+                                           noticeReason::clockJumped};
+    QStringList allReasons;
+    for (const NoticeCategory category : {NoticeCategory::preflightWarning, NoticeCategory::preflightCleared,
+                                          NoticeCategory::missedPlay, NoticeCategory::clockUnsynced,
+                                          NoticeCategory::clockSynced}) {
+        const std::u16string_view written = noticeCategoryText(category);
+        QCOMPARE(shownNoticeCategory(written), QString::fromStdU16String(std::u16string(written)));
+        QCOMPARE(shownRunSheetCell(QString::fromStdU16String(std::u16string(written))),
+                 QString::fromStdU16String(std::u16string(written)));
+        for (const std::u16string_view reason : reasons) {
+            Notice notice;
+            notice.category = category;
+            notice.planName = u"早铃";
+            notice.occurrence = at(2024, 3, 4, 8, 0);
+            notice.contentPath = u"/音乐/a ◆ b.mp3";
+            notice.reason = reason;
+            const std::u16string message = NoticeLog::messageText(notice);
+            QCOMPARE(shownNoticeMessage(written, message), QString::fromStdU16String(message));
+        }
+    }
+    for (const std::u16string_view reason : reasons)
+        allReasons << QString::fromStdU16String(std::u16string(reason));
+    const QString warning = QStringLiteral("预检警告：") + allReasons.join(QStringLiteral("、"));
+    QCOMPARE(shownRunSheetCell(warning), warning);
+
+    AppFixture f;
+    f.clock.set(at(2024, 3, 4, 9, 0, 0));
+    QVERIFY(f.start());
+    QString title;
+    QString text;
+    f.app().bellWatch()->alerts().setBalloon([&](const QString& t, const QString& m) {
+        title = t;
+        text = m;
+        return true;
+    });
+    Notice notice;
+    notice.category = NoticeCategory::preflightWarning;
+    notice.planName = u"早铃";
+    notice.occurrence = at(2024, 3, 4, 9, 5);
+    notice.contentPath = u"/音乐/早铃.mp3";
+    notice.reason = std::u16string(noticeReason::muted);
+    f.app().bellWatch()->notices().add(notice);
+    QCOMPARE(title, QStringLiteral("Sonavell：预检警告"));
+    QCOMPARE(text, QStringLiteral("名称：早铃 ◆ 2024-03-04 09:05 ◆ /音乐/早铃.mp3 ◆ 已静音"));
+    QCOMPARE(f.app().mainWindow()->logTitleStrip()->toolTip(),
+             QStringLiteral("2024-03-04 09:00:00   预检警告        名称：早铃 ◆ 2024-03-04 09:05 ◆ /音乐/早铃.mp3 ◆ 已静音"));
 }
 
 QTEST_MAIN(NoticesTest)

@@ -110,6 +110,15 @@ void RunSheetDialogTest::exportsCsvCalendarAndPdf()
                              "DTSTART:20240304T120000\r\n", "DTEND:20240304T120100\r\n"})
         QVERIFY2(calendar.contains(line), line);
     QVERIFY(calendar.contains("SUMMARY:=cmd|' /C calc'!A0\r\n"));
+    // Its texts in the program's language: Chinese here.
+    for (const QString& line : {QStringLiteral("X-WR-CALNAME:播放日程\r\n"),
+                                QStringLiteral("DESCRIPTION:每天 · /music/bell.mp3 · 90 秒 · 将播放\r\n")})
+        QVERIFY2(calendar.contains(line.toUtf8()), qPrintable(line));
+    QVERIFY(runSheetHtml(dialog.rows(), QStringLiteral("播放日程"))
+                .startsWith(QStringLiteral("<h3>播放日程</h3><table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">"
+                                           "<tr><th>时间</th><th>类型</th><th>名称</th><th>内容</th><th>限制</th><th>状态</th></tr>"
+                                           "<tr><td>2024-03-03 07:50:00</td><td></td><td>bell</td>"
+                                           "<td>2024-03-03 08:00 ◆ /music/bell.mp3 ◆ 已静音</td><td></td><td>预检警告</td></tr>")));
 
     FileDialog::setNextSaveFileName(folder + "/sheet.pdf");
     QVERIFY(dialog.exportPdf());

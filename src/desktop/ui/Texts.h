@@ -215,7 +215,7 @@ inline const QString kindEverymonth() { return t("每月"); }
 inline const QString willPlay() { return t("将播放"); }
 inline const QString onHoliday() { return t("节假日：%1"); }
 inline const QString preflightWarning() { return t("预检警告：%1"); }
-inline const QString noticeMark(int count) { return t("▲ 提醒 %1 条（双击查看播放日程）").arg(count); }
+inline const QString noticeMark(int count) { return t("▲ 提醒 %n 条（双击查看播放日程）", nullptr, count); }
 // Between the reasons of one pre-flight warning.
 inline const QString reasonSeparator() { return t("、"); }
 // Notices as the window and its desktop notifications show them: the categories, the
