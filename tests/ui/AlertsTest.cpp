@@ -110,10 +110,22 @@ void AlertsTest::webhookPostsTheJsonAndRetriesAFailure()
 {
     WebhookServer server({500, 200});
     int loads = 0;
-    AlertDispatcher alerts(webhookConfig(server.url()));
+    AlertDispatcher::Config config = webhookConfig(server.url());
+    config.desktop = true;
+    AlertDispatcher alerts(config);
     alerts.setGetterLoader(buildTreeModule(&loads));
+    // The person's notification reads in the window's language; the webhook's fields do not.
+    QStringList shown;
+    alerts.setBalloon([&shown](const QString& title, const QString& text) {
+        shown << title << text;
+        return true;
+    });
+    alerts.setDesktopText([](const AlertFields&) {
+        return AlertDispatcher::DesktopText {QStringLiteral("Sonavell: Pre-flight warning"), QStringLiteral("Plan: …")};
+    });
     QSignalSpy done(&alerts, &AlertDispatcher::webhookDone);
     alerts.send(sampleFields());
+    QCOMPARE(shown, (QStringList {"Sonavell: Pre-flight warning", "Plan: …"}));
     QVERIFY(done.wait(kBoundMs));
     QCOMPARE(done.first().first().toBool(), true);
     QCOMPARE(server.bodies.size(), 2);
