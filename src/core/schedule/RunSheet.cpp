@@ -318,6 +318,7 @@ std::vector<Occurrence> occurrencesFrom(const PlanStore& plans, const SystemTime
     // Every plan's first occurrence in the span; each one handed out makes way for the next
     // of its plan.
     std::vector<Pending> heap;
+    heap.reserve(plans.once().size() + plans.everyday().size() + plans.everyweek().size() + plans.everymonth().size());
     const std::vector<OncePlan>& once = plans.once();
     for (std::size_t i = 0; i < once.size(); ++i) {
         if (const std::optional<Found> occurrence = onceIn(*span, once[i], i))

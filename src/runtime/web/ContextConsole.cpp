@@ -203,11 +203,21 @@ QList<Occurrence> ContextConsole::occurrences(int days, int limit) const
         return m_cachedOccurrences;
     const PlanStore& plans = m_context.plans;
     const SystemTime until = dayStart(now, std::clamp(days, 1, 31));
+    const std::vector<sonavell::Occurrence> listed = occurrencesFrom(plans, now, until, std::size_t(std::max(limit, 0)));
     QList<Occurrence> result;
-    for (const sonavell::Occurrence& o : occurrencesFrom(plans, now, until, std::size_t(std::max(limit, 0)))) {
+    result.reserve(qsizetype(listed.size()));
+    // A local QDateTime asks the C library for the zone each time it is made: rows of the same
+    // minute, a score of them at the largest lists, share one.
+    SystemTime rowMinute {};
+    QDateTime rowAt;
+    for (const sonavell::Occurrence& o : listed) {
+        if (result.isEmpty() || compareTimes(o.at, rowMinute) != 0) {
+            rowMinute = o.at;
+            rowAt = toDateTime(o.at);
+        }
         const PlanContent& content = occurrenceContent(plans, o);
         Occurrence& row = result.emplace_back();
-        row.at = toDateTime(o.at);
+        row.at = rowAt;
         row.kind = kKindTexts[int(o.kind)];
         row.planName = qtText(occurrenceName(plans, o));
         row.contentPath = qtText(content.contentPath);
