@@ -51,36 +51,43 @@ double smallest(const std::vector<double>& values)
     return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
 }
 
-// The same lists every time: the generator's seed is fixed.
-void fillLargest(PlanStore& plans)
+// The same lists every time: the generator's seed is fixed. Numbered, each record has a name
+// of its own, so that rows can be told apart.
+void fillLargest(PlanStore& plans, bool numbered = false)
 {
     std::mt19937 random(42);
+    auto name = [&](const char* kind, int i) {
+        std::string text(kind);
+        if (numbered)
+            text.append(1, ' ').append(std::to_string(i));
+        return text;
+    };
     auto hour = [&] { return int(random() % 24); };
     auto minute = [&] { return int(random() % 60); };
     for (int i = 0; i < 12'264; ++i) {
         const SystemTime fireAt = addSeconds(at(2024, 3, 4, 8, 1), std::uint32_t(random() % (2 * 365 * 1440)) * 60);
-        plans.append(test::oncePlan("once", fireAt, random() % 10 == 0));
+        plans.append(test::oncePlan(name("once", i), fireAt, random() % 10 == 0));
     }
     for (int i = 0; i < 11'275; ++i) {
-        EverydayPlan plan = test::dailyPlan("daily", hour(), minute());
+        EverydayPlan plan = test::dailyPlan(name("daily", i), hour(), minute());
         if (random() % 4 == 0)
             plan = test::limitedTo(plan, at(2024, 1, 1), at(2024, 12, 31));
         plan.disabled = random() % 10 == 0 ? 1 : 0;
         plans.append(plan);
     }
     for (int i = 0; i < 10'866; ++i) {
-        EveryweekPlan plan = test::weeklyPlan("weekly", {}, hour(), minute());
+        EveryweekPlan plan = test::weeklyPlan(name("weekly", i), {}, hour(), minute());
         const unsigned days = 1 + random() % 127;
         for (int d = 0; d < 7; ++d)
             plan.weekdays[std::size_t(d)] = (days >> d) & 1;
         plans.append(plan);
     }
     for (int i = 0; i < 11'214; ++i)
-        plans.append(test::monthlyPlan("monthly", int(1 + random() % 31), hour(), minute()));
+        plans.append(test::monthlyPlan(name("monthly", i), int(1 + random() % 31), hour(), minute()));
     for (int i = 0; i < 51'150; ++i) {
         const SystemTime first = addSeconds(at(1990, 1, 1), std::uint32_t(random() % (35 * 365)) * kSecondsPerDay);
         const SystemTime last = addSeconds(first, std::uint32_t(random() % 10) * kSecondsPerDay);
-        plans.append(test::holiday("holiday", first, last, random() % 5 == 0));
+        plans.append(test::holiday(name("holiday", i), first, last, random() % 5 == 0));
     }
 }
 
@@ -320,7 +327,7 @@ struct Console {
     AppContext context {AppPaths {home.root() / "plans", home.root() / "settings"}, clock, audio, random};
     web::ContextConsole console {context};
 
-    Console() { fillLargest(context.plans); }
+    Console() { fillLargest(context.plans, true); }
 };
 
 Console& console()
@@ -358,6 +365,19 @@ void ConsoleAfter(benchmark::State& state)
         benchmark::DoNotOptimize(listed.constData());
     }
     state.counters["rows"] = double(rows);
+    // The two give the same rows at these lists, or the figures compare different work.
+    const QList<web::Occurrence> after = shared.console.occurrences(int(state.range(0)), int(state.range(1)));
+    const QList<web::Occurrence> previous
+        = before::occurrences(shared.context.plans, currentMinute(shared.clock), int(state.range(0)), int(state.range(1)));
+    qsizetype differing = std::abs(after.size() - previous.size());
+    for (qsizetype i = 0; i < std::min(after.size(), previous.size()); ++i) {
+        const web::Occurrence& a = after[i];
+        const web::Occurrence& b = previous[i];
+        if (std::tie(a.at, a.kind, a.planName, a.contentPath, a.limit, a.limitSeconds, a.status)
+            != std::tie(b.at, b.kind, b.planName, b.contentPath, b.limit, b.limitSeconds, b.status))
+            ++differing;
+    }
+    state.counters["differing"] = double(differing);
 }
 BENCHMARK(ConsoleAfter)->Apply(consoleArgs)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", smallest);
 #endif
