@@ -230,8 +230,10 @@ void addPeriodic(const std::vector<Plan>& plans, PlanKind kind, const SpanDays& 
         if (!takesPart(days, plans[i]))
             continue;
         Found found;
-        for (int d = 0; nextIn(days, plans[i], kind, i, d, found);)
+        for (int d = 0; nextIn(days, plans[i], kind, i, d, found);) {
+            found.occurrence.holidayIndex = days.holidayOf(found.day);
             out.push_back(found);
+        }
     }
 }
 
@@ -303,7 +305,7 @@ std::vector<Occurrence> occurrencesBetween(const PlanStore& plans, const SystemT
         firstOfMinute[m + 1] += firstOfMinute[m];
     std::vector<Occurrence> all(found.size());
     for (const Found& f : found)
-        all[firstOfMinute[f.minute]++] = handedOut(days, f);
+        all[firstOfMinute[f.minute]++] = f.occurrence;
     return all;
 }
 
