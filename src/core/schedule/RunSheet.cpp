@@ -123,7 +123,7 @@ struct SpanDays {
     }
 };
 
-// A span of whole minutes and its days; empty when it holds no minute.
+// A span of whole minutes and its days.
 struct Span {
     SystemTime start;
     std::uint64_t startTicks = 0;
@@ -136,6 +136,7 @@ struct Span {
 
 auto minuteFields(const SystemTime& t) { return std::tuple(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute); }
 
+// The span from the minute of `from` to the minute of `until`; none when it holds no minute.
 std::optional<Span> spanOf(const PlanStore& plans, const SystemTime& from, const SystemTime& until)
 {
     Span span;
