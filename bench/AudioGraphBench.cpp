@@ -593,6 +593,9 @@ void OnTheMinute(benchmark::State& state)
     // The peer's delay as ours plus what it was heard later than ours.
     const double peerLater = quantile(peerHeard, 0.5) - quantile(oursHeard, 0.5);
     state.counters["peer_heard_later_ms"] = peerLater;
+    // Both with the recording's unknown start in them: only their difference is a delay.
+    state.counters["ours_heard_median_ms"] = quantile(oursHeard, 0.5);
+    state.counters["peer_heard_median_ms"] = quantile(peerHeard, 0.5);
     state.counters["peer_median_ms"] = quantile(preparedMs, 0.5) + peerLater;
 }
 BENCHMARK(OnTheMinute)->Iterations(1)->Unit(benchmark::kSecond);
