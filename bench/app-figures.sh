@@ -16,30 +16,14 @@ WHAT=${2:-all}
 PROGRAM=$BUILD/sonavell
 IDLE_SECONDS=${IDLE_SECONDS:-120}
 FIRINGS=${FIRINGS:-20}
-[ -x "$PROGRAM" ] || { echo "missing program: $PROGRAM"; exit 1; }
-# shellcheck source=../tests/e2e/lib/processes.bash
-source "$SOURCE/tests/e2e/lib/processes.bash"
+# shellcheck source=../tests/e2e/lib/session.bash
+source "$SOURCE/tests/e2e/lib/session.bash"
+require_program "$PROGRAM"
 
-T=$(mktemp -d /tmp/sonavell-figures-XXXXXX)
 # Every process started from here on is marked; none may be left when the script ends.
-mark_processes "$T"
-pids=()
-cleanup() {
-    local status=$?
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    check_no_process_left || status=1
-    rm -rf "$T"
-    exit $status
-}
-trap cleanup EXIT
-
-export HOME=$T/home XDG_RUNTIME_DIR=$T/xdg LANG=${FIGURES_LANG:-C.UTF-8} TZ=UTC SONAVELL_DATA_DIR=$T/data
-unset XDG_CONFIG_HOME XDG_DOCUMENTS_DIR SONAVELL_PRODUCT_HOST SONAVELL_AUDIO_SINK
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$T/data"
-chmod 700 "$XDG_RUNTIME_DIR"
-# The program's alert sound must be there for it to start.
-sox -n -r 22050 -c 1 "$T/data/chord.wav" synth 0.3 sine 660
+start_session sonavell-figures
+export LANG=${FIGURES_LANG:-C.UTF-8} TZ=UTC SONAVELL_DATA_DIR=$T/data
+make_alert_sound "$T/data"
 PLANS=$HOME/Documents/Sonavell
 
 # Every list at the largest size that a plan file under 8 MiB holds, or with
@@ -82,7 +66,12 @@ PY
 display_runner=()
 platform=offscreen
 if command -v xvfb-run >/dev/null; then
-    display_runner=(xvfb-run -a -s "-screen 0 1280x800x24")
+    # A session bus beside the display, as a desktop has one, started by this script so that
+    # its exit ends it: without one, D-Bus autolaunches a bus for the display whose launcher
+    # detaches from the program and outlives the run. Only the runs on the display use it.
+    start_session_bus
+    display_runner=(env DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" xvfb-run -a -s "-screen 0 1280x800x24")
+    unset DBUS_SESSION_BUS_ADDRESS
     platform=xcb
 fi
 
@@ -159,16 +148,11 @@ figure_latency() {
     done
     [ -r "$FAKETIME_LIBRARY" ] || { echo "latency: missing $FAKETIME_LIBRARY"; return 0; }
     rm -rf "$PLANS" "$HOME/.config"
-    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no -L module-native-protocol-unix \
-        -L "module-null-sink sink_name=testsink rate=44100 channels=2 norewinds=1" >"$T/pulse.log" 2>&1 &
-    pids+=($!)
-    for _ in $(seq 1 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-    pactl set-default-sink testsink
+    start_null_sink_server "$T/pulse.log"
 
     # A sharp 1 kHz onset; where the decoded file's first loud sample lies is measured and
     # taken off, so that the encoder's own delay does not count.
-    sox -n -r 44100 -c 2 "$T/tone.wav" synth 1 sine 1000 vol 0.5
-    lame --quiet -b 128 "$T/tone.wav" "$T/tone.mp3"
+    make_tone_mp3 "$T/tone.mp3" 1 1000
     gst-launch-1.0 -q filesrc location="$T/tone.mp3" ! decodebin ! audioconvert ! audio/x-raw,format=S16LE,channels=2,rate=44100 \
         ! wavenc ! filesink location="$T/decoded.wav"
 
@@ -177,7 +161,7 @@ figure_latency() {
     # sample clock drifts against the wall clock (about 12 ms a minute here), so a firing is
     # timed against wall-clock times read seconds from it, never against one recorder's start.
     pactl subscribe > >(while read -r line; do echo "$EPOCHREALTIME $line"; done >"$T/events.log") 2>&1 &
-    pids+=($!)
+    pids+=("$!")
     sleep 0.5
 
     : >"$T/boundaries"
@@ -195,8 +179,7 @@ figure_latency() {
 JSON
         python3 "$SOURCE/tests/e2e/planfiles.py" "$PLANS" "$T/plans.json"
         created=$(grep -c "'new' on source-output" "$T/events.log" || true)
-        parec -d testsink.monitor --format=s16le --rate=44100 --channels=2 --file-format=wav "$T/rec-$i.wav" &
-        local recorder=$!
+        start_recorder "$T/rec-$i.wav"
         for _ in $(seq 1 50); do
             [ "$(grep -c "'new' on source-output" "$T/events.log" || true)" -gt "$created" ] && break
             sleep 0.02
@@ -207,8 +190,10 @@ JSON
         local program=$!
         for _ in $(seq 1 100); do grep -q '成功完成' "$HOME/.config/Sonavell/playLog.txt" 2>/dev/null && break; sleep 0.1; done
         kill -TERM $program; wait $program 2>/dev/null || true
-        kill -INT "$recorder"; wait "$recorder" 2>/dev/null || true
+        stop_recorder
     done
+    # Its own server ends with it, so that a later figure starts one of its own.
+    kill "$sound_server"; wait "$sound_server" 2>/dev/null || true
 
     python3 - "$T" "$T/decoded.wav" "$T/events.log" "$T/boundaries" <<'PY'
 import array, statistics, sys, wave
@@ -252,20 +237,14 @@ figure_sounding() {
         command -v "$tool" >/dev/null || { echo "sounding: missing $tool"; return 0; }
     done
     rm -rf "$PLANS" "$HOME/.config"
-    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no -L module-native-protocol-unix \
-        -L "module-null-sink sink_name=testsink rate=44100 channels=2" >"$T/pulse-sounding.log" 2>&1 &
-    local server=$!
-    pids+=($server)
-    for _ in $(seq 1 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-    pactl set-default-sink testsink
-    sox -n -r 44100 -c 2 "$T/bell.wav" synth 90 sine 660 vol 0.3
-    lame --quiet -b 128 "$T/bell.wav" "$T/bell.mp3"
+    start_null_sink_server "$T/pulse-sounding.log"
+    make_tone_mp3 "$T/bell.mp3" 90 660 0.3
     BELL_FILE=$T/bell.mp3 write_full_schedule
     # The bell's minute begins 20 s after the start; memory is read 5 s before it and 20 s into it.
     env LD_PRELOAD="$FAKETIME_LIBRARY" FAKETIME='@2024-03-04 03:00:40' FAKETIME_DONT_FAKE_MONOTONIC=1 \
         QT_QPA_PLATFORM=offscreen "$PROGRAM" >"$T/sounding.out" 2>&1 &
     local program=$!
-    pids+=($program)
+    pids+=("$program")
     sleep 15
     local before playing streams
     before=$(awk '/VmRSS/ {print $2}' /proc/$program/status)
@@ -276,7 +255,7 @@ figure_sounding() {
     streams=$(pactl list short sink-inputs | wc -l)
     [ "$streams" -gt 0 ] || { tail -5 "$T/sounding.out"; cat "$HOME/.config/Sonavell/playLog.txt" 2>/dev/null | tail -3; }
     kill -TERM $program; wait $program 2>/dev/null || true
-    kill -TERM $server; wait $server 2>/dev/null || true
+    kill -TERM "$sound_server"; wait "$sound_server" 2>/dev/null || true
     local mib='{printf "%.1f", $1 / 1024}'
     echo "sounding: resident $(echo "$before" | awk "$mib") MiB before the bell, $(echo "$playing" | awk "$mib") MiB while it sounds ($streams stream(s) at the server; $SCHEDULE schedule; goal <= 56 MiB at the largest, <= 42 MiB small)"
 }

@@ -14,36 +14,20 @@ BUILD=$(cd "${1:-$SOURCE/build}" && pwd)
 PROGRAM=$BUILD/sonavell
 BURSTS=${BURSTS:-16 64 200}
 SETTLE_SECONDS=${SETTLE_SECONDS:-60}
-[ -x "$PROGRAM" ] || { echo "missing program: $PROGRAM"; exit 1; }
+# shellcheck source=../tests/e2e/lib/session.bash
+source "$SOURCE/tests/e2e/lib/session.bash"
+require_program "$PROGRAM"
 for tool in pulseaudio pactl sox lame; do
     command -v "$tool" >/dev/null || { echo "burst memory: missing $tool"; exit 0; }
 done
-# shellcheck source=../tests/e2e/lib/processes.bash
-source "$SOURCE/tests/e2e/lib/processes.bash"
 [ -r "$FAKETIME_LIBRARY" ] || { echo "burst memory: missing $FAKETIME_LIBRARY"; exit 0; }
 
-T=$(mktemp -d /tmp/sonavell-bursts-XXXXXX)
-mark_processes "$T"
-pids=()
-cleanup() {
-    local status=$?
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    check_no_process_left || status=1
-    rm -rf "$T"
-    exit $status
-}
-trap cleanup EXIT
-
-unset XDG_CONFIG_HOME XDG_DOCUMENTS_DIR SONAVELL_PRODUCT_HOST SONAVELL_AUDIO_SINK DISPLAY WAYLAND_DISPLAY
+start_session sonavell-bursts
 export LANG=C.UTF-8 TZ=UTC QT_QPA_PLATFORM=offscreen SONAVELL_DATA_DIR=$T/data
-mkdir -p "$T/data"
-sox -n -r 22050 -c 1 "$T/data/chord.wav" synth 0.3 sine 660
+make_alert_sound "$T/data"
 # The first bell's second of tone, and the burst's twenty seconds: each request plays its once.
-sox -n -r 44100 -c 2 "$T/first.wav" synth 1 sine 660 vol 0.5
-lame --quiet -b 128 "$T/first.wav" "$T/first.mp3"
-sox -n -r 44100 -c 2 "$T/tone.wav" synth 20 sine 880 vol 0.5
-lame --quiet -b 128 "$T/tone.wav" "$T/tone.mp3"
+make_tone_mp3 "$T/first.mp3" 1 660
+make_tone_mp3 "$T/tone.mp3" 20 880
 
 # "rss anon" in KiB, or "0 0" once the process is gone.
 memory_kib() {
@@ -58,11 +42,7 @@ run_burst() {
     mkdir -p "$dir/home" "$dir/xdg"
     chmod 700 "$dir/xdg"
     export HOME=$dir/home XDG_RUNTIME_DIR=$dir/xdg
-    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no -L module-native-protocol-unix \
-        -L "module-null-sink sink_name=testsink rate=44100 channels=2 norewinds=1" >"$dir/pulse.log" 2>&1 &
-    local server=$!
-    for _ in $(seq 1 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-    pactl set-default-sink testsink
+    start_null_sink_server "$dir/pulse.log"
 
     python3 - "$HOME/Documents/Sonavell" "$T" "$count" "$SOURCE/tests/e2e" <<'PY'
 import sys
@@ -105,8 +85,8 @@ PY
     logged=$(grep -c '成功完成 ◆ .*tone.mp3' "$log" 2>/dev/null || true)
     kill -TERM "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
-    kill "$server" 2>/dev/null || true
-    wait "$server" 2>/dev/null || true
+    kill "$sound_server" 2>/dev/null || true
+    wait "$sound_server" 2>/dev/null || true
     awk -v l="$label" -v n="$count" -v b="$before" -v p="$peak" -v a="$after" -v c="$logged" -v s="$SETTLE_SECONDS" \
         -v ba="$before_anon" -v aa="$after_anon" 'BEGIN {
         printf "burst of %3d (%s): %d completed; resident before %.1f MiB, peak %.1f MiB, %d s after %.1f MiB: %+.1f MiB (anonymous %.1f -> %.1f MiB: %+.1f; goal within 5 MiB)\n",
@@ -120,7 +100,7 @@ for entry in "${programs[@]}"; do
     for count in $BURSTS; do
         result=$T/result-${entry%%:*}-$count
         run_burst "${entry%%:*}" "${entry#*:}" "$count" >"$result" 2>"$result.err" &
-        pids+=($!)
+        pids+=("$!")
         results+=("$result")
     done
 done

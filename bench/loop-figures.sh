@@ -10,52 +10,30 @@ set -euo pipefail
 SOURCE=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$(cd "${1:-$SOURCE/build}" && pwd)
 PROGRAM=$BUILD/sonavelld
-[ -x "$PROGRAM" ] || { echo "missing program: $PROGRAM"; exit 1; }
-for tool in pulseaudio pactl dbus-daemon sox lame; do
-    command -v "$tool" >/dev/null || { echo "loop figures: missing $tool"; exit 0; }
-done
-/usr/bin/python3 -c 'import dbus' 2>/dev/null || { echo "loop figures: missing python3-dbus"; exit 0; }
-# shellcheck source=../tests/e2e/lib/processes.bash
-source "$SOURCE/tests/e2e/lib/processes.bash"
-[ -r "$FAKETIME_LIBRARY" ] || { echo "loop figures: missing $FAKETIME_LIBRARY"; exit 0; }
+# shellcheck source=../tests/e2e/lib/session.bash
+source "$SOURCE/tests/e2e/lib/session.bash"
+require_program "$PROGRAM"
+require_tools pulseaudio pactl dbus-daemon sox lame
+require_fake_clock
+/usr/bin/python3 -c 'import dbus' 2>/dev/null || { echo "loop figures: missing python3-dbus"; exit 1; }
 
-T=$(mktemp -d /tmp/sonavell-loop-XXXXXX)
-mark_processes "$T"
-pids=()
-server=
-cleanup() {
+start_session sonavell-loop
+# A stopped server would never see the exit's SIGTERM; the script's status goes on to the exit.
+end_with_server_running() {
     local status=$?
-    # A stopped server would never see its SIGTERM.
-    [ -n "$server" ] && kill -CONT "$server" 2>/dev/null
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    check_no_process_left || status=1
-    rm -rf "$T"
-    exit $status
+    [ -n "${sound_server:-}" ] && kill -CONT "$sound_server" 2>/dev/null
+    (exit $status)
+    end_session
 }
-trap cleanup EXIT
-
-export HOME=$T/home XDG_RUNTIME_DIR=$T/xdg LANG=C.UTF-8 TZ=UTC SONAVELL_DATA_DIR=$T/data
-unset XDG_CONFIG_HOME XDG_DOCUMENTS_DIR DISPLAY WAYLAND_DISPLAY SONAVELL_AUDIO_SINK SONAVELL_PRODUCT_HOST
-mkdir -p "$HOME/.config/Sonavell" "$XDG_RUNTIME_DIR" "$T/data"
-chmod 700 "$XDG_RUNTIME_DIR"
+trap end_with_server_running EXIT
+export LANG=C.UTF-8 TZ=UTC SONAVELL_DATA_DIR=$T/data
+mkdir -p "$HOME/.config/Sonavell"
 # The build machines' clocks are not kept in step; that notice is not what is measured.
 printf '[checks]\nclock_sync=false\n' >"$HOME/.config/Sonavell/sonavell.conf"
-
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no -L module-native-protocol-unix \
-    -L "module-null-sink sink_name=testsink rate=44100 channels=2 norewinds=1" >"$T/pulse.log" 2>&1 &
-server=$!
-pids+=($server)
-for _ in $(seq 1 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl set-default-sink testsink
-dbus-daemon --session --nofork --address="unix:path=$T/bus" >"$T/dbus.log" 2>&1 &
-pids+=($!)
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$T/bus"
-for _ in $(seq 1 100); do [ -S "$T/bus" ] && break; sleep 0.1; done
-
-sox -n -r 22050 -c 1 "$T/data/chord.wav" synth 0.3 sine 660
-sox -n -r 44100 -c 2 "$T/tone.wav" synth 20 sine 880 vol 0.5
-lame --quiet -b 128 "$T/tone.wav" "$T/tone.mp3"
+start_null_sink_server "$T/pulse.log"
+start_session_bus
+make_alert_sound "$T/data"
+make_tone_mp3 "$T/tone.mp3" 20 880
 # 16 bells at 08:00 that the server plays, 16 at 08:01 that fall due while it is stopped.
 /usr/bin/python3 - "$HOME/Documents/Sonavell" "$T/tone.mp3" "$SOURCE/tests/e2e" <<'PY'
 import sys
@@ -112,9 +90,9 @@ fake_at 17
 streams=$(pactl list short sink-inputs | wc -l)
 # All 16 have ended by 08:00:37; the server is stopped before the next minute's bells.
 fake_at 62
-kill -STOP "$server"
+kill -STOP "$sound_server"
 /usr/bin/python3 "$T/probe.py" "server stopped (08:00:42 to 08:01:35)" 53
-kill -CONT "$server"
+kill -CONT "$sound_server"
 log=$HOME/.config/Sonavell/playLog.txt
 for _ in $(seq 1 150); do
     [ "$(grep -c ' 08:01:' "$log" 2>/dev/null || true)" -ge 16 ] && break

@@ -105,16 +105,12 @@ TEST_F(RunSheetTest, MissedPlaysLeaveOutHolidaysAndGoBackAWeekAtMost)
     EXPECT_EQ(minutes(at(2024, 2, 18), at(2024, 2, 23, 9, 0)).size(), 3u);
 }
 
-// The scheduler replayed minute by minute over a quarter queues exactly what the run sheet
-// of the same schedule says will play: holidays, date ranges, months of 29 to 31 days, the
-// leap day and one-time plans included.
-TEST(RunSheetReplay, TheSchedulerQueuesExactlyTheRunSheetOverAQuarter)
+// A quarter's schedule: holidays, date ranges, months of 29 to 31 days, the leap day, a
+// plan fired in the first minute and one-time plans.
+void fillQuarter(PlanStore& plans)
 {
-    test::TempHome home;
-    const SystemTime start = at(2024, 1, 1, 0, 0, 0, 20);
-    const SystemTime end = at(2024, 4, 1, 0, 0);
-    test::FakeClock clock {start};
-    PlanStore plans {home.root() / "plans", clock};
+    EverydayPlan firedAtStart = test::dailyPlan("d-fired", 0, 0);
+    firedAtStart.lastFiredAt = at(2024, 1, 1, 0, 0);
     test::fill(plans, std::vector<OncePlan> {
         test::oncePlan("o-newyear", at(2024, 1, 1, 0, 0)),
         test::oncePlan("o-leap", at(2024, 2, 29, 12, 30)),
@@ -128,6 +124,7 @@ TEST(RunSheetReplay, TheSchedulerQueuesExactlyTheRunSheetOverAQuarter)
         test::dailyPlan("d-morning", 8, 0),
         test::dailyPlan("d-midnight", 0, 0),
         test::dailyPlan("d-late", 23, 59),
+        firedAtStart,
         test::limitedTo(test::dailyPlan("d-february", 12, 30), at(2024, 2, 10), at(2024, 3, 2)),
         test::disabled(test::dailyPlan("d-off", 9, 0)),
     });
@@ -148,6 +145,53 @@ TEST(RunSheetReplay, TheSchedulerQueuesExactlyTheRunSheetOverAQuarter)
         test::holiday("disabled", at(2024, 3, 1), at(2024, 3, 31), true),
         test::holiday("one day", at(2024, 3, 29), at(2024, 3, 29)),
     });
+}
+
+// The first occurrences of a span, worked out lazily, are the head of all of them: the same
+// plans in the same order with the same holidays, whatever the limit.
+TEST(RunSheetLazy, TheFirstOccurrencesAreTheHeadOfTheWholeSpan)
+{
+    test::TempHome home;
+    test::FakeClock clock {at(2024, 1, 1)};
+    PlanStore plans {home.root() / "plans", clock};
+    fillQuarter(plans);
+    auto describe = [&](const std::vector<Occurrence>& list) {
+        std::vector<std::string> out;
+        for (const Occurrence& o : list)
+            out.push_back(toUtf8(formatDateTime(o.at)) + " " + std::to_string(int(o.kind)) + " " + std::to_string(o.index)
+                          + " " + std::to_string(o.holidayIndex));
+        return out;
+    };
+    const struct {
+        SystemTime from, until;
+    } spans[] = {
+        {at(2024, 2, 1, 8, 0, 30), at(2024, 3, 2)},  // a month from inside a crowded minute
+        {at(2024, 1, 1, 0, 0, 20), at(2024, 1, 31)}, // the fired plan's own minute
+        {at(2024, 2, 28, 23, 58), at(2024, 2, 29, 0, 3)}, // minutes across a midnight
+        {at(2024, 3, 2), at(2024, 3, 1)},                 // no span at all
+    };
+    for (const auto& span : spans) {
+        const std::vector<std::string> all = describe(occurrencesBetween(plans, span.from, span.until));
+        for (const std::size_t limit : {std::size_t(0), std::size_t(1), std::size_t(2), std::size_t(5), std::size_t(40),
+                                        all.size(), all.size() + 10}) {
+            const std::vector<std::string> head(all.begin(), all.begin() + std::ptrdiff_t(std::min(limit, all.size())));
+            EXPECT_EQ(describe(occurrencesFrom(plans, span.from, span.until, limit)), head)
+                << toUtf8(formatDateTime(span.from)) << " limit " << limit;
+        }
+    }
+}
+
+// The scheduler replayed minute by minute over a quarter queues exactly what the run sheet
+// of the same schedule says will play: holidays, date ranges, months of 29 to 31 days, the
+// leap day and one-time plans included.
+TEST(RunSheetReplay, TheSchedulerQueuesExactlyTheRunSheetOverAQuarter)
+{
+    test::TempHome home;
+    const SystemTime start = at(2024, 1, 1, 0, 0, 0, 20);
+    const SystemTime end = at(2024, 4, 1, 0, 0);
+    test::FakeClock clock {start};
+    PlanStore plans {home.root() / "plans", clock};
+    fillQuarter(plans);
 
     auto describe = [&](const Occurrence& o) {
         return toUtf8(formatDateTime(o.at)) + " " + toUtf8(occurrenceName(plans, o)) + " " + std::to_string(o.holidayIndex);

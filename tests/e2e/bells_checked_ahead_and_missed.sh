@@ -10,63 +10,29 @@ set -euo pipefail
 BUILD=$(cd "$1" && pwd)
 SOURCE=$(cd "$2" && pwd)
 PROGRAM=$BUILD/sonavell
-FAKETIME_LIB=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+# shellcheck source=lib/session.bash
+source "$SOURCE/tests/e2e/lib/session.bash"
 
-for tool in pulseaudio pactl dbus-daemon sox lame /usr/bin/python3; do
-    command -v "$tool" >/dev/null || { echo "missing tool: $tool"; exit 1; }
-done
-[ -f "$FAKETIME_LIB" ] || { echo "missing $FAKETIME_LIB"; exit 1; }
-if ldd "$PROGRAM" | grep -q libasan; then
-    # The sanitizer's runtime and the clock's library deadlock at start-up.
-    echo "skipped: a sanitizer build cannot run under the preloaded fake clock"
-    exit 0
-fi
+require_tools pulseaudio pactl dbus-daemon sox lame /usr/bin/python3
+require_fake_clock
+skip_under_sanitizer "$PROGRAM"
 
-T=$(mktemp -d /tmp/sonavell-e2e-XXXXXX)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$T"
-}
-trap cleanup EXIT
+start_session sonavell-e2e
+mkdir -p "$T/music"
+start_null_sink_server "$T/pulse.log"
 
-wait_for() {
-    local limit=$1; shift
-    local deadline=$((SECONDS + limit))
-    until "$@"; do
-        [ $SECONDS -lt $deadline ] || return 1
-        sleep 0.2
-    done
-}
-
-export HOME=$T/home XDG_RUNTIME_DIR=$T/xdg
-unset XDG_CONFIG_HOME XDG_DOCUMENTS_DIR DISPLAY WAYLAND_DISPLAY SONAVELL_AUDIO_SINK SONAVELL_PRODUCT_HOST
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$T/music" "$T/data"
-chmod 700 "$XDG_RUNTIME_DIR"
-
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no -L module-native-protocol-unix \
-    -L "module-null-sink sink_name=testsink rate=44100 channels=2 norewinds=1" >"$T/pulse.log" 2>&1 &
-pids+=($!)
-wait_for 15 pactl info >/dev/null 2>&1 || { echo "the sound server did not start"; cat "$T/pulse.log"; exit 1; }
-pactl set-default-sink testsink
-
-dbus-daemon --session --nofork --address="unix:path=$T/bus" >"$T/dbus.log" 2>&1 &
-pids+=($!)
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$T/bus"
-wait_for 10 test -S "$T/bus" || { echo "the session bus did not start"; exit 1; }
+start_session_bus
 /usr/bin/python3 "$SOURCE/tests/e2e/support/notification_recorder.py" "$T/notifications.txt" "$T/notify.ready" \
     >"$T/notify.log" 2>&1 &
-pids+=($!)
+pids+=("$!")
 wait_for 10 test -f "$T/notify.ready" || { echo "the notification recorder did not start"; cat "$T/notify.log"; exit 1; }
 /usr/bin/python3 "$SOURCE/tests/e2e/support/webhook_recorder.py" "$T/webhook.txt" "$T/webhook.port" \
     >"$T/webhook.log" 2>&1 &
-pids+=($!)
+pids+=("$!")
 wait_for 10 test -f "$T/webhook.port" || { echo "the webhook recorder did not start"; cat "$T/webhook.log"; exit 1; }
 
-sox -n -r 22050 -c 1 "$T/data/chord.wav" synth 0.3 sine 660
-sox -n -r 44100 -c 2 "$T/tone.wav" synth 2 sine 880 vol 0.5
-lame --quiet -b 128 "$T/tone.wav" "$T/tone.mp3"
+make_alert_sound "$T/data"
+make_tone_mp3 "$T/tone.mp3" 2 880
 
 cat >"$T/plans.json" <<JSON
 {"everyday": [{"name": "早铃", "hour": 8, "minute": 0, "contentPath": "$T/tone.mp3", "limitByCount": 1, "limitValue": 1},
@@ -88,14 +54,10 @@ CONF
 NOTICES=$CONF/noticeLog.txt
 program=
 start_program() {
-    env QT_QPA_PLATFORM=offscreen SONAVELL_DATA_DIR="$T/data" LD_PRELOAD="$FAKETIME_LIB" \
-        FAKETIME="@$1" FAKETIME_DONT_FAKE_MONOTONIC=1 "$PROGRAM" >>"$T/program.log" 2>&1 &
+    set_fake_clock "@$1"
+    env QT_QPA_PLATFORM=offscreen SONAVELL_DATA_DIR="$T/data" "${FAKETIME_ENV[@]}" "$PROGRAM" >>"$T/program.log" 2>&1 &
     program=$!
-    pids+=($program)
-}
-stop_program() {
-    kill -TERM "$program"
-    wait_for 10 bash -c "! kill -0 $program 2>/dev/null" || { echo "the program did not end on SIGTERM"; exit 1; }
+    pids+=("$program")
 }
 has() { grep -qF -- "$2" "$1" 2>/dev/null; }
 fail() {
@@ -118,13 +80,13 @@ wait_for 20 has "$T/webhook.txt" "/bells {\"category\":\"预检警告\",\"conten
 
 cp "$T/tone.mp3" "$T/music/later.mp3"
 wait_for 75 has "$NOTICES" "预检恢复        名称：课间 ◆ 2024-03-04 09:05 ◆ $T/music/later.mp3" || fail "no 预检恢复 notice"
-stop_program
+stop_program "$program"
 
 printf '[options]\ntab_index=2\nvolume=9500\nbMute=1\n' >"$CONF/options.ini"
 start_program "2024-03-04 09:02:10"
 wait_for 20 has "$NOTICES" "预检警告        名称：课间 ◆ 2024-03-04 09:05 ◆ $T/music/later.mp3 ◆ 已静音" \
     || fail "no warning for the muted program"
-stop_program
+stop_program "$program"
 
 echo "--- noticeLog.txt"; cat "$NOTICES"
 # Alive until 09:01, so the second start misses nothing; the line shapes are exact.

@@ -9,62 +9,22 @@ BUILD=$(cd "$1" && pwd)
 SOURCE=$(cd "$2" && pwd)
 PROGRAM=${SONAVELL_E2E_PROGRAM:-$BUILD/sonavell}
 
-# shellcheck source=lib/processes.bash
-source "$SOURCE/tests/e2e/lib/processes.bash"
+# shellcheck source=lib/session.bash
+source "$SOURCE/tests/e2e/lib/session.bash"
 
-for tool in pulseaudio pactl parec sox lame; do
-    command -v "$tool" >/dev/null || { echo "missing tool: $tool"; exit 1; }
-done
-[ -x "$PROGRAM" ] || { echo "missing program: $PROGRAM"; exit 1; }
+require_tools pulseaudio pactl parec sox lame
+require_program "$PROGRAM"
 
-T=$(mktemp -d /tmp/sonavell-e2e-XXXXXX)
-mark_processes "$T"
-pids=()
-cleanup() {
-    local status=$?
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    check_no_process_left || status=1
-    rm -rf "$T"
-    exit $status
-}
-trap cleanup EXIT
-check_no_process_left || { echo "marked processes before the start"; exit 1; }
-
-# Waits up to $1 seconds for the command after it to succeed.
-wait_for() {
-    local limit=$1; shift
-    local deadline=$((SECONDS + limit))
-    until "$@"; do
-        [ $SECONDS -lt $deadline ] || return 1
-        sleep 0.2
-    done
-}
-
-export HOME=$T/home XDG_RUNTIME_DIR=$T/xdg
-unset XDG_CONFIG_HOME XDG_DOCUMENTS_DIR DISPLAY WAYLAND_DISPLAY SONAVELL_AUDIO_SINK SONAVELL_PRODUCT_HOST
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no -L module-native-protocol-unix \
-    -L "module-null-sink sink_name=testsink rate=44100 channels=2 norewinds=1" >"$T/pulse.log" 2>&1 &
-pids+=($!)
-wait_for 15 pactl info >/dev/null 2>&1 || { echo "the sound server did not start"; cat "$T/pulse.log"; exit 1; }
-pactl set-default-sink testsink
-
-# The program's own alert sound must be there for it to start; any short sound will do.
-mkdir -p "$T/data"
-sox -n -r 22050 -c 1 "$T/data/chord.wav" synth 0.3 sine 660
-
+start_session sonavell-e2e
+start_null_sink_server "$T/pulse.log"
+make_alert_sound "$T/data"
 # A 3-second 880 Hz tone, tagged as lame writes it.
-sox -n -r 44100 -c 2 "$T/tone.wav" synth 3 sine 880 vol 0.5
-lame --quiet -b 128 "$T/tone.wav" "$T/tone.mp3"
+make_tone_mp3 "$T/tone.mp3" 3 880
 
 # The fake clock starts ten seconds before 08:00. A sanitizer build cannot run under the
 # fake clock (its runtime and the clock's library deadlock at start-up), so it waits for the
 # next real minute instead, which keeps the test within about 70 seconds.
-asan=$(ldd "$PROGRAM" | awk '/libasan/ {print $3; exit}')
-if [ -z "$asan" ]; then
+if ! sanitizer_build "$PROGRAM"; then
     set_fake_clock '@2024-03-04 07:59:50'
     launch=("${FAKETIME_ENV[@]}")
     fire_at=$(date -d '2024-03-04 08:00:00' +%s)
@@ -82,15 +42,13 @@ cat >"$T/plans.json" <<JSON
 JSON
 python3 "$SOURCE/tests/e2e/planfiles.py" "$HOME/Documents/Sonavell" "$T/plans.json"
 
-parec -d testsink.monitor --format=s16le --rate=44100 --channels=2 --file-format=wav "$T/rec.wav" &
-recorder=$!
-pids+=($recorder)
+start_recorder "$T/rec.wav"
 
 data_setting=(SONAVELL_DATA_DIR="$T/data")
 [ -z "${SONAVELL_E2E_PROGRAM:-}" ] || data_setting=()
 env QT_QPA_PLATFORM=offscreen "${data_setting[@]}" "${launch[@]}" "$PROGRAM" >"$T/program.log" 2>&1 &
 program=$!
-pids+=($program)
+pids+=("$program")
 
 LOG=$HOME/.config/Sonavell/playLog.txt
 completed() { grep -q '成功完成' "$LOG" 2>/dev/null; }
@@ -101,10 +59,8 @@ if ! wait_for 100 completed; then
     exit 1
 fi
 
-kill -TERM "$program"
-wait_for 10 bash -c "! kill -0 $program 2>/dev/null" || { echo "the program did not end on SIGTERM"; exit 1; }
-kill -INT "$recorder"
-wait "$recorder" 2>/dev/null || true
+stop_program "$program"
+stop_recorder
 
 echo "--- playLog.txt"; cat "$LOG"
 line=$(grep '成功完成' "$LOG")
@@ -116,10 +72,9 @@ esac
 
 # The tone must have reached the sink: two seconds from where the sound begins are loud
 # and near 880 Hz.
-stats=$(sox "$T/rec.wav" -n remix 1 silence 1 0.05 2% trim 0 2 stat 2>&1)
-echo "--- recording from the first sound"; echo "$stats"
-rms=$(awk '/RMS +amplitude/ {print $3; exit}' <<<"$stats")
-freq=$(awk '/Rough +frequency/ {print $3; exit}' <<<"$stats")
+measure_tone "$T/rec.wav" 2
+echo "--- recording from the first sound"; echo "$tone_stats"
+rms=$tone_rms freq=$tone_frequency
 awk -v r="${rms:-0}" 'BEGIN { exit !(r > 0.05) }' || { echo "the recording is silent (RMS ${rms:-none})"; exit 1; }
 awk -v f="${freq:-0}" 'BEGIN { exit !(f > 800 && f < 960) }' || { echo "not the plan's tone (${freq:-none} Hz)"; exit 1; }
 echo "heard: RMS $rms, rough frequency $freq Hz"

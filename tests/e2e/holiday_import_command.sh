@@ -10,14 +10,12 @@ BUILD=$(cd "$1" && pwd)
 SOURCE=$(cd "$2" && pwd)
 PROGRAM=${SONAVELL_E2E_PROGRAM:-$BUILD/sonavell}
 CALENDAR=$SOURCE/tests/exchange/calendars/school-term-outlook.ics
-[ -x "$PROGRAM" ] || { echo "missing program: $PROGRAM"; exit 1; }
+# shellcheck source=lib/session.bash
+source "$SOURCE/tests/e2e/lib/session.bash"
+require_program "$PROGRAM"
 
-T=$(mktemp -d /tmp/sonavell-e2e-XXXXXX)
-trap 'rm -rf "$T"' EXIT
-export HOME=$T/home XDG_RUNTIME_DIR=$T/xdg TZ=Asia/Shanghai LANG=C.UTF-8
-unset XDG_CONFIG_HOME XDG_DOCUMENTS_DIR DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+start_session sonavell-e2e
+export TZ=Asia/Shanghai LANG=C.UTF-8
 PLANS=$HOME/Documents/Sonavell
 
 fail() { echo "FAIL: $*"; exit 1; }

@@ -8,22 +8,10 @@ set -euo pipefail
 BUILD=$(cd "$1" && pwd)
 SOURCE=$(cd "$2" && pwd)
 
-# shellcheck source=lib/processes.bash
-source "$SOURCE/tests/e2e/lib/processes.bash"
+# shellcheck source=lib/session.bash
+source "$SOURCE/tests/e2e/lib/session.bash"
 
-T=$(mktemp -d /tmp/sonavell-package-XXXXXX)
-mark_processes "$T"
-server=
-program=
-cleanup() {
-    local status=$?
-    for pid in $program $server; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
-    check_no_process_left || status=1
-    rm -rf "$T"
-    exit $status
-}
-trap cleanup EXIT
-check_no_process_left || { echo "marked processes before the start"; exit 1; }
+start_session sonavell-package
 
 # A package of its own, so that the test never touches build/'s packages.
 cpack --config "$BUILD/CPackConfig.cmake" -G DEB -B "$T/out" >"$T/cpack.log" 2>&1 || { cat "$T/cpack.log"; exit 1; }
@@ -72,12 +60,11 @@ SONAVELL_E2E_PROGRAM=$root/usr/bin/sonavell bash "$SOURCE/tests/e2e/daily_plan_p
 
 # The online checks: the installed program loads its network module from /usr/lib/<multiarch>/sonavell
 # of its root and asks a product server of the test's own.
-mkdir -p "$T/www/qorla" "$T/online-home" "$T/online-xdg"
-chmod 700 "$T/online-xdg"
+mkdir -p "$T/www/qorla"
 echo "no news" >"$T/www/qorla/ver.php"
 : >"$T/www/qorla/usageLog.php"
 python3 -u -m http.server --bind 127.0.0.1 --directory "$T/www" 0 >"$T/http.out" 2>"$T/http.log" &
-server=$!
+pids+=("$!")
 port=
 for _ in $(seq 1 50); do
     port=$(sed -n 's/.* port \([0-9]*\).*/\1/p' "$T/http.out" | head -1)
@@ -85,16 +72,16 @@ for _ in $(seq 1 50); do
     sleep 0.1
 done
 [ -n "$port" ] || { echo "the test's web server did not start"; exit 1; }
-env -u http_proxy -u HTTP_PROXY -u all_proxy -u ALL_PROXY HOME="$T/online-home" XDG_RUNTIME_DIR="$T/online-xdg" \
-    QT_QPA_PLATFORM=offscreen SONAVELL_PRODUCT_HOST="127.0.0.1:$port" "$root/usr/bin/sonavell" >"$T/online.out" 2>&1 &
+env -u http_proxy -u HTTP_PROXY -u all_proxy -u ALL_PROXY QT_QPA_PLATFORM=offscreen \
+    SONAVELL_PRODUCT_HOST="127.0.0.1:$port" "$root/usr/bin/sonavell" >"$T/online.out" 2>&1 &
 program=$!
+pids+=("$program")
 for _ in $(seq 1 150); do
     grep -q 'GET /qorla/usageLog.php?ver=2.1.6&os=' "$T/http.log" && grep -q 'GET /qorla/ver.php?ver=2.1.6 ' "$T/http.log" && break
     sleep 0.1
 done
 kill -TERM "$program" 2>/dev/null || true
 wait "$program" 2>/dev/null || true
-program=
 grep 'GET /qorla/' "$T/http.log" || true
 grep -q 'GET /qorla/ver.php?ver=2.1.6 ' "$T/http.log" || { echo "no version check from the installed program"; cat "$T/online.out"; exit 1; }
 grep -q 'GET /qorla/usageLog.php?ver=2.1.6&os=' "$T/http.log" || { echo "no usage report from the installed program"; exit 1; }

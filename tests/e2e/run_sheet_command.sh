@@ -7,17 +7,12 @@ set -euo pipefail
 BUILD=$(cd "$1" && pwd)
 SOURCE=$(cd "$2" && pwd)
 PROGRAM=$BUILD/sonavell
-FAKETIME_LIB=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
-if ldd "$PROGRAM" | grep -q libasan; then
-    echo "skipped: a sanitizer build cannot run under the preloaded fake clock"
-    exit 0
-fi
+# shellcheck source=lib/session.bash
+source "$SOURCE/tests/e2e/lib/session.bash"
+require_fake_clock
+skip_under_sanitizer "$PROGRAM"
 
-T=$(mktemp -d /tmp/sonavell-e2e-XXXXXX)
-trap 'rm -rf "$T"' EXIT
-export HOME=$T/home XDG_RUNTIME_DIR=$T/xdg
-unset XDG_CONFIG_HOME XDG_DOCUMENTS_DIR DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+start_session sonavell-e2e
 
 cat >"$T/plans.json" <<'JSON'
 {"once": [{"name": "开学典礼", "fireAt": "2024-03-04 09:30", "contentPath": "/m/a.mp3"},
@@ -36,8 +31,9 @@ cat >"$T/plans.json" <<'JSON'
 JSON
 python3 "$SOURCE/tests/e2e/planfiles.py" "$HOME/Documents/Sonavell" "$T/plans.json"
 
+set_fake_clock '@2024-03-04 08:00:30'
 run_sheet() {
-    env LD_PRELOAD="$FAKETIME_LIB" FAKETIME="@2024-03-04 08:00:30" "$PROGRAM" --run-sheet "$@"
+    env "${FAKETIME_ENV[@]}" "$PROGRAM" --run-sheet "$@"
 }
 
 touch "$T/before"

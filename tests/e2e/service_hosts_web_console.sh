@@ -4,36 +4,21 @@
 # Arguments: the build folder and the source folder.
 set -euo pipefail
 BUILD=$(cd "$1" && pwd)
+SOURCE=$(cd "$2" && pwd)
 PROGRAM=${SONAVELL_E2E_SERVICE:-$BUILD/sonavelld}
-[ -x "$PROGRAM" ] || { echo "missing program: $PROGRAM"; exit 1; }
-command -v curl >/dev/null || { echo "missing tool: curl"; exit 1; }
+# shellcheck source=lib/session.bash
+source "$SOURCE/tests/e2e/lib/session.bash"
+require_program "$PROGRAM"
+require_tools curl
 
-T=$(mktemp -d /tmp/sonavell-service-web-XXXXXX)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$T"
-}
-trap cleanup EXIT
-wait_for() {
-    local limit=$1; shift
-    local deadline=$((SECONDS + limit))
-    until "$@"; do
-        [ $SECONDS -lt $deadline ] || return 1
-        sleep 0.2
-    done
-}
-
-export HOME=$T/home XDG_RUNTIME_DIR=$T/xdg SONAVELL_AUDIO_SINK='fakesink sync=true'
-unset XDG_CONFIG_HOME XDG_DOCUMENTS_DIR DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
-mkdir -p "$HOME/.config/Sonavell" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+start_session sonavell-service-web
+export SONAVELL_AUDIO_SINK='fakesink sync=true'
+mkdir -p "$HOME/.config/Sonavell"
 
 # Without the setting: no console, and no part of it in the process.
 "$PROGRAM" >"$T/plain.log" 2>&1 &
 plain=$!
-pids+=($plain)
+pids+=("$plain")
 wait_for 15 grep -q 'started' "$T/plain.log" || { cat "$T/plain.log"; exit 1; }
 if grep -E 'libsonavell-web|libQt6HttpServer' "/proc/$plain/maps" >/dev/null; then
     echo "the web console's module is mapped without [web] listen"; exit 1
@@ -43,7 +28,7 @@ kill -TERM "$plain"; wait "$plain" || { echo "sonavelld did not end with 0"; exi
 printf '[web]\nlisten=127.0.0.1:0\n' >"$HOME/.config/Sonavell/sonavell.conf"
 "$PROGRAM" >"$T/web.log" 2>&1 &
 service=$!
-pids+=($service)
+pids+=("$service")
 wait_for 15 grep -q 'web console on\|no web console' "$T/web.log" || { cat "$T/web.log"; exit 1; }
 url=$(sed -n 's/^sonavelld: web console on \(http[^ ]*\)$/\1/p' "$T/web.log")
 [ -n "$url" ] || { echo "no console address:"; cat "$T/web.log"; exit 1; }

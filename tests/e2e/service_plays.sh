@@ -10,36 +10,16 @@ set -euo pipefail
 BUILD=$(cd "$1" && pwd)
 SOURCE=$(cd "$2" && pwd)
 PROGRAM=${SONAVELL_E2E_SERVICE:-$BUILD/sonavelld}
-FAKETIME_LIB=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+# shellcheck source=lib/session.bash
+source "$SOURCE/tests/e2e/lib/session.bash"
 
-for tool in pulseaudio pactl parec sox lame python3; do
-    command -v "$tool" >/dev/null || { echo "missing tool: $tool"; exit 1; }
-done
-[ -x "$PROGRAM" ] || { echo "missing program: $PROGRAM"; exit 1; }
-[ -f "$FAKETIME_LIB" ] || { echo "missing $FAKETIME_LIB (package faketime)"; exit 1; }
-if ldd "$PROGRAM" | grep -q libasan; then
-    # The sanitizer's runtime and the fake clock's library deadlock at start-up.
-    echo "skipped: a sanitizer build cannot run under the fake clock"
-    exit 0
-fi
+require_tools pulseaudio pactl parec sox lame python3
+require_program "$PROGRAM"
+require_fake_clock
+skip_under_sanitizer "$PROGRAM"
 
-T=$(mktemp -d /tmp/sonavell-service-XXXXXX)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$T"
-}
-trap cleanup EXIT
+start_session sonavell-service
 
-wait_for() {
-    local limit=$1; shift
-    local deadline=$((SECONDS + limit))
-    until "$@"; do
-        [ $SECONDS -lt $deadline ] || return 1
-        sleep 0.2
-    done
-}
 fail() {
     echo "FAILED: $*"
     echo "--- playLog.txt"; cat "$LOG" 2>/dev/null || true
@@ -47,11 +27,6 @@ fail() {
     exit 1
 }
 
-export HOME=$T/home XDG_RUNTIME_DIR=$T/xdg
-unset XDG_CONFIG_HOME XDG_DOCUMENTS_DIR DISPLAY WAYLAND_DISPLAY SONAVELL_AUDIO_SINK SONAVELL_PRODUCT_HOST \
-    DBUS_SESSION_BUS_ADDRESS
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
 LOG=$HOME/.config/Sonavell/playLog.txt
 PLANS=$HOME/Documents/Sonavell
 # No pre-flight check here: it opens the output at start-up, and libpulse itself maps
@@ -61,16 +36,9 @@ PLANS=$HOME/Documents/Sonavell
 mkdir -p "$HOME/.config/Sonavell"
 printf '[checks]\nlead_minutes=0\nclock_sync=false\n' >"$HOME/.config/Sonavell/sonavell.conf"
 
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no -L module-native-protocol-unix \
-    -L "module-null-sink sink_name=testsink rate=44100 channels=2 norewinds=1" >"$T/pulse.log" 2>&1 &
-pids+=($!)
-wait_for 15 pactl info >/dev/null 2>&1 || { echo "the sound server did not start"; cat "$T/pulse.log"; exit 1; }
-pactl set-default-sink testsink
-
-sox -n -r 44100 -c 2 "$T/tone.wav" synth 2 sine 880 vol 0.5
-lame --quiet -b 128 "$T/tone.wav" "$T/bell.mp3"
-sox -n -r 44100 -c 2 "$T/long.wav" synth 20 sine 440 vol 0.5
-lame --quiet -b 128 "$T/long.wav" "$T/long.mp3"
+start_null_sink_server "$T/pulse.log"
+make_tone_mp3 "$T/bell.mp3" 2 880
+make_tone_mp3 "$T/long.mp3" 20 440
 
 write_plans() {
     python3 "$SOURCE/tests/e2e/planfiles.py" "$PLANS" /dev/stdin
@@ -80,16 +48,14 @@ write_plans <<JSON
 {"everyday": [$(daily 早操 8 0 "$T/bell.mp3" 1 1), $(daily 长音 8 1 "$T/long.mp3" 0 60)]}
 JSON
 
-parec -d testsink.monitor --format=s16le --rate=44100 --channels=2 --file-format=wav "$T/rec.wav" &
-recorder=$!
-pids+=($recorder)
+start_recorder "$T/rec.wav"
 
 # Starts sonavelld with its clock at $1; sets $service.
 start_service() {
-    env LD_PRELOAD="$FAKETIME_LIB" FAKETIME="@$1" FAKETIME_DONT_FAKE_MONOTONIC=1 FAKETIME_NO_CACHE=1 \
-        "$PROGRAM" >"$T/service$2.log" 2>&1 &
+    set_fake_clock "@$1"
+    env "${FAKETIME_ENV[@]}" FAKETIME_NO_CACHE=1 "$PROGRAM" >"$T/service$2.log" 2>&1 &
     service=$!
-    pids+=($service)
+    pids+=("$service")
     wait_for 15 grep -q 'started' "$T/service$2.log" || fail "sonavelld $2 did not start"
 }
 lines() { grep -c . "$LOG" 2>/dev/null || true; }
@@ -140,8 +106,7 @@ kill -TERM "$second"
 wait "$second" && status=0 || status=$?
 [ $status -eq 0 ] || fail "sonavelld ended with $status on SIGTERM"
 grep -q 'stopped' "$T/service2.log" || fail "no word of stopping"
-kill -INT "$recorder"
-wait "$recorder" 2>/dev/null || true
+stop_recorder
 
 echo "--- playLog.txt"; cat "$LOG"
 expected=(
@@ -159,9 +124,8 @@ while IFS= read -r line; do
 done <"$LOG"
 [ "$(grep -c 'no control interface' "$T/service1.log")" -eq 1 ] || fail "the missing bus was told more than once"
 
-stats=$(sox "$T/rec.wav" -n remix 1 silence 1 0.05 2% trim 0 1.5 stat 2>&1)
-rms=$(awk '/RMS +amplitude/ {print $3; exit}' <<<"$stats")
-freq=$(awk '/Rough +frequency/ {print $3; exit}' <<<"$stats")
+measure_tone "$T/rec.wav" 1.5
+rms=$tone_rms freq=$tone_frequency
 awk -v r="${rms:-0}" 'BEGIN { exit !(r > 0.05) }' || fail "the recording is silent (RMS ${rms:-none})"
 awk -v f="${freq:-0}" 'BEGIN { exit !(f > 800 && f < 960) }' || fail "not the bell's tone first (${freq:-none} Hz)"
 echo "heard: RMS $rms, rough frequency $freq Hz"

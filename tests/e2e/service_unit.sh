@@ -9,8 +9,9 @@ if ! command -v systemd-analyze >/dev/null; then
     echo "skipped: no systemd-analyze"
     exit 0
 fi
-T=$(mktemp -d /tmp/sonavell-unit-XXXXXX)
-trap 'rm -rf "$T"' EXIT
+# shellcheck source=lib/session.bash
+source "$SOURCE/tests/e2e/lib/session.bash"
+start_session sonavell-unit
 sed "s|^ExecStart=/usr/bin/sonavelld|ExecStart=$BUILD/sonavelld|" "$SOURCE/packaging/sonavelld.service" >"$T/sonavelld.service"
 grep -q "^ExecStart=$BUILD/sonavelld\$" "$T/sonavelld.service" || { echo "the unit has no ExecStart of /usr/bin/sonavelld"; exit 1; }
 grep -q '^After=.*pipewire-pulse.service.*pulseaudio.service' "$T/sonavelld.service" || { echo "not ordered after the sound server"; exit 1; }

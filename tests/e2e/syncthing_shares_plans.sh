@@ -9,42 +9,21 @@ set -euo pipefail
 BUILD=$(cd "$1" && pwd)
 SOURCE=$(cd "$2" && pwd)
 PROGRAM=${SONAVELL_E2E_SERVICE:-$BUILD/sonavelld}
-FAKETIME_LIB=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+# shellcheck source=lib/session.bash
+source "$SOURCE/tests/e2e/lib/session.bash"
 
-for tool in syncthing sox lame python3 curl; do
-    command -v "$tool" >/dev/null || { echo "missing tool: $tool"; exit 1; }
-done
-[ -x "$PROGRAM" ] || { echo "missing program: $PROGRAM"; exit 1; }
-if ldd "$PROGRAM" | grep -q libasan; then
-    echo "skipped: a sanitizer build cannot run under the fake clock"
-    exit 0
-fi
+require_tools syncthing sox lame python3 curl
+require_program "$PROGRAM"
+skip_under_sanitizer "$PROGRAM"
 
-T=$(mktemp -d /tmp/sonavell-sync-XXXXXX)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$T"
-}
-trap cleanup EXIT
+start_session sonavell-sync
 
-wait_for() {
-    local limit=$1; shift
-    local deadline=$((SECONDS + limit))
-    until "$@"; do
-        [ $SECONDS -lt $deadline ] || return 1
-        sleep 0.2
-    done
-}
 fail() {
     echo "FAILED: $*"
     for f in "$T"/*.log "$T"/b/.config/Sonavell/playLog.txt; do [ -f "$f" ] && { echo "--- $f"; tail -40 "$f"; }; done
     exit 1
 }
 
-unset XDG_CONFIG_HOME XDG_DOCUMENTS_DIR DISPLAY WAYLAND_DISPLAY SONAVELL_AUDIO_SINK SONAVELL_PRODUCT_HOST \
-    DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR
 export STNODEFAULTFOLDER=1 STNOUPGRADE=1 STNORESTART=1
 
 # Four free loopback ports: a sync port and a GUI port per machine.
@@ -111,7 +90,7 @@ write_config b "$PORT_B" "$GUI_B" "$ID_A" "$PORT_A"
 
 for m in a b; do
     HOME=$T/$m syncthing serve --home="$T/st-$m" --no-browser --no-restart --no-upgrade >"$T/syncthing-$m.log" 2>&1 &
-    pids+=($!)
+    pids+=("$!")
 done
 connected() {
     curl -sf -H "X-API-Key: $APIKEY" "http://127.0.0.1:$GUI_A/rest/system/connections" \
@@ -119,13 +98,13 @@ connected() {
 }
 wait_for 60 connected || fail "the two Syncthing instances did not connect"
 
-sox -n -r 44100 -c 2 "$T/tone.wav" synth 1 sine 880 vol 0.5
-lame --quiet -b 128 "$T/tone.wav" "$T/bell.mp3"
+make_tone_mp3 "$T/bell.mp3" 1 880
 
 # Machine B's player, its clock 25 s before the minute of the plan that machine A is about to add.
-HOME=$T/b XDG_RUNTIME_DIR=$T/b/xdg LD_PRELOAD="$FAKETIME_LIB" FAKETIME="@2024-03-04 07:59:35" \
-    FAKETIME_DONT_FAKE_MONOTONIC=1 SONAVELL_AUDIO_SINK='fakesink sync=true' "$PROGRAM" >"$T/sonavelld-b.log" 2>&1 &
-pids+=($!)
+set_fake_clock '@2024-03-04 07:59:35'
+env HOME="$T/b" XDG_RUNTIME_DIR="$T/b/xdg" "${FAKETIME_ENV[@]}" SONAVELL_AUDIO_SINK='fakesink sync=true' \
+    "$PROGRAM" >"$T/sonavelld-b.log" 2>&1 &
+pids+=("$!")
 wait_for 15 grep -q 'started' "$T/sonavelld-b.log" || fail "sonavelld on B did not start"
 
 echo '{"everyday": [{"name": "同步", "hour": 8, "minute": 0, "contentPath": "'"$T"'/bell.mp3", "limitByCount": 1, "limitValue": 1}]}' \

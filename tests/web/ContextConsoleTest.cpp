@@ -33,7 +33,9 @@ struct ConsoleFixture {
 
 void fillSchedule(PlanStore& plans)
 {
-    test::fill(plans, std::vector<OncePlan> {oncePlan("once-0800", at(2024, 3, 5, 8, 0)), oncePlan("once-off", at(2024, 3, 6, 9, 0), true)});
+    // A one-time plan set to a second past its minute never falls due.
+    test::fill(plans, std::vector<OncePlan> {oncePlan("once-0800", at(2024, 3, 5, 8, 0)), oncePlan("once-off", at(2024, 3, 6, 9, 0), true),
+                                             oncePlan("once-odd-second", at(2024, 3, 6, 9, 0, 30))});
     EverydayPlan ranged = dailyPlan("ranged", 12, 0);
     ranged.limitDateRange = true;
     ranged.dateRange = {at(2024, 3, 6), at(2024, 3, 7)};
@@ -90,7 +92,10 @@ TEST(ContextConsoleTest, leavesOutAnOccurrenceFiredInThisMinuteAndStopsAtTheLimi
     ConsoleFixture fixture;
     fixture.clock.set(at(2024, 3, 4, 8, 0, 5));
     fillSchedule(fixture.context.plans);
-    fixture.context.scheduler.tick(); // daily-a, daily-b and mon-wed fire
+    fixture.context.plans.append(oncePlan("once-now", at(2024, 3, 4, 8, 0)));
+    // Due in this minute and not fired yet: it plays in a moment.
+    ASSERT_EQ(fixture.console.occurrences(7, 1).value(0).planName, QStringLiteral("once-now"));
+    fixture.context.scheduler.tick(); // once-now, daily-a, daily-b and mon-wed fire
     const QList<web::Occurrence> next = fixture.console.occurrences(7, 2);
     ASSERT_EQ(next.size(), 2);
     EXPECT_EQ(next[0].planName, QStringLiteral("once-0800"));

@@ -7,6 +7,8 @@
 #include "text/Text.h"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <tuple>
 
 namespace sonavell {
@@ -70,23 +72,29 @@ bool sameDate(const SystemTime& a, const SystemTime& b)
     return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay;
 }
 
-// One entry per occurrence, keyed by its minute counted from the span's start.
-struct Found {
-    std::uint32_t minute;
-    Occurrence occurrence;
-};
-
 // The days of a span: where each begins, as "now" for the rules and in minutes from the
-// span's start, and its holiday.
+// span's start, and its holiday, looked up the first time a periodic occurrence needs it.
 struct SpanDays {
+    static constexpr int kUnknown = -2;
+
     std::vector<SystemTime> from;      // the span's start on the first day, else midnight
     std::vector<std::uint32_t> minute; // minutes from the span's start to `from`
     std::vector<int> firstMinuteOfDay; // the minute of the day at `from`
-    std::vector<int> holiday;
+    mutable std::vector<int> holiday;  // kUnknown until asked
+    const std::vector<HolidayRange>* holidays = nullptr;
     std::uint32_t spanMinutes = 0;
 
-    // The day of the span from `first` on that `t` falls on, or -1. The rules' answers lie
-    // at most a month and a day ahead, so a walk along the dates is cheaper than arithmetic.
+    int count() const { return int(from.size()); }
+
+    int holidayOf(int day) const
+    {
+        int& found = holiday[std::size_t(day)];
+        // Holidays silence periodic plans for whole days.
+        if (found == kUnknown)
+            found = firstHolidayOn(*holidays, from[std::size_t(day)]);
+        return found;
+    }
+
     // A span shorter than a day holds each minute of the day at most once, so a plan whose
     // occurrences lie at a minute outside it has none in it: the pre-flight check asks for a
     // few minutes at every minute, and this spares it the rules for almost every plan.
@@ -103,6 +111,8 @@ struct SpanDays {
         return std::uint32_t(fromStart) >= spanMinutes;
     }
 
+    // The day of the span from `first` on that `t` falls on, or -1. The rules' answers lie
+    // at most a month and a day ahead, so a walk along the dates is cheaper than arithmetic.
     int indexOf(const SystemTime& t, int first) const
     {
         for (std::size_t d = std::size_t(first); d < from.size(); ++d) {
@@ -113,31 +123,152 @@ struct SpanDays {
     }
 };
 
-// Each periodic plan sounds at most once a day. A plan is asked for its next occurrence from
-// the start of the span, then from the start of the day after each occurrence, so that a
-// plan is read once for the whole span and a weekly or monthly plan skips the days between.
+// A span of whole minutes and its days.
+struct Span {
+    SystemTime start;
+    std::uint64_t startTicks = 0;
+    std::uint64_t endTicks = 0;
+    // For calendar values the fields' order is the order in time: most one-time plans are
+    // passed over by it without the conversion to ticks.
+    std::tuple<std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t> startFields, endFields;
+    SpanDays days;
+};
+
+auto minuteFields(const SystemTime& t) { return std::tuple(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute); }
+
+// The span from the minute of `from` to the minute of `until`; none when it holds no minute.
+std::optional<Span> spanOf(const PlanStore& plans, const SystemTime& from, const SystemTime& until)
+{
+    Span span;
+    span.start = minuteOf(from);
+    const SystemTime end = minuteOf(until);
+    const std::optional<std::uint64_t> startTicks = toTicks(span.start);
+    const std::optional<std::uint64_t> endTicks = toTicks(end);
+    if (!startTicks || !endTicks || *endTicks <= *startTicks)
+        return std::nullopt;
+    span.startTicks = *startTicks;
+    span.endTicks = *endTicks;
+    span.startFields = minuteFields(span.start);
+    span.endFields = minuteFields(end);
+
+    SpanDays& days = span.days;
+    days.spanMinutes = std::uint32_t((*endTicks - *startTicks) / kTicksPerMinute);
+    days.holidays = &plans.holiday();
+    for (SystemTime day = span.start;;) {
+        const std::uint32_t minute = days.minute.empty() ? 0
+                                                         : days.minute.back() + std::uint32_t(24 * 60 - days.firstMinuteOfDay.back());
+        if (minute >= days.spanMinutes)
+            break;
+        days.from.push_back(day);
+        days.minute.push_back(minute);
+        days.firstMinuteOfDay.push_back(day.wHour * 60 + day.wMinute);
+        day = dayStart(day, 1);
+    }
+    days.holiday.assign(days.from.size(), SpanDays::kUnknown);
+    return span;
+}
+
+// One entry per occurrence, keyed by its minute counted from the span's start; the holiday
+// is filled in from its day when it is handed out.
+struct Found {
+    std::uint32_t minute;
+    int day;
+    Occurrence occurrence;
+};
+
+// The one-time plan's occurrence, if it lies in the span and the scheduler would fire it.
+std::optional<Found> onceIn(const Span& span, const OncePlan& plan, std::size_t index)
+{
+    // Only a plan set to a whole minute is ever due; any other has expired by then.
+    if (!isValidCalendarValue(plan.fireAt))
+        return std::nullopt;
+    if (const auto fields = minuteFields(plan.fireAt); fields < span.startFields || fields >= span.endFields)
+        return std::nullopt;
+    const SystemTime minute = minuteOf(plan.fireAt);
+    const std::optional<std::uint64_t> ticks = toTicks(minute);
+    if (!ticks || *ticks < span.startTicks || *ticks >= span.endTicks || onceState(plan, minute) != OnceState::due)
+        return std::nullopt;
+    return Found {std::uint32_t((*ticks - span.startTicks) / kTicksPerMinute), -1, {minute, PlanKind::once, index, -1}};
+}
+
+// Each periodic plan sounds at most once a day. The plan's first occurrence on day `d` of
+// the span or later, with `d` moved past its day; false when it has none left. Asked from
+// the start of the span, then from the day after each occurrence, a plan is read once for
+// the whole span and a weekly or monthly plan skips the days between.
+template <typename Plan>
+bool nextIn(const SpanDays& days, const Plan& plan, PlanKind kind, std::size_t index, int& d, Found& out)
+{
+    while (d < days.count()) {
+        const SystemTime next = nextTime(plan, days.from[std::size_t(d)]);
+        const int day = days.indexOf(next, d);
+        // A weekly plan without a weekday has no occurrence at all.
+        if (day < d)
+            break;
+        const int minuteOfDay = next.wHour * 60 + next.wMinute;
+        const int first = days.firstMinuteOfDay[std::size_t(day)];
+        const std::uint32_t minute = days.minute[std::size_t(day)] + std::uint32_t(minuteOfDay - first);
+        d = day + 1;
+        if (minuteOfDay >= first && minute < days.spanMinutes
+            && (plan.limitDateRange == 0 || withinDates(plan.dateRange, next)) && !sameInstant(next, plan.lastFiredAt)) {
+            out = {minute, day, {next, kind, index, -1}};
+            return true;
+        }
+    }
+    d = days.count();
+    return false;
+}
+
+template <typename Plan>
+bool takesPart(const SpanDays& days, const Plan& plan)
+{
+    return plan.disabled == 0 && !days.missesMinuteOf(plan);
+}
+
 template <typename Plan>
 void addPeriodic(const std::vector<Plan>& plans, PlanKind kind, const SpanDays& days, std::vector<Found>& out)
 {
     for (std::size_t i = 0; i < plans.size(); ++i) {
-        const Plan& plan = plans[i];
-        if (plan.disabled != 0 || days.missesMinuteOf(plan))
+        if (!takesPart(days, plans[i]))
             continue;
-        for (int d = 0; d < int(days.from.size());) {
-            const SystemTime next = nextTime(plan, days.from[std::size_t(d)]);
-            const int day = days.indexOf(next, d);
-            // A weekly plan without a weekday has no occurrence at all.
-            if (day < d)
-                break;
-            const int minuteOfDay = next.wHour * 60 + next.wMinute;
-            const int first = days.firstMinuteOfDay[std::size_t(day)];
-            const std::uint32_t minute = days.minute[std::size_t(day)] + std::uint32_t(minuteOfDay - first);
-            if (minuteOfDay >= first && minute < days.spanMinutes
-                && (plan.limitDateRange == 0 || withinDates(plan.dateRange, next))
-                && !sameInstant(next, plan.lastFiredAt))
-                out.push_back({minute, {next, kind, i, days.holiday[std::size_t(day)]}});
-            d = day + 1;
+        Found found;
+        for (int d = 0; nextIn(days, plans[i], kind, i, d, found);) {
+            found.occurrence.holidayIndex = days.holidayOf(found.day);
+            out.push_back(found);
         }
+    }
+}
+
+Occurrence handedOut(const SpanDays& days, const Found& found)
+{
+    Occurrence occurrence = found.occurrence;
+    if (occurrence.kind != PlanKind::once)
+        occurrence.holidayIndex = days.holidayOf(found.day);
+    return occurrence;
+}
+
+// The next occurrence of one plan in the lazy merge: the scheduler's order within a minute
+// is one-time, daily, weekly and monthly plans, each in list order, which PlanKind's order
+// and the position give.
+struct Pending {
+    Found found;
+    int nextDay; // where the plan's following occurrence is looked for
+
+    bool operator>(const Pending& other) const
+    {
+        return std::tuple(found.minute, found.occurrence.kind, found.occurrence.index)
+            > std::tuple(other.found.minute, other.found.occurrence.kind, other.found.occurrence.index);
+    }
+};
+
+template <typename Plan>
+void seedPeriodic(const std::vector<Plan>& plans, PlanKind kind, const SpanDays& days, std::vector<Pending>& out)
+{
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        if (!takesPart(days, plans[i]))
+            continue;
+        Pending pending {{}, 0};
+        if (nextIn(days, plans[i], kind, i, pending.nextDay, pending.found))
+            out.push_back(pending);
     }
 }
 
@@ -145,52 +276,21 @@ void addPeriodic(const std::vector<Plan>& plans, PlanKind kind, const SpanDays& 
 
 std::vector<Occurrence> occurrencesBetween(const PlanStore& plans, const SystemTime& from, const SystemTime& until)
 {
-    const SystemTime start = minuteOf(from);
-    const SystemTime end = minuteOf(until);
-    const std::optional<std::uint64_t> startTicks = toTicks(start);
-    const std::optional<std::uint64_t> endTicks = toTicks(end);
-    if (!startTicks || !endTicks || *endTicks <= *startTicks)
+    const std::optional<Span> span = spanOf(plans, from, until);
+    if (!span)
         return {};
-    const std::uint32_t spanMinutes = std::uint32_t((*endTicks - *startTicks) / kTicksPerMinute);
+    const SpanDays& days = span->days;
 
     std::vector<Found> found;
     const std::vector<OncePlan>& once = plans.once();
-    // For calendar values the fields' order is the order in time: most plans are passed over
-    // by it without the conversion to ticks.
-    auto minuteFields = [](const SystemTime& t) { return std::tuple(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute); };
-    const auto startFields = minuteFields(start);
-    const auto endFields = minuteFields(end);
     for (std::size_t i = 0; i < once.size(); ++i) {
-        // Only a plan set to a whole minute is ever due; any other has expired by then.
-        if (!isValidCalendarValue(once[i].fireAt))
-            continue;
-        if (const auto fields = minuteFields(once[i].fireAt); fields < startFields || fields >= endFields)
-            continue;
-        const SystemTime minute = minuteOf(once[i].fireAt);
-        const std::optional<std::uint64_t> ticks = toTicks(minute);
-        if (!ticks || *ticks < *startTicks || *ticks >= *endTicks || onceState(once[i], minute) != OnceState::due)
-            continue;
-        found.push_back({std::uint32_t((*ticks - *startTicks) / kTicksPerMinute), {minute, PlanKind::once, i, -1}});
-    }
-
-    SpanDays days;
-    days.spanMinutes = spanMinutes;
-    for (SystemTime day = start; days.minute.empty() || days.minute.back() < spanMinutes;) {
-        const std::uint32_t minute = days.minute.empty() ? 0
-                                                         : days.minute.back() + std::uint32_t(24 * 60 - days.firstMinuteOfDay.back());
-        if (minute >= spanMinutes)
-            break;
-        days.from.push_back(day);
-        days.minute.push_back(minute);
-        days.firstMinuteOfDay.push_back(day.wHour * 60 + day.wMinute);
-        // Holidays silence periodic plans for whole days.
-        days.holiday.push_back(firstHolidayOn(plans.holiday(), day));
-        day = dayStart(day, 1);
+        if (const std::optional<Found> occurrence = onceIn(*span, once[i], i))
+            found.push_back(*occurrence);
     }
     // At most one occurrence a day for each plan, and one a month for a monthly plan.
     const std::size_t dayCount = days.from.size();
     // Only a span of days is sure to hold most plans; a few minutes hold a few of them.
-    if (spanMinutes >= 24 * 60)
+    if (days.spanMinutes >= 24 * 60)
         found.reserve(found.size() + (plans.everyday().size() + plans.everyweek().size()) * dayCount
                       + plans.everymonth().size() * (dayCount / 28 + 2));
     addPeriodic(plans.everyday(), PlanKind::everyday, days, found);
@@ -199,15 +299,60 @@ std::vector<Occurrence> occurrencesBetween(const PlanStore& plans, const SystemT
 
     // A stable counting sort by minute keeps, within each minute, one-time plans before daily,
     // weekly and monthly ones, each in list order: the scheduler's queue order.
-    std::vector<std::uint32_t> firstOfMinute(spanMinutes + 1, 0);
+    std::vector<std::uint32_t> firstOfMinute(days.spanMinutes + 1, 0);
     for (const Found& f : found)
         ++firstOfMinute[f.minute + 1];
-    for (std::uint32_t m = 0; m < spanMinutes; ++m)
+    for (std::uint32_t m = 0; m < days.spanMinutes; ++m)
         firstOfMinute[m + 1] += firstOfMinute[m];
     std::vector<Occurrence> all(found.size());
     for (const Found& f : found)
         all[firstOfMinute[f.minute]++] = f.occurrence;
     return all;
+}
+
+std::vector<Occurrence> occurrencesFrom(const PlanStore& plans, const SystemTime& from, const SystemTime& until,
+                                        std::size_t limit)
+{
+    const std::optional<Span> span = limit > 0 ? spanOf(plans, from, until) : std::nullopt;
+    if (!span)
+        return {};
+    const SpanDays& days = span->days;
+
+    // Every plan's first occurrence in the span; each one handed out makes way for the next
+    // of its plan.
+    std::vector<Pending> heap;
+    heap.reserve(plans.once().size() + plans.everyday().size() + plans.everyweek().size() + plans.everymonth().size());
+    const std::vector<OncePlan>& once = plans.once();
+    for (std::size_t i = 0; i < once.size(); ++i) {
+        if (const std::optional<Found> occurrence = onceIn(*span, once[i], i))
+            heap.push_back({*occurrence, days.count()});
+    }
+    seedPeriodic(plans.everyday(), PlanKind::everyday, days, heap);
+    seedPeriodic(plans.everyweek(), PlanKind::everyweek, days, heap);
+    seedPeriodic(plans.everymonth(), PlanKind::everymonth, days, heap);
+    std::make_heap(heap.begin(), heap.end(), std::greater<>());
+
+    std::vector<Occurrence> first;
+    first.reserve(std::min(limit, heap.size()));
+    while (first.size() < limit && !heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+        Pending& pending = heap.back();
+        first.push_back(handedOut(days, pending.found));
+        const PlanKind kind = pending.found.occurrence.kind;
+        const std::size_t index = pending.found.occurrence.index;
+        bool more = false;
+        switch (kind) {
+        case PlanKind::everyday: more = nextIn(days, plans.everyday()[index], kind, index, pending.nextDay, pending.found); break;
+        case PlanKind::everyweek: more = nextIn(days, plans.everyweek()[index], kind, index, pending.nextDay, pending.found); break;
+        case PlanKind::everymonth: more = nextIn(days, plans.everymonth()[index], kind, index, pending.nextDay, pending.found); break;
+        default: break;
+        }
+        if (more)
+            std::push_heap(heap.begin(), heap.end(), std::greater<>());
+        else
+            heap.pop_back();
+    }
+    return first;
 }
 
 std::vector<Occurrence> missedBetween(const PlanStore& plans, const SystemTime& lastAlive, const SystemTime& now,

@@ -30,6 +30,12 @@ struct Occurrence {
 // occurrences on a holiday are listed with the holiday.
 std::vector<Occurrence> occurrencesBetween(const PlanStore& plans, const SystemTime& from, const SystemTime& until);
 
+// The first `limit` occurrences of occurrencesBetween(plans, from, until), the same ones in
+// the same order with the same holidays, worked out lazily: a page of a month's occurrences
+// at the largest lists costs a small part of the whole month.
+std::vector<Occurrence> occurrencesFrom(const PlanStore& plans, const SystemTime& from, const SystemTime& until,
+                                        std::size_t limit);
+
 // The occurrences that should have sounded after the minute of `lastAlive` and before the
 // minute of `now`, at most `maxDays` back, holidays left out: what a player that was not
 // running, or whose clock jumped, missed. One-time plans count while they are still in the

@@ -2,7 +2,7 @@
 
 #include "calendar/Calendar.h"
 #include "plans/Folders.h"
-#include "schedule/OccurrenceRules.h"
+#include "schedule/RunSheet.h"
 #include "text/Text.h"
 
 #include <QDate>
@@ -11,9 +11,6 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <map>
-#include <queue>
-#include <tuple>
 
 namespace sonavell::web {
 namespace {
@@ -33,141 +30,7 @@ QDateTime toDateTime(const SystemTime& t)
 }
 
 constexpr char kKindLetters[] = "odwm";
-const std::vector<HolidayRange> kNoHolidays;
 const QString kKindTexts[] = {QStringLiteral("一次"), QStringLiteral("每天"), QStringLiteral("每周"), QStringLiteral("每月")};
-
-// One plan's occurrences, one after the other.
-struct PlanCursor {
-    std::uint64_t ticks = 0;
-    int kind = 0;        // 0 once, 1 daily, 2 weekly, 3 monthly: the scheduler's order within a minute
-    std::size_t index = 0;
-    SystemTime at;
-    bool operator>(const PlanCursor& other) const
-    {
-        return std::tie(ticks, kind, index) > std::tie(other.ticks, other.kind, other.index);
-    }
-};
-
-// Merges the plans' occurrences in the order the scheduler would queue them: by minute, then
-// one-time, daily, weekly and monthly plans, each in list order.
-class Projection {
-public:
-    Projection(const PlanStore& plans, const SystemTime& now, const SystemTime& end)
-        : m_plans(plans)
-        , m_now(now)
-        , m_end(end)
-    {
-        for (std::size_t i = 0; i < plans.once().size(); ++i) {
-            const OncePlan& plan = plans.once()[i];
-            if (plan.disabled == 0 && onceState(plan, now) == OnceState::waiting && compareTimes(plan.fireAt, end) <= 0)
-                push(0, i, plan.fireAt);
-        }
-        seed(1, plans.everyday(), nextDailyTime);
-        seed(2, plans.everyweek(), nextWeeklyTime);
-        seed(3, plans.everymonth(), nextMonthlyTime);
-    }
-
-    bool next(Occurrence& out)
-    {
-        if (m_heap.empty())
-            return false;
-        const PlanCursor cursor = m_heap.top();
-        m_heap.pop();
-        const PlanContent* content = nullptr;
-        switch (cursor.kind) {
-        case 0: {
-            const OncePlan& plan = m_plans.once()[cursor.index];
-            content = &plan.content;
-            out.planName = qtText(plan.name);
-            break;
-        }
-        case 1: content = &advance(cursor, m_plans.everyday(), nextDailyTime, out); break;
-        case 2: content = &advance(cursor, m_plans.everyweek(), nextWeeklyTime, out); break;
-        default: content = &advance(cursor, m_plans.everymonth(), nextMonthlyTime, out); break;
-        }
-        out.at = toDateTime(cursor.at);
-        out.kind = kKindTexts[cursor.kind];
-        out.contentPath = qtText(content->contentPath);
-        out.limit = limitText(*content);
-        out.limitSeconds = content->limitByCount ? 0 : content->limitValue;
-        out.status = QStringLiteral("将播放");
-        // Holidays stop periodic plans, never one-time ones.
-        if (cursor.kind != 0) {
-            if (const QString holiday = holidayOf(cursor.at); !holiday.isEmpty())
-                out.status = QStringLiteral("节假日：") + holiday;
-        }
-        return true;
-    }
-
-private:
-    void push(int kind, std::size_t index, const SystemTime& at)
-    {
-        m_heap.push(PlanCursor {ticksOrZero(at), kind, index, at});
-    }
-
-    // The plan's first occurrence at or after `from` that the scheduler would fire, if it
-    // comes before the end.
-    template <typename Plan, typename Rule>
-    bool following(const Plan& plan, SystemTime from, Rule rule, SystemTime& at) const
-    {
-        for (;;) {
-            const SystemTime next = rule(plan, from);
-            if (!isValidCalendarValue(next) || compareTimes(next, from) < 0 || compareTimes(next, m_end) > 0)
-                return false;
-            const bool firedAlready = compareTimes(next, m_now) == 0 && compareTimes(next, plan.lastFiredAt) == 0;
-            const bool inDates = plan.limitDateRange == 0 || isDateInRange(plan.dateRange, next);
-            if (!firedAlready && inDates) {
-                at = next;
-                return true;
-            }
-            from = addSeconds(next, 60);
-        }
-    }
-
-    template <typename Plan, typename Rule> void seed(int kind, const std::vector<Plan>& plans, Rule rule)
-    {
-        for (std::size_t i = 0; i < plans.size(); ++i) {
-            SystemTime at;
-            if (plans[i].disabled == 0 && following(plans[i], m_now, rule, at))
-                push(kind, i, at);
-        }
-    }
-
-    template <typename Plan, typename Rule>
-    const PlanContent& advance(const PlanCursor& cursor, const std::vector<Plan>& plans, Rule rule, Occurrence& out)
-    {
-        const Plan& plan = plans[cursor.index];
-        out.planName = qtText(plan.name);
-        SystemTime at;
-        if (following(plan, addSeconds(cursor.at, 60), rule, at))
-            push(cursor.kind, cursor.index, at);
-        return plan.content;
-    }
-
-    QString holidayOf(const SystemTime& at)
-    {
-        const std::uint64_t day = ticksOrZero(at) / (std::uint64_t(kSecondsPerDay) * kTicksPerSecond);
-        const auto found = m_holidayOfDay.find(day);
-        if (found != m_holidayOfDay.end())
-            return found->second;
-        QString name;
-        // The core's test first: it is fast, and the names are looked for only on a holiday.
-        for (const HolidayRange& range : isHoliday(m_plans.holiday(), at) ? m_plans.holiday() : kNoHolidays) {
-            if (range.disabled == 0 && isDateInRange(range.dateRange, at)) {
-                name = qtText(range.name);
-                break;
-            }
-        }
-        m_holidayOfDay.emplace(day, name);
-        return name;
-    }
-
-    const PlanStore& m_plans;
-    SystemTime m_now;
-    SystemTime m_end;
-    std::priority_queue<PlanCursor, std::vector<PlanCursor>, std::greater<>> m_heap;
-    std::map<std::uint64_t, QString> m_holidayOfDay;
-};
 
 LogLine parseLogLine(const QString& line)
 {
@@ -338,15 +201,30 @@ QList<Occurrence> ContextConsole::occurrences(int days, int limit) const
     const ProjectionKey key {ticksOrZero(now), m_context.plans.revision(), days, limit};
     if (m_cached && m_cachedKey == key)
         return m_cachedOccurrences;
-    SystemTime end = now;
-    end.wHour = 23;
-    end.wMinute = 59;
-    end = addSeconds(end, std::uint32_t(std::clamp(days, 1, 31) - 1) * kSecondsPerDay);
-    Projection projection(m_context.plans, now, end);
+    const PlanStore& plans = m_context.plans;
+    const SystemTime until = dayStart(now, std::clamp(days, 1, 31));
+    const std::vector<sonavell::Occurrence> listed = occurrencesFrom(plans, now, until, std::size_t(std::max(limit, 0)));
     QList<Occurrence> result;
-    Occurrence occurrence;
-    while (result.size() < limit && projection.next(occurrence))
-        result.append(occurrence);
+    result.reserve(qsizetype(listed.size()));
+    // A local QDateTime asks the C library for the zone each time it is made: rows of the same
+    // minute, a score of them at the largest lists, share one.
+    SystemTime rowMinute {};
+    QDateTime rowAt;
+    for (const sonavell::Occurrence& o : listed) {
+        if (result.isEmpty() || compareTimes(o.at, rowMinute) != 0) {
+            rowMinute = o.at;
+            rowAt = toDateTime(o.at);
+        }
+        const PlanContent& content = occurrenceContent(plans, o);
+        Occurrence& row = result.emplace_back();
+        row.at = rowAt;
+        row.kind = kKindTexts[int(o.kind)];
+        row.planName = qtText(occurrenceName(plans, o));
+        row.contentPath = qtText(content.contentPath);
+        row.limit = limitText(content);
+        row.limitSeconds = content.limitByCount ? 0 : content.limitValue;
+        row.status = qtText(occurrenceStatus(plans, o));
+    }
     m_cached = exact.wSecond >= 2;
     m_cachedKey = key;
     m_cachedOccurrences = result;

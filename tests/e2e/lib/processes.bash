@@ -49,6 +49,7 @@ check_no_process_left() {
 # program itself, so that the id the script holds is the program's (the faketime wrapper
 # forks, and its signals never reach the program). The monotonic clock stays real, or
 # GStreamer hangs. Use: env "${FAKETIME_ENV[@]}" PROGRAM &
+# shellcheck disable=SC2034 # FAKETIME_ENV is for the calling script
 set_fake_clock() {
     [ -r "$FAKETIME_LIBRARY" ] || { echo "missing $FAKETIME_LIBRARY (package faketime)"; return 1; }
     FAKETIME_ENV=("LD_PRELOAD=$FAKETIME_LIBRARY" "FAKETIME=$1" "FAKETIME_DONT_FAKE_MONOTONIC=1")
