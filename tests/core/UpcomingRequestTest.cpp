@@ -70,5 +70,28 @@ TEST(UpcomingRequest, IsWhatTheSchedulerQueuesFirstAtThatMinute)
     EXPECT_EQ(minutesWithBells, 5 + 2 + 2 + 1);
 }
 
+// The answer is kept for its minute, and every change of the lists in the lead seconds is
+// seen at the next question.
+TEST(UpcomingRequest, TheKeptAnswerFollowsEveryChangeOfTheLists)
+{
+    test::TempHome home;
+    test::FakeClock clock(at(2024, 2, 26, 7, 59, 57)); // a Monday
+    PlanStore plans(home.root() / "plans", clock);
+    test::fill(plans, std::vector<EverydayPlan> {test::dailyPlan("D-0800", 8, 0), test::dailyPlan("D-0800-b", 8, 0)});
+    UpcomingRequests upcoming(plans);
+    const SystemTime minute = at(2024, 2, 26, 8, 0);
+
+    EXPECT_EQ(describe(upcoming.firstDueAt(minute)), describe(firstRequestDueAt(plans, minute)));
+    EXPECT_EQ(toUtf8(upcoming.firstDueAt(minute)->planName), "D-0800");
+    plans.setDisabled(PlanKind::everyday, 0, true);
+    EXPECT_EQ(toUtf8(upcoming.firstDueAt(minute)->planName), "D-0800-b");
+    test::fill(plans, std::vector<OncePlan> {test::oncePlan("O-0800", minute)});
+    EXPECT_EQ(toUtf8(upcoming.firstDueAt(minute)->planName), "O-0800");
+    EXPECT_FALSE(upcoming.firstDueAt(at(2024, 2, 26, 8, 1)));
+    test::fill(plans, std::vector<HolidayRange> {test::holiday("H", at(2024, 2, 26), at(2024, 2, 26))});
+    plans.erase(PlanKind::once, 0);
+    EXPECT_FALSE(upcoming.firstDueAt(minute));
+}
+
 } // namespace
 } // namespace sonavell

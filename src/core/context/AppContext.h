@@ -31,9 +31,10 @@ public:
         , playLog(options.logFilePath(), clock)
         , playQueue(audio, playLog, clock, random, [this] { return options.playbackVolume(); })
         , scheduler(plans, playQueue, clock)
+        , upcoming(plans)
     {
         // The next minute's first bell prerolls ahead, so that it sounds on the minute.
-        playQueue.setUpcoming([this](const SystemTime& minute) { return firstRequestDueAt(plans, minute); });
+        playQueue.setUpcoming([this](const SystemTime& minute) { return upcoming.firstDueAt(minute); });
     }
 
     AppContext(const AppContext&) = delete;
@@ -46,6 +47,7 @@ public:
     PlayLog playLog;
     PlayQueue playQueue;
     Scheduler scheduler;
+    UpcomingRequests upcoming;
 };
 
 } // namespace sonavell

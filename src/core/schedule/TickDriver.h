@@ -18,7 +18,7 @@ public:
     // As close after the second's start as the timer allows, so that a plan of 08:00 sounds
     // right after 08:00:00. A timer that fires a little early finds its second ticked
     // already and is armed again for a millisecond or two later: it costs no second.
-    static constexpr int kDefaultOffsetMs = 1;
+    static constexpr int kDefaultOffsetMs = 0;
 
     TickDriver(const Clock& clock, std::function<void()> schedulerTick, std::function<void()> playbackTick,
                int offsetMs = kDefaultOffsetMs);

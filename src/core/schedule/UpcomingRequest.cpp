@@ -6,40 +6,81 @@
 namespace sonavell {
 namespace {
 
+using DuePlan = UpcomingRequests::DuePlan;
+
 template <typename Plan>
-std::optional<PlayRequest> firstPeriodicDue(const std::vector<Plan>& plans, const SystemTime& minute)
+std::optional<std::size_t> firstPeriodicDue(const std::vector<Plan>& plans, const SystemTime& minute)
 {
     // Only a plan whose occurrences lie at this minute of the day can fire in it; the test of
     // two numbers spares the rules for all the others.
     const int minuteOfTheDay = minute.wHour * 60 + minute.wMinute;
     const RuleMinute at(minute);
-    for (const Plan& plan : plans) {
-        if (minuteOfDay(plan) != minuteOfTheDay)
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        if (minuteOfDay(plans[i]) != minuteOfTheDay)
             continue;
         SystemTime next;
-        if (previewPeriodic(plan, at, next) == PeriodicStep::fire)
-            return makePlayRequest(plan.name, plan.content);
+        if (previewPeriodic(plans[i], at, next) == PeriodicStep::fire)
+            return i;
     }
     return std::nullopt;
+}
+
+std::optional<DuePlan> firstPlanDueAt(const PlanStore& plans, const SystemTime& minute)
+{
+    const std::vector<OncePlan>& once = plans.once();
+    for (std::size_t i = 0; i < once.size(); ++i) {
+        // A plan set to another minute (its fields differ, for a valid minute the only form of
+        // that instant) is passed over without the conversion to ticks.
+        const SystemTime& at = once[i].fireAt;
+        if (at.wMinute != minute.wMinute || at.wHour != minute.wHour || at.wDay != minute.wDay
+            || at.wMonth != minute.wMonth || at.wYear != minute.wYear)
+            continue;
+        if (onceState(once[i], minute) == OnceState::due)
+            return DuePlan {PlanKind::once, i};
+    }
+    std::optional<DuePlan> due;
+    if (const auto i = firstPeriodicDue(plans.everyday(), minute))
+        due = DuePlan {PlanKind::everyday, *i};
+    else if (const auto i = firstPeriodicDue(plans.everyweek(), minute))
+        due = DuePlan {PlanKind::everyweek, *i};
+    else if (const auto i = firstPeriodicDue(plans.everymonth(), minute))
+        due = DuePlan {PlanKind::everymonth, *i};
+    // A holiday stops every periodic plan of the day.
+    if (due && isHoliday(plans.holiday(), minute))
+        return std::nullopt;
+    return due;
+}
+
+PlayRequest requestOf(const PlanStore& plans, const DuePlan& due)
+{
+    return plans.visit(due.kind, [&](const auto& list) -> PlayRequest {
+        if constexpr (requires { list[due.index].content; })
+            return makePlayRequest(list[due.index].name, list[due.index].content);
+        else
+            return {};
+    });
 }
 
 } // namespace
 
 std::optional<PlayRequest> firstRequestDueAt(const PlanStore& plans, const SystemTime& minute)
 {
-    for (const OncePlan& plan : plans.once()) {
-        if (onceState(plan, minute) == OnceState::due)
-            return makePlayRequest(plan.name, plan.content);
-    }
-    std::optional<PlayRequest> request = firstPeriodicDue(plans.everyday(), minute);
-    if (!request)
-        request = firstPeriodicDue(plans.everyweek(), minute);
-    if (!request)
-        request = firstPeriodicDue(plans.everymonth(), minute);
-    // A holiday stops every periodic plan of the day.
-    if (request && isHoliday(plans.holiday(), minute))
+    const std::optional<DuePlan> due = firstPlanDueAt(plans, minute);
+    if (!due)
         return std::nullopt;
-    return request;
+    return requestOf(plans, *due);
+}
+
+std::optional<PlayRequest> UpcomingRequests::firstDueAt(const SystemTime& minute)
+{
+    if (m_revision != m_plans.revision() || m_minute != minute) {
+        m_due = firstPlanDueAt(m_plans, minute);
+        m_revision = m_plans.revision();
+        m_minute = minute;
+    }
+    if (!m_due)
+        return std::nullopt;
+    return requestOf(m_plans, *m_due);
 }
 
 } // namespace sonavell

@@ -6,6 +6,7 @@
 #include "playback/PlayRequest.h"
 #include "plans/PlanStore.h"
 
+#include <cstdint>
 #include <optional>
 
 namespace sonavell {
@@ -14,5 +15,30 @@ namespace sonavell {
 // then daily, weekly and monthly ones, each list in its order; periodic plans not on a
 // holiday); none when no plan falls due then.
 std::optional<PlayRequest> firstRequestDueAt(const PlanStore& plans, const SystemTime& minute);
+
+// firstRequestDueAt, worked out once for a minute while the lists stay as they are: the play
+// queue asks in each of the lead seconds before every minute, and at the largest lists a
+// walk of every list is most of the player's work while it waits.
+class UpcomingRequests {
+public:
+    explicit UpcomingRequests(const PlanStore& plans)
+        : m_plans(plans)
+    {
+    }
+
+    std::optional<PlayRequest> firstDueAt(const SystemTime& minute);
+
+    // Where the answer lies: the plan's kind and its position in that list.
+    struct DuePlan {
+        PlanKind kind = PlanKind::once;
+        std::size_t index = 0;
+    };
+
+private:
+    const PlanStore& m_plans;
+    std::optional<std::uint64_t> m_revision; // of the lists when the answer was worked out
+    SystemTime m_minute;
+    std::optional<DuePlan> m_due;
+};
 
 } // namespace sonavell
