@@ -2,7 +2,8 @@
 # Figures of the whole program, printed, never asserted:
 #   startup   start-up to the window shown, with every plan list at its largest size
 #   idle      CPU and resident memory of a running program with that schedule, nothing firing
-#   latency   delay from the start of a plan's minute to its first sample at the sound server
+#   latency   delay from the start of a plan's minute to its first sample at the sound server,
+#             beside a cron-like peer (gst-launch-1.0 started at the minute) timed the same way
 #   sounding  resident memory with that schedule just before a bell and while it sounds on a
 #             real sound server
 # Usage: bench/app-figures.sh [BUILD_DIR] [startup|idle|latency|all] ; IDLE_SECONDS (120) and
@@ -164,11 +165,24 @@ figure_latency() {
     pids+=("$!")
     sleep 0.5
 
+    # Starts the recorder of one firing and notes, for the firing of "$1" at the real second
+    # $boundary, which of the server's new recording streams is its own.
+    record_firing() {
+        local created
+        created=$(grep -c "'new' on source-output" "$T/events.log" || true)
+        start_recorder "$2"
+        for _ in $(seq 1 50); do
+            [ "$(grep -c "'new' on source-output" "$T/events.log" || true)" -gt "$created" ] && break
+            sleep 0.02
+        done
+        echo "$1 $boundary $created" >>"$T/boundaries"
+    }
+
     : >"$T/boundaries"
     for i in $(seq 1 "$FIRINGS"); do
         # A fake clock = real clock + offset, whole seconds, so that the plan's minute starts
         # exactly at a real second about 3 s from now.
-        local now offset boundary created
+        local now offset boundary
         now=$(date +%s)
         boundary=$((now + 3))
         # Fake minute start at real `boundary`: 08:00:00 of 2024-03-04 (UTC).
@@ -178,18 +192,26 @@ figure_latency() {
 {"everyday": [{"name": "测延迟", "hour": 8, "minute": 0, "contentPath": "$T/tone.mp3", "limitByCount": 1, "limitValue": 1}]}
 JSON
         python3 "$SOURCE/tests/e2e/planfiles.py" "$PLANS" "$T/plans.json"
-        created=$(grep -c "'new' on source-output" "$T/events.log" || true)
-        start_recorder "$T/rec-$i.wav"
-        for _ in $(seq 1 50); do
-            [ "$(grep -c "'new' on source-output" "$T/events.log" || true)" -gt "$created" ] && break
-            sleep 0.02
-        done
-        echo "$boundary" >>"$T/boundaries"
+        record_firing ours "$T/rec-$i.wav"
         env LD_PRELOAD="$FAKETIME_LIBRARY" FAKETIME="$(printf '%+d' $offset)" FAKETIME_DONT_FAKE_MONOTONIC=1 \
             QT_QPA_PLATFORM=offscreen "$PROGRAM" >"$T/latency-$i.out" 2>&1 &
         local program=$!
         for _ in $(seq 1 100); do grep -q '成功完成' "$HOME/.config/Sonavell/playLog.txt" 2>/dev/null && break; sleep 0.1; done
         kill -TERM $program; wait $program 2>/dev/null || true
+        stop_recorder
+
+        # Side by side, the cron-like peer: asleep until its minute (a real second), then
+        # gst-launch-1.0 with the program's own chain to the same sink, timed the same way.
+        boundary=$(($(date +%s) + 2))
+        record_firing peer "$T/peer-$i.wav"
+        python3 -c 'import os, sys, time
+time.sleep(max(0.0, float(sys.argv[1]) - time.time()))
+os.execvp("gst-launch-1.0", ["gst-launch-1.0", "-q", "filesrc", "location=" + sys.argv[2], "!", "id3demux", "!",
+          "mpegaudioparse", "!", "mpg123audiodec", "!", "audioconvert", "!", "audioresample", "!", "volume", "!",
+          "pulsesink"])' "$boundary" "$T/tone.mp3" >"$T/peer-$i.out" 2>&1 &
+        local peer=$!
+        pids+=("$peer")
+        wait "$peer" 2>/dev/null || true
         stop_recorder
     done
     # Its own server ends with it, so that a later figure starts one of its own.
@@ -209,26 +231,35 @@ def first_loud(left, start=0, threshold=3000):
 dec, rate = samples(sys.argv[2])
 lead = first_loud(dec) / rate
 created = [float(line.split()[0]) for line in open(sys.argv[3]) if "'new' on source-output" in line]
-boundaries = [int(x) for x in open(sys.argv[4])]
-delays = []
-for n, b in enumerate(boundaries, start=1):
-    if n > len(created):
-        break
-    rec, _ = samples("%s/rec-%d.wav" % (sys.argv[1], n))
-    start = max(0, int((b - created[n - 1] - 0.5) * rate))
-    i = first_loud(rec, start)
-    if i is None:
+delays = {"ours": [], "peer": []}
+counts = {"ours": 0, "peer": 0}
+for who, boundary, index in (line.split() for line in open(sys.argv[4])):
+    b, index = int(boundary), int(index)
+    counts[who] += 1
+    if index >= len(created):
         continue
-    delays.append((created[n - 1] + i / rate - b - lead) * 1000)
-in_order = list(delays)
-delays.sort()
-if not delays:
+    n = counts[who]
+    rec, _ = samples("%s/%s-%d.wav" % (sys.argv[1], "rec" if who == "ours" else "peer", n))
+    start = max(0, int((b - created[index] - 0.5) * rate))
+    i = first_loud(rec, start)
+    if i is not None:
+        delays[who].append((created[index] + i / rate - b - lead) * 1000)
+def summary(values):
+    ordered = sorted(values)
+    p95 = ordered[min(len(ordered) - 1, int(round(0.95 * (len(ordered) - 1))))]
+    return statistics.median(ordered), p95, ordered[-1]
+if not delays["ours"]:
     print("latency: no firing was heard")
     sys.exit(0)
-p95 = delays[min(len(delays) - 1, int(round(0.95 * (len(delays) - 1))))]
+median, p95, longest = summary(delays["ours"])
 print("latency: %d firings heard of %d; first sample after the minute began: median %.0f ms, 95th percentile %.0f ms, max %.0f ms (goal p95 <= 100 ms)"
-      % (len(delays), len(boundaries), statistics.median(delays), p95, delays[-1]))
-print("latency: each (ms), in firing order: " + " ".join("%.0f" % d for d in in_order))
+      % (len(delays["ours"]), counts["ours"], median, p95, longest))
+print("latency: each (ms), in firing order: " + " ".join("%.0f" % d for d in delays["ours"]))
+if delays["peer"]:
+    peer_median, peer_p95, peer_longest = summary(delays["peer"])
+    print("latency: cron-like peer (gst-launch-1.0 at the minute), side by side: %d heard of %d; median %.0f ms, 95th percentile %.0f ms, max %.0f ms; ours %.2f of its median (goal <= 0.5)"
+          % (len(delays["peer"]), counts["peer"], peer_median, peer_p95, peer_longest, median / peer_median if peer_median > 0 else float("nan")))
+    print("latency: peer each (ms), in firing order: " + " ".join("%.0f" % d for d in delays["peer"]))
 PY
 }
 
