@@ -158,8 +158,8 @@ PlayFigures playGraphs(const std::filesystem::path& file, double fileSeconds, in
             figures.ok = finished == streams;
             break;
         }
-        // The preview's rate; the play queue polls once a second.
-        std::this_thread::sleep_for(50ms);
+        // The play queue's rate: a bell's graph is asked once a second, in the playback tick.
+        std::this_thread::sleep_for(1s);
     }
     for (auto& graph : graphs) {
         graph->stop();
