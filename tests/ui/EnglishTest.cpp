@@ -430,11 +430,7 @@ private slots:
         QVERIFY(f.start());
         QString title;
         QString text;
-        f.app().bellWatch()->alerts().setBalloon([&](const QString& t, const QString& m) {
-            title = t;
-            text = m;
-            return true;
-        });
+        f.recordBalloons(title, text);
         Notice notice;
         notice.category = NoticeCategory::missedPlay;
         notice.planName = u"morning";

@@ -146,11 +146,7 @@ void NoticesTest::theChineseWindowShowsNoticesAsTheFileHasThem()
     QVERIFY(f.start());
     QString title;
     QString text;
-    f.app().bellWatch()->alerts().setBalloon([&](const QString& t, const QString& m) {
-        title = t;
-        text = m;
-        return true;
-    });
+    f.recordBalloons(title, text);
     Notice notice;
     notice.category = NoticeCategory::preflightWarning;
     notice.planName = u"早铃";

@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 
 #include "schedule/ClockWatch.h"
+#include "system/BellWatch.h"
 #include "ui/MessageBox.h"
 
 #include <QFile>
@@ -91,6 +92,15 @@ PlayRequest AppFixture::request(const std::u16string& name)
     request.limitByCount = 0;
     request.limitValue = 600;
     return request;
+}
+
+void AppFixture::recordBalloons(QString& title, QString& text)
+{
+    m_app->bellWatch()->alerts().setBalloon([&title, &text](const QString& shownTitle, const QString& shownText) {
+        title = shownTitle;
+        text = shownText;
+        return true;
+    });
 }
 
 } // namespace sonavell::uitest

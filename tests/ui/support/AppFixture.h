@@ -47,6 +47,9 @@ public:
     // A request for an existing (silent, never decoded) file, as a fired plan would give.
     PlayRequest request(const std::u16string& name);
 
+    // After start: the bell watch's tray balloons land in `title` and `text`, the latest kept.
+    void recordBalloons(QString& title, QString& text);
+
 private:
     std::unique_ptr<Application> m_app;
     int m_files = 0;
