@@ -1,0 +1,90 @@
+#pragma once
+// A SystemTime held in 8 bytes, for the times of the records kept in the lists. A value whose
+// fields fit their natural widths is packed by shifts alone; any other value (which only a
+// damaged or hand-made plan file holds) is kept exactly in a small table of the process, so
+// that every record is written back byte for byte. The rest of the program computes with
+// SystemTime: a PackedTime converts to and from it implicitly.
+
+#include "calendar/SystemTime.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace sonavell {
+
+class PackedTime {
+public:
+    constexpr PackedTime() = default;
+    PackedTime(const SystemTime& t)
+        : m_bits(fitsFields(t) ? packFields(t) : spill(t))
+    {
+    }
+
+    SystemTime value() const { return isSpilled() ? spilledValue() : unpackFields(m_bits); }
+    operator SystemTime() const { return value(); }
+
+    // Held in the table rather than in the bits themselves.
+    bool isSpilled() const { return (m_bits & kSpilledFlag) != 0; }
+
+    // Every value has one form, so equal bits are equal values.
+    friend bool operator==(const PackedTime&, const PackedTime&) = default;
+    friend bool operator==(const PackedTime& a, const SystemTime& b) { return a.value() == b; }
+
+    // The number of distinct values the table holds; it never shrinks.
+    static std::size_t spilledCount();
+
+private:
+    // Bits from the lowest: milliseconds 10, second 6, minute 6, hour 5, day 5, day of week 3,
+    // month 4, year 16; the top bit marks an index into the table.
+    static constexpr std::uint64_t kSpilledFlag = std::uint64_t(1) << 63;
+
+    static constexpr bool fitsFields(const SystemTime& t)
+    {
+        return ((t.wMilliseconds >> 10) | (t.wSecond >> 6) | (t.wMinute >> 6) | (t.wHour >> 5) | (t.wDay >> 5)
+                | (t.wDayOfWeek >> 3) | (t.wMonth >> 4))
+            == 0;
+    }
+    static constexpr std::uint64_t packFields(const SystemTime& t)
+    {
+        return std::uint64_t(t.wMilliseconds) | std::uint64_t(t.wSecond) << 10 | std::uint64_t(t.wMinute) << 16
+            | std::uint64_t(t.wHour) << 22 | std::uint64_t(t.wDay) << 27 | std::uint64_t(t.wDayOfWeek) << 32
+            | std::uint64_t(t.wMonth) << 35 | std::uint64_t(t.wYear) << 39;
+    }
+    static constexpr SystemTime unpackFields(std::uint64_t bits)
+    {
+        const auto field = [bits](int shift, int width) { return std::uint16_t((bits >> shift) & ((1u << width) - 1)); };
+        return SystemTime {
+            field(39, 16), field(35, 4), field(32, 3), field(27, 5), field(22, 5), field(16, 6), field(10, 6), field(0, 10),
+        };
+    }
+    static std::uint64_t spill(const SystemTime& t);
+    SystemTime spilledValue() const;
+
+    std::uint64_t m_bits = 0;
+};
+static_assert(sizeof(PackedTime) == 8);
+
+// The DateRange of a record, in two PackedTimes.
+struct PackedDateRange {
+    PackedTime start;
+    PackedTime end;
+
+    PackedDateRange() = default;
+    PackedDateRange(const SystemTime& first, const SystemTime& last)
+        : start(first)
+        , end(last)
+    {
+    }
+    PackedDateRange(const DateRange& range)
+        : PackedDateRange(range.start, range.end)
+    {
+    }
+    DateRange value() const { return {start, end}; }
+    operator DateRange() const { return value(); }
+
+    friend bool operator==(const PackedDateRange&, const PackedDateRange&) = default;
+    friend bool operator==(const PackedDateRange& a, const DateRange& b) { return a.value() == b; }
+};
+static_assert(sizeof(PackedDateRange) == 16);
+
+} // namespace sonavell
