@@ -23,12 +23,25 @@ public:
     SystemTime value() const { return isSpilled() ? spilledValue() : unpackFields(m_bits); }
     operator SystemTime() const { return value(); }
 
+    // Single fields, read without building the whole value: loops over long lists read these.
+    std::uint16_t year() const { return isSpilled() ? spilledValue().wYear : field(39, 16); }
+    std::uint16_t month() const { return isSpilled() ? spilledValue().wMonth : field(35, 4); }
+    std::uint16_t dayOfWeek() const { return isSpilled() ? spilledValue().wDayOfWeek : field(32, 3); }
+    std::uint16_t day() const { return isSpilled() ? spilledValue().wDay : field(27, 5); }
+    std::uint16_t hour() const { return isSpilled() ? spilledValue().wHour : field(22, 5); }
+    std::uint16_t minute() const { return isSpilled() ? spilledValue().wMinute : field(16, 6); }
+    std::uint16_t second() const { return isSpilled() ? spilledValue().wSecond : field(10, 6); }
+    std::uint16_t milliseconds() const { return isSpilled() ? spilledValue().wMilliseconds : field(0, 10); }
+
     // Held in the table rather than in the bits themselves.
     bool isSpilled() const { return (m_bits & kSpilledFlag) != 0; }
 
     // Every value has one form, so equal bits are equal values.
     friend bool operator==(const PackedTime&, const PackedTime&) = default;
-    friend bool operator==(const PackedTime& a, const SystemTime& b) { return a.value() == b; }
+    friend bool operator==(const PackedTime& a, const SystemTime& b)
+    {
+        return fitsFields(b) ? a.m_bits == packFields(b) : a.value() == b;
+    }
 
     // The number of distinct values the table holds; it never shrinks.
     static std::size_t spilledCount();
@@ -50,11 +63,16 @@ private:
             | std::uint64_t(t.wHour) << 22 | std::uint64_t(t.wDay) << 27 | std::uint64_t(t.wDayOfWeek) << 32
             | std::uint64_t(t.wMonth) << 35 | std::uint64_t(t.wYear) << 39;
     }
+    static constexpr std::uint16_t fieldOf(std::uint64_t bits, int shift, int width)
+    {
+        return std::uint16_t((bits >> shift) & ((1u << width) - 1));
+    }
+    constexpr std::uint16_t field(int shift, int width) const { return fieldOf(m_bits, shift, width); }
     static constexpr SystemTime unpackFields(std::uint64_t bits)
     {
-        const auto field = [bits](int shift, int width) { return std::uint16_t((bits >> shift) & ((1u << width) - 1)); };
         return SystemTime {
-            field(39, 16), field(35, 4), field(32, 3), field(27, 5), field(22, 5), field(16, 6), field(10, 6), field(0, 10),
+            fieldOf(bits, 39, 16), fieldOf(bits, 35, 4), fieldOf(bits, 32, 3), fieldOf(bits, 27, 5),
+            fieldOf(bits, 22, 5),  fieldOf(bits, 16, 6), fieldOf(bits, 10, 6), fieldOf(bits, 0, 10),
         };
     }
     static std::uint64_t spill(const SystemTime& t);
