@@ -1,10 +1,10 @@
 #pragma once
 // The five kinds of record of the schedule as values: the four kinds of plan and the holiday
-// range. Texts are held at their real length, times as PackedTime and flags as bools;
-// plans/RecordCodec turns a record into its fixed-layout file image and back. The fields are
-// ordered so that no record holds more padding than its alignment forces.
+// range. Texts are held at their real length and flags as bools; plans/RecordCodec turns a
+// record into its fixed-layout file image and back.
 
 #include "calendar/PackedTime.h"
+#include "calendar/SystemTime.h"
 #include "plans/RecordText.h"
 
 #include <cstdint>
@@ -89,6 +89,8 @@ struct HolidayRange {
     bool operator==(const HolidayRange&) const = default;
 };
 
+// Times are held in 8 bytes (PackedTime), and the fields are ordered so that no record holds
+// more padding than its alignment forces: the lists are long.
 namespace recordlayout {
 // `bytes` of fields and the tail padding that the record's alignment forces, no more.
 template <class Record>
