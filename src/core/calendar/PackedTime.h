@@ -7,6 +7,8 @@
 
 #include "calendar/SystemTime.h"
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -51,17 +53,22 @@ private:
     // month 4, year 16; the top bit marks an index into the table.
     static constexpr std::uint64_t kSpilledFlag = std::uint64_t(1) << 63;
 
+    // The fields as two little-endian words: year, month, day of week, day; hour, minute,
+    // second, milliseconds. A value fits when no field has a bit above its width.
+    static constexpr std::uint64_t kDateOverflow = 0xFFE0'FFF8'FFF0'0000u;
+    static constexpr std::uint64_t kTimeOverflow = 0xFC00'FFC0'FFC0'FFE0u;
     static constexpr bool fitsFields(const SystemTime& t)
     {
-        return ((t.wMilliseconds >> 10) | (t.wSecond >> 6) | (t.wMinute >> 6) | (t.wHour >> 5) | (t.wDay >> 5)
-                | (t.wDayOfWeek >> 3) | (t.wMonth >> 4))
-            == 0;
+        const auto [date, time] = std::bit_cast<std::array<std::uint64_t, 2>>(t);
+        return ((date & kDateOverflow) | (time & kTimeOverflow)) == 0;
     }
+    // Word by word rather than field by field: a time just stored as a whole is read back
+    // without a stall.
     static constexpr std::uint64_t packFields(const SystemTime& t)
     {
-        return std::uint64_t(t.wMilliseconds) | std::uint64_t(t.wSecond) << 10 | std::uint64_t(t.wMinute) << 16
-            | std::uint64_t(t.wHour) << 22 | std::uint64_t(t.wDay) << 27 | std::uint64_t(t.wDayOfWeek) << 32
-            | std::uint64_t(t.wMonth) << 35 | std::uint64_t(t.wYear) << 39;
+        const auto [date, time] = std::bit_cast<std::array<std::uint64_t, 2>>(t);
+        return (date & 0xFFFF) << 39 | (date >> 16 & 0xF) << 35 | (date >> 32 & 0x7) << 32 | (date >> 48 & 0x1F) << 27
+            | (time & 0x1F) << 22 | (time >> 16 & 0x3F) << 16 | (time >> 32 & 0x3F) << 10 | (time >> 48 & 0x3FF);
     }
     static constexpr std::uint16_t fieldOf(std::uint64_t bits, int shift, int width)
     {
@@ -70,10 +77,11 @@ private:
     constexpr std::uint16_t field(int shift, int width) const { return fieldOf(m_bits, shift, width); }
     static constexpr SystemTime unpackFields(std::uint64_t bits)
     {
-        return SystemTime {
-            fieldOf(bits, 39, 16), fieldOf(bits, 35, 4), fieldOf(bits, 32, 3), fieldOf(bits, 27, 5),
-            fieldOf(bits, 22, 5),  fieldOf(bits, 16, 6), fieldOf(bits, 10, 6), fieldOf(bits, 0, 10),
-        };
+        const std::uint64_t date = std::uint64_t(fieldOf(bits, 39, 16)) | std::uint64_t(fieldOf(bits, 35, 4)) << 16
+            | std::uint64_t(fieldOf(bits, 32, 3)) << 32 | std::uint64_t(fieldOf(bits, 27, 5)) << 48;
+        const std::uint64_t time = std::uint64_t(fieldOf(bits, 22, 5)) | std::uint64_t(fieldOf(bits, 16, 6)) << 16
+            | std::uint64_t(fieldOf(bits, 10, 6)) << 32 | std::uint64_t(fieldOf(bits, 0, 10)) << 48;
+        return std::bit_cast<SystemTime>(std::array {date, time});
     }
     static std::uint64_t spill(const SystemTime& t);
     SystemTime spilledValue() const;
@@ -81,6 +89,7 @@ private:
     std::uint64_t m_bits = 0;
 };
 static_assert(sizeof(PackedTime) == 8);
+static_assert(std::endian::native == std::endian::little, "fitsFields reads the fields as little-endian words");
 
 // The DateRange of a record, in two PackedTimes.
 struct PackedDateRange {
