@@ -34,6 +34,7 @@ int compareTimes(const SystemTime& a, const SystemTime& b);
 bool isValidCalendarValue(const PackedTime& t);
 std::uint64_t ticksOrZero(const PackedTime& t);
 int compareTimes(const PackedTime& a, const SystemTime& b);
+
 // t moved n whole seconds; the result has wMilliseconds 0 and a correct wDayOfWeek.
 SystemTime addSeconds(const SystemTime& t, std::uint32_t n);
 SystemTime subtractSeconds(const SystemTime& t, std::uint32_t n);
