@@ -2,6 +2,7 @@
 // week's log lines, the day count, and its exports (CSV with a byte-order mark, iCalendar,
 // PDF).
 
+#include "BuildModules.h"
 #include "FakeClock.h"
 #include "PlanBuilders.h"
 #include "TempHome.h"
@@ -56,6 +57,7 @@ QStringList column(QTableWidget* table, int c)
 class RunSheetDialogTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { test::useModulesOfTheBuild(); }
     void showsThePastWeekAndTheComingDays();
     void exportsCsvCalendarAndPdf();
 };
