@@ -1,0 +1,40 @@
+#include "app/StartupWarmUp.h"
+
+#include "plans/PlanKind.h"
+
+#include <QFontDatabase>
+#include <QImageReader>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace sonavell {
+
+void readAheadPlanFiles(const std::filesystem::path& planFolder)
+{
+    for (PlanKind kind : kAllPlanKinds) {
+        for (std::string_view name : {countFileName(kind), dataFileName(kind)}) {
+            const int fd = ::open((planFolder / name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+            if (fd < 0)
+                continue;
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+            ::close(fd);
+        }
+    }
+}
+
+StartupWarmUp::StartupWarmUp()
+    : m_thread([] {
+        QFontDatabase::families();
+        // Telling a format by its content asks every image-format plugin, which loads them all.
+        QImageReader(QStringLiteral(":/icons/hicolor/16x16/sonavell.png")).format();
+    })
+{
+}
+
+StartupWarmUp::~StartupWarmUp()
+{
+    m_thread.join();
+}
+
+} // namespace sonavell
