@@ -133,8 +133,9 @@ bool Application::start(const QStringList& arguments)
 
     // The texts are compiled in. Options first: loading them also creates playLog.txt.
     AppContext& app = *m_context;
-    // Fonts and image plugins load on another core while this thread reads the lists.
-    auto warmUp = std::make_unique<StartupWarmUp>();
+    // The disk reads ahead, and fonts and image plugins load on another core, while this
+    // thread reads the lists.
+    auto warmUp = std::make_unique<StartupWarmUp>(m_options.paths.planFolder);
     if (const std::u16string message = m_engine->loadOptions(); !message.empty())
         MessageBox::error(nullptr, shownText(message));
     if (m_mode == Mode::player)

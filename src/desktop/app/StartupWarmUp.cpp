@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 namespace sonavell {
+namespace {
 
+// Returns once the reads are queued; a missing file is skipped.
 void readAheadPlanFiles(const std::filesystem::path& planFolder)
 {
     for (PlanKind kind : kAllPlanKinds) {
@@ -23,8 +25,11 @@ void readAheadPlanFiles(const std::filesystem::path& planFolder)
     }
 }
 
-StartupWarmUp::StartupWarmUp()
-    : m_thread([] {
+} // namespace
+
+StartupWarmUp::StartupWarmUp(const std::filesystem::path& planFolder)
+    : m_thread([planFolder] {
+        readAheadPlanFiles(planFolder);
         QFontDatabase::families();
         // Telling a format by its content asks every image-format plugin, which loads them all.
         QImageReader(QStringLiteral(":/icons/hicolor/16x16/sonavell.png")).format();

@@ -2,7 +2,6 @@
 
 #include "app/Application.h"
 #include "app/Language.h"
-#include "app/StartupWarmUp.h"
 #include "calendar/Clock.h"
 #include "playback/RandomSource.h"
 #include "gstreamer/GstAudioGraphFactory.h"
@@ -48,8 +47,6 @@ int main(int argc, char* argv[])
             std::cout, std::cerr};
         return files->runImportHolidaysCommand(arguments, context);
     }
-    // The window reads the lists soon; the disk can work on them while the program starts.
-    sonavell::readAheadPlanFiles(sonavell::planFolder());
     sonavell::HeapTrimmer::configureForLongRuns();
     // The output named in sonavell.conf decides which plugins stay.
     sonavell::settings::exportAudioSink();
