@@ -3,14 +3,17 @@
 //
 // - PlaybackCpu/N: CPU per second of playback with N graphs playing the same file side by
 //   side, next to gst-launch-1.0 playing N copies through the same elements to the same sink
-//   in one process, in alternating rounds (SONAVELL_BENCH_ROUNDS, default 7). Each side's
-//   whole process is measured from /proc over the same window, from 2 s after it started
-//   playing to 1.5 s before the file's end, so that start-up and the final drain stay out;
-//   "ratio" is the median of the rounds' ours over gst-launch's (goal: at most 1.05), with
-//   "ratio_min" and "ratio_max" its spread. A table of the median CPU of each thread goes to
-//   stderr. Underflows are pulsesink's own "Got underflow" reports: "underruns" counts those
-//   before any stream came within half a second of its end (goal: 0); the end of each stream
-//   adds one as the server drains it.
+//   in one process. In each round (SONAVELL_BENCH_ROUNDS, default 7) ours and two such
+//   gst-launch play at the same time, ours started first and last in turn, and each whole
+//   process is measured from /proc over the same window, from 2 s after all started to
+//   1.5 s before the file's end, so that start-up and the final drain stay out. "ratio" is
+//   the median of the rounds' ours over gst-launch's (goal: at most 1.05), "ratio_min" and
+//   "ratio_max" its spread; "control_ratio_*" is the second gst-launch's over the first's,
+//   the spread that noise alone gives. A table of each thread's median CPU and wake-ups and
+//   both sides' negotiated pulsesink settings (format, buffer attributes) go to stderr.
+//   Underflows are pulsesink's own "Got underflow" reports: "underruns" counts those before
+//   any stream came within half a second of its end (goal: 0); the end of each stream adds
+//   one as the server drains it.
 // - StartLatency: from the start of a build (with the volume set, as the queue does) to
 //   the first buffer at the sink pad, to run() returning and to the position moving, that
 //   is the device playing (goal: median at most 50 ms). The manual time is the last.
@@ -170,23 +173,29 @@ CpuSnapshot cpuOf(pid_t pid)
     return snapshot;
 }
 
-// Our own process and the peer, read by a thread of ours that the figures leave out, so
+// Our own process and the peers, read by a thread of ours that the figures leave out, so
 // that the thread which polls the graphs is not charged with reading /proc.
 constexpr const char* kSnapshotThread = "cpu-snapshot";
 
-std::pair<CpuSnapshot, CpuSnapshot> snapshotOfBoth(pid_t peer)
+struct Snapshots {
+    CpuSnapshot ours;
+    std::vector<CpuSnapshot> peers;
+};
+
+Snapshots snapshotOf(const std::vector<pid_t>& peers)
 {
-    std::pair<CpuSnapshot, CpuSnapshot> both;
+    Snapshots all;
     const double before = processCpuMs(getpid());
     std::thread reader([&] {
         pthread_setname_np(pthread_self(), kSnapshotThread);
-        both.first = cpuOf(getpid());
-        both.second = cpuOf(peer);
+        all.ours = cpuOf(getpid());
+        for (const pid_t peer : peers)
+            all.peers.push_back(cpuOf(peer));
     });
     reader.join();
-    both.first.processMsBefore = before;
-    both.first.processMsAfter = processCpuMs(getpid());
-    return both;
+    all.ours.processMsBefore = before;
+    all.ours.processMsAfter = processCpuMs(getpid());
+    return all;
 }
 
 // What one side spent in the measured window.
@@ -254,14 +263,34 @@ pid_t startGstLaunch(const std::filesystem::path& file, int streams, int pulseLe
     return spawned == 0 ? pid : -1;
 }
 
-// True when it ended by itself, successfully.
-bool peerEnded(pid_t pid, bool wait)
-{
-    int status = 0;
-    if (waitpid(pid, &status, wait ? 0 : WNOHANG) != pid)
-        return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+// A gst-launch-1.0 that plays beside our graphs.
+struct Peer {
+    pid_t pid = -1;
+    std::filesystem::path log;
+    bool ended = false;
+    bool ok = false; // it ended by itself, successfully
+
+    void start(const std::filesystem::path& file, int streams, int pulseLevel, const std::filesystem::path& logFile)
+    {
+        log = logFile;
+        pid = startGstLaunch(file, streams, pulseLevel, log);
+        ended = pid < 0;
+    }
+    void poll()
+    {
+        int status = 0;
+        if (ended || waitpid(pid, &status, WNOHANG) != pid)
+            return;
+        ended = true;
+        ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    // Ends it, by its id, when it is still running, and reaps it.
+    ~Peer()
+    {
+        if (!ended)
+            test::endProgram(pid, SIGTERM);
+    }
+};
 
 // Its "Got underflow" reports; the lines of `function` go into `lines` when given.
 int readGstLaunchLog(const std::filesystem::path& log, std::vector<std::string>* lines = nullptr)
@@ -285,6 +314,7 @@ struct OurGraphs {
     test::RecordingSink sink;
     GstAudioGraphFactory factory {poster};
     std::vector<std::unique_ptr<AudioGraph>> graphs;
+    SteadyClock::time_point firstRun; // when the first graph began to play
 
     bool start(const std::filesystem::path& file, int streams)
     {
@@ -298,6 +328,8 @@ struct OurGraphs {
             }
             graph->setVolume(kVolume);
             graph->run();
+            if (graphs.empty())
+                firstRun = SteadyClock::now();
             graphs.push_back(std::move(graph));
         }
         return true;
@@ -321,71 +353,81 @@ struct OurGraphs {
 struct Round {
     PlayFigures ours;
     PlayFigures theirs;
+    PlayFigures control; // a second gst-launch beside the first: how far two equals differ
 };
 
-// One round: our graphs and gst-launch play the file at the same time, the one started first
-// as `oursFirst` says; each is measured over the same window.
+// One round: our graphs and two gst-launch play the file at the same time, ours started first
+// or last as `oursFirst` says; each is measured over the same window.
 Round playSideBySide(const std::filesystem::path& file, double fileSeconds, int streams, bool oursFirst,
                      int pulseLevel = GST_LEVEL_WARNING)
 {
     Round round;
     OurGraphs ours;
-    const std::filesystem::path log = g_setup->folder / "gst-launch.log";
-    pid_t peer = -1;
+    Peer peer, control;
+    auto startPeers = [&] {
+        peer.start(file, streams, pulseLevel, g_setup->folder / "gst-launch.log");
+        control.start(file, streams, GST_LEVEL_WARNING, g_setup->folder / "gst-launch-control.log");
+    };
     if (!oursFirst)
-        peer = startGstLaunch(file, streams, pulseLevel, log);
+        startPeers();
     const int underflowsBefore = g_underflows;
     const bool started = ours.start(file, streams);
     if (oursFirst)
-        peer = startGstLaunch(file, streams, pulseLevel, log);
-    if (peer < 0 || !started) {
-        if (peer > 0)
-            test::endProgram(peer, SIGTERM);
+        startPeers();
+    if (peer.ended || control.ended || !started)
         return round;
-    }
 
     const auto playing = SteadyClock::now();
     const auto length = std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(fileSeconds));
     const auto windowFrom = playing + kWindowStart;
     const auto windowTo = playing + length - kWindowEndBeforeEnd;
     const auto deadline = playing + length + 10s;
-    const auto nearEnd = playing + length - 500ms;
-    std::optional<std::pair<CpuSnapshot, CpuSnapshot>> from, to;
-    auto snapshot = [&] { return snapshotOfBoth(peer); };
+    // The first graph, started before the others, ends first.
+    const auto nearEnd = ours.firstRun + length - 500ms;
+    std::optional<Snapshots> from, to;
+    auto snapshot = [&] { return snapshotOf({peer.pid, control.pid}); };
     int underflowsNearEnd = -1;
-    bool oursDone = false, peerDone = false, peerOk = false;
+    bool oursDone = false;
     auto nextPoll = playing + 1s;
-    while (!(oursDone && peerDone) && SteadyClock::now() < deadline) {
+    while (!(oursDone && peer.ended && control.ended) && SteadyClock::now() < deadline) {
         const auto now = SteadyClock::now();
         if (!from && now >= windowFrom)
             from = snapshot();
         if (!to && now >= windowTo)
             to = snapshot();
+        if (now >= nearEnd && underflowsNearEnd < 0)
+            underflowsNearEnd = g_underflows;
         if (now >= nextPoll) {
             // The play queue's rate: a bell's graph is asked once a second, in the playback tick.
             nextPoll += 1s;
             const int finished = oursDone ? streams : ours.finished();
-            if ((now >= nearEnd || finished > 0) && underflowsNearEnd < 0)
+            if (finished > 0 && underflowsNearEnd < 0)
                 underflowsNearEnd = g_underflows;
             oursDone = finished == streams;
-            if (!peerDone && peerEnded(peer, false))
-                peerDone = peerOk = true;
+            peer.poll();
+            control.poll();
         }
-        std::this_thread::sleep_until(std::min(nextPoll, !from ? windowFrom : !to ? windowTo : nextPoll));
+        auto next = nextPoll;
+        for (const auto& [done, at] : {std::pair {bool(from), windowFrom}, std::pair {bool(to), windowTo},
+                                       std::pair {underflowsNearEnd >= 0, nearEnd}}) {
+            if (!done)
+                next = std::min(next, at);
+        }
+        std::this_thread::sleep_until(next);
     }
-    if (!peerDone)
-        test::endProgram(peer, SIGTERM); // ends it and reaps it
     if (from && to) {
         const double windowMs = std::chrono::duration<double, std::milli>(windowTo - windowFrom).count();
-        fillWindow(round.ours, from->first, to->first, windowMs);
-        fillWindow(round.theirs, from->second, to->second, windowMs);
+        fillWindow(round.ours, from->ours, to->ours, windowMs);
+        fillWindow(round.theirs, from->peers[0], to->peers[0], windowMs);
+        fillWindow(round.control, from->peers[1], to->peers[1], windowMs);
     }
     round.ours.ok = oursDone && from && to;
-    round.theirs.ok = peerOk && from && to;
+    round.theirs.ok = peer.ok && from && to;
+    round.control.ok = control.ok && from && to;
     round.ours.underrunsWhilePlaying =
         (underflowsNearEnd < 0 ? int(g_underflows) : underflowsNearEnd) - underflowsBefore;
     round.ours.underflows = g_underflows - underflowsBefore;
-    round.theirs.underflows = readGstLaunchLog(log);
+    round.theirs.underflows = readGstLaunchLog(peer.log);
     return round;
 }
 
@@ -453,19 +495,21 @@ void PlaybackCpu(benchmark::State& state)
     if (const char* value = std::getenv("SONAVELL_BENCH_ROUNDS"))
         rounds = std::max(1, std::atoi(value));
     const bool sameSettings = sameSinkSettings(streams);
-    std::vector<PlayFigures> ours, theirs;
-    std::vector<double> ratios;
+    std::vector<PlayFigures> ours, theirs, controls;
+    std::vector<double> ratios, controlRatios;
     for (auto _ : state) {
         for (int i = 0; i < rounds; ++i) {
             // Who starts first alternates: the one started second finds the server busier.
             Round round = playSideBySide(g_setup->longFile, g_setup->longSeconds, streams, i % 2 == 0);
-            if (!round.ours.ok || !round.theirs.ok) {
+            if (!round.ours.ok || !round.theirs.ok || !round.control.ok) {
                 state.SkipWithError("playback did not complete");
                 return;
             }
             ratios.push_back(round.ours.cpuMs / round.theirs.cpuMs);
+            controlRatios.push_back(round.control.cpuMs / round.theirs.cpuMs);
             ours.push_back(std::move(round.ours));
             theirs.push_back(std::move(round.theirs));
+            controls.push_back(std::move(round.control));
         }
         state.SetIterationTime(g_setup->longSeconds * rounds);
     }
@@ -477,16 +521,20 @@ void PlaybackCpu(benchmark::State& state)
     };
     std::fprintf(stderr, "PlaybackCpu/%d, per second of playback, median of %d rounds: CPU ms (wake-ups)\n", streams,
                  rounds);
-    for (const auto& [side, figures] : {std::pair {"ours", &ours}, std::pair {"gst-launch", &theirs}}) {
+    for (const auto& [side, figures] : {std::pair {"ours", &ours}, std::pair {"gst-launch", &theirs},
+                                        std::pair {"second", &controls}}) {
         std::fprintf(stderr, "  %-10s whole process %.3f:", side, median(perSecond(*figures)));
         for (const auto& [name, spent] : threadMedians(*figures))
             std::fprintf(stderr, "  %s %.3f (%.0f)", name.c_str(), spent.ms, spent.runs);
         std::fprintf(stderr, "\n");
     }
-    std::fprintf(stderr, "  ratio by round:");
-    for (double ratio : ratios)
-        std::fprintf(stderr, " %.3f", ratio);
-    std::fprintf(stderr, "\n");
+    for (const auto& [what, values] : {std::pair {"ours / gst-launch", &ratios},
+                                       std::pair {"second gst-launch / gst-launch", &controlRatios}}) {
+        std::fprintf(stderr, "  %s by round:", what);
+        for (double ratio : *values)
+            std::fprintf(stderr, " %.3f", ratio);
+        std::fprintf(stderr, "\n");
+    }
 
     int underruns = 0, underflows = 0, theirUnderflows = 0;
     for (const PlayFigures& round : ours) {
@@ -500,6 +548,9 @@ void PlaybackCpu(benchmark::State& state)
     state.counters["ratio"] = median(ratios);
     state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
     state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    // Two gst-launch of the same chain, side by side: the spread that noise alone gives.
+    state.counters["control_ratio_min"] = *std::min_element(controlRatios.begin(), controlRatios.end());
+    state.counters["control_ratio_max"] = *std::max_element(controlRatios.begin(), controlRatios.end());
     state.counters["same_sink_settings"] = sameSettings ? 1 : 0;
     state.counters["underruns"] = underruns;
     state.counters["underflows"] = underflows;
