@@ -3,14 +3,15 @@
 //
 // - PlaybackCpu/N: CPU per second of playback with N graphs playing the same file side by
 //   side, next to gst-launch-1.0 playing N copies through the same elements to the same sink
-//   in one process. In each round (SONAVELL_BENCH_ROUNDS, default 7) ours and two such
-//   gst-launch play at the same time, ours started first and last in turn, and each whole
-//   process is measured from /proc over the same window, from 2 s after all started to
-//   1.5 s before the file's end, so that start-up and the final drain stay out. "ratio" is
-//   the median of the rounds' ours over gst-launch's (goal: at most 1.05), "ratio_min" and
-//   "ratio_max" its spread; "control_ratio_*" is the second gst-launch's over the first's,
-//   the spread that noise alone gives. A table of each thread's median CPU and wake-ups and
-//   both sides' negotiated pulsesink settings (format, buffer attributes) go to stderr.
+//   in one process. In each round (SONAVELL_BENCH_ROUNDS, default 9) ours and two such
+//   gst-launch play at the same time, started in an order that turns from round to round,
+//   and each whole process is measured from /proc over the same window, from 2 s after all
+//   started to 1.5 s before the file's end, so that start-up and the final drain stay out.
+//   "ratio" is the median of the rounds' ours over the two gst-launch's mean (goal: at most
+//   1.05), "ratio_min" and "ratio_max" its spread; "control_ratio*" is the gst-launch started
+//   later over the one started earlier: what noise and the order of start alone give. A
+//   table of each thread's median CPU, wake-ups and preemptions, and both sides' negotiated
+//   pulsesink settings (format, buffer attributes) go to stderr.
 //   Underflows are pulsesink's own "Got underflow" reports: "underruns" counts those before
 //   any stream came within half a second of its end (goal: 0); the end of each stream adds
 //   one as the server drains it.
@@ -57,6 +58,7 @@
 #include <gst/gst.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -126,10 +128,12 @@ double msSince(SteadyClock::time_point start)
 
 // CPU time of one process, whole and by thread, read from /proc: the scheduler's own
 // nanosecond count of time on a CPU (schedstat), which is utime + stime without their
-// 10 ms ticks, and how often each thread was put on a CPU (its wake-ups, near enough).
+// 10 ms ticks, and each thread's switches: voluntary ones are its own waits (its wake-ups),
+// involuntary ones other work taking its CPU.
 struct ThreadCpu {
     double ms = 0;
-    double runs = 0;
+    double wakeUps = 0;
+    double preempted = 0;
 };
 
 struct CpuSnapshot {
@@ -165,9 +169,17 @@ CpuSnapshot cpuOf(pid_t pid)
     std::error_code error;
     const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
     for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        double runNs = 0, waitNs = 0, runs = 0;
-        std::istringstream(firstLine(task.path() / "schedstat")) >> runNs >> waitNs >> runs;
-        snapshot.threads[firstLine(task.path() / "comm") + "/" + task.path().filename().string()] = {runNs / 1e6, runs};
+        ThreadCpu thread;
+        std::istringstream(firstLine(task.path() / "schedstat")) >> thread.ms;
+        thread.ms /= 1e6;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                thread.wakeUps = std::atof(line.c_str() + line.find(':') + 1);
+            else if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                thread.preempted = std::atof(line.c_str() + line.find(':') + 1);
+        }
+        snapshot.threads[firstLine(task.path() / "comm") + "/" + task.path().filename().string()] = thread;
     }
     snapshot.processMsAfter = processCpuMs(pid);
     return snapshot;
@@ -224,8 +236,11 @@ void fillWindow(PlayFigures& figures, const CpuSnapshot& from, const CpuSnapshot
             continue;
         const auto before = from.threads.find(key);
         ThreadCpu& spent = figures.threads[key.substr(0, key.rfind('/'))];
-        spent.ms += now.ms - (before == from.threads.end() ? 0 : before->second.ms);
-        spent.runs += now.runs - (before == from.threads.end() ? 0 : before->second.runs);
+        spent.ms += now.ms;
+        const ThreadCpu earlier = before == from.threads.end() ? ThreadCpu {} : before->second;
+        spent.ms -= earlier.ms;
+        spent.wakeUps += now.wakeUps - earlier.wakeUps;
+        spent.preempted += now.preempted - earlier.preempted;
     }
 }
 
@@ -352,28 +367,44 @@ struct OurGraphs {
 
 struct Round {
     PlayFigures ours;
-    PlayFigures theirs;
-    PlayFigures control; // a second gst-launch beside the first: how far two equals differ
+    PlayFigures theirs;  // the two gst-launch together
+    PlayFigures first;   // the gst-launch started before the other
+    PlayFigures second;
 };
 
-// One round: our graphs and two gst-launch play the file at the same time, ours started first
-// or last as `oursFirst` says; each is measured over the same window.
-Round playSideBySide(const std::filesystem::path& file, double fileSeconds, int streams, bool oursFirst,
+// One round: our graphs and two gst-launch play the file at the same time, each measured over
+// the same window. Whoever starts earlier is served a little differently by the server, so
+// the rounds take turns: `turn` 0 starts ours, then the two; 1 the two, then ours; 2 one of
+// them, ours, the other.
+Round playSideBySide(const std::filesystem::path& file, double fileSeconds, int streams, int turn,
                      int pulseLevel = GST_LEVEL_WARNING)
 {
     Round round;
     OurGraphs ours;
     Peer peer, control;
-    auto startPeers = [&] {
-        peer.start(file, streams, pulseLevel, g_setup->folder / "gst-launch.log");
-        control.start(file, streams, GST_LEVEL_WARNING, g_setup->folder / "gst-launch-control.log");
+    auto startPeer = [&](Peer& which, int level, const char* log) {
+        which.start(file, streams, level, g_setup->folder / log);
     };
-    if (!oursFirst)
-        startPeers();
     const int underflowsBefore = g_underflows;
-    const bool started = ours.start(file, streams);
-    if (oursFirst)
-        startPeers();
+    bool started = true;
+    auto startOurs = [&] { started = ours.start(file, streams); };
+    switch (turn % 3) {
+    case 0:
+        startOurs();
+        startPeer(peer, pulseLevel, "gst-launch.log");
+        startPeer(control, GST_LEVEL_WARNING, "gst-launch-second.log");
+        break;
+    case 1:
+        startPeer(peer, pulseLevel, "gst-launch.log");
+        startPeer(control, GST_LEVEL_WARNING, "gst-launch-second.log");
+        startOurs();
+        break;
+    default:
+        startPeer(peer, pulseLevel, "gst-launch.log");
+        startOurs();
+        startPeer(control, GST_LEVEL_WARNING, "gst-launch-second.log");
+        break;
+    }
     if (peer.ended || control.ended || !started)
         return round;
 
@@ -418,16 +449,26 @@ Round playSideBySide(const std::filesystem::path& file, double fileSeconds, int 
     if (from && to) {
         const double windowMs = std::chrono::duration<double, std::milli>(windowTo - windowFrom).count();
         fillWindow(round.ours, from->ours, to->ours, windowMs);
-        fillWindow(round.theirs, from->peers[0], to->peers[0], windowMs);
-        fillWindow(round.control, from->peers[1], to->peers[1], windowMs);
+        fillWindow(round.first, from->peers[0], to->peers[0], windowMs);
+        fillWindow(round.second, from->peers[1], to->peers[1], windowMs);
+        // Per process: the two gst-launch's threads and CPU averaged.
+        for (const PlayFigures* one : {&round.first, &round.second}) {
+            round.theirs.cpuMs += one->cpuMs / 2;
+            for (const auto& [name, spent] : one->threads) {
+                ThreadCpu& half = round.theirs.threads[name];
+                half.ms += spent.ms / 2;
+                half.wakeUps += spent.wakeUps / 2;
+                half.preempted += spent.preempted / 2;
+            }
+        }
+        round.theirs.windowMs = windowMs;
     }
     round.ours.ok = oursDone && from && to;
-    round.theirs.ok = peer.ok && from && to;
-    round.control.ok = control.ok && from && to;
+    round.theirs.ok = peer.ok && control.ok && from && to;
     round.ours.underrunsWhilePlaying =
         (underflowsNearEnd < 0 ? int(g_underflows) : underflowsNearEnd) - underflowsBefore;
     round.ours.underflows = g_underflows - underflowsBefore;
-    round.theirs.underflows = readGstLaunchLog(peer.log);
+    round.theirs.underflows = std::max(readGstLaunchLog(peer.log), readGstLaunchLog(control.log));
     return round;
 }
 
@@ -437,7 +478,7 @@ bool sameSinkSettings(int streams)
 {
     gst_debug_set_threshold_for_name("pulse", GST_LEVEL_INFO);
     g_recordSinkSettings = true;
-    playSideBySide(g_setup->shortFile, 2.0, streams, true, GST_LEVEL_INFO);
+    playSideBySide(g_setup->shortFile, 2.0, streams, 0, GST_LEVEL_INFO);
     g_recordSinkSettings = false;
     gst_debug_set_threshold_for_name("pulse", GST_LEVEL_WARNING);
     std::vector<std::string> ours, theirs;
@@ -468,22 +509,23 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// The median CPU and wake-ups per second of each thread name over the rounds.
+// The median CPU and switches per second of each thread name over the rounds.
 std::map<std::string, ThreadCpu> threadMedians(const std::vector<PlayFigures>& rounds)
 {
-    std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> perSecond;
+    std::map<std::string, std::array<std::vector<double>, 3>> perSecond;
     for (const PlayFigures& round : rounds) {
         for (const auto& [name, spent] : round.threads) {
-            perSecond[name].first.push_back(spent.ms / round.windowMs * 1000);
-            perSecond[name].second.push_back(spent.runs / round.windowMs * 1000);
+            const double scale = 1000 / round.windowMs;
+            perSecond[name][0].push_back(spent.ms * scale);
+            perSecond[name][1].push_back(spent.wakeUps * scale);
+            perSecond[name][2].push_back(spent.preempted * scale);
         }
     }
     std::map<std::string, ThreadCpu> medians;
     for (auto& [name, values] : perSecond) {
-        // A round without the thread spent nothing in it.
-        values.first.resize(rounds.size(), 0.0);
-        values.second.resize(rounds.size(), 0.0);
-        medians[name] = {median(values.first), median(values.second)};
+        for (auto& figure : values)
+            figure.resize(rounds.size(), 0.0); // a round without the thread spent nothing in it
+        medians[name] = {median(values[0]), median(values[1]), median(values[2])};
     }
     return medians;
 }
@@ -491,25 +533,23 @@ std::map<std::string, ThreadCpu> threadMedians(const std::vector<PlayFigures>& r
 void PlaybackCpu(benchmark::State& state)
 {
     const int streams = int(state.range(0));
-    int rounds = 7;
+    int rounds = 9; // three of each order of start
     if (const char* value = std::getenv("SONAVELL_BENCH_ROUNDS"))
         rounds = std::max(1, std::atoi(value));
     const bool sameSettings = sameSinkSettings(streams);
-    std::vector<PlayFigures> ours, theirs, controls;
+    std::vector<PlayFigures> ours, theirs;
     std::vector<double> ratios, controlRatios;
     for (auto _ : state) {
         for (int i = 0; i < rounds; ++i) {
-            // Who starts first alternates: the one started second finds the server busier.
-            Round round = playSideBySide(g_setup->longFile, g_setup->longSeconds, streams, i % 2 == 0);
-            if (!round.ours.ok || !round.theirs.ok || !round.control.ok) {
+            Round round = playSideBySide(g_setup->longFile, g_setup->longSeconds, streams, i);
+            if (!round.ours.ok || !round.theirs.ok) {
                 state.SkipWithError("playback did not complete");
                 return;
             }
             ratios.push_back(round.ours.cpuMs / round.theirs.cpuMs);
-            controlRatios.push_back(round.control.cpuMs / round.theirs.cpuMs);
+            controlRatios.push_back(round.second.cpuMs / round.first.cpuMs);
             ours.push_back(std::move(round.ours));
             theirs.push_back(std::move(round.theirs));
-            controls.push_back(std::move(round.control));
         }
         state.SetIterationTime(g_setup->longSeconds * rounds);
     }
@@ -519,17 +559,17 @@ void PlaybackCpu(benchmark::State& state)
             values.push_back(round.cpuMs / round.windowMs * 1000);
         return values;
     };
-    std::fprintf(stderr, "PlaybackCpu/%d, per second of playback, median of %d rounds: CPU ms (wake-ups)\n", streams,
-                 rounds);
-    for (const auto& [side, figures] : {std::pair {"ours", &ours}, std::pair {"gst-launch", &theirs},
-                                        std::pair {"second", &controls}}) {
+    std::fprintf(stderr,
+                 "PlaybackCpu/%d, per second of playback, median of %d rounds: CPU ms (wake-ups, times preempted)\n",
+                 streams, rounds);
+    for (const auto& [side, figures] : {std::pair {"ours", &ours}, std::pair {"gst-launch", &theirs}}) {
         std::fprintf(stderr, "  %-10s whole process %.3f:", side, median(perSecond(*figures)));
         for (const auto& [name, spent] : threadMedians(*figures))
-            std::fprintf(stderr, "  %s %.3f (%.0f)", name.c_str(), spent.ms, spent.runs);
+            std::fprintf(stderr, "  %s %.3f (%.0f, %.0f)", name.c_str(), spent.ms, spent.wakeUps, spent.preempted);
         std::fprintf(stderr, "\n");
     }
     for (const auto& [what, values] : {std::pair {"ours / gst-launch", &ratios},
-                                       std::pair {"second gst-launch / gst-launch", &controlRatios}}) {
+                                       std::pair {"second gst-launch / first", &controlRatios}}) {
         std::fprintf(stderr, "  %s by round:", what);
         for (double ratio : *values)
             std::fprintf(stderr, " %.3f", ratio);
@@ -548,7 +588,8 @@ void PlaybackCpu(benchmark::State& state)
     state.counters["ratio"] = median(ratios);
     state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
     state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
-    // Two gst-launch of the same chain, side by side: the spread that noise alone gives.
+    // Two gst-launch of the same chain, side by side: what noise and the order of start give.
+    state.counters["control_ratio"] = median(controlRatios);
     state.counters["control_ratio_min"] = *std::min_element(controlRatios.begin(), controlRatios.end());
     state.counters["control_ratio_max"] = *std::max_element(controlRatios.begin(), controlRatios.end());
     state.counters["same_sink_settings"] = sameSettings ? 1 : 0;
