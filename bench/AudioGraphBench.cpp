@@ -235,10 +235,9 @@ void fillWindow(PlayFigures& figures, const CpuSnapshot& from, const CpuSnapshot
         if (key.rfind(kSnapshotThread, 0) == 0)
             continue;
         const auto before = from.threads.find(key);
-        ThreadCpu& spent = figures.threads[key.substr(0, key.rfind('/'))];
-        spent.ms += now.ms;
         const ThreadCpu earlier = before == from.threads.end() ? ThreadCpu {} : before->second;
-        spent.ms -= earlier.ms;
+        ThreadCpu& spent = figures.threads[key.substr(0, key.rfind('/'))];
+        spent.ms += now.ms - earlier.ms;
         spent.wakeUps += now.wakeUps - earlier.wakeUps;
         spent.preempted += now.preempted - earlier.preempted;
     }
@@ -307,7 +306,7 @@ struct Peer {
     }
 };
 
-// Its "Got underflow" reports; the lines of `function` go into `lines` when given.
+// Its "Got underflow" reports; pulsesink's settings lines go into `lines` when given.
 int readGstLaunchLog(const std::filesystem::path& log, std::vector<std::string>* lines = nullptr)
 {
     int underflows = 0;
