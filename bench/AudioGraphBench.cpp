@@ -9,7 +9,8 @@
 //   started to 1.5 s before the file's end, so that start-up and the final drain stay out.
 //   "ratio" is the median of the rounds' ours over the two gst-launch's mean (goal: at most
 //   1.05), "ratio_min" and "ratio_max" its spread; "control_ratio*" is the gst-launch started
-//   later over the one started earlier: what noise and the order of start alone give. A
+//   later over the one started earlier: what noise and the order of start alone give (with
+//   one stream only: beside 16 of ours, the test server starves one of two such). A
 //   table of each thread's median CPU, wake-ups and preemptions, and both sides' negotiated
 //   pulsesink settings (format, buffer attributes) go to stderr.
 //   Underflows are pulsesink's own "Got underflow" reports: "underruns" counts those before
@@ -355,13 +356,16 @@ struct OurGraphs {
             count += graph->isFinished() ? 1 : 0;
         return count;
     }
-    ~OurGraphs()
+    // As the play queue does with a request that has ended.
+    void release()
     {
         for (auto& graph : graphs) {
             graph->stop();
             graph->teardown();
         }
+        graphs.clear();
     }
+    ~OurGraphs() { release(); }
 };
 
 struct Round {
@@ -371,17 +375,24 @@ struct Round {
     PlayFigures second;
 };
 
-// One round: our graphs and two gst-launch play the file at the same time, each measured over
-// the same window. Whoever starts earlier is served a little differently by the server, so
-// the rounds take turns: `turn` 0 starts ours, then the two; 1 the two, then ours; 2 one of
-// them, ours, the other.
+// One round: our graphs and two gst-launch (one beside more than one stream) play the file at
+// the same time, each measured over the same window. Whoever starts earlier is served a
+// little differently by the server, so the rounds take turns: `turn` 0 starts ours, then the
+// two; 1 the two, then ours; 2 one of them, ours, the other.
 Round playSideBySide(const std::filesystem::path& file, double fileSeconds, int streams, int turn,
                      int pulseLevel = GST_LEVEL_WARNING)
 {
     Round round;
     OurGraphs ours;
     Peer peer, control;
+    // Beside 16 of our streams, two gst-launch of 16 each starve one of them in the test server
+    // (its streams wait on the server, and it ends only with its stream drained seconds late).
+    const bool withControl = streams == 1;
     auto startPeer = [&](Peer& which, int level, const char* log) {
+        if (&which == &control && !withControl) {
+            control.ended = control.ok = true;
+            return;
+        }
         which.start(file, streams, level, g_setup->folder / log);
     };
     const int underflowsBefore = g_underflows;
@@ -404,7 +415,7 @@ Round playSideBySide(const std::filesystem::path& file, double fileSeconds, int 
         startPeer(control, GST_LEVEL_WARNING, "gst-launch-second.log");
         break;
     }
-    if (peer.ended || control.ended || !started)
+    if (peer.pid < 0 || (withControl && control.pid < 0) || !started)
         return round;
 
     const auto playing = SteadyClock::now();
@@ -415,7 +426,7 @@ Round playSideBySide(const std::filesystem::path& file, double fileSeconds, int 
     // The first graph, started before the others, ends first.
     const auto nearEnd = ours.firstRun + length - 500ms;
     std::optional<Snapshots> from, to;
-    auto snapshot = [&] { return snapshotOf({peer.pid, control.pid}); };
+    auto snapshot = [&] { return snapshotOf(withControl ? std::vector {peer.pid, control.pid} : std::vector {peer.pid}); };
     int underflowsNearEnd = -1;
     bool oursDone = false;
     auto nextPoll = playing + 1s;
@@ -433,6 +444,8 @@ Round playSideBySide(const std::filesystem::path& file, double fileSeconds, int 
             const int finished = oursDone ? streams : ours.finished();
             if (finished > 0 && underflowsNearEnd < 0)
                 underflowsNearEnd = g_underflows;
+            if (!oursDone && finished == streams)
+                ours.release();
             oursDone = finished == streams;
             peer.poll();
             control.poll();
@@ -449,15 +462,17 @@ Round playSideBySide(const std::filesystem::path& file, double fileSeconds, int 
         const double windowMs = std::chrono::duration<double, std::milli>(windowTo - windowFrom).count();
         fillWindow(round.ours, from->ours, to->ours, windowMs);
         fillWindow(round.first, from->peers[0], to->peers[0], windowMs);
-        fillWindow(round.second, from->peers[1], to->peers[1], windowMs);
-        // Per process: the two gst-launch's threads and CPU averaged.
+        if (withControl)
+            fillWindow(round.second, from->peers[1], to->peers[1], windowMs);
+        // Per process: the gst-launch's threads and CPU averaged.
+        const double share = withControl ? 0.5 : 1.0;
         for (const PlayFigures* one : {&round.first, &round.second}) {
-            round.theirs.cpuMs += one->cpuMs / 2;
+            round.theirs.cpuMs += one->cpuMs * share;
             for (const auto& [name, spent] : one->threads) {
-                ThreadCpu& half = round.theirs.threads[name];
-                half.ms += spent.ms / 2;
-                half.wakeUps += spent.wakeUps / 2;
-                half.preempted += spent.preempted / 2;
+                ThreadCpu& part = round.theirs.threads[name];
+                part.ms += spent.ms * share;
+                part.wakeUps += spent.wakeUps * share;
+                part.preempted += spent.preempted * share;
             }
         }
         round.theirs.windowMs = windowMs;
@@ -467,7 +482,9 @@ Round playSideBySide(const std::filesystem::path& file, double fileSeconds, int 
     round.ours.underrunsWhilePlaying =
         (underflowsNearEnd < 0 ? int(g_underflows) : underflowsNearEnd) - underflowsBefore;
     round.ours.underflows = g_underflows - underflowsBefore;
-    round.theirs.underflows = std::max(readGstLaunchLog(peer.log), readGstLaunchLog(control.log));
+    round.theirs.underflows = readGstLaunchLog(peer.log);
+    if (withControl)
+        round.theirs.underflows = std::max(round.theirs.underflows, readGstLaunchLog(control.log));
     return round;
 }
 
@@ -546,7 +563,8 @@ void PlaybackCpu(benchmark::State& state)
                 return;
             }
             ratios.push_back(round.ours.cpuMs / round.theirs.cpuMs);
-            controlRatios.push_back(round.second.cpuMs / round.first.cpuMs);
+            if (round.second.windowMs > 0)
+                controlRatios.push_back(round.second.cpuMs / round.first.cpuMs);
             ours.push_back(std::move(round.ours));
             theirs.push_back(std::move(round.theirs));
         }
@@ -569,6 +587,8 @@ void PlaybackCpu(benchmark::State& state)
     }
     for (const auto& [what, values] : {std::pair {"ours / gst-launch", &ratios},
                                        std::pair {"second gst-launch / first", &controlRatios}}) {
+        if (values->empty())
+            continue;
         std::fprintf(stderr, "  %s by round:", what);
         for (double ratio : *values)
             std::fprintf(stderr, " %.3f", ratio);
@@ -588,9 +608,11 @@ void PlaybackCpu(benchmark::State& state)
     state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
     state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
     // Two gst-launch of the same chain, side by side: what noise and the order of start give.
-    state.counters["control_ratio"] = median(controlRatios);
-    state.counters["control_ratio_min"] = *std::min_element(controlRatios.begin(), controlRatios.end());
-    state.counters["control_ratio_max"] = *std::max_element(controlRatios.begin(), controlRatios.end());
+    if (!controlRatios.empty()) {
+        state.counters["control_ratio"] = median(controlRatios);
+        state.counters["control_ratio_min"] = *std::min_element(controlRatios.begin(), controlRatios.end());
+        state.counters["control_ratio_max"] = *std::max_element(controlRatios.begin(), controlRatios.end());
+    }
     state.counters["same_sink_settings"] = sameSettings ? 1 : 0;
     state.counters["underruns"] = underruns;
     state.counters["underflows"] = underflows;
