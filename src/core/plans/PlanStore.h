@@ -76,6 +76,9 @@ public:
     // Appends the records of the kind's files to its list. Silent: a damaged or mismatched
     // pair leaves the list as it was. Creates nothing; deletes only oversize files.
     void load(PlanKind kind);
+    // The same for several kinds, one after the other; a text read in more than one of them
+    // (a bell's file played by daily and weekly plans) is held once.
+    void load(std::span<const PlanKind> kinds);
     // Loads that change nothing on disk, for a reader that only looks (the run sheet's command
     // line): an oversize file is passed over as if it had been deleted.
     void setLeaveFilesAlone(bool leave) { m_leaveFilesAlone = leave; }
@@ -108,7 +111,7 @@ private:
     template <class Record> std::vector<Record>& mutableList() { return std::get<std::size_t(kKindOf<Record>)>(m_lists); }
     void changed(PlanKind kind);
 
-    template <class Record> void loadList(std::vector<Record>& list);
+    template <class Record> void loadList(std::vector<Record>& list, TextSharing& sharing);
     template <class Record> SaveResult saveList(const std::vector<Record>& list) const;
 
     std::filesystem::path m_planFolder;

@@ -13,8 +13,9 @@ static_assert(std::endian::native == std::endian::little, "the images are little
 // Reads fields one after the other from an image.
 class ImageReader {
 public:
-    explicit ImageReader(std::span<const std::byte> image)
+    ImageReader(std::span<const std::byte> image, TextSharing* sharing)
         : m_image(image)
+        , m_sharing(sharing)
     {
     }
 
@@ -42,7 +43,11 @@ public:
         char16_t units[Units];
         take(units, sizeof units);
         const std::size_t length = std::u16string_view(units, Units).find(u'\0');
-        value.assign(std::u16string_view(units, length == std::u16string_view::npos ? Units : length));
+        const std::u16string_view text(units, length == std::u16string_view::npos ? Units : length);
+        if (m_sharing)
+            value.assign(text, *m_sharing);
+        else
+            value.assign(text);
     }
 
     std::size_t used() const { return m_used; }
@@ -55,6 +60,7 @@ private:
     }
 
     std::span<const std::byte> m_image;
+    TextSharing* m_sharing;
     std::size_t m_used = 0;
 };
 
@@ -146,10 +152,10 @@ void fields(Io& io, Plan& plan)
 }
 
 template <class Record>
-void decode(std::span<const std::byte> image, Record& record)
+void decode(std::span<const std::byte> image, Record& record, TextSharing* sharing)
 {
     assert(image.size() >= kImageSize<Record>);
-    ImageReader reader(image);
+    ImageReader reader(image, sharing);
     fields(reader, record);
     assert(reader.used() == kImageSize<Record>);
 }
@@ -165,11 +171,31 @@ void encode(const Record& record, std::span<std::byte> image)
 
 } // namespace
 
-void decodeRecord(std::span<const std::byte> image, OncePlan& record) { decode(image, record); }
-void decodeRecord(std::span<const std::byte> image, EverydayPlan& record) { decode(image, record); }
-void decodeRecord(std::span<const std::byte> image, EveryweekPlan& record) { decode(image, record); }
-void decodeRecord(std::span<const std::byte> image, EverymonthPlan& record) { decode(image, record); }
-void decodeRecord(std::span<const std::byte> image, HolidayRange& record) { decode(image, record); }
+void decodeRecord(std::span<const std::byte> image, OncePlan& record) { decode(image, record, nullptr); }
+void decodeRecord(std::span<const std::byte> image, EverydayPlan& record) { decode(image, record, nullptr); }
+void decodeRecord(std::span<const std::byte> image, EveryweekPlan& record) { decode(image, record, nullptr); }
+void decodeRecord(std::span<const std::byte> image, EverymonthPlan& record) { decode(image, record, nullptr); }
+void decodeRecord(std::span<const std::byte> image, HolidayRange& record) { decode(image, record, nullptr); }
+void decodeRecord(std::span<const std::byte> image, OncePlan& record, TextSharing& sharing)
+{
+    decode(image, record, &sharing);
+}
+void decodeRecord(std::span<const std::byte> image, EverydayPlan& record, TextSharing& sharing)
+{
+    decode(image, record, &sharing);
+}
+void decodeRecord(std::span<const std::byte> image, EveryweekPlan& record, TextSharing& sharing)
+{
+    decode(image, record, &sharing);
+}
+void decodeRecord(std::span<const std::byte> image, EverymonthPlan& record, TextSharing& sharing)
+{
+    decode(image, record, &sharing);
+}
+void decodeRecord(std::span<const std::byte> image, HolidayRange& record, TextSharing& sharing)
+{
+    decode(image, record, &sharing);
+}
 
 void encodeRecord(const OncePlan& record, std::span<std::byte> image) { encode(record, image); }
 void encodeRecord(const EverydayPlan& record, std::span<std::byte> image) { encode(record, image); }

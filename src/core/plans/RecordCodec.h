@@ -24,6 +24,12 @@ void decodeRecord(std::span<const std::byte> image, EverydayPlan& record);
 void decodeRecord(std::span<const std::byte> image, EveryweekPlan& record);
 void decodeRecord(std::span<const std::byte> image, EverymonthPlan& record);
 void decodeRecord(std::span<const std::byte> image, HolidayRange& record);
+// The same, taking the record's texts from `sharing`, so that equal texts share one block.
+void decodeRecord(std::span<const std::byte> image, OncePlan& record, TextSharing& sharing);
+void decodeRecord(std::span<const std::byte> image, EverydayPlan& record, TextSharing& sharing);
+void decodeRecord(std::span<const std::byte> image, EveryweekPlan& record, TextSharing& sharing);
+void decodeRecord(std::span<const std::byte> image, EverymonthPlan& record, TextSharing& sharing);
+void decodeRecord(std::span<const std::byte> image, HolidayRange& record, TextSharing& sharing);
 
 void encodeRecord(const OncePlan& record, std::span<std::byte> image);
 void encodeRecord(const EverydayPlan& record, std::span<std::byte> image);
