@@ -1,9 +1,10 @@
 // Heap taken by the lists at their largest (12,264 one-time, 11,275 daily, 10,866 weekly,
-// 11,214 monthly plans, 51,150 holidays), as malloc counts it (mallinfo2's bytes in use, mapped blocks included)
-// around loading all five kinds into a store, and the time of that load. Two schedules: every
-// plan with a name and a path of its own, and every plan playing the same file, as a school's
-// bells do (no path is the same in two kinds in the first). Each is measured in a child process of its own, kind by kind and with all kinds
-// in one load. Printed as counters in MiB, never asserted.
+// 11,214 monthly plans, 51,150 holidays), as malloc counts it (mallinfo2's bytes in use,
+// mapped blocks included) around loading all five kinds into a store, and the time of that
+// load. Two schedules: every plan with a name and a path of its own (no path the same in two
+// kinds), and every plan playing the same file, as a school's bells do. Each is measured in a
+// child process of its own, kind by kind and with all kinds in one load. Printed as counters
+// in MiB, never asserted.
 
 #include "FakeClock.h"
 #include "PlanFixtures.h"
@@ -46,8 +47,8 @@ std::vector<Record> largestList(PlanKind kind, Paths paths)
         if constexpr (!std::is_same_v<Record, HolidayRange>) {
             record.content.isFolder = false;
             record.content.randomOrder = false;
-            setText(record.content.contentPath, paths == Paths::shared ? u"/srv/music/课间操/上课铃.mp3"
-                                                                     : u"/srv/music/" + std::u16string(kKindNames[std::size_t(kind)]) + u"/第" + number + u"节.mp3");
+            const std::u16string own = u"/srv/music/" + std::u16string(kKindNames[std::size_t(kind)]) + u"/第" + number + u"节.mp3";
+            setText(record.content.contentPath, paths == Paths::shared ? u"/srv/music/课间操/上课铃.mp3" : own);
         }
         records.push_back(std::move(record));
     }

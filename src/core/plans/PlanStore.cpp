@@ -324,7 +324,7 @@ PlanStore::PlanStore(fs::path planFolder, const Clock& clock, FileWriter& writer
 }
 
 template <class Record>
-void PlanStore::loadList(std::vector<Record>& list, TextSharing& sharing)
+void PlanStore::loadList(std::vector<Record>& list, RecordTextSharing& sharing)
 {
     constexpr PlanKind kind = kKindOf<Record>;
     constexpr std::size_t imageSize = kImageSize<Record>;
@@ -362,7 +362,9 @@ void PlanStore::loadList(std::vector<Record>& list, TextSharing& sharing)
     const std::size_t available = data->size() / imageSize;
     const std::size_t wanted = std::min(std::size_t(std::max(*count, 0)), available);
     list.reserve(list.size() + wanted);
-    sharing.reserve(sharing.size() + wanted * (std::is_same_v<Record, HolidayRange> ? 1 : 2));
+    sharing.names.reserve(sharing.names.size() + wanted);
+    if constexpr (!std::is_same_v<Record, HolidayRange>)
+        sharing.paths.reserve(sharing.paths.size() + wanted);
     for (std::size_t i = 0; i < wanted; ++i) {
         Record record;
         decodeRecord(std::span(*data).subspan(i * imageSize, imageSize), record, sharing);
@@ -421,8 +423,11 @@ void PlanStore::load(PlanKind kind)
 
 void PlanStore::load(std::span<const PlanKind> kinds)
 {
-    TextSharing sharing;
+    RecordTextSharing sharing;
     for (const PlanKind kind : kinds) {
+        // Names are shared within a list only: the same name in two kinds is rare, and a table
+        // of every name of the load would cost more time than it saves.
+        sharing.names = TextSharing();
         visitKind(kind, [&](auto tag) { loadList(std::get<std::size_t(decltype(tag)::value)>(m_lists), sharing); });
         changed(kind);
     }

@@ -13,7 +13,7 @@ static_assert(std::endian::native == std::endian::little, "the images are little
 // Reads fields one after the other from an image.
 class ImageReader {
 public:
-    ImageReader(std::span<const std::byte> image, TextSharing* sharing)
+    ImageReader(std::span<const std::byte> image, RecordTextSharing* sharing)
         : m_image(image)
         , m_sharing(sharing)
     {
@@ -45,7 +45,7 @@ public:
         const std::size_t length = std::u16string_view(units, Units).find(u'\0');
         const std::u16string_view text(units, length == std::u16string_view::npos ? Units : length);
         if (m_sharing)
-            value.assign(text, *m_sharing);
+            value.assign(text, Units == kPathUnits ? m_sharing->paths : m_sharing->names);
         else
             value.assign(text);
     }
@@ -60,7 +60,7 @@ private:
     }
 
     std::span<const std::byte> m_image;
-    TextSharing* m_sharing;
+    RecordTextSharing* m_sharing;
     std::size_t m_used = 0;
 };
 
@@ -152,7 +152,7 @@ void fields(Io& io, Plan& plan)
 }
 
 template <class Record>
-void decode(std::span<const std::byte> image, Record& record, TextSharing* sharing)
+void decode(std::span<const std::byte> image, Record& record, RecordTextSharing* sharing)
 {
     assert(image.size() >= kImageSize<Record>);
     ImageReader reader(image, sharing);
@@ -176,23 +176,23 @@ void decodeRecord(std::span<const std::byte> image, EverydayPlan& record) { deco
 void decodeRecord(std::span<const std::byte> image, EveryweekPlan& record) { decode(image, record, nullptr); }
 void decodeRecord(std::span<const std::byte> image, EverymonthPlan& record) { decode(image, record, nullptr); }
 void decodeRecord(std::span<const std::byte> image, HolidayRange& record) { decode(image, record, nullptr); }
-void decodeRecord(std::span<const std::byte> image, OncePlan& record, TextSharing& sharing)
+void decodeRecord(std::span<const std::byte> image, OncePlan& record, RecordTextSharing& sharing)
 {
     decode(image, record, &sharing);
 }
-void decodeRecord(std::span<const std::byte> image, EverydayPlan& record, TextSharing& sharing)
+void decodeRecord(std::span<const std::byte> image, EverydayPlan& record, RecordTextSharing& sharing)
 {
     decode(image, record, &sharing);
 }
-void decodeRecord(std::span<const std::byte> image, EveryweekPlan& record, TextSharing& sharing)
+void decodeRecord(std::span<const std::byte> image, EveryweekPlan& record, RecordTextSharing& sharing)
 {
     decode(image, record, &sharing);
 }
-void decodeRecord(std::span<const std::byte> image, EverymonthPlan& record, TextSharing& sharing)
+void decodeRecord(std::span<const std::byte> image, EverymonthPlan& record, RecordTextSharing& sharing)
 {
     decode(image, record, &sharing);
 }
-void decodeRecord(std::span<const std::byte> image, HolidayRange& record, TextSharing& sharing)
+void decodeRecord(std::span<const std::byte> image, HolidayRange& record, RecordTextSharing& sharing)
 {
     decode(image, record, &sharing);
 }

@@ -24,12 +24,18 @@ void decodeRecord(std::span<const std::byte> image, EverydayPlan& record);
 void decodeRecord(std::span<const std::byte> image, EveryweekPlan& record);
 void decodeRecord(std::span<const std::byte> image, EverymonthPlan& record);
 void decodeRecord(std::span<const std::byte> image, HolidayRange& record);
-// The same, taking the record's texts from `sharing`, so that equal texts share one block.
-void decodeRecord(std::span<const std::byte> image, OncePlan& record, TextSharing& sharing);
-void decodeRecord(std::span<const std::byte> image, EverydayPlan& record, TextSharing& sharing);
-void decodeRecord(std::span<const std::byte> image, EveryweekPlan& record, TextSharing& sharing);
-void decodeRecord(std::span<const std::byte> image, EverymonthPlan& record, TextSharing& sharing);
-void decodeRecord(std::span<const std::byte> image, HolidayRange& record, TextSharing& sharing);
+// Where a decode takes the records' texts from, so that equal texts share one block.
+struct RecordTextSharing {
+    TextSharing names;
+    TextSharing paths;
+};
+
+// The same, taking the record's texts from `sharing`.
+void decodeRecord(std::span<const std::byte> image, OncePlan& record, RecordTextSharing& sharing);
+void decodeRecord(std::span<const std::byte> image, EverydayPlan& record, RecordTextSharing& sharing);
+void decodeRecord(std::span<const std::byte> image, EveryweekPlan& record, RecordTextSharing& sharing);
+void decodeRecord(std::span<const std::byte> image, EverymonthPlan& record, RecordTextSharing& sharing);
+void decodeRecord(std::span<const std::byte> image, HolidayRange& record, RecordTextSharing& sharing);
 
 void encodeRecord(const OncePlan& record, std::span<std::byte> image);
 void encodeRecord(const EverydayPlan& record, std::span<std::byte> image);
