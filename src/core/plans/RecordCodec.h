@@ -24,7 +24,9 @@ void decodeRecord(std::span<const std::byte> image, EverydayPlan& record);
 void decodeRecord(std::span<const std::byte> image, EveryweekPlan& record);
 void decodeRecord(std::span<const std::byte> image, EverymonthPlan& record);
 void decodeRecord(std::span<const std::byte> image, HolidayRange& record);
-// Where a decode takes the records' texts from, so that equal texts share one block.
+
+// Where a decode takes the records' texts from, so that equal texts share one block; names
+// and paths apart, since a name hardly ever equals a path.
 struct RecordTextSharing {
     TextSharing names;
     TextSharing paths;
