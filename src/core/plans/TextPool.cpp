@@ -9,9 +9,11 @@ namespace sonavell {
 namespace {
 
 // The smallest block holds the link of the free list.
-constexpr std::size_t kSmallestBlockBytes = 8;
+constexpr std::size_t kSmallestBlockBytes = sizeof(TextPool::Handle);
 
 } // namespace
+
+constinit std::array<std::atomic<std::byte*>, TextPool::kMaxChunks> TextPool::s_chunks {};
 
 TextPool& TextPool::shared()
 {
@@ -19,54 +21,51 @@ TextPool& TextPool::shared()
     return *pool;
 }
 
-TextPool::~TextPool() = default;
-
-void* TextPool::allocate(std::size_t bytes)
+TextPool::Handle TextPool::allocate(std::size_t bytes)
 {
-    assert(bytes % kGrainBytes == 0);
+    assert(bytes % kGrainBytes == 0 && bytes <= kLargestBlockBytes);
     bytes = std::max(bytes, kSmallestBlockBytes);
-    if (bytes > kLargestBlockBytes)
-        return ::operator new(bytes);
+    const Handle grains = Handle(bytes / kGrainBytes);
     const std::scoped_lock lock(m_mutex);
-    std::byte*& free = m_free[bytes / kGrainBytes];
-    std::byte* block = free;
+    Handle& free = m_free[grains];
+    Handle block = free;
     if (block) {
-        std::memcpy(&free, block, sizeof free);
+        std::memcpy(&free, address(block), sizeof free);
     } else {
-        if (std::size_t(m_end - m_next) < bytes) {
+        if (m_end - m_next < grains) {
+            if (m_chunkCount == kMaxChunks)
+                throw std::bad_alloc();
             // The rest of the chunk serves a later block of its size.
-            if (m_next && std::size_t(m_end - m_next) >= kSmallestBlockBytes)
-                pushFree(m_next, std::size_t(m_end - m_next));
-            m_chunks.push_back(std::make_unique_for_overwrite<std::byte[]>(kChunkBytes));
-            m_next = m_chunks.back().get();
-            m_end = m_next + kChunkBytes;
+            if (m_next != m_end)
+                pushFree(m_next, std::size_t(m_end - m_next) * kGrainBytes);
+            auto* chunk = static_cast<std::byte*>(::operator new(kChunkBytes));
+            s_chunks[m_chunkCount].store(chunk, std::memory_order_relaxed);
+            m_next = Handle(m_chunkCount) << kOffsetBits;
+            m_end = m_next + Handle(kChunkBytes / kGrainBytes);
+            ++m_chunkCount;
             m_usage.chunkBytes += kChunkBytes;
         }
         block = m_next;
-        m_next += bytes;
+        m_next += grains;
     }
     ++m_usage.blocksInUse;
     m_usage.bytesInUse += bytes;
     return block;
 }
 
-void TextPool::deallocate(void* block, std::size_t bytes) noexcept
+void TextPool::deallocate(Handle block, std::size_t bytes) noexcept
 {
     bytes = std::max(bytes, kSmallestBlockBytes);
-    if (bytes > kLargestBlockBytes) {
-        ::operator delete(block);
-        return;
-    }
     const std::scoped_lock lock(m_mutex);
-    pushFree(static_cast<std::byte*>(block), bytes);
+    pushFree(block, bytes);
     --m_usage.blocksInUse;
     m_usage.bytesInUse -= bytes;
 }
 
-void TextPool::pushFree(std::byte* block, std::size_t bytes) noexcept
+void TextPool::pushFree(Handle block, std::size_t bytes) noexcept
 {
-    std::byte*& free = m_free[bytes / kGrainBytes];
-    std::memcpy(block, &free, sizeof free);
+    Handle& free = m_free[bytes / kGrainBytes];
+    std::memcpy(address(block), &free, sizeof free);
     free = block;
 }
 
