@@ -107,29 +107,19 @@ TEST(SharedText, SharingTableKeepsItsTextsAcrossGrowth)
 
 TEST(TextPool, FreedBlocksAreReusedBySameSize)
 {
-    TextPool& pool = TextPool::shared();
-    const TextPool::Usage before = pool.usage();
-    const TextPool::Handle a = pool.allocate(20);
-    const TextPool::Handle b = pool.allocate(20);
-    EXPECT_NE(a, 0u);
+    TextPool pool;
+    void* a = pool.allocate(20);
+    void* b = pool.allocate(20);
     EXPECT_NE(a, b);
     pool.deallocate(a, 20);
-    const TextPool::Handle other = pool.allocate(24);
-    EXPECT_NE(other, a) << "a block serves only its own size";
+    EXPECT_EQ(pool.allocate(24) == a, false) << "a block serves only its own size";
     EXPECT_EQ(pool.allocate(20), a);
-    EXPECT_EQ(pool.usage().blocksInUse, before.blocksInUse + 3);
-    EXPECT_EQ(pool.usage().bytesInUse, before.bytesInUse + 64);
-    for (const auto& [block, bytes] : {std::pair {a, 20}, {b, 20}, {other, 24}})
-        pool.deallocate(block, std::size_t(bytes));
-    EXPECT_EQ(pool.usage().blocksInUse, before.blocksInUse);
-}
-
-TEST(SharedText, RecordsHoldTheirTextsInFourBytes)
-{
-    static_assert(sizeof(SharedText) == 4 && sizeof(PlanName) == 4 && sizeof(PlanPath) == 4);
-    const SharedText longest(std::u16string(300, u'p'));
-    EXPECT_EQ(longest.size(), SharedText::kMaxUnits);
-    EXPECT_EQ(longest.view(), std::u16string(SharedText::kMaxUnits, u'p'));
+    EXPECT_EQ(pool.usage().blocksInUse, 3u);
+    EXPECT_EQ(pool.usage().chunkBytes, TextPool::kChunkBytes);
+    // Past the largest size the heap serves.
+    void* large = pool.allocate(TextPool::kLargestBlockBytes + 4);
+    pool.deallocate(large, TextPool::kLargestBlockBytes + 4);
+    EXPECT_EQ(pool.usage().blocksInUse, 3u);
 }
 
 // Months of reloads of a list whose texts are all its own: the pool grows to the two lists

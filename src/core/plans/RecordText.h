@@ -1,6 +1,6 @@
 #pragma once
 // The text of a record's name or path, held at its real length in a block that copies share
-// (plans/SharedText): a 4-byte handle, and no block at all when empty. `Units` is the size of the
+// (plans/SharedText): one pointer, and no block at all when empty. `Units` is the size of the
 // field's buffer in the files; a text never holds more units than that.
 
 #include "plans/SharedText.h"
@@ -15,7 +15,7 @@ namespace sonavell {
 
 template <std::size_t Units>
 class RecordText {
-    static_assert(Units <= SharedText::kMaxUnits, "a text fits the largest block of the pool");
+    static_assert(Units <= SharedText::kMaxUnits, "the length is held in one unit");
 
 public:
     static constexpr std::size_t kUnits = Units;

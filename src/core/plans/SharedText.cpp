@@ -1,5 +1,7 @@
 #include "plans/SharedText.h"
 
+#include "plans/TextPool.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -17,19 +19,17 @@ SharedText::SharedText(std::u16string_view text)
     const std::size_t length = std::min(text.size(), kMaxUnits);
     if (length == 0)
         return;
-    const TextPool::Handle handle = TextPool::shared().allocate(blockBytes(length));
-    std::byte* memory = TextPool::address(handle);
-    new (memory) Block {{1}, std::uint16_t(length)};
-    std::memcpy(memory + kUnitsOffset, text.data(), length * sizeof(char16_t));
-    m_block = handle;
+    void* memory = TextPool::shared().allocate(blockBytes(length));
+    Block* block = new (memory) Block {{1}, std::uint16_t(length)};
+    std::memcpy(static_cast<std::byte*>(memory) + kUnitsOffset, text.data(), length * sizeof(char16_t));
+    m_block = block;
 }
 
-void SharedText::destroy(TextPool::Handle handle) noexcept
+void SharedText::destroy(Block* block) noexcept
 {
-    Block* block = blockOf(handle);
     const std::size_t bytes = blockBytes(block->length);
     block->~Block();
-    TextPool::shared().deallocate(handle, bytes);
+    TextPool::shared().deallocate(block, bytes);
 }
 
 } // namespace sonavell

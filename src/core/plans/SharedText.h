@@ -1,10 +1,8 @@
 #pragma once
 // An immutable UTF-16 text that copies share: one block from the text pool holding a
-// reference count, the length and the units, named by the pool's 4-byte handle, so that
-// copying a record costs a count increment and records of the same text can hold one block.
-// Empty texts hold no block. Copies may be made and dropped on any thread.
-
-#include "plans/TextPool.h"
+// reference count, the length and the units, so that copying a record costs a count
+// increment and records of the same text can hold one block. Empty texts hold no block.
+// Copies may be made and dropped on any thread.
 
 #include <atomic>
 #include <cstddef>
@@ -16,8 +14,8 @@ namespace sonavell {
 
 class SharedText {
 public:
-    // The longest text, a path's buffer; longer ones are cut.
-    static constexpr std::size_t kMaxUnits = 260;
+    // The longest text; longer ones are cut.
+    static constexpr std::size_t kMaxUnits = 65'535;
 
     SharedText() = default;
     explicit SharedText(std::u16string_view text);
@@ -25,10 +23,10 @@ public:
         : m_block(other.m_block)
     {
         if (m_block)
-            blockOf(m_block)->references.fetch_add(1, std::memory_order_relaxed);
+            m_block->references.fetch_add(1, std::memory_order_relaxed);
     }
     SharedText(SharedText&& other) noexcept
-        : m_block(std::exchange(other.m_block, 0))
+        : m_block(std::exchange(other.m_block, nullptr))
     {
     }
     SharedText& operator=(const SharedText& other) noexcept
@@ -45,7 +43,7 @@ public:
     {
         // The last holder frees the block; acquire so that no other holder's read of it
         // can come after the free.
-        if (m_block && blockOf(m_block)->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        if (m_block && m_block->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
             destroy(m_block);
     }
 
@@ -53,12 +51,9 @@ public:
 
     std::u16string_view view() const noexcept
     {
-        if (!m_block)
-            return {};
-        const Block* block = blockOf(m_block);
-        return std::u16string_view(unitsOf(block), block->length);
+        return m_block ? std::u16string_view(unitsOf(m_block), m_block->length) : std::u16string_view();
     }
-    std::size_t size() const noexcept { return m_block ? blockOf(m_block)->length : 0; }
+    std::size_t size() const noexcept { return m_block ? m_block->length : 0; }
     bool empty() const noexcept { return !m_block; }
     // The same block, not merely the same text.
     bool sharesBlockWith(const SharedText& other) const noexcept { return m_block == other.m_block; }
@@ -77,18 +72,14 @@ private:
     static constexpr std::size_t kUnitsOffset = sizeof(std::atomic<std::uint32_t>) + sizeof(std::uint16_t);
     static_assert(sizeof(Block) == 8 && alignof(Block) == 4, "a 6-byte header before the units");
 
-    static Block* blockOf(TextPool::Handle handle) noexcept
-    {
-        return reinterpret_cast<Block*>(TextPool::address(handle));
-    }
     static const char16_t* unitsOf(const Block* block) noexcept
     {
         return reinterpret_cast<const char16_t*>(reinterpret_cast<const std::byte*>(block) + kUnitsOffset);
     }
     static std::size_t blockBytes(std::size_t units) noexcept;
-    static void destroy(TextPool::Handle handle) noexcept;
+    static void destroy(Block* block) noexcept;
 
-    TextPool::Handle m_block = 0;
+    Block* m_block = nullptr;
 };
 
 } // namespace sonavell

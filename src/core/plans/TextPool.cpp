@@ -9,11 +9,9 @@ namespace sonavell {
 namespace {
 
 // The smallest block holds the link of the free list.
-constexpr std::size_t kSmallestBlockBytes = sizeof(TextPool::Handle);
+constexpr std::size_t kSmallestBlockBytes = 8;
 
 } // namespace
-
-constinit std::array<std::atomic<std::byte*>, TextPool::kMaxChunks> TextPool::s_chunks {};
 
 TextPool& TextPool::shared()
 {
@@ -21,51 +19,54 @@ TextPool& TextPool::shared()
     return *pool;
 }
 
-TextPool::Handle TextPool::allocate(std::size_t bytes)
+TextPool::~TextPool() = default;
+
+void* TextPool::allocate(std::size_t bytes)
 {
-    assert(bytes % kGrainBytes == 0 && bytes <= kLargestBlockBytes);
+    assert(bytes % kGrainBytes == 0);
     bytes = std::max(bytes, kSmallestBlockBytes);
-    const Handle grains = Handle(bytes / kGrainBytes);
+    if (bytes > kLargestBlockBytes)
+        return ::operator new(bytes);
     const std::scoped_lock lock(m_mutex);
-    Handle& free = m_free[grains];
-    Handle block = free;
+    std::byte*& free = m_free[bytes / kGrainBytes];
+    std::byte* block = free;
     if (block) {
-        std::memcpy(&free, address(block), sizeof free);
+        std::memcpy(&free, block, sizeof free);
     } else {
-        if (m_end - m_next < grains) {
-            if (m_chunkCount == kMaxChunks)
-                throw std::bad_alloc();
+        if (std::size_t(m_end - m_next) < bytes) {
             // The rest of the chunk serves a later block of its size.
-            if (m_next != m_end)
-                pushFree(m_next, std::size_t(m_end - m_next) * kGrainBytes);
-            auto* chunk = static_cast<std::byte*>(::operator new(kChunkBytes));
-            s_chunks[m_chunkCount].store(chunk, std::memory_order_relaxed);
-            m_next = Handle(m_chunkCount) << kOffsetBits;
-            m_end = m_next + Handle(kChunkBytes / kGrainBytes);
-            ++m_chunkCount;
+            if (m_next && std::size_t(m_end - m_next) >= kSmallestBlockBytes)
+                pushFree(m_next, std::size_t(m_end - m_next));
+            m_chunks.push_back(std::make_unique_for_overwrite<std::byte[]>(kChunkBytes));
+            m_next = m_chunks.back().get();
+            m_end = m_next + kChunkBytes;
             m_usage.chunkBytes += kChunkBytes;
         }
         block = m_next;
-        m_next += grains;
+        m_next += bytes;
     }
     ++m_usage.blocksInUse;
     m_usage.bytesInUse += bytes;
     return block;
 }
 
-void TextPool::deallocate(Handle block, std::size_t bytes) noexcept
+void TextPool::deallocate(void* block, std::size_t bytes) noexcept
 {
     bytes = std::max(bytes, kSmallestBlockBytes);
+    if (bytes > kLargestBlockBytes) {
+        ::operator delete(block);
+        return;
+    }
     const std::scoped_lock lock(m_mutex);
-    pushFree(block, bytes);
+    pushFree(static_cast<std::byte*>(block), bytes);
     --m_usage.blocksInUse;
     m_usage.bytesInUse -= bytes;
 }
 
-void TextPool::pushFree(Handle block, std::size_t bytes) noexcept
+void TextPool::pushFree(std::byte* block, std::size_t bytes) noexcept
 {
-    Handle& free = m_free[bytes / kGrainBytes];
-    std::memcpy(address(block), &free, sizeof free);
+    std::byte*& free = m_free[bytes / kGrainBytes];
+    std::memcpy(block, &free, sizeof free);
     free = block;
 }
 
