@@ -4,7 +4,9 @@
 // blocks of 4-byte steps out of large chunks and keeps the freed ones on a list per size, where
 // the next block of that size takes them. Chunks are kept for the program's life: the pool is
 // as large as the most texts held at once, so reloading the same lists leaves it as it is.
-// Thread-safe: records are made and dropped on worker threads too.
+// Thread-safe: records are made and dropped on worker threads too. A loadable module that
+// links a core of its own has a pool of its own: a block made in one and freed in the other
+// only moves to the other's free list, so the figures of usage() hold for one pool alone.
 
 #include <array>
 #include <cstddef>
