@@ -56,8 +56,10 @@ public:
 } // namespace
 } // namespace sonavell
 
-extern "C" __attribute__((visibility("default"))) const sonavell::CalendarFiles* sonavell_calendar_files()
+extern "C" __attribute__((visibility("default"))) const sonavell::CalendarFiles*
+sonavell_calendar_files(sonavell::SpilledTimeTable* programTimes)
 {
+    sonavell::adoptSpilledTimeTable(programTimes);
     static const sonavell::LibicalCalendarFiles files;
     return &files;
 }

@@ -204,8 +204,13 @@ void HolidayImportDialogTest::exportWritesTheListThatImportsBack()
     QVERIFY(page->action(PlanListPage::ImportCalendar)->isEnabled());
     QVERIFY(!page->action(PlanListPage::ExportCalendar)->isEnabled());
 
+    // A day of the week that no calendar gives, as a hand-made file may hold it: the module
+    // reads that value from the program's table of the times that do not pack.
+    SystemTime mayDay = at(2026, 5, 1);
+    mayDay.wDayOfWeek = 9;
     const std::vector<HolidayRange> list = {holiday(u"寒假", at(2026, 1, 24), at(2026, 2, 22)),
-                                            holiday(u"元旦", at(2026, 1, 1), at(2026, 1, 1))};
+                                            holiday(u"元旦", at(2026, 1, 1), at(2026, 1, 1)),
+                                            holiday(u"劳动节", mayDay, mayDay)};
     test::fill(f.context().plans, list);
     page->refillList();
     page->updateMenu();
@@ -215,14 +220,15 @@ void HolidayImportDialogTest::exportWritesTheListThatImportsBack()
     FileDialog::setNextSaveFileName(QString::fromStdString(file.string()));
     page->action(PlanListPage::ExportCalendar)->trigger();
     QCOMPARE(MessageBox::shownTexts(),
-             QStringList {texts::t(u"已导出 2 个节假日到：\n") + QString::fromStdString(file.string())});
+             QStringList {texts::t(u"已导出 3 个节假日到：\n") + QString::fromStdString(file.string())});
 
     const ical::CalendarFileText written = ical::readCalendarFile(file);
     QVERIFY(!written.error);
     QVERIFY(written.bytes.find("X-WR-CALNAME:排除节假日\r\n") != std::string::npos);
     const ical::HolidayImport back = ical::importHolidays(written.bytes, ical::defaultSpan(2026));
-    QCOMPARE(back.holidays.size(), std::size_t(2));
-    QVERIFY(back.holidays[0].name == u"元旦" && back.holidays[1].name == u"寒假");
+    QCOMPARE(back.holidays.size(), std::size_t(3));
+    QVERIFY(back.holidays[0].name == u"元旦" && back.holidays[1].name == u"寒假" && back.holidays[2].name == u"劳动节");
+    QVERIFY(back.holidays[2].first.year == 2026 && back.holidays[2].first.month == 5 && back.holidays[2].first.day == 1);
     QVERIFY2(!std::filesystem::exists(f.planFolder()), "an export saves nothing");
 }
 

@@ -10,12 +10,11 @@
 #include <unordered_map>
 
 namespace sonavell {
-namespace {
 
 // The values that do not pack, each once, in the order first seen. Entries never move and are
 // never removed, so a reader needs no lock: an index reaches another thread only after its
 // entry was written. Repeated loads of the same file find their values already there.
-class SpilledTimes {
+class SpilledTimeTable {
 public:
     std::uint32_t indexOf(const SystemTime& t)
     {
@@ -91,14 +90,36 @@ private:
     std::array<std::atomic<SystemTime*>, kChunks> m_chunks {};
 };
 
+namespace {
+
+std::atomic<SpilledTimeTable*> adoptedTable {nullptr};
+
 // Never destroyed: records in static objects may still be read while the program ends.
-SpilledTimes& spilledTimes()
+SpilledTimeTable& ownTable()
 {
-    static SpilledTimes* const table = new SpilledTimes;
+    static SpilledTimeTable* const table = new SpilledTimeTable;
     return *table;
 }
 
+SpilledTimeTable& spilledTimes()
+{
+    if (SpilledTimeTable* adopted = adoptedTable.load(std::memory_order_acquire))
+        return *adopted;
+    return ownTable();
+}
+
 } // namespace
+
+SpilledTimeTable* spilledTimeTable()
+{
+    return &spilledTimes();
+}
+
+void adoptSpilledTimeTable(SpilledTimeTable* table)
+{
+    if (table && table != &ownTable())
+        adoptedTable.store(table, std::memory_order_release);
+}
 
 std::uint64_t PackedTime::spill(const SystemTime& t)
 {

@@ -114,4 +114,11 @@ struct PackedDateRange {
 };
 static_assert(sizeof(PackedDateRange) == 16);
 
+// The table of the values that do not pack. Each copy of the core has one, and a module that
+// links a copy of its own reads and makes the program's records: before it touches one, it
+// adopts the program's table, so that an index means the same value on both sides.
+class SpilledTimeTable;
+SpilledTimeTable* spilledTimeTable();
+void adoptSpilledTimeTable(SpilledTimeTable* table);
+
 } // namespace sonavell

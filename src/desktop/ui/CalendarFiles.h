@@ -44,9 +44,11 @@ public:
                                          const ical::ImportCommandContext& context) const = 0;
 };
 
-// The module's file name and the symbol that gives its one CalendarFiles.
+// The module's file name and the symbol that gives its one CalendarFiles. The module links a
+// copy of the core and reads the program's records, so it is handed the program's table of the
+// times that do not pack (calendar/PackedTime.h).
 inline constexpr char kCalendarModuleName[] = "libsonavell-calendar.so";
 inline constexpr char kCalendarModuleEntry[] = "sonavell_calendar_files";
-using GetCalendarFiles = const CalendarFiles* (*)();
+using GetCalendarFiles = const CalendarFiles* (*)(SpilledTimeTable* programTimes);
 
 } // namespace sonavell

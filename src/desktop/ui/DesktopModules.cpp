@@ -37,15 +37,15 @@ QFunctionPointer resolveEntry(const char* moduleName, const char* entry, QString
     return nullptr;
 }
 
-template <class Interface>
-const Interface* loaded(const char* moduleName, const char* entry, QString* why)
+template <class Interface, class... EntryArguments>
+const Interface* loaded(const char* moduleName, const char* entry, QString* why, EntryArguments... arguments)
 {
     // Only the user-interface thread asks, so a failed load is simply tried again next time.
     static const Interface* instance = nullptr;
     if (!instance) {
-        using Get = const Interface* (*)();
+        using Get = const Interface* (*)(EntryArguments...);
         if (auto get = reinterpret_cast<Get>(resolveEntry(moduleName, entry, why)))
-            instance = get();
+            instance = get(arguments...);
     }
     return instance;
 }
@@ -54,7 +54,7 @@ const Interface* loaded(const char* moduleName, const char* entry, QString* why)
 
 const CalendarFiles* calendarFiles(QString* why)
 {
-    return loaded<CalendarFiles>(kCalendarModuleName, kCalendarModuleEntry, why);
+    return loaded<CalendarFiles>(kCalendarModuleName, kCalendarModuleEntry, why, spilledTimeTable());
 }
 
 const RunSheetPrinter* runSheetPrinter(QString* why)
