@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -325,8 +326,21 @@ PlanStore::PlanStore(fs::path planFolder, const Clock& clock, FileWriter& writer
 {
 }
 
+struct PlanStore::DataFileRead {
+    std::optional<Bytes> data;
+    Md5Digest digest {};
+};
+
+PlanStore::DataFileRead PlanStore::readAndDigest(const fs::path& dataFile)
+{
+    DataFileRead read {readDataFile(dataFile)};
+    if (read.data)
+        read.digest = md5Of(*read.data);
+    return read;
+}
+
 template <class Record>
-void PlanStore::loadList(std::vector<Record>& list, RecordTextSharing& sharing)
+void PlanStore::loadList(std::vector<Record>& list, RecordTextSharing& sharing, DataFileRead* readAhead)
 {
     constexpr PlanKind kind = kKindOf<Record>;
     constexpr std::size_t imageSize = kImageSize<Record>;
@@ -348,10 +362,12 @@ void PlanStore::loadList(std::vector<Record>& list, RecordTextSharing& sharing)
     }
     const SystemTime loadTime = m_clock.localTime();
 
-    const std::optional<Bytes> data = readDataFile(paths.data);
+    // An oversize file read ahead came back empty, as the one deleted above would read.
+    const DataFileRead read = readAhead ? std::move(*readAhead) : readAndDigest(paths.data);
+    const std::optional<Bytes>& data = read.data;
     if (!data)
         return;
-    const Md5Digest digest = md5Of(*data);
+    const Md5Digest& digest = read.digest;
     std::optional<std::int32_t> count = matchingCount(paths.count, digest);
     if (!count) {
         if (const auto match = firstMatchingCount(temporariesOf(paths.count), digest))
@@ -425,13 +441,30 @@ void PlanStore::load(PlanKind kind)
 
 void PlanStore::load(std::span<const PlanKind> kinds)
 {
+    // Reading a data file and its digest take longer than decoding it, so the files of the
+    // later kinds are read on threads of their own meanwhile, under one shared lock held over
+    // the whole load, so that no save of ours falls between a read and its count file.
+    std::error_code ignored;
+    std::optional<FileLock> lock;
+    std::vector<std::future<DataFileRead>> readsAhead;
+    if (kinds.size() > 1 && fs::is_directory(fs::status(m_planFolder, ignored))) {
+        lock.emplace(m_planFolder / kLockFileName, FileLock::Mode::shared,
+                     m_leaveFilesAlone ? FileLock::IfMissing::goUnlocked : FileLock::IfMissing::create);
+        for (const PlanKind kind : kinds.subspan(1))
+            readsAhead.push_back(std::async(std::launch::async, readAndDigest, KindPaths(m_planFolder, kind).data));
+    }
     RecordTextSharing sharing;
-    for (const PlanKind kind : kinds) {
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        std::optional<DataFileRead> readAhead;
+        if (i > 0 && !readsAhead.empty())
+            readAhead = readsAhead[i - 1].get();
         // Names are shared within a list only: the same name in two kinds is rare, and a table
         // of every name of the load would cost more time than it saves.
         sharing.names = TextSharing();
-        visitKind(kind, [&](auto tag) { loadList(std::get<std::size_t(decltype(tag)::value)>(m_lists), sharing); });
-        changed(kind);
+        visitKind(kinds[i], [&](auto tag) {
+            loadList(std::get<std::size_t(decltype(tag)::value)>(m_lists), sharing, readAhead ? &*readAhead : nullptr);
+        });
+        changed(kinds[i]);
     }
 }
 

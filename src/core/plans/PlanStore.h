@@ -113,7 +113,11 @@ private:
     template <class Record> std::vector<Record>& mutableList() { return std::get<std::size_t(kKindOf<Record>)>(m_lists); }
     void changed(PlanKind kind);
 
-    template <class Record> void loadList(std::vector<Record>& list, RecordTextSharing& sharing);
+    // A kind's data file and its digest, read on another thread while earlier kinds decode.
+    struct DataFileRead;
+    static DataFileRead readAndDigest(const std::filesystem::path& dataFile);
+    template <class Record>
+    void loadList(std::vector<Record>& list, RecordTextSharing& sharing, DataFileRead* readAhead = nullptr);
     template <class Record> SaveResult saveList(const std::vector<Record>& list) const;
 
     std::filesystem::path m_planFolder;
