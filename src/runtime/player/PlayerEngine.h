@@ -5,6 +5,7 @@
 // and, for a player that shares its plan folder with other writers, reading the plan files
 // again when they change. Windows, panes and the bus are the programs' own.
 
+#include "calendar/TickNeeds.h"
 #include "context/AppContext.h"
 #include "schedule/FiredOccurrences.h"
 #include "system/HeapTrimmer.h"
@@ -39,8 +40,16 @@ public:
     // Restores the occurrences sounded this minute and runs the ticks: every second the
     // scheduler, then the play queue. Without `startTimer` the caller runs them (tests).
     void startPlaying(bool startTimer = true);
-    // Runs at every tick just before the scheduler's (the checks of upcoming bells).
-    void setBeforeSchedulerTick(std::function<void()> work) { m_beforeSchedulerTick = std::move(work); }
+    // Runs at every tick just before the scheduler's (the checks of upcoming bells); `needs`
+    // says in which seconds that work needs the tick.
+    void setBeforeSchedulerTick(std::function<void()> work, std::function<TickNeeds()> needs = {})
+    {
+        m_beforeSchedulerTick = std::move(work);
+        m_beforeSchedulerNeeds = std::move(needs);
+    }
+    // The seconds that need a tick now: the ticks pass over the others while nothing is
+    // queued, plays or waits (where the timer sees clock changes at once).
+    TickNeeds tickNeeds() const;
     // No more ticks; the time of this last sign of life is written.
     void stopPlaying();
     bool isPlaying() const { return m_playing; }
@@ -62,6 +71,7 @@ private:
     TickTimer* m_ticks = nullptr;
     PlanReloader* m_reloader = nullptr;
     std::function<void()> m_beforeSchedulerTick;
+    std::function<TickNeeds()> m_beforeSchedulerNeeds;
     HeapTrimmer m_heapTrimmer;
     bool m_playing = false;
     int m_reportedWriteError = 0;
