@@ -25,7 +25,9 @@ struct TickNeeds {
 
     constexpr bool needs(int secondOfMinute) const
     {
-        return everySecond || (secondOfMinute >= 0 && secondOfMinute < 60 && ((secondsOfMinute >> secondOfMinute) & 1) != 0);
+        if (everySecond)
+            return true;
+        return secondOfMinute >= 0 && secondOfMinute < 60 && ((secondsOfMinute >> secondOfMinute) & 1) != 0;
     }
 
     constexpr TickNeeds operator|(const TickNeeds& other) const

@@ -59,7 +59,8 @@ void Scheduler::tick()
 
 TickNeeds Scheduler::tickNeeds() const
 {
-    if (!m_checked || m_plans.revision() != m_checkedRevision || compareTimes(currentMinute(m_clock), m_checkedMinute) != 0)
+    if (!m_checked || m_plans.revision() != m_checkedRevision
+        || compareTimes(currentMinute(m_clock), m_checkedMinute) != 0)
         return TickNeeds::eachSecond();
     return TickNeeds::minuteStart();
 }
