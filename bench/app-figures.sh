@@ -6,7 +6,9 @@
 #             beside a cron-like peer (gst-launch-1.0 started at the minute) timed the same way
 #   sounding  resident memory with that schedule just before a bell and while it sounds on a
 #             real sound server
-# Usage: bench/app-figures.sh [BUILD_DIR] [startup|idle|latency|all] ; IDLE_SECONDS (120) and
+# Usage: bench/app-figures.sh [BUILD_DIR] [startup|idle|latency|all] ; STARTUP_PEER (another
+# build's program, started alternately with ours), STARTUP_COLD=1 (every start on cold caches) and
+# STARTUP_RUNS (5) shape the start-up figure; IDLE_SECONDS (120) and
 # FIRINGS (20) shorten or lengthen the runs; FIGURES_SCHEDULE=school measures the idle
 # program with a school's week of bells instead of every list at its largest; FIGURES_LANG (C.UTF-8) is the locale the program
 # runs in (zh_CN.UTF-8 as on a Chinese desktop, where the Chinese font is also the Latin one).
@@ -76,24 +78,65 @@ if command -v xvfb-run >/dev/null; then
     platform=xcb
 fi
 
+# Drops the pages of the files named in $1 (one a line) from the page cache, as after a reboot.
+# Pages that another running process maps stay.
+evict_files() {
+    python3 - "$1" <<'PY'
+import os, sys
+for name in open(sys.argv[1]).read().split("\n"):
+    try:
+        fd = os.open(name, os.O_RDONLY)
+    except OSError:
+        continue
+    try:
+        os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+    finally:
+        os.close(fd)
+PY
+}
+
+# With STARTUP_PEER set to another build's program, each start of ours alternates with one of
+# the peer's, on the same lists; with STARTUP_COLD=1 every start finds none of the files it
+# reads in the page cache: the program, its modules, every file it maps (its libraries, Qt's
+# plugins, the fonts and fontconfig's caches) and the plan files are evicted before it.
 figure_startup() {
     write_full_schedule
-    local runs=5 total=0 values=()
-    for run in $(seq 1 $runs); do
-        rm -rf "$HOME/.config"
-        cat >"$T/startup.sh" <<'INNER'
+    local runs=${STARTUP_RUNS:-5} programs=("$PROGRAM") labels=(ours)
+    [ -n "${STARTUP_PEER:-}" ] && { programs+=("$STARTUP_PEER"); labels+=(peer); }
+    cat >"$T/startup.sh" <<'INNER'
 start=$(date +%s.%N)
 SONAVELL_STARTUP_FIGURE=1 "$PROGRAM" 2>"$T/startup.err" &
 program=$!
 for _ in $(seq 1 300); do grep -q 'window shown at' "$T/startup.err" && break; sleep 0.05; done
 shown=$(sed -n 's/.*window shown at //p' "$T/startup.err")
+[ -n "${MAPS:-}" ] && awk '$6 ~ /^\// {print $6}' /proc/$program/maps | sort -u >>"$MAPS"
 kill -TERM $program; wait $program || true
 python3 -c "import sys; print(round((float(sys.argv[2]) - float(sys.argv[1])) * 1000))" "$start" "$shown"
 INNER
-        ms=$(PROGRAM=$PROGRAM T=$T QT_QPA_PLATFORM=$platform "${display_runner[@]}" bash "$T/startup.sh")
-        values+=("$ms")
+    local evicted=$T/evicted
+    : >"$evicted"
+    if [ "${STARTUP_COLD:-0}" = 1 ]; then
+        # One start of each first, to learn what it maps.
+        for program in "${programs[@]}"; do
+            rm -rf "$HOME/.config"
+            PROGRAM=$program T=$T MAPS=$evicted QT_QPA_PLATFORM=$platform "${display_runner[@]}" bash "$T/startup.sh" >/dev/null
+            { echo "$program"; ls "$(dirname "$program")"/libsonavell-*.so 2>/dev/null || true; } >>"$evicted"
+        done
+        ls "$PLANS"/* >>"$evicted"
+    fi
+    local -A values=()
+    for run in $(seq 1 "$runs"); do
+        for i in "${!programs[@]}"; do
+            rm -rf "$HOME/.config"
+            [ "${STARTUP_COLD:-0}" = 1 ] && evict_files "$evicted"
+            values[$i]+=" $(PROGRAM=${programs[$i]} T=$T QT_QPA_PLATFORM=$platform "${display_runner[@]}" bash "$T/startup.sh")"
+        done
     done
-    echo "startup: window shown after ${values[*]} ms over $runs starts (platform $platform; $SCHEDULE schedule; the largest is 12264 one-time, 11275 daily, 10866 weekly, 11214 monthly plans and 51150 holiday ranges; goal <= 1000 ms)"
+    local caches=warm
+    [ "${STARTUP_COLD:-0}" = 1 ] && caches="cold: $(sort -u "$evicted" | wc -l) files evicted before each start"
+    for i in "${!programs[@]}"; do
+        echo "startup: ${labels[$i]} (${programs[$i]}): window shown after${values[$i]} ms over $runs starts (platform $platform; $SCHEDULE schedule; $caches; the largest is 12264 one-time, 11275 daily, 10866 weekly, 11214 monthly plans and 51150 holiday ranges; goal <= 300 ms)"
+    done
 }
 
 figure_idle() {

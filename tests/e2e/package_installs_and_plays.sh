@@ -30,7 +30,8 @@ apt-get install --simulate -q "$deb" >"$T/apt.log" 2>&1 || { cat "$T/apt.log"; e
 
 root=$T/root
 dpkg-deb -x "$deb" "$root"
-for file in usr/bin/sonavell usr/bin/sonavelld usr/lib/systemd/user/sonavelld.service usr/lib/x86_64-linux-gnu/sonavell/libsonavell-network.so usr/share/sonavell/chord.wav usr/share/applications/org.sonavell.Sonavell.desktop \
+for file in usr/bin/sonavell usr/bin/sonavelld usr/lib/systemd/user/sonavelld.service usr/lib/x86_64-linux-gnu/sonavell/libsonavell-network.so \
+            usr/lib/x86_64-linux-gnu/sonavell/libsonavell-calendar.so usr/lib/x86_64-linux-gnu/sonavell/libsonavell-print.so usr/share/sonavell/chord.wav usr/share/applications/org.sonavell.Sonavell.desktop \
             usr/share/metainfo/org.sonavell.Sonavell.metainfo.xml usr/share/icons/hicolor/48x48/apps/sonavell.png \
             usr/share/icons/hicolor/scalable/apps/sonavell.svg; do
     [ -e "$root/$file" ] || { echo "missing from the package: /$file"; exit 1; }
@@ -80,9 +81,19 @@ for _ in $(seq 1 150); do
     grep -q 'GET /qorla/usageLog.php?ver=2.1.6&os=' "$T/http.log" && grep -q 'GET /qorla/ver.php?ver=2.1.6 ' "$T/http.log" && break
     sleep 0.1
 done
+# The calendar files and printing are modules of their own, which a window that opened
+# neither dialog never maps.
+kill -0 "$program" 2>/dev/null || { echo "the installed program ended early"; cat "$T/online.out"; exit 1; }
+if grep -E 'libical|libQt6PrintSupport|libsonavell-(calendar|print)' "/proc/$program/maps" >/dev/null; then
+    echo "the window maps $(grep -oE 'libical[^ ]*|libQt6PrintSupport[^ ]*|libsonavell-(calendar|print)[^ ]*' "/proc/$program/maps" | sort -u | tr '\n' ' ')"
+    exit 1
+fi
 kill -TERM "$program" 2>/dev/null || true
 wait "$program" 2>/dev/null || true
 grep 'GET /qorla/' "$T/http.log" || true
 grep -q 'GET /qorla/ver.php?ver=2.1.6 ' "$T/http.log" || { echo "no version check from the installed program"; cat "$T/online.out"; exit 1; }
 grep -q 'GET /qorla/usageLog.php?ver=2.1.6&os=' "$T/http.log" || { echo "no usage report from the installed program"; exit 1; }
 echo "online checks arrived through the installed network module"
+
+# The holiday import command reads its calendar through the installed calendar module.
+SONAVELL_E2E_PROGRAM=$root/usr/bin/sonavell bash "$SOURCE/tests/e2e/holiday_import_command.sh" "$BUILD" "$SOURCE"

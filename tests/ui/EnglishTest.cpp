@@ -3,6 +3,7 @@
 // The language comes from the environment as gettext reads it.
 
 #include "AppFixture.h"
+#include "BuildModules.h"
 #include "DialogTestSupport.h"
 #include "DialogTour.h"
 #include "FakeClock.h"
@@ -169,6 +170,7 @@ private slots:
     {
         qputenv("LANG", "en_US.UTF-8");
         QVERIFY(installProgramLanguage(*qApp));
+        test::useModulesOfTheBuild();
     }
 
     void languageFromTheEnvironment_data()

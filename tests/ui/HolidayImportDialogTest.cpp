@@ -4,6 +4,7 @@
 
 #include "PlanBuilders.h"
 #include "AppFixture.h"
+#include "BuildModules.h"
 #include "ModalWatcher.h"
 
 #include "app/MainWindow.h"
@@ -98,6 +99,7 @@ PlanListPage* openHolidayPage(AppFixture& f)
 class HolidayImportDialogTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { test::useModulesOfTheBuild(); }
     void previewLeavesRangesTheListHoldsUnchecked();
     void addAppendsTheCheckedRangesInDateOrderAndSaves();
     void cancelAndBadFilesChangeNothing();
@@ -108,7 +110,7 @@ void HolidayImportDialogTest::previewLeavesRangesTheListHoldsUnchecked()
 {
     const ical::CalendarFileText source = ical::readCalendarFile(kGoogleCalendar.toStdString());
     QVERIFY(!source.error);
-    HolidayImportDialog dialog(source.bytes, kGoogleCalendar,
+    HolidayImportDialog dialog(test::buildCalendarFiles(), source.bytes, kGoogleCalendar,
                                {holiday(u"国庆节", at(2026, 10, 1), at(2026, 10, 7))}, ical::defaultSpan(2026));
     dialog.show();
     QCOMPARE(dialog.objectName(), QStringLiteral("HolidayImportDialog"));

@@ -2,13 +2,17 @@
 // week's log lines, the day count, and its exports (CSV with a byte-order mark, iCalendar,
 // PDF).
 
+#include "BuildModules.h"
 #include "FakeClock.h"
 #include "PlanBuilders.h"
 #include "TempHome.h"
 
 #include "plans/PlanStore.h"
+#include "ui/DesktopModules.h"
 #include "ui/FileDialog.h"
+#include "ui/MessageBox.h"
 #include "ui/RunSheetDialog.h"
+#include "ui/Texts.h"
 
 #include <QSpinBox>
 #include <QTableWidget>
@@ -56,9 +60,31 @@ QStringList column(QTableWidget* table, int c)
 class RunSheetDialogTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { test::useModulesOfTheBuild(); }
+    // First, while neither module is loaded.
+    void missingModulesAreReportedAndNothingIsWritten();
     void showsThePastWeekAndTheComingDays();
     void exportsCsvCalendarAndPdf();
 };
+
+void RunSheetDialogTest::missingModulesAreReportedAndNothingIsWritten()
+{
+    Sheet s;
+    const QString folder = QString::fromStdString(s.home.root().string());
+    setDesktopModuleFolders({folder});
+    RunSheetDialog dialog(s.plans, s.clock, s.playLog, s.noticeLog, nullptr);
+    MessageBox::setAnswerAllForTests(true);
+    MessageBox::clearShownTexts();
+    for (const QString& name : {QStringLiteral("sheet.ics"), QStringLiteral("sheet.pdf")}) {
+        FileDialog::setNextSaveFileName(folder + "/" + name);
+        QVERIFY(name.endsWith("ics") ? !dialog.exportCalendar() : !dialog.exportPdf());
+        QVERIFY(!QFile::exists(folder + "/" + name));
+    }
+    dialog.print();
+    QCOMPARE(MessageBox::shownTexts(), QStringList(3, texts::componentsMissing()));
+    MessageBox::setAnswerAllForTests(false);
+    test::useModulesOfTheBuild();
+}
 
 void RunSheetDialogTest::showsThePastWeekAndTheComingDays()
 {

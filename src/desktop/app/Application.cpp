@@ -12,6 +12,7 @@
 #include "system/Settings.h"
 #include "system/SignalWatcher.h"
 #include "app/StartupFigure.h"
+#include "app/StartupWarmUp.h"
 #include "app/TabPane.h"
 #include "system/TickTimer.h"
 #include "online/OnlineChecks.h"
@@ -132,6 +133,9 @@ bool Application::start(const QStringList& arguments)
 
     // The texts are compiled in. Options first: loading them also creates playLog.txt.
     AppContext& app = *m_context;
+    // The disk reads ahead, and fonts and image plugins load on another core, while this
+    // thread reads the lists.
+    auto warmUp = std::make_unique<StartupWarmUp>(m_options.paths.planFolder);
     if (const std::u16string message = m_engine->loadOptions(); !message.empty())
         MessageBox::error(nullptr, shownText(message));
     if (m_mode == Mode::player)
@@ -139,6 +143,7 @@ bool Application::start(const QStringList& arguments)
     else
         m_engine->loadAndWatchPlans();
 
+    warmUp.reset();
     QGuiApplication::setWindowIcon(programWindowIcon());
     m_window = std::make_unique<MainWindow>(app);
     app.playQueue.setView(m_window->nowPlayingPane());

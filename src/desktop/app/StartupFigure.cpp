@@ -1,7 +1,7 @@
 #include "app/StartupFigure.h"
 
+#include <QCoreApplication>
 #include <QEvent>
-#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -20,18 +20,27 @@ protected:
     {
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
-            // After the whole window has been painted and flushed in this pass.
-            QTimer::singleShot(0, this, [this] {
-                timespec now {};
-                clock_gettime(CLOCK_REALTIME, &now);
-                std::fprintf(stderr, "sonavell: window shown at %lld.%09ld\n", static_cast<long long>(now.tv_sec),
-                             now.tv_nsec);
-                std::fflush(stderr);
-                deleteLater();
-            });
+            // Handled right after the whole window has been painted and flushed in this pass,
+            // ahead of any work that was queued meanwhile (the answers of the first checks).
+            QCoreApplication::postEvent(this, new QEvent(kShownEvent), Qt::HighEventPriority);
         }
         return false;
     }
+
+    bool event(QEvent* event) override
+    {
+        if (event->type() != kShownEvent)
+            return QObject::event(event);
+        timespec now {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        std::fprintf(stderr, "sonavell: window shown at %lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
+        std::fflush(stderr);
+        deleteLater();
+        return true;
+    }
+
+private:
+    static constexpr QEvent::Type kShownEvent = QEvent::User;
 };
 
 } // namespace

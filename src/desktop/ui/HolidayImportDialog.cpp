@@ -2,8 +2,8 @@
 
 #include "context/AppContext.h"
 #include "editing/PlanEditor.h"
-#include "ical/CalendarWriter.h"
-#include "ical/HolidayRecords.h"
+#include "ui/CalendarFiles.h"
+#include "ui/DesktopModules.h"
 #include "plans/Folders.h"
 #include "ui/DatePicker.h"
 #include "ui/FileDialog.h"
@@ -43,10 +43,11 @@ std::filesystem::path pathOf(const QString& file)
 
 } // namespace
 
-HolidayImportDialog::HolidayImportDialog(std::string calendarText, const QString& fileName,
+HolidayImportDialog::HolidayImportDialog(const CalendarFiles& files, std::string calendarText, const QString& fileName,
                                          std::vector<HolidayRange> list, const ical::ImportSpan& span,
                                          QWidget* parent)
     : QDialog(parent)
+    , m_files(files)
     , m_calendarText(std::move(calendarText))
     , m_list(std::move(list))
 {
@@ -81,18 +82,18 @@ void HolidayImportDialog::reimport()
     if (span.last < span.first)
         m_import = {};
     else
-        m_import = ical::importHolidays(m_calendarText, span);
+        m_import = m_files.importHolidays(m_calendarText, span);
 
     const QSignalBlocker quiet(m_tree);
     m_tree->clear();
-    const std::vector<bool> isHeld = ical::heldInList(m_list, m_import.holidays);
+    const std::vector<bool> isHeld = m_files.heldInList(m_list, m_import.holidays);
     for (std::size_t k = 0; k < m_import.holidays.size(); ++k) {
         const ical::Holiday& holiday = m_import.holidays[k];
         const bool held = isHeld[k];
         auto* item = new QTreeWidgetItem(m_tree);
         item->setText(0, QString::fromStdU16String(holiday.name));
-        item->setText(1, QString::fromStdU16String(ical::formatDay(holiday.first)));
-        item->setText(2, QString::fromStdU16String(ical::formatDay(holiday.last)));
+        item->setText(1, QString::fromStdU16String(m_files.formatDay(holiday.first)));
+        item->setText(2, QString::fromStdU16String(m_files.formatDay(holiday.last)));
         item->setText(3, held ? texts::alreadyInList() : QString());
         item->setTextAlignment(1, Qt::AlignCenter);
         item->setTextAlignment(2, Qt::AlignCenter);
@@ -115,7 +116,7 @@ void HolidayImportDialog::updateSummary()
     if (m_spanEnd->date() < m_spanStart->date())
         m_summary->setText(QString::fromUtf16(kEndBeforeStartMessage.data(), qsizetype(kEndBeforeStartMessage.size())));
     else if (m_import.error)
-        m_summary->setText(QString::fromStdU16String(ical::messageOf(m_import.error)));
+        m_summary->setText(QString::fromStdU16String(m_files.messageOf(m_import.error)));
     else
         m_summary->setText(texts::importChecked().arg(checked).arg(m_tree->topLevelItemCount()).arg(held));
     m_okButton->setEnabled(checked > 0);
@@ -132,21 +133,32 @@ std::vector<ical::Holiday> HolidayImportDialog::checkedHolidays() const
     return checked;
 }
 
+const CalendarFiles* calendarFilesOrMessage(QWidget* owner)
+{
+    const CalendarFiles* files = calendarFiles();
+    if (!files)
+        MessageBox::error(owner, texts::componentsMissing());
+    return files;
+}
+
 std::vector<ical::Holiday> chooseHolidaysToImport(AppContext& app, QWidget* owner)
 {
     const QString file = FileDialog::getOpenCalendarFile(owner);
     if (file.isEmpty())
         return {};
-    ical::CalendarFileText source = ical::readCalendarFile(pathOf(file));
-    const ical::ImportSpan span = ical::defaultSpan(app.clock.localTime().wYear);
-    const ical::ImportError error = source.error ? source.error : ical::importHolidays(source.bytes, span).error;
+    const CalendarFiles* files = calendarFilesOrMessage(owner);
+    if (!files)
+        return {};
+    ical::CalendarFileText source = files->readCalendarFile(pathOf(file));
+    const ical::ImportSpan span = files->defaultSpan(app.clock.localTime().wYear);
+    const ical::ImportError error = source.error ? source.error : files->importHolidays(source.bytes, span).error;
     // A file with nothing in the default span still opens, so that the span can be widened.
     if (error && error.problem != ical::ImportProblem::nothingToImport) {
-        MessageBox::error(owner, QString::fromStdU16String(ical::messageOf(error)));
+        MessageBox::error(owner, QString::fromStdU16String(files->messageOf(error)));
         return {};
     }
 
-    HolidayImportDialog dialog(std::move(source.bytes), file, std::as_const(app.plans).holiday(), span, owner);
+    HolidayImportDialog dialog(*files, std::move(source.bytes), file, std::as_const(app.plans).holiday(), span, owner);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.checkedHolidays();
@@ -161,8 +173,11 @@ void runHolidayExport(AppContext& app, QWidget* owner)
     const QString file = FileDialog::getSaveCalendarFile(owner, suggested);
     if (file.isEmpty())
         return;
+    const CalendarFiles* files = calendarFilesOrMessage(owner);
+    if (!files)
+        return;
     const ical::CalendarHeader header {texts::tabHoliday().toStdU16String(), app.clock.localTime()};
-    const int error = ical::writeCalendarFile(pathOf(file), header, ical::calendarEventsOf(list));
+    const int error = files->writeCalendarFile(pathOf(file), header, files->calendarEventsOf(list));
     if (error != 0) {
         MessageBox::error(owner, texts::writeFileFailed().arg(QDir::toNativeSeparators(file),
                                                               QString::fromLocal8Bit(std::strerror(error))));

@@ -19,11 +19,14 @@ class QTreeWidget;
 
 namespace sonavell {
 
+class CalendarFiles;
+
 class HolidayImportDialog : public QDialog {
     Q_OBJECT
 public:
-    // `calendarText` is the file's content; `list` the holiday list as it stands now.
-    HolidayImportDialog(std::string calendarText, const QString& fileName, std::vector<HolidayRange> list,
+    // `calendarText` is the file's content; `list` the holiday list as it stands now. `files`
+    // reads it, and must outlive the dialog.
+    HolidayImportDialog(const CalendarFiles& files, std::string calendarText, const QString& fileName, std::vector<HolidayRange> list,
                         const ical::ImportSpan& span, QWidget* parent = nullptr);
     ~HolidayImportDialog() override;
 
@@ -36,6 +39,7 @@ private:
     void reimport();
     void updateSummary();
 
+    const CalendarFiles& m_files;
     std::string m_calendarText;
     std::vector<HolidayRange> m_list;
     ical::HolidayImport m_import;
@@ -47,6 +51,9 @@ private:
 };
 
 class AppContext;
+
+// The calendar module, or null after a message that says it is missing.
+const CalendarFiles* calendarFilesOrMessage(QWidget* owner);
 
 // "从日历文件导入…": asks for a file, refuses bad input with a message, otherwise shows the
 // preview. The ranges checked when "添加" was pressed, in date order; none when cancelled or

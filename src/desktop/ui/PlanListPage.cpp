@@ -3,7 +3,8 @@
 #include "ui/CoreTexts.h"
 #include "ui/Texts.h"
 #include "context/AppContext.h"
-#include "ical/HolidayRecords.h"
+#include "ui/CalendarFiles.h"
+#include "ui/DesktopModules.h"
 #include "ui/HolidayImportDialog.h"
 #include "ui/MessageBox.h"
 #include "ui/PlanDialogs.h"
@@ -304,7 +305,8 @@ void PlanListPage::importCalendar()
     const std::vector<ical::Holiday> chosen = chooseHolidaysToImport(m_app, window());
     if (chosen.empty())
         return;
-    ical::appendHolidays(m_app.plans, chosen);
+    // The calendar module is loaded by now: it read them.
+    calendarFiles()->appendHolidays(m_app.plans, chosen);
     for (std::size_t k = 0; k < chosen.size(); ++k)
         appendRow();
     save();

@@ -1,21 +1,21 @@
 #include "ui/RunSheetDialog.h"
 
 #include "calendar/Clock.h"
+#include "ui/CalendarFiles.h"
+#include "ui/DesktopModules.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
+#include "ui/RunSheetPrinter.h"
 #include "ui/Texts.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace sonavell {
@@ -116,16 +116,22 @@ bool RunSheetDialog::exportCsv()
 
 bool RunSheetDialog::exportCalendar()
 {
+    const CalendarFiles* files = calendarFiles();
+    if (!files) {
+        MessageBox::error(this, texts::componentsMissing());
+        return false;
+    }
     const QString path = FileDialog::getSaveFileName(this, texts::runSheetExportCalendar(),
                                                      texts::runSheetCalendarFilter(), QStringLiteral("ics"));
-    return !path.isEmpty() && writeFile(path, runSheetCalendar(m_rows, m_clock.localTime()));
+    return !path.isEmpty() && writeFile(path, runSheetCalendar(*files, m_rows, m_clock.localTime()));
 }
 
-void RunSheetDialog::render(QPrinter& printer)
+const RunSheetPrinter* RunSheetDialog::printer()
 {
-    QTextDocument document;
-    document.setHtml(runSheetHtml(m_rows, texts::runSheetTitle()));
-    document.print(&printer);
+    const RunSheetPrinter* printer = runSheetPrinter();
+    if (!printer)
+        MessageBox::error(this, texts::componentsMissing());
+    return printer;
 }
 
 bool RunSheetDialog::exportPdf()
@@ -134,19 +140,17 @@ bool RunSheetDialog::exportPdf()
                                                      QStringLiteral("pdf"));
     if (path.isEmpty())
         return false;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-    render(printer);
+    const RunSheetPrinter* pdf = printer();
+    if (!pdf)
+        return false;
+    pdf->writePdf(runSheetHtml(m_rows, texts::runSheetTitle()), path);
     return true;
 }
 
 void RunSheetDialog::print()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted)
-        render(printer);
+    if (const RunSheetPrinter* paper = printer())
+        paper->print(runSheetHtml(m_rows, texts::runSheetTitle()), this);
 }
 
 void runRunSheetDialog(const PlanStore& plans, const Clock& clock, const std::filesystem::path& playLog,

@@ -11,11 +11,11 @@
 
 class QSpinBox;
 class QTableWidget;
-class QPrinter;
 
 namespace sonavell {
 
 class Clock;
+class RunSheetPrinter;
 class PlanStore;
 class PreflightMonitor;
 
@@ -42,7 +42,8 @@ public:
 
 private:
     bool writeFile(const QString& path, const QByteArray& bytes);
-    void render(QPrinter& printer);
+    // Null, after saying so, when the print module is missing.
+    const RunSheetPrinter* printer();
 
     const PlanStore& m_plans;
     const Clock& m_clock;

@@ -2,6 +2,7 @@
 
 #include "calendar/Calendar.h"
 #include "ical/CalendarWriter.h"
+#include "ui/CalendarFiles.h"
 #include "plans/Folders.h"
 #include "plans/PlanStore.h"
 #include "schedule/Preflight.h"
@@ -173,7 +174,7 @@ QByteArray runSheetCsv(const QList<RunSheetRow>& rows)
     return out;
 }
 
-QByteArray runSheetCalendar(const QList<RunSheetRow>& rows, const SystemTime& stamp)
+QByteArray runSheetCalendar(const CalendarFiles& files, const QList<RunSheetRow>& rows, const SystemTime& stamp)
 {
     std::vector<ical::CalendarEvent> events;
     for (const RunSheetRow& row : rows) {
@@ -190,7 +191,7 @@ QByteArray runSheetCalendar(const QList<RunSheetRow>& rows, const SystemTime& st
         events.push_back(std::move(event));
     }
     const ical::CalendarHeader header {texts::runSheetTitle().toStdU16String(), stamp};
-    const std::string text = ical::calendarText(header, events);
+    const std::string text = files.calendarText(header, events);
     return QByteArray(text.data(), qsizetype(text.size()));
 }
 

@@ -12,6 +12,7 @@
 
 namespace sonavell {
 
+class CalendarFiles;
 class PlanStore;
 class PreflightMonitor;
 
@@ -43,7 +44,7 @@ QList<RunSheetRow> shownRows(const QList<RunSheetRow>& rows);
 // UTF-8 with a byte-order mark, so that spreadsheets read the Chinese; CR LF line ends.
 QByteArray runSheetCsv(const QList<RunSheetRow>& rows);
 // One event per upcoming row, in local ("floating") time.
-QByteArray runSheetCalendar(const QList<RunSheetRow>& rows, const SystemTime& stamp);
+QByteArray runSheetCalendar(const CalendarFiles& files, const QList<RunSheetRow>& rows, const SystemTime& stamp);
 // The sheet as an HTML table, for printing.
 QString runSheetHtml(const QList<RunSheetRow>& rows, const QString& title);
 

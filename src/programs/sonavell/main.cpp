@@ -6,7 +6,8 @@
 #include "playback/RandomSource.h"
 #include "gstreamer/GstAudioGraphFactory.h"
 #include "qt/QtEventPoster.h"
-#include "ical/ImportCommand.h"
+#include "ui/CalendarFiles.h"
+#include "ui/DesktopModules.h"
 #include "plans/Folders.h"
 #include "system/HeapTrimmer.h"
 #include "system/InstanceLock.h"
@@ -29,14 +30,22 @@ int main(int argc, char* argv[])
         return *status;
     // The holiday import runs without a display, before anything of the window program.
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    if (sonavell::ical::isImportHolidaysCommand(arguments)) {
+    if (!arguments.empty() && arguments.front() == sonavell::ical::kImportHolidaysOption) {
         std::setlocale(LC_ALL, "");
+        // The module is found from the program's folder, which Qt knows only from an application.
+        QCoreApplication locator(argc, argv);
+        QString why;
+        const sonavell::CalendarFiles* files = sonavell::calendarFiles(&why);
+        if (!files) {
+            std::cerr << "sonavell: cannot import holidays: " << why.toStdString() << '\n';
+            return 1;
+        }
         sonavell::SystemClock clock;
         const sonavell::ical::ImportCommandContext context {
             sonavell::planFolder(), clock,
             [] { return sonavell::InstanceLock::isHeldInFolder(sonavell::InstanceLock::defaultFolder()); },
             std::cout, std::cerr};
-        return sonavell::ical::runImportHolidaysCommand(arguments, context);
+        return files->runImportHolidaysCommand(arguments, context);
     }
     sonavell::HeapTrimmer::configureForLongRuns();
     // The output named in sonavell.conf decides which plugins stay.

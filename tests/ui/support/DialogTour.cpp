@@ -1,5 +1,6 @@
 #include "DialogTour.h"
 
+#include "BuildModules.h"
 #include "DialogTestSupport.h"
 #include "ModalWatcher.h"
 #include "context/AppContext.h"
@@ -31,6 +32,7 @@ QStringList allDialogNames()
 
 QStringList tourDialogs(AppContext& app, QWidget* owner, const std::function<void(QDialog*)>& inspect)
 {
+    useModulesOfTheBuild();
     QStringList seen;
     const auto visit = [&](const QString& name, const std::function<void()>& open) {
         ModalWatcher watcher(name, [&](QDialog* dialog) {
@@ -56,7 +58,7 @@ QStringList tourDialogs(AppContext& app, QWidget* owner, const std::function<voi
         const std::string calendar = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\n"
                                      "UID:a@test\r\nDTSTART;VALUE=DATE:20240404\r\nDTEND;VALUE=DATE:20240407\r\n"
                                      "SUMMARY:Qingming\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
-        HolidayImportDialog(calendar, QStringLiteral("holidays.ics"), {}, ical::defaultSpan(2024), owner).exec();
+        HolidayImportDialog(buildCalendarFiles(), calendar, QStringLiteral("holidays.ics"), {}, ical::defaultSpan(2024), owner).exec();
     });
     const SystemTime now { 2024, 3, 5, 1, 8, 0, 0, 0 };
     visit(names[6], [&] { DateRangeDialog(DateRange { now, now }, owner).exec(); });
