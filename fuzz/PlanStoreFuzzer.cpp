@@ -136,7 +136,7 @@ Record seedRecord(int i)
         record.content.limitValue = 300;
         record.content.randomOrder = i != 0;
         if constexpr (std::is_same_v<Record, OncePlan>) {
-            record.fireAt = {2030, 9, 0, 1, 7, 30, 0, 0};
+            record.fireAt = SystemTime {2030, 9, 0, 1, 7, 30, 0, 0};
         } else {
             record.hour = 7;
             record.minute = 30;

@@ -15,6 +15,7 @@ namespace sonavell {
 namespace {
 
 using test::at;
+using test::setField;
 
 std::string text(const SystemTime& t)
 {
@@ -191,7 +192,7 @@ TEST(OccurrenceRules, OnceState)
     EXPECT_EQ(onceState(off, at(2025, 1, 1, 0, 0)), OnceState::waiting);
     // A time that does not convert counts as the earliest instant, as everywhere else.
     OncePlan broken = plan;
-    broken.fireAt.wMonth = 13;
+    setField(broken.fireAt, &SystemTime::wMonth, 13);
     EXPECT_EQ(onceState(broken, at(2024, 3, 4, 8, 0)), OnceState::expired);
 }
 

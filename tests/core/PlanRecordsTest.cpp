@@ -2,6 +2,7 @@
 #include "plans/RecordCodec.h"
 
 #include "FakeClock.h"
+#include "PlanBuilders.h"
 #include "PlanFixtures.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@ namespace sonavell {
 namespace {
 
 using test::at;
+using test::setField;
 
 TEST(PlanRecords, TextsAreCutToTheirBuffers)
 {
@@ -46,7 +48,7 @@ TEST(PlanRecords, ValuesCompareFieldByFieldAndCopiesAreIndependent)
     b.weekdays[0] = !b.weekdays[0];
     EXPECT_NE(a, b);
     b = a;
-    b.nextFireAt.wDayOfWeek = 6;
+    setField(b.nextFireAt, &SystemTime::wDayOfWeek, 6);
     EXPECT_NE(a, b) << "the stored weekday is part of the value";
 }
 

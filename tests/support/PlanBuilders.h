@@ -78,6 +78,14 @@ Record limitedTo(Record plan, const SystemTime& first, const SystemTime& last)
     return plan;
 }
 
+// One field of a record's time set to `value`, as a damaged or hand-made file may hold it.
+inline void setField(PackedTime& time, std::uint16_t SystemTime::*field, int value)
+{
+    SystemTime changed = time;
+    changed.*field = std::uint16_t(value);
+    time = changed;
+}
+
 template <typename Record>
 Record disabled(Record plan)
 {

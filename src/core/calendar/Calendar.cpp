@@ -13,6 +13,49 @@ constexpr int kFirstYear = 1601;
 constexpr int kLastYear = 30827;
 constexpr chrono::sys_days kFirstDay = chrono::sys_days(chrono::year(kFirstYear) / 1 / 1);
 
+// The fields of a SystemTime or a PackedTime, read once.
+struct Fields {
+    unsigned year, month, day, hour, minute, second, ms;
+};
+
+Fields fieldsOf(const SystemTime& t)
+{
+    return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
+}
+
+Fields fieldsOf(const PackedTime& t)
+{
+    if (t.isSpilled())
+        return fieldsOf(t.value());
+    return {t.year(), t.month(), t.day(), t.hour(), t.minute(), t.second(), t.milliseconds()};
+}
+
+bool isValid(const Fields& t)
+{
+    if (t.year < kFirstYear || t.year > kLastYear)
+        return false;
+    if (t.month < 1 || t.month > 12)
+        return false;
+    if (t.day < 1 || int(t.day) > daysInMonth(int(t.year), int(t.month)))
+        return false;
+    return t.hour <= 23 && t.minute <= 59 && t.second <= 59 && t.ms <= 999;
+}
+
+std::optional<std::uint64_t> ticksOf(const Fields& t)
+{
+    if (!isValid(t))
+        return std::nullopt;
+    const chrono::sys_days date(chrono::year(int(t.year)) / chrono::month(t.month) / chrono::day(t.day));
+    const std::uint64_t days = std::uint64_t((date - kFirstDay).count());
+    const std::uint64_t seconds = days * kSecondsPerDay + t.hour * 3600u + t.minute * 60u + t.second;
+    return seconds * kTicksPerSecond + std::uint64_t(t.ms) * 10'000;
+}
+
+int compareTicks(std::uint64_t a, std::uint64_t b)
+{
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
 } // namespace
 
 int daysInMonth(int year, int month)
@@ -34,28 +77,27 @@ void nextMonth(std::uint16_t& year, std::uint16_t& month)
 
 bool isValidCalendarValue(const SystemTime& t)
 {
-    if (t.wYear < kFirstYear || t.wYear > kLastYear)
-        return false;
-    if (t.wMonth < 1 || t.wMonth > 12)
-        return false;
-    if (t.wDay < 1 || t.wDay > daysInMonth(t.wYear, t.wMonth))
-        return false;
-    return t.wHour <= 23 && t.wMinute <= 59 && t.wSecond <= 59 && t.wMilliseconds <= 999;
+    return isValid(fieldsOf(t));
+}
+
+bool isValidCalendarValue(const PackedTime& t)
+{
+    return isValid(fieldsOf(t));
 }
 
 std::optional<std::uint64_t> toTicks(const SystemTime& t)
 {
-    if (!isValidCalendarValue(t))
-        return std::nullopt;
-    const chrono::sys_days date(chrono::year(t.wYear) / chrono::month(t.wMonth) / chrono::day(t.wDay));
-    const std::uint64_t days = std::uint64_t((date - kFirstDay).count());
-    const std::uint64_t seconds = days * kSecondsPerDay + t.wHour * 3600u + t.wMinute * 60u + t.wSecond;
-    return seconds * kTicksPerSecond + std::uint64_t(t.wMilliseconds) * 10'000;
+    return ticksOf(fieldsOf(t));
 }
 
 std::uint64_t ticksOrZero(const SystemTime& t)
 {
     return toTicks(t).value_or(0);
+}
+
+std::uint64_t ticksOrZero(const PackedTime& t)
+{
+    return ticksOf(fieldsOf(t)).value_or(0);
 }
 
 SystemTime fromTicks(std::uint64_t ticks)
@@ -80,9 +122,12 @@ SystemTime fromTicks(std::uint64_t ticks)
 
 int compareTimes(const SystemTime& a, const SystemTime& b)
 {
-    const std::uint64_t ta = ticksOrZero(a);
-    const std::uint64_t tb = ticksOrZero(b);
-    return ta < tb ? -1 : (ta > tb ? 1 : 0);
+    return compareTicks(ticksOrZero(a), ticksOrZero(b));
+}
+
+int compareTimes(const PackedTime& a, const SystemTime& b)
+{
+    return compareTicks(ticksOrZero(a), ticksOrZero(b));
 }
 
 SystemTime addSeconds(const SystemTime& t, std::uint32_t n)

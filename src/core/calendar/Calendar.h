@@ -3,6 +3,7 @@
 // 1601-01-01 00:00:00 (proleptic Gregorian, no time zone), and the fixed text forms in
 // which dates, times and durations appear in lists, dialogs and the log.
 
+#include "calendar/PackedTime.h"
 #include "calendar/SystemTime.h"
 
 #include <cstdint>
@@ -28,6 +29,12 @@ SystemTime fromTicks(std::uint64_t ticks);
 
 // -1 if a is earlier, 0 if equal, +1 if later; exact to the 100 ns, wDayOfWeek ignored.
 int compareTimes(const SystemTime& a, const SystemTime& b);
+
+// The same for a record's time, read field by field where the loops over whole lists use them.
+bool isValidCalendarValue(const PackedTime& t);
+std::uint64_t ticksOrZero(const PackedTime& t);
+int compareTimes(const PackedTime& a, const SystemTime& b);
+
 // t moved n whole seconds; the result has wMilliseconds 0 and a correct wDayOfWeek.
 SystemTime addSeconds(const SystemTime& t, std::uint32_t n);
 SystemTime subtractSeconds(const SystemTime& t, std::uint32_t n);

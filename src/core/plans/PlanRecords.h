@@ -3,6 +3,7 @@
 // range. Texts are held at their real length and flags as bools; plans/RecordCodec turns a
 // record into its fixed-layout file image and back.
 
+#include "calendar/PackedTime.h"
 #include "calendar/SystemTime.h"
 #include "plans/RecordText.h"
 
@@ -30,7 +31,7 @@ struct PlanContent {
 struct OncePlan {
     PlanName name;
     PlanContent content;
-    SystemTime fireAt;
+    PackedTime fireAt;
     bool disabled = false;
 
     bool operator==(const OncePlan&) const = default;
@@ -41,9 +42,9 @@ struct EverydayPlan {
     PlanContent content;
     std::int32_t hour = 0;
     std::int32_t minute = 0;
-    DateRange dateRange;
-    SystemTime lastFiredAt;
-    SystemTime nextFireAt;
+    PackedDateRange dateRange;
+    PackedTime lastFiredAt;
+    PackedTime nextFireAt;
     bool disabled = false;
     bool limitDateRange = false;
 
@@ -55,9 +56,9 @@ struct EveryweekPlan {
     PlanContent content;
     std::int32_t hour = 0;
     std::int32_t minute = 0;
-    DateRange dateRange;
-    SystemTime lastFiredAt;
-    SystemTime nextFireAt;
+    PackedDateRange dateRange;
+    PackedTime lastFiredAt;
+    PackedTime nextFireAt;
     WeekdayFlags weekdays {};
     bool disabled = false;
     bool limitDateRange = false;
@@ -68,12 +69,12 @@ struct EveryweekPlan {
 struct EverymonthPlan {
     PlanName name;
     PlanContent content;
-    std::int32_t dayOfMonth = 0; // 1..31; past the month's end means its last day
     std::int32_t hour = 0;
     std::int32_t minute = 0;
-    DateRange dateRange;
-    SystemTime lastFiredAt;
-    SystemTime nextFireAt;
+    PackedDateRange dateRange;
+    PackedTime lastFiredAt;
+    PackedTime nextFireAt;
+    std::int32_t dayOfMonth = 0; // 1..31; past the month's end means its last day
     bool disabled = false;
     bool limitDateRange = false;
 
@@ -82,10 +83,33 @@ struct EverymonthPlan {
 
 struct HolidayRange {
     PlanName name;
-    DateRange dateRange;
+    PackedDateRange dateRange;
     bool disabled = false;
 
     bool operator==(const HolidayRange&) const = default;
 };
+
+// Times are held in 8 bytes (PackedTime), and the fields are ordered so that no record holds
+// more padding than its alignment forces: the lists are long.
+namespace recordlayout {
+// `bytes` of fields and the tail padding that the record's alignment forces, no more.
+template <class Record>
+constexpr std::size_t leastSize(std::size_t bytes)
+{
+    return (bytes + alignof(Record) - 1) / alignof(Record) * alignof(Record);
+}
+constexpr std::size_t kPlanHead = sizeof(PlanName) + sizeof(PlanContent);
+constexpr std::size_t kPeriodicFields = kPlanHead + 2 * sizeof(std::int32_t) + sizeof(PackedDateRange)
+    + 2 * sizeof(PackedTime) + 2 * sizeof(bool);
+} // namespace recordlayout
+
+static_assert(sizeof(OncePlan) == recordlayout::leastSize<OncePlan>(recordlayout::kPlanHead + sizeof(PackedTime) + 1));
+static_assert(sizeof(EverydayPlan) == recordlayout::leastSize<EverydayPlan>(recordlayout::kPeriodicFields));
+static_assert(sizeof(EveryweekPlan)
+              == recordlayout::leastSize<EveryweekPlan>(recordlayout::kPeriodicFields + sizeof(WeekdayFlags)));
+static_assert(sizeof(EverymonthPlan)
+              == recordlayout::leastSize<EverymonthPlan>(recordlayout::kPeriodicFields + sizeof(std::int32_t)));
+static_assert(sizeof(HolidayRange)
+              == recordlayout::leastSize<HolidayRange>(sizeof(PlanName) + sizeof(PackedDateRange) + sizeof(bool)));
 
 } // namespace sonavell

@@ -207,11 +207,13 @@ Verdict check(EverymonthPlan& plan, const SystemTime&)
 Verdict check(HolidayRange& holiday, const SystemTime&)
 {
     // Only the dates of a holiday count; stored times of day are dropped, not refused.
-    clearTimeOfDay(holiday.dateRange.start);
-    clearTimeOfDay(holiday.dateRange.end);
-    if (!isValidRange(holiday.dateRange))
+    DateRange range = holiday.dateRange;
+    clearTimeOfDay(range.start);
+    clearTimeOfDay(range.end);
+    holiday.dateRange = range;
+    if (!isValidRange(range))
         return Verdict::stop;
-    return compareTimes(holiday.dateRange.start, holiday.dateRange.end) <= 0 ? Verdict::append : Verdict::stop;
+    return compareTimes(range.start, range.end) <= 0 ? Verdict::append : Verdict::stop;
 }
 
 SaveResult writeFailure(const fs::path& path, int error)

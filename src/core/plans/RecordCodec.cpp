@@ -25,8 +25,13 @@ public:
         number(stored);
         value = stored != 0;
     }
-    void time(SystemTime& value) { take(&value, sizeof value); }
-    void range(DateRange& value)
+    void time(PackedTime& value)
+    {
+        SystemTime stored;
+        take(&stored, sizeof stored);
+        value = stored;
+    }
+    void range(PackedDateRange& value)
     {
         time(value.start);
         time(value.end);
@@ -68,8 +73,12 @@ public:
 
     void number(const std::int32_t& value) { put(&value, sizeof value); }
     void flag(const bool& value) { number(value ? 1 : 0); }
-    void time(const SystemTime& value) { put(&value, sizeof value); }
-    void range(const DateRange& value)
+    void time(const PackedTime& value)
+    {
+        const SystemTime stored = value;
+        put(&stored, sizeof stored);
+    }
+    void range(const PackedDateRange& value)
     {
         time(value.start);
         time(value.end);

@@ -109,6 +109,49 @@ Next nextOf(const EverymonthPlan& plan, const Today& today)
     return nextAt(today, planDay(date.year() / date.month() + std::chrono::months(1)), *minute);
 }
 
+// dateOrderKey without the optional, which the loops over whole lists would pay for in a
+// stall on every return.
+constexpr std::uint32_t kNoDateKey = ~std::uint32_t(0);
+
+std::uint32_t dateKeyOf(std::uint32_t year, std::uint32_t month, std::uint32_t day)
+{
+    if (month > 99 || day > 99)
+        return kNoDateKey;
+    // A 4-digit year is its digits followed by "-", a 5-digit one five digits; "-" sorts
+    // before every digit, so 1000 < 10000 < 1001 as texts.
+    const std::uint32_t yearKey = year < 10000 ? year * 11 : (year / 10) * 11 + year % 10 + 1;
+    return (yearKey * 100 + month) * 100 + day;
+}
+
+std::uint32_t dateKeyOf(const SystemTime& t)
+{
+    return dateKeyOf(t.wYear, t.wMonth, t.wDay);
+}
+
+std::uint32_t dateKeyOf(const PackedTime& t)
+{
+    if (t.isSpilled())
+        return dateKeyOf(t.value());
+    return dateKeyOf(t.year(), t.month(), t.day());
+}
+
+std::optional<std::uint32_t> optionalKey(std::uint32_t key)
+{
+    return key == kNoDateKey ? std::nullopt : std::optional(key);
+}
+
+// Whether a day lies between the days of a range, by their keys; a date without a key takes
+// the texts themselves.
+template <class Range>
+bool keysWithin(const Range& range, std::uint32_t day, const SystemTime& t)
+{
+    const std::uint32_t first = dateKeyOf(range.start);
+    const std::uint32_t last = dateKeyOf(range.end);
+    if (first == kNoDateKey || last == kNoDateKey || day == kNoDateKey)
+        return isDateInRange(range, t);
+    return first <= day && day <= last;
+}
+
 template <class Plan>
 Next nextOccurrence(const Plan& plan, const RuleMinute& now)
 {
@@ -233,30 +276,30 @@ OnceState onceState(const OncePlan& plan, const SystemTime& now)
 
 std::optional<std::uint32_t> dateOrderKey(const SystemTime& t)
 {
-    if (t.wMonth > 99 || t.wDay > 99)
-        return std::nullopt;
-    // A 4-digit year is its digits followed by "-", a 5-digit one five digits; "-" sorts
-    // before every digit, so 1000 < 10000 < 1001 as texts.
-    const std::uint32_t year = t.wYear;
-    const std::uint32_t yearKey = year < 10000 ? year * 11 : (year / 10) * 11 + year % 10 + 1;
-    return (yearKey * 100 + t.wMonth) * 100 + t.wDay;
+    return optionalKey(dateKeyOf(t));
+}
+
+std::optional<std::uint32_t> dateOrderKey(const PackedTime& t)
+{
+    return optionalKey(dateKeyOf(t));
 }
 
 bool dateWithin(const DateRange& range, const SystemTime& t)
 {
-    const std::optional<std::uint32_t> first = dateOrderKey(range.start);
-    const std::optional<std::uint32_t> last = dateOrderKey(range.end);
-    const std::optional<std::uint32_t> day = dateOrderKey(t);
-    if (!first || !last || !day)
-        return isDateInRange(range, t);
-    return *first <= *day && *day <= *last;
+    return keysWithin(range, dateKeyOf(t), t);
+}
+
+bool dateWithin(const PackedDateRange& range, const SystemTime& t)
+{
+    return keysWithin(range, dateKeyOf(t), t);
 }
 
 bool isHoliday(const std::vector<HolidayRange>& holidays, const SystemTime& now)
 {
     // Only the date counts: a range covers its first and last day from 00:00 to 23:59.
+    const std::uint32_t today = dateKeyOf(now);
     for (const HolidayRange& range : holidays) {
-        if (!range.disabled && dateWithin(range.dateRange, now))
+        if (!range.disabled && keysWithin(range.dateRange, today, now))
             return true;
     }
     return false;

@@ -61,6 +61,7 @@ OnceState onceState(const OncePlan& plan, const SystemTime& now);
 
 // The date of t lies within the range, the dates compared as their "%.4d-%.2d-%.2d" texts.
 bool dateWithin(const DateRange& range, const SystemTime& t);
+bool dateWithin(const PackedDateRange& range, const SystemTime& t);
 
 // Today lies in an enabled holiday range.
 bool isHoliday(const std::vector<HolidayRange>& holidays, const SystemTime& now);
@@ -74,5 +75,6 @@ std::optional<int> minuteOfDay(const EverymonthPlan& plan);
 // A key of the date of t that orders dates as their "%.4d-%.2d-%.2d" texts do, or nullopt
 // for a month or day of more than two digits, which takes the texts themselves.
 std::optional<std::uint32_t> dateOrderKey(const SystemTime& t);
+std::optional<std::uint32_t> dateOrderKey(const PackedTime& t);
 
 } // namespace sonavell

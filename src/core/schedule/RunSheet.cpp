@@ -135,6 +135,7 @@ struct Span {
 };
 
 auto minuteFields(const SystemTime& t) { return std::tuple(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute); }
+auto minuteFields(const PackedTime& t) { return std::tuple(t.year(), t.month(), t.day(), t.hour(), t.minute()); }
 
 // The span from the minute of `from` to the minute of `until`; none when it holds no minute.
 std::optional<Span> spanOf(const PlanStore& plans, const SystemTime& from, const SystemTime& until)
@@ -180,11 +181,12 @@ struct Found {
 std::optional<Found> onceIn(const Span& span, const OncePlan& plan, std::size_t index)
 {
     // Only a plan set to a whole minute is ever due; any other has expired by then.
-    if (!isValidCalendarValue(plan.fireAt))
+    const PackedTime& fireAt = plan.fireAt;
+    if (!isValidCalendarValue(fireAt))
         return std::nullopt;
-    if (const auto fields = minuteFields(plan.fireAt); fields < span.startFields || fields >= span.endFields)
+    if (const auto fields = minuteFields(fireAt); fields < span.startFields || fields >= span.endFields)
         return std::nullopt;
-    const SystemTime minute = minuteOf(plan.fireAt);
+    const SystemTime minute = minuteOf(fireAt);
     const std::optional<std::uint64_t> ticks = toTicks(minute);
     if (!ticks || *ticks < span.startTicks || *ticks >= span.endTicks || onceState(plan, minute) != OnceState::due)
         return std::nullopt;

@@ -31,9 +31,9 @@ std::optional<DuePlan> firstPlanDueAt(const PlanStore& plans, const SystemTime& 
     for (std::size_t i = 0; i < once.size(); ++i) {
         // A plan set to another minute (its fields differ, for a valid minute the only form of
         // that instant) is passed over without the conversion to ticks.
-        const SystemTime& at = once[i].fireAt;
-        if (at.wMinute != minute.wMinute || at.wHour != minute.wHour || at.wDay != minute.wDay
-            || at.wMonth != minute.wMonth || at.wYear != minute.wYear)
+        const PackedTime& at = once[i].fireAt;
+        if (at.minute() != minute.wMinute || at.hour() != minute.wHour || at.day() != minute.wDay
+            || at.month() != minute.wMonth || at.year() != minute.wYear)
             continue;
         if (onceState(once[i], minute) == OnceState::due)
             return DuePlan {PlanKind::once, i};
