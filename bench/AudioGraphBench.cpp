@@ -1,15 +1,21 @@
 // Figures of the GStreamer audio graph on a real sound server that the program starts
 // itself (a PulseAudio null sink, reached through the default-device path):
 //
-// - PlaybackCpu/N: process CPU time per second of playback with N graphs playing the same
-//   file side by side, next to gst-launch-1.0 playing N copies through the same elements
-//   in one process; "ratio" is ours over gst-launch's (goal: at most 1.05). Both sides are
-//   measured on the long file and on a one-second file, and the figures per second are the
-//   difference over the difference in length, so that start-up (gst-launch loads its
-//   registry and builds its pipeline, we build graphs) cancels out; "raw_ratio" keeps it.
+// - PlaybackCpu/N: CPU per second of playback with N graphs playing the same file side by
+//   side, next to gst-launch-1.0 playing N copies through the same elements to the same sink
+//   in one process. In each round (SONAVELL_BENCH_ROUNDS, default 9) ours and two such
+//   gst-launch play at the same time, started in an order that turns from round to round,
+//   and each whole process is measured from /proc over the same window, from 2 s after all
+//   started to 1.5 s before the file's end, so that start-up and the final drain stay out.
+//   "ratio" is the median of the rounds' ours over the two gst-launch's mean (goal: at most
+//   1.05), "ratio_min" and "ratio_max" its spread; "control_ratio*" is the gst-launch started
+//   later over the one started earlier: what noise and the order of start alone give (with
+//   one stream only: beside 16 of ours, the test server starves one of two such). A
+//   table of each thread's median CPU, wake-ups and preemptions, and both sides' negotiated
+//   pulsesink settings (format, buffer attributes) go to stderr.
 //   Underflows are pulsesink's own "Got underflow" reports: "underruns" counts those before
-//   any stream came within half a second of its end (goal: 0); the end of each stream
-//   adds one as the server drains it.
+//   any stream came within half a second of its end (goal: 0); the end of each stream adds
+//   one as the server drains it.
 // - StartLatency: from the start of a build (with the volume set, as the queue does) to
 //   the first buffer at the sink pad, to run() returning and to the position moving, that
 //   is the device playing (goal: median at most 50 ms). The manual time is the last.
@@ -53,6 +59,7 @@
 #include <gst/gst.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -60,10 +67,15 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <sstream>
 #include <thread>
 
+#include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -83,7 +95,6 @@ struct Setup {
     std::filesystem::path folder;
     std::filesystem::path longFile;
     double longSeconds = 10;
-    std::filesystem::path oneSecondFile;
     std::filesystem::path shortFile; // for the start latency
 };
 Setup* g_setup = nullptr;
@@ -91,24 +102,24 @@ test::TestSoundServer* g_server = nullptr;
 
 std::atomic<int> g_underflows{0};
 
-void countUnderflows(GstDebugCategory*, GstDebugLevel, const gchar*, const gchar*, gint, GObject*,
+// What pulsesink settled on for its stream (format, buffer attributes), from its own log lines
+// at INFO, while `g_recordSinkSettings` is set.
+std::atomic<bool> g_recordSinkSettings{false};
+std::mutex g_sinkSettingsMutex;
+std::vector<std::string> g_sinkSettings;
+
+constexpr const char* kSinkSettingsFunction = "gst_pulseringbuffer_acquire";
+
+void countUnderflows(GstDebugCategory*, GstDebugLevel, const gchar*, const gchar* function, gint, GObject*,
                      GstDebugMessage* message, gpointer)
 {
     const gchar* text = gst_debug_message_get(message);
     if (text && std::strstr(text, "Got underflow"))
         ++g_underflows;
-}
-
-double seconds(const timeval& t)
-{
-    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
-}
-
-double processCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    if (text && g_recordSinkSettings && function && std::strcmp(function, kSinkSettingsFunction) == 0) {
+        std::lock_guard lock(g_sinkSettingsMutex);
+        g_sinkSettings.emplace_back(text);
+    }
 }
 
 double msSince(SteadyClock::time_point start)
@@ -116,62 +127,126 @@ double msSince(SteadyClock::time_point start)
     return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
 }
 
+// CPU time of one process, whole and by thread, read from /proc: the scheduler's own
+// nanosecond count of time on a CPU (schedstat), which is utime + stime without their
+// 10 ms ticks, and each thread's switches: voluntary ones are its own waits (its wake-ups),
+// involuntary ones other work taking its CPU.
+struct ThreadCpu {
+    double ms = 0;
+    double wakeUps = 0;
+    double preempted = 0;
+};
+
+struct CpuSnapshot {
+    // The process's own figure, with threads that ended, before and after the threads were
+    // read: a window runs from one snapshot's end to the next one's start, so that reading
+    // /proc, which our side does on its own time, stays out of it.
+    double processMsBefore = 0;
+    double processMsAfter = 0;
+    std::map<std::string, ThreadCpu> threads; // by "name/tid"
+};
+
+std::string firstLine(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+double processCpuMs(pid_t pid)
+{
+    clockid_t clock {};
+    timespec t {};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &t) != 0)
+        return 0;
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+CpuSnapshot cpuOf(pid_t pid)
+{
+    CpuSnapshot snapshot;
+    snapshot.processMsBefore = processCpuMs(pid);
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        ThreadCpu thread;
+        std::istringstream(firstLine(task.path() / "schedstat")) >> thread.ms;
+        thread.ms /= 1e6;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                thread.wakeUps = std::atof(line.c_str() + line.find(':') + 1);
+            else if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                thread.preempted = std::atof(line.c_str() + line.find(':') + 1);
+        }
+        snapshot.threads[firstLine(task.path() / "comm") + "/" + task.path().filename().string()] = thread;
+    }
+    snapshot.processMsAfter = processCpuMs(pid);
+    return snapshot;
+}
+
+// Our own process and the peers, read by a thread of ours that the figures leave out, so
+// that the thread which polls the graphs is not charged with reading /proc.
+constexpr const char* kSnapshotThread = "cpu-snapshot";
+
+struct Snapshots {
+    CpuSnapshot ours;
+    std::vector<CpuSnapshot> peers;
+};
+
+Snapshots snapshotOf(const std::vector<pid_t>& peers)
+{
+    Snapshots all;
+    const double before = processCpuMs(getpid());
+    std::thread reader([&] {
+        pthread_setname_np(pthread_self(), kSnapshotThread);
+        all.ours = cpuOf(getpid());
+        for (const pid_t peer : peers)
+            all.peers.push_back(cpuOf(peer));
+    });
+    reader.join();
+    all.ours.processMsBefore = before;
+    all.ours.processMsAfter = processCpuMs(getpid());
+    return all;
+}
+
+// What one side spent in the measured window.
 struct PlayFigures {
-    double cpuSeconds = 0;
+    double windowMs = 0;                      // the window's length
+    double cpuMs = 0;                         // the process's CPU in it
+    std::map<std::string, ThreadCpu> threads; // by thread name, tids dropped
     int underrunsWhilePlaying = 0;
     int underflows = 0;
     bool ok = false;
 };
 
-PlayFigures playGraphs(const std::filesystem::path& file, double fileSeconds, int streams)
+// Both sides play at the same time and are measured over the same window, from kWindowStart
+// after both started to kWindowEndBeforeEnd before the file's end: start-up (gst-launch loads
+// its registry and builds its pipeline, we build graphs) and the drain at the end lie
+// outside it, and whatever else the shared machine does falls on both alike.
+constexpr auto kWindowStart = 2s;
+constexpr auto kWindowEndBeforeEnd = 1500ms;
+
+void fillWindow(PlayFigures& figures, const CpuSnapshot& from, const CpuSnapshot& to, double windowMs)
 {
-    test::QueuedEventPoster poster;
-    test::RecordingSink sink;
-    GstAudioGraphFactory factory(poster);
-    PlayFigures figures;
-    const int underflowsBefore = g_underflows;
-    const double cpuBefore = processCpuSeconds();
-    std::vector<std::unique_ptr<AudioGraph>> graphs;
-    for (int i = 0; i < streams; ++i) {
-        auto graph = factory.createGraph();
-        const AudioResult built = test::buildAndWait(*graph, poster, sink, fromPath(file), test::BuildWith::eitherChain,
-                                                     GraphId(i + 1));
-        if (!built.ok()) {
-            std::cerr << "build failed: " << toUtf8(built.text) << "\n";
-            return figures;
-        }
-        graph->setVolume(kVolume);
-        graph->run();
-        graphs.push_back(std::move(graph));
+    figures.windowMs = windowMs;
+    figures.cpuMs = to.processMsBefore - from.processMsAfter;
+    for (const auto& [key, now] : to.threads) {
+        if (key.rfind(kSnapshotThread, 0) == 0)
+            continue;
+        const auto before = from.threads.find(key);
+        const ThreadCpu earlier = before == from.threads.end() ? ThreadCpu {} : before->second;
+        ThreadCpu& spent = figures.threads[key.substr(0, key.rfind('/'))];
+        spent.ms += now.ms - earlier.ms;
+        spent.wakeUps += now.wakeUps - earlier.wakeUps;
+        spent.preempted += now.preempted - earlier.preempted;
     }
-    const auto started = SteadyClock::now();
-    const auto deadline = started + std::chrono::duration<double>(fileSeconds + 10);
-    const auto nearEnd = started + std::chrono::duration<double>(fileSeconds - 0.5);
-    int underflowsNearEnd = -1;
-    for (;;) {
-        int finished = 0;
-        for (auto& graph : graphs)
-            finished += graph->isFinished() ? 1 : 0;
-        if ((SteadyClock::now() >= nearEnd || finished > 0) && underflowsNearEnd < 0)
-            underflowsNearEnd = g_underflows;
-        if (finished == streams || SteadyClock::now() > deadline) {
-            figures.ok = finished == streams;
-            break;
-        }
-        // The play queue's rate: a bell's graph is asked once a second, in the playback tick.
-        std::this_thread::sleep_for(1s);
-    }
-    for (auto& graph : graphs) {
-        graph->stop();
-        graph->teardown();
-    }
-    figures.cpuSeconds = processCpuSeconds() - cpuBefore;
-    figures.underrunsWhilePlaying = (underflowsNearEnd < 0 ? int(g_underflows) : underflowsNearEnd) - underflowsBefore;
-    figures.underflows = g_underflows - underflowsBefore;
-    return figures;
 }
 
-PlayFigures playGstLaunch(const std::filesystem::path& file, int streams)
+// gst-launch-1.0 playing `streams` copies of the file through our fixed chain to the default
+// sink, with pulsesink's log at `pulseLevel` in `log`.
+pid_t startGstLaunch(const std::filesystem::path& file, int streams, int pulseLevel, const std::filesystem::path& log)
 {
     std::vector<std::string> argv = {"gst-launch-1.0", "-q"};
     for (int i = 0; i < streams; ++i) {
@@ -183,7 +258,7 @@ PlayFigures playGstLaunch(const std::filesystem::path& file, int streams)
     for (std::string& arg : argv)
         args.push_back(arg.data());
     args.push_back(nullptr);
-    std::vector<std::string> environment = {"GST_DEBUG=pulse:2", "GST_DEBUG_NO_COLOR=1"};
+    std::vector<std::string> environment = {"GST_DEBUG=pulse:" + std::to_string(pulseLevel), "GST_DEBUG_NO_COLOR=1"};
     for (char** e = environ; *e; ++e) {
         if (std::strncmp(*e, "GST_DEBUG", 9) != 0)
             environment.emplace_back(*e);
@@ -193,66 +268,355 @@ PlayFigures playGstLaunch(const std::filesystem::path& file, int streams)
         envp.push_back(entry.data());
     envp.push_back(nullptr);
 
-    const std::filesystem::path log = g_setup->folder / "gst-launch.log";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
-    PlayFigures figures;
     const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return figures;
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    figures.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    figures.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return spawned == 0 ? pid : -1;
+}
+
+// A gst-launch-1.0 that plays beside our graphs.
+struct Peer {
+    pid_t pid = -1;
+    std::filesystem::path log;
+    bool ended = false;
+    bool ok = false; // it ended by itself, successfully
+
+    void start(const std::filesystem::path& file, int streams, int pulseLevel, const std::filesystem::path& logFile)
+    {
+        log = logFile;
+        pid = startGstLaunch(file, streams, pulseLevel, log);
+        ended = pid < 0;
+    }
+    void poll()
+    {
+        int status = 0;
+        if (ended || waitpid(pid, &status, WNOHANG) != pid)
+            return;
+        ended = true;
+        ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    // Ends it, by its id, when it is still running, and reaps it.
+    ~Peer()
+    {
+        if (!ended)
+            test::endProgram(pid, SIGTERM);
+    }
+};
+
+// Its "Got underflow" reports; pulsesink's settings lines go into `lines` when given.
+int readGstLaunchLog(const std::filesystem::path& log, std::vector<std::string>* lines = nullptr)
+{
+    int underflows = 0;
     std::ifstream in(log);
-    for (std::string line; std::getline(in, line);)
-        figures.underflows += line.find("Got underflow") != std::string::npos ? 1 : 0;
-    return figures;
+    for (std::string line; std::getline(in, line);) {
+        underflows += line.find("Got underflow") != std::string::npos ? 1 : 0;
+        // "... pulsesink.c:970:gst_pulseringbuffer_acquire:<pulsesink0> tlength:   70560"
+        const std::size_t at = line.find(std::string(":") + kSinkSettingsFunction + ":<");
+        const std::size_t text = line.find("> ", at);
+        if (lines && at != std::string::npos && text != std::string::npos)
+            lines->push_back(line.substr(text + 2));
+    }
+    return underflows;
+}
+
+// N of our graphs built, set to the volume and running.
+struct OurGraphs {
+    test::QueuedEventPoster poster;
+    test::RecordingSink sink;
+    GstAudioGraphFactory factory {poster};
+    std::vector<std::unique_ptr<AudioGraph>> graphs;
+    SteadyClock::time_point firstRun; // when the first graph began to play
+
+    bool start(const std::filesystem::path& file, int streams)
+    {
+        for (int i = 0; i < streams; ++i) {
+            auto graph = factory.createGraph();
+            const AudioResult built = test::buildAndWait(*graph, poster, sink, fromPath(file),
+                                                         test::BuildWith::eitherChain, GraphId(i + 1));
+            if (!built.ok()) {
+                std::cerr << "build failed: " << toUtf8(built.text) << "\n";
+                return false;
+            }
+            graph->setVolume(kVolume);
+            graph->run();
+            if (graphs.empty())
+                firstRun = SteadyClock::now();
+            graphs.push_back(std::move(graph));
+        }
+        return true;
+    }
+    int finished()
+    {
+        int count = 0;
+        for (auto& graph : graphs)
+            count += graph->isFinished() ? 1 : 0;
+        return count;
+    }
+    // As the play queue does with a request that has ended.
+    void release()
+    {
+        for (auto& graph : graphs) {
+            graph->stop();
+            graph->teardown();
+        }
+        graphs.clear();
+    }
+    ~OurGraphs() { release(); }
+};
+
+struct Round {
+    PlayFigures ours;
+    PlayFigures theirs;  // the two gst-launch together
+    PlayFigures first;   // the gst-launch started before the other
+    PlayFigures second;
+};
+
+// One round: our graphs and two gst-launch (one beside more than one stream) play the file at
+// the same time, each measured over the same window. Whoever starts earlier is served a
+// little differently by the server, so the rounds take turns: `turn` 0 starts ours, then the
+// two; 1 the two, then ours; 2 one of them, ours, the other.
+Round playSideBySide(const std::filesystem::path& file, double fileSeconds, int streams, int turn,
+                     int pulseLevel = GST_LEVEL_WARNING)
+{
+    Round round;
+    OurGraphs ours;
+    Peer peer, control;
+    // Beside 16 of our streams, two gst-launch of 16 each starve one of them in the test server
+    // (its streams wait on the server, and it ends only with its stream drained seconds late).
+    const bool withControl = streams == 1;
+    auto startPeer = [&](Peer& which, int level, const char* log) {
+        if (&which == &control && !withControl) {
+            control.ended = control.ok = true;
+            return;
+        }
+        which.start(file, streams, level, g_setup->folder / log);
+    };
+    const int underflowsBefore = g_underflows;
+    bool started = true;
+    auto startOurs = [&] { started = ours.start(file, streams); };
+    switch (turn % 3) {
+    case 0:
+        startOurs();
+        startPeer(peer, pulseLevel, "gst-launch.log");
+        startPeer(control, GST_LEVEL_WARNING, "gst-launch-second.log");
+        break;
+    case 1:
+        startPeer(peer, pulseLevel, "gst-launch.log");
+        startPeer(control, GST_LEVEL_WARNING, "gst-launch-second.log");
+        startOurs();
+        break;
+    default:
+        startPeer(peer, pulseLevel, "gst-launch.log");
+        startOurs();
+        startPeer(control, GST_LEVEL_WARNING, "gst-launch-second.log");
+        break;
+    }
+    if (peer.pid < 0 || (withControl && control.pid < 0) || !started)
+        return round;
+
+    const auto playing = SteadyClock::now();
+    const auto length = std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(fileSeconds));
+    const auto windowFrom = playing + kWindowStart;
+    const auto windowTo = playing + length - kWindowEndBeforeEnd;
+    const auto deadline = playing + length + 10s;
+    // The first graph, started before the others, ends first.
+    const auto nearEnd = ours.firstRun + length - 500ms;
+    std::optional<Snapshots> from, to;
+    auto snapshot = [&] { return snapshotOf(withControl ? std::vector {peer.pid, control.pid} : std::vector {peer.pid}); };
+    int underflowsNearEnd = -1;
+    bool oursDone = false;
+    auto nextPoll = playing + 1s;
+    while (!(oursDone && peer.ended && control.ended) && SteadyClock::now() < deadline) {
+        const auto now = SteadyClock::now();
+        if (!from && now >= windowFrom)
+            from = snapshot();
+        if (!to && now >= windowTo)
+            to = snapshot();
+        if (now >= nearEnd && underflowsNearEnd < 0)
+            underflowsNearEnd = g_underflows;
+        if (now >= nextPoll) {
+            // The play queue's rate: a bell's graph is asked once a second, in the playback tick.
+            nextPoll += 1s;
+            const int finished = oursDone ? streams : ours.finished();
+            if (finished > 0 && underflowsNearEnd < 0)
+                underflowsNearEnd = g_underflows;
+            if (!oursDone && finished == streams)
+                ours.release();
+            oursDone = finished == streams;
+            peer.poll();
+            control.poll();
+        }
+        auto next = nextPoll;
+        for (const auto& [done, at] : {std::pair {bool(from), windowFrom}, std::pair {bool(to), windowTo},
+                                       std::pair {underflowsNearEnd >= 0, nearEnd}}) {
+            if (!done)
+                next = std::min(next, at);
+        }
+        std::this_thread::sleep_until(next);
+    }
+    if (from && to) {
+        const double windowMs = std::chrono::duration<double, std::milli>(windowTo - windowFrom).count();
+        fillWindow(round.ours, from->ours, to->ours, windowMs);
+        fillWindow(round.first, from->peers[0], to->peers[0], windowMs);
+        if (withControl)
+            fillWindow(round.second, from->peers[1], to->peers[1], windowMs);
+        // Per process: the gst-launch's threads and CPU averaged.
+        const double share = withControl ? 0.5 : 1.0;
+        for (const PlayFigures* one : {&round.first, &round.second}) {
+            round.theirs.cpuMs += one->cpuMs * share;
+            for (const auto& [name, spent] : one->threads) {
+                ThreadCpu& part = round.theirs.threads[name];
+                part.ms += spent.ms * share;
+                part.wakeUps += spent.wakeUps * share;
+                part.preempted += spent.preempted * share;
+            }
+        }
+        round.theirs.windowMs = windowMs;
+    }
+    round.ours.ok = oursDone && from && to;
+    round.theirs.ok = peer.ok && control.ok && from && to;
+    round.ours.underrunsWhilePlaying =
+        (underflowsNearEnd < 0 ? int(g_underflows) : underflowsNearEnd) - underflowsBefore;
+    round.ours.underflows = g_underflows - underflowsBefore;
+    round.theirs.underflows = readGstLaunchLog(peer.log);
+    if (withControl)
+        round.theirs.underflows = std::max(round.theirs.underflows, readGstLaunchLog(control.log));
+    return round;
+}
+
+// Both sides' pulsesink settings on the same file, from an unmeasured round: the same format
+// and buffer attributes, or the figures compare different work.
+bool sameSinkSettings(int streams)
+{
+    gst_debug_set_threshold_for_name("pulse", GST_LEVEL_INFO);
+    g_recordSinkSettings = true;
+    playSideBySide(g_setup->shortFile, 2.0, streams, 0, GST_LEVEL_INFO);
+    g_recordSinkSettings = false;
+    gst_debug_set_threshold_for_name("pulse", GST_LEVEL_WARNING);
+    std::vector<std::string> ours, theirs;
+    readGstLaunchLog(g_setup->folder / "gst-launch.log", &theirs);
+    {
+        std::lock_guard lock(g_sinkSettingsMutex);
+        ours = std::exchange(g_sinkSettings, {});
+    }
+    std::sort(ours.begin(), ours.end());
+    std::sort(theirs.begin(), theirs.end());
+    std::fprintf(stderr, "pulsesink settings of %d stream(s), ours | gst-launch:\n", streams);
+    for (std::size_t i = 0; i < std::max(ours.size(), theirs.size()); ++i) {
+        // The same settings of N streams come N times.
+        if (i > 0 && i < ours.size() && i < theirs.size() && ours[i] == ours[i - 1] && theirs[i] == theirs[i - 1])
+            continue;
+        std::fprintf(stderr, "  %-40s | %s\n", i < ours.size() ? ours[i].c_str() : "",
+                     i < theirs.size() ? theirs[i].c_str() : "");
+    }
+    return !ours.empty() && ours == theirs;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The median CPU and switches per second of each thread name over the rounds.
+std::map<std::string, ThreadCpu> threadMedians(const std::vector<PlayFigures>& rounds)
+{
+    std::map<std::string, std::array<std::vector<double>, 3>> perSecond;
+    for (const PlayFigures& round : rounds) {
+        for (const auto& [name, spent] : round.threads) {
+            const double scale = 1000 / round.windowMs;
+            perSecond[name][0].push_back(spent.ms * scale);
+            perSecond[name][1].push_back(spent.wakeUps * scale);
+            perSecond[name][2].push_back(spent.preempted * scale);
+        }
+    }
+    std::map<std::string, ThreadCpu> medians;
+    for (auto& [name, values] : perSecond) {
+        for (auto& figure : values)
+            figure.resize(rounds.size(), 0.0); // a round without the thread spent nothing in it
+        medians[name] = {median(values[0]), median(values[1]), median(values[2])};
+    }
+    return medians;
 }
 
 void PlaybackCpu(benchmark::State& state)
 {
     const int streams = int(state.range(0));
-    // Each figure is the least of three runs: other load on the machine only ever adds.
-    PlayFigures ours, theirs, oursShort, theirsShort;
-    auto least = [](PlayFigures& best, const PlayFigures& run, bool first) {
-        if (first || run.cpuSeconds < best.cpuSeconds) {
-            const int underruns = first ? 0 : best.underrunsWhilePlaying;
-            best = run;
-            best.underrunsWhilePlaying = std::max(underruns, run.underrunsWhilePlaying);
-        } else {
-            best.underrunsWhilePlaying = std::max(best.underrunsWhilePlaying, run.underrunsWhilePlaying);
-        }
-        best.ok = best.ok && run.ok;
-    };
+    int rounds = 9; // three of each order of start
+    if (const char* value = std::getenv("SONAVELL_BENCH_ROUNDS"))
+        rounds = std::max(1, std::atoi(value));
+    const bool sameSettings = sameSinkSettings(streams);
+    std::vector<PlayFigures> ours, theirs;
+    std::vector<double> ratios, controlRatios;
     for (auto _ : state) {
-        for (int round = 0; round < 3; ++round) {
-            least(oursShort, playGraphs(g_setup->oneSecondFile, 1.0, streams), round == 0);
-            least(theirsShort, playGstLaunch(g_setup->oneSecondFile, streams), round == 0);
-            least(ours, playGraphs(g_setup->longFile, g_setup->longSeconds, streams), round == 0);
-            least(theirs, playGstLaunch(g_setup->longFile, streams), round == 0);
+        for (int i = 0; i < rounds; ++i) {
+            Round round = playSideBySide(g_setup->longFile, g_setup->longSeconds, streams, i);
+            if (!round.ours.ok || !round.theirs.ok) {
+                state.SkipWithError("playback did not complete");
+                return;
+            }
+            ratios.push_back(round.ours.cpuMs / round.theirs.cpuMs);
+            if (round.second.windowMs > 0)
+                controlRatios.push_back(round.second.cpuMs / round.first.cpuMs);
+            ours.push_back(std::move(round.ours));
+            theirs.push_back(std::move(round.theirs));
         }
-        if (!ours.ok || !theirs.ok || !oursShort.ok || !theirsShort.ok) {
-            state.SkipWithError("playback did not complete");
-            return;
-        }
-        state.SetIterationTime(g_setup->longSeconds);
+        state.SetIterationTime(g_setup->longSeconds * rounds);
     }
-    const double extraSeconds = g_setup->longSeconds - 1.0;
-    const double oursPerSecond = (ours.cpuSeconds - oursShort.cpuSeconds) / extraSeconds;
-    const double theirsPerSecond = (theirs.cpuSeconds - theirsShort.cpuSeconds) / extraSeconds;
-    state.counters["cpu_ms_per_s"] = oursPerSecond * 1000;
-    state.counters["gst_launch_cpu_ms_per_s"] = theirsPerSecond * 1000;
-    state.counters["ratio"] = theirsPerSecond > 0 ? oursPerSecond / theirsPerSecond : 0;
-    state.counters["raw_ratio"] = theirs.cpuSeconds > 0 ? ours.cpuSeconds / theirs.cpuSeconds : 0;
-    state.counters["underruns"] = ours.underrunsWhilePlaying;
-    state.counters["underflows"] = ours.underflows;
-    state.counters["gst_launch_underflows"] = theirs.underflows;
+    auto perSecond = [](const std::vector<PlayFigures>& side) {
+        std::vector<double> values;
+        for (const PlayFigures& round : side)
+            values.push_back(round.cpuMs / round.windowMs * 1000);
+        return values;
+    };
+    std::fprintf(stderr,
+                 "PlaybackCpu/%d, per second of playback, median of %d rounds: CPU ms (wake-ups, times preempted)\n",
+                 streams, rounds);
+    for (const auto& [side, figures] : {std::pair {"ours", &ours}, std::pair {"gst-launch", &theirs}}) {
+        std::fprintf(stderr, "  %-10s whole process %.3f:", side, median(perSecond(*figures)));
+        for (const auto& [name, spent] : threadMedians(*figures))
+            std::fprintf(stderr, "  %s %.3f (%.0f, %.0f)", name.c_str(), spent.ms, spent.wakeUps, spent.preempted);
+        std::fprintf(stderr, "\n");
+    }
+    for (const auto& [what, values] : {std::pair {"ours / gst-launch", &ratios},
+                                       std::pair {"second gst-launch / first", &controlRatios}}) {
+        if (values->empty())
+            continue;
+        std::fprintf(stderr, "  %s by round:", what);
+        for (double ratio : *values)
+            std::fprintf(stderr, " %.3f", ratio);
+        std::fprintf(stderr, "\n");
+    }
+
+    int underruns = 0, underflows = 0, theirUnderflows = 0;
+    for (const PlayFigures& round : ours) {
+        underruns = std::max(underruns, round.underrunsWhilePlaying);
+        underflows = std::max(underflows, round.underflows);
+    }
+    for (const PlayFigures& round : theirs)
+        theirUnderflows = std::max(theirUnderflows, round.underflows);
+    state.counters["cpu_ms_per_s"] = median(perSecond(ours));
+    state.counters["gst_launch_cpu_ms_per_s"] = median(perSecond(theirs));
+    state.counters["ratio"] = median(ratios);
+    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    // Two gst-launch of the same chain, side by side: what noise and the order of start give.
+    if (!controlRatios.empty()) {
+        state.counters["control_ratio"] = median(controlRatios);
+        state.counters["control_ratio_min"] = *std::min_element(controlRatios.begin(), controlRatios.end());
+        state.counters["control_ratio_max"] = *std::max_element(controlRatios.begin(), controlRatios.end());
+    }
+    state.counters["same_sink_settings"] = sameSettings ? 1 : 0;
+    state.counters["underruns"] = underruns;
+    state.counters["underflows"] = underflows;
+    state.counters["gst_launch_underflows"] = theirUnderflows;
 }
 BENCHMARK(PlaybackCpu)->Arg(1)->Arg(16)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -612,10 +976,8 @@ int main(int argc, char** argv)
     if (const char* value = std::getenv("SONAVELL_BENCH_SECONDS"))
         setup.longSeconds = std::max(2.0, std::atof(value));
     setup.longFile = home.root() / "long.mp3";
-    setup.oneSecondFile = home.root() / "one.mp3";
     setup.shortFile = home.root() / "short.mp3";
     if (!test::writeToneMp3(setup.longFile, {440, setup.longSeconds, 44100, 2, test::Mp3Encoder::lame, true, false})
-        || !test::writeToneMp3(setup.oneSecondFile, {440, 1.0, 44100, 2, test::Mp3Encoder::lame, true, false})
         || !test::writeToneMp3(setup.shortFile, {660, 2.0, 44100, 2, test::Mp3Encoder::lame, true, false})) {
         std::cerr << "could not make the MP3 files (sox, lame)\n";
         return 1;
