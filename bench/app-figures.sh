@@ -9,7 +9,8 @@
 # Usage: bench/app-figures.sh [BUILD_DIR] [startup|idle|latency|all] ; STARTUP_PEER (another
 # build's program, started alternately with ours), STARTUP_COLD=1 (every start on cold caches) and
 # STARTUP_RUNS (5) shape the start-up figure; IDLE_SECONDS (120) and
-# FIRINGS (20) shorten or lengthen the runs; FIGURES_SCHEDULE=school measures the idle
+# FIRINGS (20) shorten or lengthen the runs; LATENCY_LISTS=largest times the bells with every list
+# at its largest size beside them (a lone plan otherwise); FIGURES_SCHEDULE=school measures the idle
 # program with a school's week of bells instead of every list at its largest; FIGURES_LANG (C.UTF-8) is the locale the program
 # runs in (zh_CN.UTF-8 as on a Chinese desktop, where the Chinese font is also the Latin one).
 set -euo pipefail
@@ -34,8 +35,8 @@ PLANS=$HOME/Documents/Sonavell
 # plans, one-time broadcasts and holidays. Periodic plans lie between 04:00 and 23:59,
 # one-time plans in 2035, so that nothing fires at 03:00.
 SCHEDULE=${FIGURES_SCHEDULE:-largest}
-# With BELL_FILE set, the first daily plan plays that file at 03:01 for a minute instead (one
-# more would take the daily file past its limit).
+# With BELL_FILE set, the first daily plan plays that file at BELL_AT (03:01) for a minute, or
+# once with BELL_BY_COUNT, instead (one more would take the daily file past its limit).
 write_full_schedule() {
     BELL_FILE=${BELL_FILE:-} python3 - "$PLANS" "$SOURCE/tests/e2e" "$SCHEDULE" <<'PY'
 import os, sys
@@ -55,7 +56,11 @@ p.write_kind(folder, "once", [{"name": "一次 %d" % i, "fireAt": "2035-%02d-%02
 everyday = [{"name": "每天 %d" % i, "hour": when(i)[0], "minute": when(i)[1],
              "contentPath": path(i), "limitValue": 60} for i in range(sizes["everyday"])]
 if os.environ.get("BELL_FILE"):
-    everyday[0] = {"name": "铃声", "hour": 3, "minute": 1, "contentPath": os.environ["BELL_FILE"], "limitValue": 60}
+    hour, minute = (int(part) for part in os.environ.get("BELL_AT", "3:01").split(":"))
+    bell = {"name": "铃声", "hour": hour, "minute": minute, "contentPath": os.environ["BELL_FILE"], "limitValue": 60}
+    if os.environ.get("BELL_BY_COUNT"):
+        bell.update(limitByCount=1, limitValue=1)
+    everyday[0] = bell
 p.write_kind(folder, "everyday", everyday)
 p.write_kind(folder, "everyweek", [{"name": "每周 %d" % i, "weekdays": [1 + i % 7], "hour": when(i)[0], "minute": when(i)[1],
                                     "contentPath": path(i), "limitValue": 60, "limitDateRange": 1,
@@ -221,20 +226,35 @@ figure_latency() {
         echo "$1 $boundary $created" >>"$T/boundaries"
     }
 
+    # With LATENCY_LISTS=largest the bell is the first daily plan of every list at its largest
+    # size, and the program starts earlier, since it reads 42 MB of lists first.
+    local lists="" lead_seconds=3
+    if [ "${LATENCY_LISTS:-}" = largest ]; then
+        lists=$T/largest-lists
+        rm -rf "$PLANS"
+        BELL_FILE=$T/tone.mp3 BELL_AT=3:00 BELL_BY_COUNT=1 SCHEDULE=largest write_full_schedule
+        mv "$PLANS" "$lists"
+        lead_seconds=6
+    fi
     : >"$T/boundaries"
     for i in $(seq 1 "$FIRINGS"); do
         # A fake clock = real clock + offset, whole seconds, so that the plan's minute starts
-        # exactly at a real second about 3 s from now.
+        # exactly at a real second a few seconds from now.
         local now offset boundary
         now=$(date +%s)
-        boundary=$((now + 3))
-        # Fake minute start at real `boundary`: 08:00:00 of 2024-03-04 (UTC).
-        offset=$((1709539200 - boundary))
+        boundary=$((now + lead_seconds))
+        # Fake minute start at real `boundary`: 03:00:00 of 2024-03-04 (UTC), a minute with no
+        # other plan in the minutes before it.
+        offset=$((1709521200 - boundary))
         rm -rf "$PLANS" "$HOME/.config"
-        cat >"$T/plans.json" <<JSON
-{"everyday": [{"name": "测延迟", "hour": 8, "minute": 0, "contentPath": "$T/tone.mp3", "limitByCount": 1, "limitValue": 1}]}
+        if [ -n "$lists" ]; then
+            cp -r "$lists" "$PLANS"
+        else
+            cat >"$T/plans.json" <<JSON
+{"everyday": [{"name": "测延迟", "hour": 3, "minute": 0, "contentPath": "$T/tone.mp3", "limitByCount": 1, "limitValue": 1}]}
 JSON
-        python3 "$SOURCE/tests/e2e/planfiles.py" "$PLANS" "$T/plans.json"
+            python3 "$SOURCE/tests/e2e/planfiles.py" "$PLANS" "$T/plans.json"
+        fi
         record_firing ours "$T/rec-$i.wav"
         env LD_PRELOAD="$FAKETIME_LIBRARY" FAKETIME="$(printf '%+d' $offset)" FAKETIME_DONT_FAKE_MONOTONIC=1 \
             QT_QPA_PLATFORM=offscreen "$PROGRAM" >"$T/latency-$i.out" 2>&1 &

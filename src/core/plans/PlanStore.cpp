@@ -326,7 +326,7 @@ PlanStore::PlanStore(fs::path planFolder, const Clock& clock, FileWriter& writer
 }
 
 template <class Record>
-void PlanStore::loadList(std::vector<Record>& list)
+void PlanStore::loadList(std::vector<Record>& list, RecordTextSharing& sharing)
 {
     constexpr PlanKind kind = kKindOf<Record>;
     constexpr std::size_t imageSize = kImageSize<Record>;
@@ -364,9 +364,12 @@ void PlanStore::loadList(std::vector<Record>& list)
     const std::size_t available = data->size() / imageSize;
     const std::size_t wanted = std::min(std::size_t(std::max(*count, 0)), available);
     list.reserve(list.size() + wanted);
+    sharing.names.reserve(sharing.names.size() + wanted);
+    if constexpr (!std::is_same_v<Record, HolidayRange>)
+        sharing.paths.reserve(sharing.paths.size() + wanted);
     for (std::size_t i = 0; i < wanted; ++i) {
         Record record;
-        decodeRecord(std::span(*data).subspan(i * imageSize, imageSize), record);
+        decodeRecord(std::span(*data).subspan(i * imageSize, imageSize), record, sharing);
         switch (check(record, loadTime)) {
         case Verdict::stop:
             return;
@@ -417,8 +420,19 @@ void PlanStore::removeObserver(PlanStoreObserver* observer)
 
 void PlanStore::load(PlanKind kind)
 {
-    visitKind(kind, [this](auto tag) { loadList(std::get<std::size_t(decltype(tag)::value)>(m_lists)); });
-    changed(kind);
+    load(std::span(&kind, 1));
+}
+
+void PlanStore::load(std::span<const PlanKind> kinds)
+{
+    RecordTextSharing sharing;
+    for (const PlanKind kind : kinds) {
+        // Names are shared within a list only: the same name in two kinds is rare, and a table
+        // of every name of the load would cost more time than it saves.
+        sharing.names = TextSharing();
+        visitKind(kind, [&](auto tag) { loadList(std::get<std::size_t(decltype(tag)::value)>(m_lists), sharing); });
+        changed(kind);
+    }
 }
 
 SaveResult PlanStore::save(PlanKind kind) const

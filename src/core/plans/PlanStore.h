@@ -20,6 +20,8 @@
 
 namespace sonavell {
 
+struct RecordTextSharing;
+
 struct SaveResult {
     bool ok = true;
     // "写文件失败：\n<path>\n\n<reason>" when the save failed; empty otherwise.
@@ -76,6 +78,9 @@ public:
     // Appends the records of the kind's files to its list. Silent: a damaged or mismatched
     // pair leaves the list as it was. Creates nothing; deletes only oversize files.
     void load(PlanKind kind);
+    // The same for several kinds, one after the other; a path read in more than one of them
+    // (a bell's file played by daily and weekly plans) is held once.
+    void load(std::span<const PlanKind> kinds);
     // Loads that change nothing on disk, for a reader that only looks (the run sheet's command
     // line): an oversize file is passed over as if it had been deleted.
     void setLeaveFilesAlone(bool leave) { m_leaveFilesAlone = leave; }
@@ -108,7 +113,7 @@ private:
     template <class Record> std::vector<Record>& mutableList() { return std::get<std::size_t(kKindOf<Record>)>(m_lists); }
     void changed(PlanKind kind);
 
-    template <class Record> void loadList(std::vector<Record>& list);
+    template <class Record> void loadList(std::vector<Record>& list, RecordTextSharing& sharing);
     template <class Record> SaveResult saveList(const std::vector<Record>& list) const;
 
     std::filesystem::path m_planFolder;

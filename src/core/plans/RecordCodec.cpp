@@ -13,8 +13,9 @@ static_assert(std::endian::native == std::endian::little, "the images are little
 // Reads fields one after the other from an image.
 class ImageReader {
 public:
-    explicit ImageReader(std::span<const std::byte> image)
+    ImageReader(std::span<const std::byte> image, RecordTextSharing* sharing)
         : m_image(image)
+        , m_sharing(sharing)
     {
     }
 
@@ -47,7 +48,11 @@ public:
         char16_t units[Units];
         take(units, sizeof units);
         const std::size_t length = std::u16string_view(units, Units).find(u'\0');
-        value.assign(std::u16string_view(units, length == std::u16string_view::npos ? Units : length));
+        const std::u16string_view text(units, length == std::u16string_view::npos ? Units : length);
+        if (m_sharing)
+            value.assign(text, Units == kPathUnits ? m_sharing->paths : m_sharing->names);
+        else
+            value.assign(text);
     }
 
     std::size_t used() const { return m_used; }
@@ -60,6 +65,7 @@ private:
     }
 
     std::span<const std::byte> m_image;
+    RecordTextSharing* m_sharing;
     std::size_t m_used = 0;
 };
 
@@ -155,10 +161,10 @@ void fields(Io& io, Plan& plan)
 }
 
 template <class Record>
-void decode(std::span<const std::byte> image, Record& record)
+void decode(std::span<const std::byte> image, Record& record, RecordTextSharing* sharing)
 {
     assert(image.size() >= kImageSize<Record>);
-    ImageReader reader(image);
+    ImageReader reader(image, sharing);
     fields(reader, record);
     assert(reader.used() == kImageSize<Record>);
 }
@@ -174,11 +180,31 @@ void encode(const Record& record, std::span<std::byte> image)
 
 } // namespace
 
-void decodeRecord(std::span<const std::byte> image, OncePlan& record) { decode(image, record); }
-void decodeRecord(std::span<const std::byte> image, EverydayPlan& record) { decode(image, record); }
-void decodeRecord(std::span<const std::byte> image, EveryweekPlan& record) { decode(image, record); }
-void decodeRecord(std::span<const std::byte> image, EverymonthPlan& record) { decode(image, record); }
-void decodeRecord(std::span<const std::byte> image, HolidayRange& record) { decode(image, record); }
+void decodeRecord(std::span<const std::byte> image, OncePlan& record) { decode(image, record, nullptr); }
+void decodeRecord(std::span<const std::byte> image, EverydayPlan& record) { decode(image, record, nullptr); }
+void decodeRecord(std::span<const std::byte> image, EveryweekPlan& record) { decode(image, record, nullptr); }
+void decodeRecord(std::span<const std::byte> image, EverymonthPlan& record) { decode(image, record, nullptr); }
+void decodeRecord(std::span<const std::byte> image, HolidayRange& record) { decode(image, record, nullptr); }
+void decodeRecord(std::span<const std::byte> image, OncePlan& record, RecordTextSharing& sharing)
+{
+    decode(image, record, &sharing);
+}
+void decodeRecord(std::span<const std::byte> image, EverydayPlan& record, RecordTextSharing& sharing)
+{
+    decode(image, record, &sharing);
+}
+void decodeRecord(std::span<const std::byte> image, EveryweekPlan& record, RecordTextSharing& sharing)
+{
+    decode(image, record, &sharing);
+}
+void decodeRecord(std::span<const std::byte> image, EverymonthPlan& record, RecordTextSharing& sharing)
+{
+    decode(image, record, &sharing);
+}
+void decodeRecord(std::span<const std::byte> image, HolidayRange& record, RecordTextSharing& sharing)
+{
+    decode(image, record, &sharing);
+}
 
 void encodeRecord(const OncePlan& record, std::span<std::byte> image) { encode(record, image); }
 void encodeRecord(const EverydayPlan& record, std::span<std::byte> image) { encode(record, image); }

@@ -25,6 +25,20 @@ void decodeRecord(std::span<const std::byte> image, EveryweekPlan& record);
 void decodeRecord(std::span<const std::byte> image, EverymonthPlan& record);
 void decodeRecord(std::span<const std::byte> image, HolidayRange& record);
 
+// Where a decode takes the records' texts from, so that equal texts share one block; names
+// and paths apart, since a name hardly ever equals a path.
+struct RecordTextSharing {
+    TextSharing names;
+    TextSharing paths;
+};
+
+// The same, taking the record's texts from `sharing`.
+void decodeRecord(std::span<const std::byte> image, OncePlan& record, RecordTextSharing& sharing);
+void decodeRecord(std::span<const std::byte> image, EverydayPlan& record, RecordTextSharing& sharing);
+void decodeRecord(std::span<const std::byte> image, EveryweekPlan& record, RecordTextSharing& sharing);
+void decodeRecord(std::span<const std::byte> image, EverymonthPlan& record, RecordTextSharing& sharing);
+void decodeRecord(std::span<const std::byte> image, HolidayRange& record, RecordTextSharing& sharing);
+
 void encodeRecord(const OncePlan& record, std::span<std::byte> image);
 void encodeRecord(const EverydayPlan& record, std::span<std::byte> image);
 void encodeRecord(const EveryweekPlan& record, std::span<std::byte> image);

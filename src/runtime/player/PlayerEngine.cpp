@@ -45,8 +45,7 @@ std::u16string PlayerEngine::loadOptions()
 void PlayerEngine::loadPlans()
 {
     m_app.plans.cleanUpInterruptedSaves();
-    for (PlanKind kind : kAllPlanKinds)
-        m_app.plans.load(kind);
+    m_app.plans.load(kAllPlanKinds);
     releaseLoadBuffers();
 }
 

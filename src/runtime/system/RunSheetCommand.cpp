@@ -52,8 +52,7 @@ std::optional<int> runSheetCommand(int argc, char* argv[])
     SystemClock clock;
     PlanStore plans(planFolder(), clock);
     plans.setLeaveFilesAlone(true);
-    for (PlanKind kind : kAllPlanKinds)
-        plans.load(kind);
+    plans.load(kAllPlanKinds);
     // What a running player has sounded in this minute is in its state file, not yet in
     // the plan files.
     const SystemTime now = clock.localTime();
