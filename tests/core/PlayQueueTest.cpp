@@ -643,6 +643,31 @@ TEST_F(PreparedBellTest, ARequestWaitingBehindOthersStillTakesItsPreparedGraph)
     EXPECT_EQ(graphs.filesOf("build").size(), 2u);
 }
 
+TEST_F(PreparedBellTest, NeedsTheLeadSecondsWhileIdleAndEverySecondWhileAnythingIsUnderWay)
+{
+    EXPECT_EQ(queue->tickNeeds(), TickNeeds::seconds(57, 59));
+    setUpcoming(u"bell", song("a.mp3"));
+    tick();
+    tick(); // 07:59:57: prepared; its minute's tick must come
+    ASSERT_NE(queue->preparedRequest(), nullptr);
+    EXPECT_EQ(queue->tickNeeds(), TickNeeds::eachSecond());
+    clock.advanceSeconds(2);
+    queue->enqueue(makeRequest(u"bell", song("a.mp3"), false, Limit::Plays, 1));
+    tick(); // 08:00:00: it plays
+    EXPECT_EQ(queue->tickNeeds(), TickNeeds::eachSecond());
+    graphs.liveGraph("a.mp3")->finish();
+    tick();
+    ASSERT_EQ(queue->size(), 0);
+    EXPECT_EQ(queue->tickNeeds(), TickNeeds::seconds(57, 59));
+}
+
+TEST_F(PlayQueueTest, WithoutUpcomingBellsNeedsTicksOnlyForItsRequests)
+{
+    EXPECT_EQ(queue->tickNeeds(), TickNeeds {});
+    queue->enqueue(makeRequest(u"waiting", song("a.mp3"), false, Limit::Plays, 1));
+    EXPECT_EQ(queue->tickNeeds(), TickNeeds::eachSecond());
+}
+
 TEST_F(PlayQueueTest, VolumeReachesPlayingGraphsOnlyAndNewGraphsTakeTheCurrentOne)
 {
     queue->enqueue(makeRequest(u"A", song("a.mp3"), false, Limit::Seconds, 60));

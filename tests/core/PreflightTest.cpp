@@ -197,6 +197,28 @@ TEST_F(PreflightTest, HolidaysTheCurrentMinuteAndALeadOfZeroCheckNothing)
     EXPECT_THAT(heard, ElementsAre(::testing::HasSubstr("later")));
 }
 
+TEST_F(PreflightTest, NeedsTheMinutesFirstSecondAndTheNextOneWhenAMinutesWorkWaits)
+{
+    test::fill(plans, std::vector<EverydayPlan> {daily("bell", 8, 0, "/nowhere/bell.mp3")});
+    EXPECT_EQ(monitor.tickNeeds(clock.localTime()), TickNeeds::eachSecond()) << "its first minute is still to do";
+    runner.hold = true;
+    tickAt(7, 55);
+    EXPECT_EQ(monitor.tickNeeds(clock.localTime()), TickNeeds::minuteStart());
+    // The check runs into the next minute: that minute's work waits for its answer, then
+    // comes in the next second.
+    clock.set(at(2024, 3, 4, 7, 56, 0));
+    monitor.tick(clock.localTime());
+    EXPECT_EQ(monitor.tickNeeds(clock.localTime()), TickNeeds::minuteStart());
+    runner.held();
+    EXPECT_EQ(monitor.tickNeeds(clock.localTime()), TickNeeds::eachSecond());
+    runner.hold = false;
+    tickAt(7, 56, 1);
+    EXPECT_EQ(monitor.tickNeeds(clock.localTime()), TickNeeds::minuteStart());
+
+    monitor.setLeadMinutes(0);
+    EXPECT_EQ(monitor.tickNeeds(at(2024, 3, 4, 7, 57)), TickNeeds {}) << "off";
+}
+
 TEST_F(PreflightTest, ACheckStillRunningHoldsTheNextOneAndAGoneMonitorIgnoresItsAnswer)
 {
     test::fill(plans, std::vector<EverydayPlan> {daily("bell", 8, 0, "/nowhere/bell.mp3")});

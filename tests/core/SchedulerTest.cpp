@@ -73,6 +73,26 @@ TEST_F(SchedulerTest, OneTimePlansFireOrExpireAndLeaveTheListAndThePage)
     EXPECT_EQ(page.removedRows.size(), 3u);
 }
 
+TEST_F(SchedulerTest, NeedsTheMinutesFirstSecondAndTheNextSecondAfterAChange)
+{
+    EXPECT_EQ(scheduler.tickNeeds(), TickNeeds::eachSecond()) << "nothing checked yet";
+    scheduler.tick();
+    EXPECT_EQ(scheduler.tickNeeds(), TickNeeds::minuteStart());
+
+    // A plan added for the minute under way fires in the next second, as it always did.
+    clock.advanceSeconds(20);
+    test::fill(plans, std::vector<OncePlan> {test::oncePlan("added", at(2024, 3, 4, 8, 0))});
+    EXPECT_EQ(scheduler.tickNeeds(), TickNeeds::eachSecond());
+    clock.advanceSeconds(1);
+    scheduler.tick();
+    EXPECT_THAT(queue.names(), ElementsAre("added"));
+    EXPECT_EQ(scheduler.tickNeeds(), TickNeeds::minuteStart());
+
+    // A minute that has not been checked (the clock set forward, a tick that came late).
+    clock.advanceSeconds(75);
+    EXPECT_EQ(scheduler.tickNeeds(), TickNeeds::eachSecond());
+}
+
 TEST_F(SchedulerTest, QueuesOneTimeThenDailyWeeklyMonthlyEachInListOrder)
 {
     // 2024-03-04 is a Monday, the 4th.
@@ -356,9 +376,16 @@ TEST(Scheduler, ReadingOnlyWhatCanBeDueMatchesCheckingEveryPlan)
 }
 
 // A week and eight hours of the program's life, tick by tick through the tick driver, with
-// a timer that fires a little early or late, and the clock set back and forward once.
-TEST(Scheduler, SimulatedWeek)
+// a timer that fires a little early or late, and the clock set back and forward once. The
+// timer ticks every second, or rests through the seconds that nothing needs (the scheduler's
+// minute and the play queue's lead before it) and wakes at once when the clock is set.
+enum class Timer { everySecond, resting };
+
+class SimulatedWeek : public ::testing::TestWithParam<Timer> {};
+
+TEST_P(SimulatedWeek, FiresEveryOccurrenceOnceInItsMinute)
 {
+    const bool resting = GetParam() == Timer::resting;
     test::TempHome home;
     test::FakeClock clock(at(2024, 2, 25, 23, 59, 59, 500)); // a Sunday night; 2024-02-26 is a Monday
     PlanStore plans(home.root() / "plans", clock);
@@ -427,6 +454,31 @@ TEST(Scheduler, SimulatedWeek)
     const SystemTime end = at(2024, 3, 4, 8, 0, 30);
     std::minstd_rand jitter(7);
     while (compareTimes(clock.localTime(), end) < 0) {
+        if (resting) {
+            // The resting timer counts time in suspend and is never early; up to 300 ms late.
+            const TickNeeds needs = scheduler.tickNeeds() | TickNeeds::seconds(57, 59);
+            const std::uint64_t wake = ticksOrZero(clock.localTime())
+                + std::uint64_t(driver.msUntilNeededTick(needs) + int(jitter() % 301)) * 10'000;
+            // A clock set meanwhile ends the rest at once.
+            ClockChange* change = nullptr;
+            for (ClockChange& c : changes) {
+                if (!c.done && ticksOrZero(c.when) <= wake) {
+                    change = &c;
+                    break;
+                }
+            }
+            clock.set(fromTicks(change ? ticksOrZero(change->when) : wake));
+            if (change) {
+                change->done = true;
+                if (change->seconds < 0)
+                    clock.rewindSeconds(std::uint32_t(-change->seconds));
+                else
+                    clock.advanceSeconds(std::uint32_t(change->seconds));
+                jumpTicks.push_back(tickSeconds.size());
+            }
+            driver.runTick();
+            continue;
+        }
         // The timer fires up to 30 ms early or 300 ms late.
         const int late = int(jitter() % 331) - 30;
         const int wait = driver.msUntilNextTick() + late;
@@ -473,9 +525,27 @@ TEST(Scheduler, SimulatedWeek)
     EXPECT_THAT(page.removedRows, ElementsAre(0, 2, 0, 1, 1, 1));
     EXPECT_THAT(namesOf(plans.once()), ElementsAre("O-disabled"));
 
-    // One tick in every second, in order, none twice and none skipped, but at the clock changes.
     EXPECT_EQ(schedulerTicks, playbackTicks);
     ASSERT_EQ(jumpTicks.size(), 2u);
+    if (resting) {
+        // Four ticks a minute: its first second and the three before it, in order, none
+        // twice; every minute has its first second's tick, but where the clock jumped.
+        ASSERT_GT(tickSeconds.size(), 4u * 7u * 1440u);
+        ASSERT_LT(tickSeconds.size(), 4u * 8u * 1440u);
+        for (std::size_t i = 1; i < tickSeconds.size(); ++i) {
+            if (i == jumpTicks[0] || i == jumpTicks[1])
+                continue;
+            const std::uint64_t second = tickSeconds[i] % 60;
+            ASSERT_TRUE(second == 0 || second >= 57) << "tick " << i << " in second " << second;
+            ASSERT_EQ(tickSeconds[i], second == 57 ? tickSeconds[i - 1] + 57 : tickSeconds[i - 1] + 1) << "tick " << i;
+        }
+        // The clock's changes were seen where they happened: the first tick after each is
+        // at the new clock's time of the change.
+        EXPECT_EQ(tickSeconds[jumpTicks[0]], ticksOrZero(at(2024, 2, 27, 7, 40)) / kTicksPerSecond);
+        EXPECT_EQ(tickSeconds[jumpTicks[1]], ticksOrZero(at(2024, 2, 29, 4, 0)) / kTicksPerSecond);
+        return;
+    }
+    // One tick in every second, in order, none twice and none skipped, but at the clock changes.
     ASSERT_GT(tickSeconds.size(), 7u * 86400u);
     for (std::size_t i = 1; i < tickSeconds.size(); ++i) {
         if (i == jumpTicks[0] || i == jumpTicks[1])
@@ -485,6 +555,9 @@ TEST(Scheduler, SimulatedWeek)
     EXPECT_EQ(tickSeconds[jumpTicks[0]] + 1800, tickSeconds[jumpTicks[0] - 1] + 1);
     EXPECT_EQ(tickSeconds[jumpTicks[1]] - 7200, tickSeconds[jumpTicks[1] - 1] + 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Scheduler, SimulatedWeek, ::testing::Values(Timer::everySecond, Timer::resting),
+                         [](const auto& info) { return info.param == Timer::resting ? "Resting" : "EverySecond"; });
 
 } // namespace
 } // namespace sonavell

@@ -1,5 +1,8 @@
 #include "schedule/TickDriver.h"
 
+#include "calendar/Calendar.h"
+#include "text/Text.h"
+
 #include "FakeClock.h"
 
 #include <gmock/gmock.h>
@@ -135,6 +138,75 @@ TEST(TickDriver, OffsetAtTheStartOfASecond)
     clock.advanceMs(45);
     EXPECT_TRUE(driver.runTick());
     EXPECT_EQ(driver.msUntilNextTick(), 1000);
+}
+
+// While nothing plays, the ticks pass over the seconds that no part of the player needs.
+TEST(TickDriver, SleepsThroughTheSecondsThatNothingNeeds)
+{
+    const TickNeeds idle = TickNeeds::minuteStart() | TickNeeds::seconds(57, 59);
+    struct Case {
+        const char* what;
+        SystemTime now;
+        bool tickedThisSecond;
+        TickNeeds needs;
+        int expectedMs;
+    };
+    const Case cases[] = {
+        {"after the minute's tick, to the lead", at(2024, 3, 4, 8, 0, 0, 0), true, idle, 57'000},
+        {"from inside a second", at(2024, 3, 4, 8, 0, 12, 345), true, idle, 44'655},
+        {"within the lead, one second on", at(2024, 3, 4, 8, 0, 57, 1), true, idle, 999},
+        {"the lead's last, to the minute", at(2024, 3, 4, 8, 0, 59, 0), true, idle, 1000},
+        {"the last minute of the day", at(2024, 3, 4, 23, 59, 59, 600), true, idle, 400},
+        {"a second nobody needs has no tick of its own", at(2024, 3, 4, 8, 0, 30, 400), false, idle, 26'600},
+        {"a needed second without its tick ticks now", at(2024, 3, 4, 8, 0, 58, 400), false, idle, 0},
+        {"something under way: every second", at(2024, 3, 4, 8, 0, 12, 345), true, TickNeeds::eachSecond(), 655},
+        {"nothing needed: a minute on", at(2024, 3, 4, 8, 0, 12, 345), true, TickNeeds {}, 59'655},
+    };
+    for (const Case& c : cases) {
+        test::FakeClock clock(c.now);
+        TickDriver driver(clock, nullptr, nullptr);
+        if (c.tickedThisSecond) {
+            ASSERT_TRUE(driver.runTick());
+        }
+        EXPECT_EQ(driver.msUntilNeededTick(c.needs), c.expectedMs) << c.what;
+    }
+
+    // The offset holds for the seconds after a rest too.
+    test::FakeClock clock(at(2024, 3, 4, 8, 0, 0, 30));
+    TickDriver driver(clock, nullptr, nullptr, kOffsetMs);
+    ASSERT_TRUE(driver.runTick());
+    EXPECT_EQ(driver.msUntilNeededTick(idle), 57'000 - 30 + kOffsetMs);
+}
+
+// A resting player across clock changes: woken at once by a set clock, it ticks in the new
+// second and then rests on the new clock's seconds; a second it ticked already stays quiet.
+TEST_F(TickDriverTest, RestsOnTheWallClocksSecondsAcrossClockChanges)
+{
+    const TickNeeds idle = TickNeeds::minuteStart() | TickNeeds::seconds(57, 59);
+    std::vector<std::string> ticked;
+    auto rest = [&] {
+        clock.advanceMs(std::uint32_t(driver.msUntilNeededTick(idle)));
+        if (driver.runTick())
+            ticked.push_back(toUtf8(formatTimestamp(clock.localTime())) + " +" + std::to_string(msIntoSecond()) + " ms");
+    };
+    rest(); // 07:59:58.500: the first tick comes at once
+    rest();
+    rest();
+    rest();
+    EXPECT_THAT(ticked, ElementsAre("2024-03-04 07:59:58 +500 ms", "2024-03-04 07:59:59 +20 ms",
+                                    "2024-03-04 08:00:00 +20 ms", "2024-03-04 08:00:57 +20 ms"));
+
+    // Set forward into the middle of a second, while resting: the wake-up ticks there.
+    clock.advanceMs(10'250); // 08:01:07.270
+    EXPECT_EQ(driver.msUntilNextTick(), 0);
+    ASSERT_TRUE(driver.runTick());
+    EXPECT_EQ(driver.msUntilNeededTick(idle), 50'000 - 270 + kOffsetMs);
+
+    // Set back into the lead of the minute before: its seconds tick again.
+    clock.set(at(2024, 3, 4, 8, 0, 58, 900));
+    EXPECT_EQ(driver.msUntilNeededTick(idle), 0);
+    ASSERT_TRUE(driver.runTick());
+    EXPECT_EQ(driver.msUntilNeededTick(idle), 120);
 }
 
 } // namespace

@@ -161,6 +161,13 @@ void PlayQueue::tick()
     prepareUpcoming();
 }
 
+TickNeeds PlayQueue::tickNeeds() const
+{
+    if (!m_entries.empty() || m_prepared)
+        return TickNeeds::eachSecond();
+    return m_upcoming ? TickNeeds::seconds(60 - kPrepareSecondsAhead, 59) : TickNeeds {};
+}
+
 void PlayQueue::prepareUpcoming()
 {
     const SystemTime now = m_clock.localTime();

@@ -11,6 +11,7 @@
 // it (the plan changed, was disabled or deleted, a holiday began) never uses it.
 
 #include "calendar/Clock.h"
+#include "calendar/TickNeeds.h"
 #include "playback/AudioGraph.h"
 #include "playback/NowPlayingView.h"
 #include "playback/PlayLog.h"
@@ -53,6 +54,9 @@ public:
 
     void enqueue(PlayRequest request) override;
     void tick();
+    // Every second while a request is queued or one is prepared; otherwise the lead seconds
+    // before each minute, in which the next minute's first request is prepared.
+    TickNeeds tickNeeds() const;
     void stopAt(int index);
     void stopAllPlaying(PlayOutcome outcome);
     void onGraphReport(GraphId graph, const AudioResult& result) override;

@@ -119,6 +119,16 @@ std::vector<std::u16string> PreflightMonitor::problemsOf(const std::u16string& p
     return {};
 }
 
+TickNeeds PreflightMonitor::tickNeeds(const SystemTime& now) const
+{
+    if (m_leadMinutes == 0)
+        return {};
+    // While a check runs, its answer arrives as an event and the needs are asked again then.
+    if (!m_checking && (!m_hasMinute || !sameMinute(now, m_minute)))
+        return TickNeeds::eachSecond();
+    return TickNeeds::minuteStart();
+}
+
 void PreflightMonitor::tick(const SystemTime& now)
 {
     if (m_leadMinutes == 0 || m_checking)

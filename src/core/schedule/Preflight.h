@@ -6,6 +6,7 @@
 // system, decoding, the output device) runs on a worker; the answers come back on the
 // user-interface thread.
 
+#include "calendar/TickNeeds.h"
 #include "options/Options.h"
 #include "playback/AudioGraph.h"
 #include "playback/NoticeLog.h"
@@ -76,6 +77,9 @@ public:
     // Once a second; does its work once per minute, and not while a check is running.
     void tick(const SystemTime& now);
     bool isChecking() const { return m_checking; }
+    // The first second of every minute; the next second when the current minute's work is
+    // still to do (a check that ran into it has ended since). Nothing when the check is off.
+    TickNeeds tickNeeds(const SystemTime& now) const;
 
     // The problems found for an occurrence at its last check, as their reasons.
     std::vector<std::u16string> problemsOf(const std::u16string& planName, const SystemTime& occurrence) const;

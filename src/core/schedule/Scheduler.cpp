@@ -57,6 +57,14 @@ void Scheduler::tick()
     m_checkedRevision = m_plans.revision();
 }
 
+TickNeeds Scheduler::tickNeeds() const
+{
+    if (!m_checked || m_plans.revision() != m_checkedRevision
+        || compareTimes(currentMinute(m_clock), m_checkedMinute) != 0)
+        return TickNeeds::eachSecond();
+    return TickNeeds::minuteStart();
+}
+
 void Scheduler::checkOncePlans(SystemTime& now)
 {
     const std::optional<std::uint64_t> nowTicks = toTicks(now);

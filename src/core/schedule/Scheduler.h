@@ -9,6 +9,7 @@
 // at the next tick.
 
 #include "calendar/Clock.h"
+#include "calendar/TickNeeds.h"
 #include "playback/PlayRequest.h"
 #include "plans/PlanStore.h"
 #include "schedule/OccurrenceGate.h"
@@ -39,6 +40,10 @@ public:
     void setOncePageView(OncePageView* view) { m_oncePage = view; }
     void setOccurrenceGate(OccurrenceGate* gate) { m_gate = gate; }
     void tick();
+    // The first second of every minute; and the next second whenever a minute has not been
+    // checked yet or the lists changed since its check (a plan added for this minute fires
+    // in the next second, as when every second ticks).
+    TickNeeds tickNeeds() const;
 
 private:
     // What the scheduler knows of one periodic list.

@@ -22,12 +22,22 @@ std::uint64_t TickDriver::nowMs() const
 
 int TickDriver::msUntilNextTick() const
 {
+    return msUntilNeededTick(TickNeeds::eachSecond());
+}
+
+int TickDriver::msUntilNeededTick(const TickNeeds& needs) const
+{
     const std::uint64_t ms = nowMs();
     const std::uint64_t second = ms / 1000;
     const int intoSecond = int(ms % 1000);
-    if (m_lastSecond != second)
+    // The count of local time starts at a minute, so the second's number modulo 60 is its
+    // place in the minute.
+    if (m_lastSecond != second && needs.needs(int(second % 60)))
         return intoSecond >= m_offsetMs ? 0 : m_offsetMs - intoSecond;
-    return 1000 - intoSecond + m_offsetMs;
+    int ahead = 1;
+    while (ahead < 60 && !needs.needs(int((second + std::uint64_t(ahead)) % 60)))
+        ++ahead;
+    return ahead * 1000 - intoSecond + m_offsetMs;
 }
 
 bool TickDriver::runTick()

@@ -1,11 +1,14 @@
 #pragma once
 // Says when the two one-second ticks run: the scheduler tick and then the playback tick, once
-// in every wall-clock second, a small offset after the second begins. The window hangs a
+// in every wall-clock second, a small offset after the second begins. The player hangs a
 // single-shot precise timer on it: arm it with msUntilNextTick(), call runTick() when it
-// fires, arm it again. Everything is read from the Clock, so the ticks stay on the wall
-// clock's seconds across clock changes and suspend, and tests drive it with a fake clock.
+// fires, arm it again. A timer that sees clock changes at once may instead sleep to
+// msUntilNeededTick(), through the seconds that no part of the player needs. Everything is
+// read from the Clock, so the ticks stay on the wall clock's seconds across clock changes and
+// suspend, and tests drive it with a fake clock.
 
 #include "calendar/Clock.h"
+#include "calendar/TickNeeds.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,6 +30,10 @@ public:
     // tick yet and its offset has passed; otherwise the time to the offset of the next
     // second that needs one. Never more than 1,000 plus the offset.
     int msUntilNextTick() const;
+    // The same, for the next second that `needs` asks for: the seconds between pass without
+    // a tick. Never more than a minute plus the offset (the same second of the next minute
+    // when nothing is needed at all).
+    int msUntilNeededTick(const TickNeeds& needs) const;
 
     // Runs the scheduler tick and then the playback tick, unless the current second has had
     // its tick already (a timer that fired early, or a clock set back by less than a second);

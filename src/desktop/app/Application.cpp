@@ -316,8 +316,8 @@ void Application::startBellWatch()
     });
     window->setBellWatch(m_watch.get());
     m_watch->start();
-    // Its look at the upcoming bells comes before the scheduler's, every second.
-    m_engine->setBeforeSchedulerTick([this] { m_watch->tick(); });
+    // Its look at the upcoming bells comes before the scheduler's, in every tick.
+    m_engine->setBeforeSchedulerTick([this] { m_watch->tick(); }, [this] { return m_watch->tickNeeds(); });
 }
 
 QString Application::checkInstallation() const

@@ -83,8 +83,20 @@ void PlayerEngine::startPlaying(bool startTimer)
             m_heapTrimmer.afterTick(m_app.playQueue.size());
         });
     m_ticks = new TickTimer([this] { return m_tickDriver->msUntilNextTick(); }, [this] { m_tickDriver->runTick(); }, this);
+    m_ticks->setRestingWait([this] { return m_tickDriver->msUntilNeededTick(tickNeeds()); });
     if (startTimer)
         m_ticks->start();
+}
+
+TickNeeds PlayerEngine::tickNeeds() const
+{
+    // The state file's mark of life is written once a minute.
+    TickNeeds needs = TickNeeds::minuteStart() | m_app.scheduler.tickNeeds() | m_app.playQueue.tickNeeds();
+    if (m_beforeSchedulerNeeds)
+        needs |= m_beforeSchedulerNeeds();
+    if (m_heapTrimmer.isPending())
+        needs |= TickNeeds::eachSecond();
+    return needs;
 }
 
 void PlayerEngine::stopPlaying()

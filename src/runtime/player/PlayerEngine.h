@@ -1,10 +1,12 @@
 #pragma once
 // The scheduled player that both programs run around the application object: reading the
-// options and the plans at start-up, the once-a-second ticks of the scheduler and the play
-// queue, the state file that keeps each occurrence to one sound across reloads and restarts,
-// and, for a player that shares its plan folder with other writers, reading the plan files
-// again when they change. Windows, panes and the bus are the programs' own.
+// options and the plans at start-up, the ticks of the scheduler and the play queue (every
+// second while anything is under way, else only in the seconds that need one), the state
+// file that keeps each occurrence to one sound across reloads and restarts, and, for a player
+// that shares its plan folder with other writers, reading the plan files again when they
+// change. Windows, panes and the bus are the programs' own.
 
+#include "calendar/TickNeeds.h"
 #include "context/AppContext.h"
 #include "schedule/FiredOccurrences.h"
 #include "system/HeapTrimmer.h"
@@ -36,11 +38,20 @@ public:
     // Every kind read through a reloader that then keeps watching the plan folder.
     PlanReloader* loadAndWatchPlans();
 
-    // Restores the occurrences sounded this minute and runs the ticks: every second the
-    // scheduler, then the play queue. Without `startTimer` the caller runs them (tests).
+    // Restores the occurrences sounded this minute and runs the ticks: the scheduler, then
+    // the play queue, in every second that tickNeeds() asks for (every second where the timer
+    // cannot see clock changes). Without `startTimer` the caller runs them (tests).
     void startPlaying(bool startTimer = true);
-    // Runs at every tick just before the scheduler's (the checks of upcoming bells).
-    void setBeforeSchedulerTick(std::function<void()> work) { m_beforeSchedulerTick = std::move(work); }
+    // Runs at every tick just before the scheduler's (the checks of upcoming bells); `needs`
+    // says in which seconds that work needs the tick.
+    void setBeforeSchedulerTick(std::function<void()> work, std::function<TickNeeds()> needs = {})
+    {
+        m_beforeSchedulerTick = std::move(work);
+        m_beforeSchedulerNeeds = std::move(needs);
+    }
+    // The seconds that need a tick now: the ticks pass over the others while nothing is
+    // queued, plays or waits (where the timer sees clock changes at once).
+    TickNeeds tickNeeds() const;
     // No more ticks; the time of this last sign of life is written.
     void stopPlaying();
     bool isPlaying() const { return m_playing; }
@@ -62,6 +73,7 @@ private:
     TickTimer* m_ticks = nullptr;
     PlanReloader* m_reloader = nullptr;
     std::function<void()> m_beforeSchedulerTick;
+    std::function<TickNeeds()> m_beforeSchedulerNeeds;
     HeapTrimmer m_heapTrimmer;
     bool m_playing = false;
     int m_reportedWriteError = 0;

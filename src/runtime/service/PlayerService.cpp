@@ -163,8 +163,8 @@ void PlayerService::startBellWatch()
         journal(QString::fromStdU16String(NoticeLog::lineText(notice)));
     });
     m_watch->start();
-    // Its look at the upcoming bells comes before the scheduler's, every second.
-    m_engine->setBeforeSchedulerTick([this] { m_watch->tick(); });
+    // Its look at the upcoming bells comes before the scheduler's, in every tick.
+    m_engine->setBeforeSchedulerTick([this] { m_watch->tick(); }, [this] { return m_watch->tickNeeds(); });
 }
 
 void PlayerService::createOptionalComponents()

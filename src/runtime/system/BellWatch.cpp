@@ -65,6 +65,11 @@ void BellWatch::tick()
     m_preflight.tick(now);
 }
 
+TickNeeds BellWatch::tickNeeds() const
+{
+    return TickNeeds::minuteStart() | m_preflight.tickNeeds(m_app.clock.localTime());
+}
+
 void BellWatch::markAlive(const SystemTime& now)
 {
     // The rest of the file (the occurrences fired in this minute) is kept as it is.

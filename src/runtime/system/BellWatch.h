@@ -42,6 +42,9 @@ public:
     void start();
     // Before every scheduler tick.
     void tick();
+    // The seconds it needs that tick in: the missed plays and the clock check look at whole
+    // minutes, the pre-flight check says its own.
+    TickNeeds tickNeeds() const;
 
 private:
     void markAlive(const SystemTime& now);

@@ -14,6 +14,8 @@ public:
 
     // After each tick, with the number of requests the queue holds.
     void afterTick(int queuedRequests);
+    // A trim is still to come: the ticks it counts must run, however little else is due.
+    bool isPending() const { return m_pending; }
 
     // Returns the free memory of every heap to the system now.
     static void trim();
