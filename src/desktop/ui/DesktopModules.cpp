@@ -4,9 +4,6 @@
 #include "ui/CalendarFiles.h"
 #include "ui/RunSheetPrinter.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
 
 #include <optional>
 
@@ -19,22 +16,9 @@ std::optional<QStringList>& folderOverride()
     return folders;
 }
 
-// The entry of the first of the folders that holds the module.
 QFunctionPointer resolveEntry(const char* moduleName, const char* entry, QString* why)
 {
-    QString reason = QStringLiteral("%1 not found").arg(QLatin1String(moduleName));
-    for (const QString& folder : folderOverride().value_or(networkModuleFolders())) {
-        const QString path = QDir(folder).absoluteFilePath(QLatin1String(moduleName));
-        if (!QFileInfo(path).isFile())
-            continue;
-        QLibrary module(path);
-        if (QFunctionPointer function = module.resolve(entry))
-            return function;
-        reason = module.errorString();
-    }
-    if (why)
-        *why = reason;
-    return nullptr;
+    return resolveModuleEntry(folderOverride().value_or(networkModuleFolders()), moduleName, entry, why);
 }
 
 template <class Interface, class... EntryArguments>

@@ -18,6 +18,23 @@ QStringList networkModuleFolders()
             QDir::cleanPath(program.absoluteFilePath(QStringLiteral("../" SONAVELL_MODULE_FOLDER)))};
 }
 
+QFunctionPointer resolveModuleEntry(const QStringList& folders, const char* moduleName, const char* entry, QString* why)
+{
+    QString reason = QStringLiteral("%1 not found").arg(QLatin1String(moduleName));
+    for (const QString& folder : folders) {
+        const QString path = QDir(folder).absoluteFilePath(QLatin1String(moduleName));
+        if (!QFileInfo(path).isFile())
+            continue;
+        QLibrary module(path);
+        if (QFunctionPointer function = module.resolve(entry))
+            return function;
+        reason = module.errorString();
+    }
+    if (why)
+        *why = reason;
+    return nullptr;
+}
+
 std::unique_ptr<HttpGetter> loadHttpGetter(const QStringList& folders, QString* why)
 {
     QString reason = QStringLiteral("%1 not found").arg(QLatin1String(kNetworkModuleName));

@@ -60,6 +60,12 @@ using CreateHttpGetter = HttpGetter* (*)();
 // setting or working folder can make the program load code from elsewhere.
 QStringList networkModuleFolders();
 
+// The symbol `entry` of the module `moduleName`, from the first of `folders` that holds it;
+// null (and `why` set) when none does. The module is never unloaded: its code and Qt's
+// threads and statics that it started stay in use.
+QFunctionPointer resolveModuleEntry(const QStringList& folders, const char* moduleName, const char* entry,
+                                    QString* why = nullptr);
+
 // Loads the module from the first of `folders` that holds it; null (and `why` set) when none
 // does or it cannot be loaded.
 std::unique_ptr<HttpGetter> loadHttpGetter(const QStringList& folders, QString* why = nullptr);

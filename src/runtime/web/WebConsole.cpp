@@ -4,9 +4,6 @@
 #include "plans/Folders.h"
 #include "system/Settings.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
 
 #include <cstdio>
 
@@ -16,20 +13,7 @@ namespace {
 // The module's entry, from the program's own folders only (as for the network module).
 QFunctionPointer resolveEntry(const char* entry, QString* why)
 {
-    QString reason = QStringLiteral("%1 not found").arg(QLatin1String(kWebModuleName));
-    for (const QString& folder : networkModuleFolders()) {
-        const QString path = QDir(folder).absoluteFilePath(QLatin1String(kWebModuleName));
-        if (!QFileInfo(path).isFile())
-            continue;
-        // Never unloaded: Qt Network keeps threads and statics of its own once used.
-        QLibrary module(path);
-        if (QFunctionPointer function = module.resolve(entry))
-            return function;
-        reason = module.errorString();
-    }
-    if (why)
-        *why = reason;
-    return nullptr;
+    return resolveModuleEntry(networkModuleFolders(), kWebModuleName, entry, why);
 }
 
 } // namespace
