@@ -11,7 +11,8 @@
 # STARTUP_RUNS (5) shape the start-up figure; IDLE_SECONDS (120) and
 # FIRINGS (20) shorten or lengthen the runs; LATENCY_LISTS=largest times the bells with every list
 # at its largest size beside them (a lone plan otherwise); FIGURES_SCHEDULE=school measures the idle
-# program with a school's week of bells instead of every list at its largest; FIGURES_LANG (C.UTF-8) is the locale the program
+# program with a school's week of bells instead of every list at its largest; SOUNDING_WINDOW
+# (offscreen, shown or tray) is how the window stands while the bell sounds; FIGURES_LANG (C.UTF-8) is the locale the program
 # runs in (zh_CN.UTF-8 as on a Chinese desktop, where the Chinese font is also the Latin one).
 set -euo pipefail
 SOURCE=$(cd "$(dirname "$0")/.." && pwd)
@@ -78,6 +79,7 @@ if command -v xvfb-run >/dev/null; then
     # its exit ends it: without one, D-Bus autolaunches a bus for the display whose launcher
     # detaches from the program and outlives the run. Only the runs on the display use it.
     start_session_bus
+    session_bus=$DBUS_SESSION_BUS_ADDRESS
     display_runner=(env DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" xvfb-run -a -s "-screen 0 1280x800x24")
     unset DBUS_SESSION_BUS_ADDRESS
     platform=xcb
@@ -326,6 +328,20 @@ if delays["peer"]:
 PY
 }
 
+# A virtual X display of its own with a notification area (wmdocker) on it, for the window as a
+# desktop shows it; DISPLAY and the session bus point at them.
+start_desktop() {
+    local display
+    for display in $(seq 90 140); do [ -e "/tmp/.X11-unix/X$display" ] || break; done
+    Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >"$T/xvfb.log" 2>&1 &
+    pids+=("$!")
+    wait_for 10 test -e "/tmp/.X11-unix/X$display" || { echo "the X server did not start"; exit 1; }
+    export DISPLAY=":$display" DBUS_SESSION_BUS_ADDRESS=$session_bus
+    LANG=C.UTF-8 wmdocker >/dev/null 2>&1 &
+    pids+=("$!")
+    sleep 1
+}
+
 figure_sounding() {
     for tool in pulseaudio pactl sox lame; do
         command -v "$tool" >/dev/null || { echo "sounding: missing $tool"; return 0; }
@@ -334,24 +350,41 @@ figure_sounding() {
     start_null_sink_server "$T/pulse-sounding.log"
     make_tone_mp3 "$T/bell.mp3" 90 660 0.3
     BELL_FILE=$T/bell.mp3 write_full_schedule
+    # The window as SOUNDING_WINDOW has it: shown on the offscreen platform (offscreen, the
+    # default), shown on a virtual X display (shown), or started with "1" into the notification
+    # area of one, as the autostart entry starts it (tray).
+    local window=${SOUNDING_WINDOW:-offscreen} platform=offscreen arguments=()
+    case "$window" in
+        offscreen) ;;
+        shown|tray)
+            for tool in Xvfb wmdocker; do
+                command -v "$tool" >/dev/null || { echo "sounding: missing $tool"; return 0; }
+            done
+            start_desktop
+            platform=xcb
+            [ "$window" = tray ] && arguments=(1) ;;
+        *) echo "sounding: unknown window $window"; return 1 ;;
+    esac
     # The bell's minute begins 20 s after the start; memory is read 5 s before it and 20 s into it.
     env LD_PRELOAD="$FAKETIME_LIBRARY" FAKETIME='@2024-03-04 03:00:40' FAKETIME_DONT_FAKE_MONOTONIC=1 \
-        QT_QPA_PLATFORM=offscreen "$PROGRAM" >"$T/sounding.out" 2>&1 &
+        QT_QPA_PLATFORM=$platform "$PROGRAM" "${arguments[@]}" >"$T/sounding.out" 2>&1 &
     local program=$!
     pids+=("$program")
     sleep 15
     local before playing streams
     before=$(awk '/VmRSS/ {print $2}' /proc/$program/status)
+    [ -n "${MEMORY_MAP:-}" ] && cp /proc/$program/smaps "$MEMORY_MAP.before"
     sleep 25
     playing=$(awk '/VmRSS/ {print $2}' /proc/$program/status)
-    # With MEMORY_MAP set, where the resident pages lie while the bell sounds, by mapping.
+    # With MEMORY_MAP set, where the resident pages lie while the bell sounds, by mapping (and
+    # before it in $MEMORY_MAP.before).
     [ -n "${MEMORY_MAP:-}" ] && cp /proc/$program/smaps "$MEMORY_MAP"
     streams=$(pactl list short sink-inputs | wc -l)
     [ "$streams" -gt 0 ] || { tail -5 "$T/sounding.out"; cat "$HOME/.config/Sonavell/playLog.txt" 2>/dev/null | tail -3; }
     kill -TERM $program; wait $program 2>/dev/null || true
     kill -TERM "$sound_server"; wait "$sound_server" 2>/dev/null || true
     local mib='{printf "%.1f", $1 / 1024}'
-    echo "sounding: resident $(echo "$before" | awk "$mib") MiB before the bell, $(echo "$playing" | awk "$mib") MiB while it sounds ($streams stream(s) at the server; $SCHEDULE schedule; goal <= 56 MiB at the largest, <= 42 MiB small)"
+    echo "sounding: resident $(echo "$before" | awk "$mib") MiB before the bell, $(echo "$playing" | awk "$mib") MiB while it sounds ($streams stream(s) at the server; $SCHEDULE schedule; window $window; goal <= 56 MiB at the largest, <= 42 MiB small)"
 }
 
 case "$WHAT" in

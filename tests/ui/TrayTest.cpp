@@ -1,5 +1,6 @@
 // The command line "1" and the notification area: hiding to the tray, coming back with a left
-// click, and staying visible where there is no notification area.
+// click, and staying visible where there is no notification area; a window hidden there gives
+// back its file pages, after hiding and after the playback it showed.
 
 #include "AppFixture.h"
 
@@ -15,13 +16,18 @@ using sonavell::uitest::AppFixture;
 class TrayTest : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { TrayIcon::setAvailableForTests(std::nullopt); }
+    void cleanup()
+    {
+        TrayIcon::setAvailableForTests(std::nullopt);
+        TrayIcon::setReleaseDelayForTests(10'000);
+    }
     void commandLineOneWithoutTrayStaysVisible();
     void otherCommandLinesAreIgnored_data();
     void otherCommandLinesAreIgnored();
     void commandLineOneHidesToTray();
     void leftClickBringsTheWindowBack();
     void hidingTwiceAddsNoSecondIcon();
+    void hiddenWindowGivesBackItsPagesAndDrawsTheSameWhenBack();
 };
 
 void TrayTest::commandLineOneWithoutTrayStaysVisible()
@@ -97,6 +103,39 @@ void TrayTest::hidingTwiceAddsNoSecondIcon()
     QCOMPARE(window->findChildren<QSystemTrayIcon*>().size(), 1);
     // The ticks go on while hidden: hiding changes nothing but the window.
     QCOMPARE(f.app().state(), Application::State::running);
+}
+
+void TrayTest::hiddenWindowGivesBackItsPagesAndDrawsTheSameWhenBack()
+{
+    TrayIcon::setAvailableForTests(true);
+    TrayIcon::setReleaseDelayForTests(0);
+    AppFixture f;
+    QVERIFY(f.start());
+    MainWindow* window = f.app().mainWindow();
+    TrayIcon* tray = window->trayIcon();
+    const QImage drawn = window->grab().toImage();
+    window->runCommand(MainWindow::Command::toTray);
+    QTRY_VERIFY(!tray->isReleasePending());
+    // Qt's widget and painting code and the fonts it drew with were mapped.
+    QVERIFY(tray->lastRelease().mappings >= 3);
+    QVERIFY(tray->lastRelease().residentBytes > 1024 * 1024);
+
+    tray->onActivated(QSystemTrayIcon::Trigger);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->grab().toImage(), drawn);
+    // Shown, nothing is given back.
+    tray->releaseWindowPagesSoon();
+    QVERIFY(!tray->isReleasePending());
+
+    // A request that plays while hidden: its end gives back what its rows brought in again.
+    window->runCommand(MainWindow::Command::toTray);
+    QTRY_VERIFY(!tray->isReleasePending());
+    f.context().playQueue.enqueue(f.request(u"早操"));
+    f.tickPlayback();
+    QVERIFY(!tray->isReleasePending());
+    f.context().playQueue.stopAt(0);
+    QVERIFY(tray->isReleasePending());
+    QTRY_VERIFY(!tray->isReleasePending());
 }
 
 QTEST_MAIN(TrayTest)
