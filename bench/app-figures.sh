@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Figures of the whole program, printed, never asserted:
 #   startup   start-up to the window shown, with every plan list at its largest size
-#   idle      CPU and resident memory of a running program with that schedule, nothing firing
+#   idle      CPU and memory (RSS, PSS, USS) of a running program with that schedule, nothing firing
 #   latency   delay from the start of a plan's minute to its first sample at the sound server,
 #             beside a cron-like peer (gst-launch-1.0 started at the minute) timed the same way
-#   sounding  resident memory with that schedule just before a bell and while it sounds on a
+#   sounding  memory (RSS, PSS, USS) with that schedule just before a bell and while it sounds on a
 #             real sound server
 # Usage: bench/app-figures.sh [BUILD_DIR] [startup|idle|latency|all] ; STARTUP_PEER (another
 # build's program, started alternately with ours), STARTUP_COLD=1 (every start on cold caches) and
@@ -23,6 +23,8 @@ IDLE_SECONDS=${IDLE_SECONDS:-120}
 FIRINGS=${FIRINGS:-20}
 # shellcheck source=../tests/e2e/lib/session.bash
 source "$SOURCE/tests/e2e/lib/session.bash"
+# shellcheck source=lib/memory.bash
+source "$SOURCE/bench/lib/memory.bash"
 require_program "$PROGRAM"
 
 # Every process started from here on is marked; none may be left when the script ends.
@@ -171,26 +173,25 @@ ticks() { awk '{print $14 + $15}' /proc/$1/stat; }
 t0=$(ticks $pid); s0=$(date +%s.%N)
 sleep "$IDLE_SECONDS"
 t1=$(ticks $pid); s1=$(date +%s.%N)
-rss=$(awk '/VmRSS/ {print $2}' /proc/$pid/status)
+read -r rss pss uss <<<"$(memory_kib $pid)"
 hwm=$(awk '/VmHWM/ {print $2}' /proc/$pid/status)
-pss=$(awk '/^Pss:/ {print $2}' /proc/$pid/smaps_rollup 2>/dev/null || echo 0)
 kill -TERM $program; wait $program || true
 [ -n "${tray:-}" ] && kill $tray
 echo -n "window $window; "
 python3 -c "
 import os, sys
-t0, t1, s0, s1, rss, hwm, pss = map(float, sys.argv[1:])
+t0, t1, s0, s1, rss, hwm, pss, uss = map(float, sys.argv[1:])
 hz = os.sysconf('SC_CLK_TCK')
 cpu = (t1 - t0) / hz / (s1 - s0) * 100
-print('idle: %.3f %% of a core over %d s; resident %.1f MiB = %.1f MB (peak %.1f MiB, proportional share %.1f MiB)'
-      % (cpu, s1 - s0, rss / 1024, rss * 1024 / 1e6, hwm / 1024, pss / 1024))
-" $t0 $t1 $s0 $s1 $rss $hwm $pss
+print('idle: %.3f %% of a core over %d s; RSS %.1f MiB (peak %.1f MiB), PSS %.1f MiB, USS %.1f MiB'
+      % (cpu, s1 - s0, rss / 1024, hwm / 1024, pss / 1024, uss / 1024))
+" $t0 $t1 $s0 $s1 $rss $hwm $pss $uss
 INNER
     local result
     # With the command line "1" the window goes to the tray; without a tray (no wmdocker,
     # or no display) it stays up but unchanged.
     result=$(PROGRAM=$PROGRAM T=$T FAKETIME_LIBRARY=$FAKETIME_LIBRARY IDLE_SECONDS=$IDLE_SECONDS QT_QPA_PLATFORM=$platform "${display_runner[@]}" bash "$T/idle.sh")
-    echo "$result (platform $platform, $LANG, $SCHEDULE schedule, goal <= 0.1 % and <= 80 MB)"
+    echo "$result (platform $platform, $LANG, $SCHEDULE schedule, goal <= 0.1 %)"
 }
 
 figure_latency() {
@@ -372,10 +373,10 @@ figure_sounding() {
     pids+=("$program")
     sleep 15
     local before playing streams
-    before=$(awk '/VmRSS/ {print $2}' /proc/$program/status)
+    before=$(memory_text $program)
     [ -n "${MEMORY_MAP:-}" ] && cp /proc/$program/smaps "$MEMORY_MAP.before"
     sleep 25
-    playing=$(awk '/VmRSS/ {print $2}' /proc/$program/status)
+    playing=$(memory_text $program)
     # With MEMORY_MAP set, where the resident pages lie while the bell sounds, by mapping (and
     # before it in $MEMORY_MAP.before).
     [ -n "${MEMORY_MAP:-}" ] && cp /proc/$program/smaps "$MEMORY_MAP"
@@ -383,8 +384,7 @@ figure_sounding() {
     [ "$streams" -gt 0 ] || { tail -5 "$T/sounding.out"; cat "$HOME/.config/Sonavell/playLog.txt" 2>/dev/null | tail -3; }
     kill -TERM $program; wait $program 2>/dev/null || true
     kill -TERM "$sound_server"; wait "$sound_server" 2>/dev/null || true
-    local mib='{printf "%.1f", $1 / 1024}'
-    echo "sounding: resident $(echo "$before" | awk "$mib") MiB before the bell, $(echo "$playing" | awk "$mib") MiB while it sounds ($streams stream(s) at the server; $SCHEDULE schedule; window $window; goal <= 56 MiB at the largest, <= 42 MiB small)"
+    echo "sounding: before the bell $before; while it sounds $playing ($streams stream(s) at the server; $SCHEDULE schedule; window $window)"
 }
 
 case "$WHAT" in

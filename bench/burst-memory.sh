@@ -4,7 +4,8 @@
 # the same minute, each playing a 20-second bell to a real PulseAudio null sink. A first bell
 # a minute earlier has loaded the audio libraries, so "before" is a program that has played.
 # Every burst runs in a program and a sound server of its own, all side by side in one run.
-# Printed, never asserted: resident memory (VmRSS) and its anonymous part (RssAnon).
+# Printed, never asserted: resident memory (RSS) and the part only the program holds (USS:
+# private pages and swap), which is what a burst leaves behind if anything.
 # Usage: bench/burst-memory.sh [BUILD_DIR] ; BURSTS ("16 64 200") and SETTLE_SECONDS (60)
 # change the runs; PEER_PROGRAM names a second program measured beside the build's (an older
 # build, say); MALLOC_ARENA_MAX, when set, is passed on to the programs.
@@ -29,11 +30,8 @@ make_alert_sound "$T/data"
 make_tone_mp3 "$T/first.mp3" 1 660
 make_tone_mp3 "$T/tone.mp3" 20 880
 
-# "rss anon" in KiB, or "0 0" once the process is gone.
-memory_kib() {
-    awk '/^VmRSS:/ {r = $2} /^RssAnon:/ {a = $2} END {print (r ? r : 0), (a ? a : 0)}' "/proc/$1/status" 2>/dev/null \
-        || echo "0 0"
-}
+# shellcheck source=lib/memory.bash
+source "$SOURCE/bench/lib/memory.bash"
 
 # One burst: $1 a label, $2 the program, $3 the number of plans; prints one line of figures.
 run_burst() {
@@ -58,24 +56,24 @@ PY
     env "${FAKETIME_ENV[@]}" "$program" >"$dir/program.out" 2>&1 &
     local pid=$!
     local log=$HOME/.config/Sonavell/playLog.txt
-    local before=0 peak=0 after=0 before_anon=0 after_anon=0 rss anon ended_at= started=$SECONDS
+    local before=0 peak=0 after=0 before_uss=0 after_uss=0 rss pss uss ended_at= started=$SECONDS
     # Sampled every half second: "before" just ahead of the burst's minute (up to 68 s in, the
     # first bell long over), the peak over the whole burst, "after" SETTLE_SECONDS once the
     # last request has ended.
     while kill -0 "$pid" 2>/dev/null; do
-        read -r rss anon <<<"$(memory_kib "$pid")"
+        read -r rss pss uss <<<"$(memory_kib "$pid")"
         [ "$rss" -gt "$peak" ] && peak=$rss
         local elapsed=$((SECONDS - started))
         if [ "$elapsed" -le 68 ]; then
             before=$rss
-            before_anon=$anon
+            before_uss=$uss
         fi
         if [ -z "$ended_at" ] && [ "$(grep -c . "$log" 2>/dev/null || true)" -gt "$count" ]; then
             ended_at=$SECONDS
         fi
         if [ -n "$ended_at" ] && [ $((SECONDS - ended_at)) -ge "$SETTLE_SECONDS" ]; then
             after=$rss
-            after_anon=$anon
+            after_uss=$uss
             break
         fi
         [ "$elapsed" -gt $((count * 4 + SETTLE_SECONDS + 120)) ] && break
@@ -88,8 +86,8 @@ PY
     kill "$sound_server" 2>/dev/null || true
     wait "$sound_server" 2>/dev/null || true
     awk -v l="$label" -v n="$count" -v b="$before" -v p="$peak" -v a="$after" -v c="$logged" -v s="$SETTLE_SECONDS" \
-        -v ba="$before_anon" -v aa="$after_anon" 'BEGIN {
-        printf "burst of %3d (%s): %d completed; resident before %.1f MiB, peak %.1f MiB, %d s after %.1f MiB: %+.1f MiB (anonymous %.1f -> %.1f MiB: %+.1f; goal within 5 MiB)\n",
+        -v ba="$before_uss" -v aa="$after_uss" 'BEGIN {
+        printf "burst of %3d (%s): %d completed; RSS before %.1f MiB, peak %.1f MiB, %d s after %.1f MiB: %+.1f MiB (USS %.1f -> %.1f MiB: %+.1f; goal within 5 MiB)\n",
             n, l, c, b / 1024, p / 1024, s, a / 1024, (a - b) / 1024, ba / 1024, aa / 1024, (aa - ba) / 1024 }'
 }
 

@@ -3,13 +3,16 @@
 # printed, never asserted:
 #   startup  from exec to "started" (sonavelld) and to the window shown (sonavell), with the
 #            program's files and the plan files evicted from the page cache before each start
-#   memory   resident memory of both, each in a home of its own with the same schedule, ten
-#            seconds after start-up with nothing firing
+#   memory   RSS, PSS and USS (private pages and swap: what the process alone costs the machine)
+#            of both, each in a home of its own with the same schedule, ten seconds after
+#            start-up with nothing firing; and the service's USS at each schedule beside the
+#            service with no plan at all
 #   idle     CPU of both over IDLE_SECONDS (300), measured over the same interval
-# for a school's week of bells and for every list at its largest. Goals: the service at most
-# half the window program's memory with the same schedule, idle at most 0.01 % of a core.
+# with no plans, for a school's week of bells and for every list at its largest. Goals: the
+# service at most half the window program's USS with the same schedule, its USS at the largest
+# lists within 8 MiB of its USS with none, idle at most 0.01 % of a core.
 # Usage: bench/service-figures.sh [BUILD_DIR]; IDLE_SECONDS, STARTS (5) and SCHEDULES
-# ("school largest") change the runs. The window program runs on the offscreen platform.
+# ("empty school largest") change the runs. The window program runs on the offscreen platform.
 set -euo pipefail
 SOURCE=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$(cd "${1:-$SOURCE/build}" && pwd)
@@ -25,7 +28,7 @@ import planfiles as p
 
 IDLE_SECONDS = int(os.environ.get("IDLE_SECONDS", "300"))
 STARTS = int(os.environ.get("STARTS", "5"))
-SCHEDULES = os.environ.get("SCHEDULES", "school largest").split()
+SCHEDULES = os.environ.get("SCHEDULES", "empty school largest").split()
 FAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 root = tempfile.mkdtemp(prefix="sonavell-service-figures-")
 running = []
@@ -36,6 +39,8 @@ def write_schedule(folder, schedule):
     sizes = {"once": 12264, "everyday": 11275, "everyweek": 10866, "everymonth": 11214, "holiday": 51150}
     if schedule == "school":
         sizes = {"once": 30, "everyday": 10, "everyweek": 225, "everymonth": 5, "holiday": 15}
+    if schedule == "empty":
+        sizes = dict.fromkeys(sizes, 0)
     path = "/srv/music/课间操/第一节.mp3"
     when = lambda i: (4 + (i // 60) % 20, i % 60)
     p.write_kind(folder, "once", [{"name": "一次 %d" % i, "fireAt": "2035-%02d-%02d %02d:%02d" % (1 + i % 12, 1 + i % 28, *when(i)),
@@ -125,12 +130,18 @@ def cpu_seconds(pid):
             pass
     return total / 1e9
 
-def resident_kib(pid):
-    with open("/proc/%d/status" % pid) as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return 0
+def memory_kib(pid):
+    # RSS, PSS and USS (Private_Clean + Private_Dirty + Swap) in KiB.
+    fields = {}
+    with open("/proc/%d/smaps_rollup" % pid) as rollup:
+        for line in rollup:
+            parts = line.split()
+            if len(parts) == 3 and parts[2] == "kB":
+                fields[parts[0].rstrip(":")] = int(parts[1])
+    uss = fields.get("Private_Clean", 0) + fields.get("Private_Dirty", 0) + fields.get("Swap", 0)
+    return {"rss": fields.get("Rss", 0), "pss": fields.get("Pss", 0), "uss": uss}
+
+service_uss = {}
 
 markers = {"sonavelld": "sonavelld: started", "sonavell": "window shown at"}
 try:
@@ -164,14 +175,19 @@ try:
         before = {program: (cpu_seconds(process.pid), time.monotonic()) for program, process in processes.items()}
         time.sleep(IDLE_SECONDS)
         after = {program: (cpu_seconds(process.pid), time.monotonic()) for program, process in processes.items()}
-        memory = {program: resident_kib(process.pid) for program, process in processes.items()}
+        memory = {program: memory_kib(process.pid) for program, process in processes.items()}
         for program in markers:
             busy = after[program][0] - before[program][0]
             seconds = after[program][1] - before[program][1]
-            print("idle    %-9s %-7s %.4f %% of a core over %d s; resident %.1f MiB"
-                  % (program, schedule, busy / seconds * 100, seconds, memory[program] / 1024))
-        print("memory  %-7s the service holds %.0f %% of the window program's resident memory (goal <= 50 %%)"
-              % (schedule, memory["sonavelld"] / memory["sonavell"] * 100))
+            m = memory[program]
+            print("idle    %-9s %-7s %.4f %% of a core over %d s; RSS %.1f MiB, PSS %.1f MiB, USS %.1f MiB"
+                  % (program, schedule, busy / seconds * 100, seconds, m["rss"] / 1024, m["pss"] / 1024, m["uss"] / 1024))
+        print("memory  %-7s the service's USS is %.0f %% of the window program's (goal <= 50 %%)"
+              % (schedule, memory["sonavelld"]["uss"] / memory["sonavell"]["uss"] * 100))
+        service_uss[schedule] = memory["sonavelld"]["uss"]
+        if schedule != "empty" and "empty" in service_uss:
+            print("memory  %-7s the service's USS is %+.1f MiB beside the service with no plans (goal <= 8 MiB at the largest)"
+                  % (schedule, (service_uss[schedule] - service_uss["empty"]) / 1024))
         for process in list(processes.values()):
             stop(process)
 finally:

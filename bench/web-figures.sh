@@ -3,8 +3,8 @@
 #   rps     requests per second for the status page with every plan list at its largest, side
 #           by side in one run with the console's style sheet (a static asset of the same server),
 #           rounds taken in turn so that the machine's drift touches both alike
-#   memory  the player's resident memory with the console off and on (after the pages have been
-#           served), with the largest lists and with a school's week of bells
+#   memory  the player's memory (RSS, and USS: the pages it alone holds) with the console off and
+#           on (after the pages have been served), with the largest lists and with a school's week
 # Usage: bench/web-figures.sh [BUILD_DIR] [rps|memory|all]
 set -euo pipefail
 SOURCE=$(cd "$(dirname "$0")/.." && pwd)
@@ -58,7 +58,9 @@ start_host() {
     PORT=$(grep -o 'http://127.0.0.1:[0-9]*' "$T/host.log" | cut -d: -f3 || true)
 }
 stop_host() { kill "$HOST_PID"; wait "$HOST_PID" 2>/dev/null || true; }
-rss_kib() { awk '/VmRSS/ {print $2}' "/proc/$1/status"; }
+# shellcheck source=lib/memory.bash
+source "$SOURCE/bench/lib/memory.bash"
+uss_kib() { local rss pss uss; read -r rss pss uss <<<"$(memory_kib "$1")"; echo "$uss"; }
 
 # Four keep-alive connections in four client processes, each asking for PATH for SECONDS.
 load() { # port path seconds
@@ -106,16 +108,18 @@ figure_memory() {
         write_schedule "$schedule"
         start_host ""
         sleep 3
-        local off
-        off=$(rss_kib "$HOST_PID")
+        local off off_uss
+        off=$(memory_text "$HOST_PID")
+        off_uss=$(uss_kib "$HOST_PID")
         stop_host
         start_host 127.0.0.1:0
         for path in / /ring /sheet?days=31 /sheet.csv?days=7 /; do
             curl -s -o /dev/null -c "$T/jar" -b "$T/jar" "http://127.0.0.1:$PORT$path"
         done
         sleep 3
-        local on
-        on=$(rss_kib "$HOST_PID")
+        local on on_uss
+        on=$(memory_text "$HOST_PID")
+        on_uss=$(uss_kib "$HOST_PID")
         stop_host
         # With a password: one login, whose Argon2id check takes 64 MiB for a moment.
         echo "figures password" | "$BUILD/console-host" --set-web-password 2>/dev/null
@@ -137,11 +141,11 @@ assert r.status == 200, r.status
 PY
         sleep 3
         local after peak
-        after=$(rss_kib "$HOST_PID")
+        after=$(memory_text "$HOST_PID")
         peak=$(awk '/VmHWM/ {print $2}' "/proc/$HOST_PID/status")
         stop_host
         rm -f "$HOME/.config/Sonavell/web-password.hash"
-        echo "memory ($schedule): resident $((off / 1024)) MiB with the console off, $((on / 1024)) MiB on after its pages were served (+$(( (on - off) / 1024 )) MiB); with a password, $((after / 1024)) MiB after a login, peak $((peak / 1024)) MiB during it"
+        echo "memory ($schedule): console off: $off; on, after its pages were served: $on (USS $(( (on_uss - off_uss) / 1024 )) MiB more); with a password, after a login: $after (peak RSS $((peak / 1024)) MiB during it)"
     done
 }
 
