@@ -57,9 +57,8 @@ public:
 } // namespace sonavell
 
 extern "C" __attribute__((visibility("default"))) const sonavell::CalendarFiles*
-sonavell_calendar_files(sonavell::SpilledTimeTable* programTimes)
+sonavell_calendar_files()
 {
-    sonavell::adoptSpilledTimeTable(programTimes);
     static const sonavell::LibicalCalendarFiles files;
     return &files;
 }

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <vector>
 
 namespace sonavell {
 namespace {
@@ -60,7 +60,7 @@ TEST(PackedTime, HoldsEveryValueExactly)
     for (const PackingCase& c : kPackingCases) {
         const PackedTime packed(c.value);
         EXPECT_EQ(packed.value(), c.value) << c.what;
-        EXPECT_EQ(packed.isSpilled(), !c.packs) << c.what;
+        EXPECT_EQ(packed.isHeldApart(), !c.packs) << c.what;
         EXPECT_EQ(PackedTime(c.value), packed) << c.what << ": one form for every value";
     }
     EXPECT_NE(PackedTime(kBell), PackedTime(SystemTime {2024, 3, 1, 4, 8, 0, 0, 1}));
@@ -90,43 +90,36 @@ TEST(PackedTime, EveryValueGoesThroughTheCodecByteForByte)
     }
 }
 
-TEST(PackedTime, TheTableHoldsEachValueOnce)
+// A value held apart belongs to its PackedTime alone: copies, moves and assignments each hold
+// the same value, and none is changed or freed by what happens to another (the sanitizers
+// see a block freed twice or lost).
+TEST(PackedTime, ValuesHeldApartAreOwnedByEachCopy)
 {
-    const SystemTime odd {2024, 3, 9, 4, 8, 0, 0, 0};
-    const PackedTime first(odd);
-    const std::size_t held = PackedTime::spilledCount();
-    for (int i = 0; i < 100; ++i)
-        EXPECT_EQ(PackedTime(odd), first);
-    EXPECT_EQ(PackedTime::spilledCount(), held);
-}
+    const SystemTime odd {2024, 16, 1, 4, 8, 0, 0, 0};
+    PackedTime first(odd);
+    PackedTime copy = first;
+    ASSERT_TRUE(copy.isHeldApart());
+    EXPECT_EQ(copy, first);
 
-// Threads that hold values in the table at once each read back exactly what they put in, and
-// agree on the form of the values they share.
-TEST(PackedTime, ThreadsShareTheTable)
-{
-    constexpr int kThreads = 4;
-    constexpr int kValues = 3000;
-    const auto valueOf = [](int i) {
-        return SystemTime {std::uint16_t(i), 99, std::uint16_t(i % 7), 1, 0, 0, 0, std::uint16_t(0xBEEF)};
-    };
-    std::vector<std::vector<PackedTime>> seen(kThreads);
-    std::vector<std::jthread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            // Each thread's values overlap its neighbour's by half.
-            for (int i = 0; i < kValues; ++i)
-                seen[std::size_t(t)].push_back(PackedTime(valueOf(t * kValues / 2 + i)));
-            for (int i = 0; i < kValues; ++i) {
-                if (seen[std::size_t(t)][std::size_t(i)].value() != valueOf(t * kValues / 2 + i))
-                    ADD_FAILURE() << "thread " << t << " value " << i;
-            }
-        });
-    }
-    threads.clear();
-    for (int t = 0; t + 1 < kThreads; ++t) {
-        for (int i = 0; i < kValues / 2; ++i)
-            ASSERT_EQ(seen[std::size_t(t)][std::size_t(kValues / 2 + i)], seen[std::size_t(t + 1)][std::size_t(i)]);
-    }
+    PackedTime moved = std::move(first);
+    EXPECT_EQ(moved.value(), odd);
+    first = kNoCalendarValue;
+    EXPECT_EQ(first.value(), kNoCalendarValue);
+    EXPECT_EQ(copy.value(), odd);
+
+    copy = PackedTime(kBell);
+    EXPECT_FALSE(copy.isHeldApart());
+    copy = moved;
+    copy = copy;
+    EXPECT_EQ(copy.value(), odd);
+    moved = PackedTime(kNoCalendarValue);
+    EXPECT_EQ(copy.value(), odd);
+    EXPECT_EQ(moved.year(), 65535);
+
+    std::vector<PackedTime> many(1000, PackedTime(odd));
+    many.resize(5000, PackedTime(kNoCalendarValue));
+    EXPECT_EQ(many[999].value(), odd);
+    EXPECT_EQ(many[4999].value(), kNoCalendarValue);
 }
 
 } // namespace

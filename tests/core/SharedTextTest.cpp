@@ -6,7 +6,6 @@
 #include "TempHome.h"
 #include "plans/Folders.h"
 #include "plans/PlanStore.h"
-#include "plans/TextPool.h"
 #include "plans/TextSharing.h"
 #include "text/Text.h"
 
@@ -28,9 +27,7 @@ bool sameBlock(const PlanPath& a, const PlanPath& b)
 TEST(SharedText, CopiesShareOneBlockAndChangingOneLeavesTheOther)
 {
     EverydayPlan bell = test::dailyPlan("bell", 8, 0);
-    const std::size_t blocks = TextPool::shared().usage().blocksInUse;
     EverydayPlan copy = bell;
-    EXPECT_EQ(TextPool::shared().usage().blocksInUse, blocks) << "a copy takes no block of its own";
     EXPECT_TRUE(sameBlock(copy.content.contentPath, bell.content.contentPath));
 
     setText(copy.content.contentPath, u"/music/other.mp3");
@@ -105,61 +102,11 @@ TEST(SharedText, SharingTableKeepsItsTextsAcrossGrowth)
     EXPECT_TRUE(sharing.share(u"").empty());
 }
 
-TEST(TextPool, FreedBlocksAreReusedBySameSize)
-{
-    TextPool pool;
-    void* a = pool.allocate(20);
-    void* b = pool.allocate(20);
-    EXPECT_NE(a, b);
-    pool.deallocate(a, 20);
-    EXPECT_EQ(pool.allocate(24) == a, false) << "a block serves only its own size";
-    EXPECT_EQ(pool.allocate(20), a);
-    EXPECT_EQ(pool.usage().blocksInUse, 3u);
-    EXPECT_EQ(pool.usage().chunkBytes, TextPool::kChunkBytes);
-    // Past the largest size the heap serves.
-    void* large = pool.allocate(TextPool::kLargestBlockBytes + 4);
-    pool.deallocate(large, TextPool::kLargestBlockBytes + 4);
-    EXPECT_EQ(pool.usage().blocksInUse, 3u);
-}
-
-// Months of reloads of a list whose texts are all its own: the pool grows to the two lists
-// held during a reload and no further, and gives back every block when the lists go.
-TEST(TextPool, StaysFlatOverManyReloads)
-{
-    test::TempHome home;
-    const test::FakeClock clock(at(2024, 3, 4, 8, 0));
-    const TextPool::Usage empty = TextPool::shared().usage();
-    {
-        PlanStore writer(planFolder(), clock);
-        test::fill(writer, test::sampleList<EverydayPlan>(u"plan", 2000));
-        ASSERT_TRUE(writer.save(PlanKind::everyday).ok);
-    }
-    std::size_t chunkBytesAfterFirstReloads = 0;
-    {
-        PlanStore plans(planFolder(), clock);
-        plans.load(PlanKind::everyday);
-        for (int reload = 0; reload < 200; ++reload) {
-            PlanStore fresh(planFolder(), clock);
-            fresh.load(PlanKind::everyday);
-            ASSERT_EQ(fresh.everyday().size(), 2000u);
-            plans.replaceList(fresh.everyday());
-            if (reload == 1)
-                chunkBytesAfterFirstReloads = TextPool::shared().usage().chunkBytes;
-        }
-        EXPECT_EQ(TextPool::shared().usage().chunkBytes, chunkBytesAfterFirstReloads);
-        EXPECT_EQ(TextPool::shared().usage().blocksInUse, empty.blocksInUse + 2001)
-            << "2000 names and the one shared path";
-    }
-    EXPECT_EQ(TextPool::shared().usage().blocksInUse, empty.blocksInUse);
-    EXPECT_EQ(TextPool::shared().usage().bytesInUse, empty.bytesInUse);
-}
-
 // Records copied and dropped on many threads at once, while others make and drop texts of
-// their own: every count and every free list must hold.
+// their own: every count must hold (and, under the sanitizers, no block leaks or is freed twice).
 TEST(SharedText, CopiesAndNewTextsOnManyThreadsAtOnce)
 {
     const std::vector<EverydayPlan> shared = test::sampleList<EverydayPlan>(u"shared ", 64);
-    const TextPool::Usage before = TextPool::shared().usage();
     constexpr int kThreads = 8;
     constexpr int kRounds = 2000;
     std::vector<std::thread> threads;
@@ -180,8 +127,6 @@ TEST(SharedText, CopiesAndNewTextsOnManyThreadsAtOnce)
         thread.join();
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(textOf(shared[5].name), u"shared 5");
-    EXPECT_EQ(TextPool::shared().usage().blocksInUse, before.blocksInUse);
-    EXPECT_EQ(TextPool::shared().usage().bytesInUse, before.bytesInUse);
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 // The command line "1" and the notification area: hiding to the tray, coming back with a left
-// click, and staying visible where there is no notification area; a window hidden there gives
-// back its file pages, after hiding and after the playback it showed.
+// click, and staying visible where there is no notification area.
 
 #include "AppFixture.h"
 
@@ -19,7 +18,6 @@ private slots:
     void cleanup()
     {
         TrayIcon::setAvailableForTests(std::nullopt);
-        TrayIcon::setReleaseDelayForTests(10'000);
     }
     void commandLineOneWithoutTrayStaysVisible();
     void otherCommandLinesAreIgnored_data();
@@ -27,7 +25,7 @@ private slots:
     void commandLineOneHidesToTray();
     void leftClickBringsTheWindowBack();
     void hidingTwiceAddsNoSecondIcon();
-    void hiddenWindowGivesBackItsPagesAndDrawsTheSameWhenBack();
+    void hiddenWindowDrawsTheSameWhenBack();
 };
 
 void TrayTest::commandLineOneWithoutTrayStaysVisible()
@@ -105,37 +103,18 @@ void TrayTest::hidingTwiceAddsNoSecondIcon()
     QCOMPARE(f.app().state(), Application::State::running);
 }
 
-void TrayTest::hiddenWindowGivesBackItsPagesAndDrawsTheSameWhenBack()
+void TrayTest::hiddenWindowDrawsTheSameWhenBack()
 {
     TrayIcon::setAvailableForTests(true);
-    TrayIcon::setReleaseDelayForTests(0);
     AppFixture f;
     QVERIFY(f.start());
     MainWindow* window = f.app().mainWindow();
-    TrayIcon* tray = window->trayIcon();
     const QImage drawn = window->grab().toImage();
     window->runCommand(MainWindow::Command::toTray);
-    QTRY_VERIFY(!tray->isReleasePending());
-    // Qt's widget and painting code and the fonts it drew with were mapped.
-    QVERIFY(tray->lastRelease().mappings >= 3);
-    QVERIFY(tray->lastRelease().residentBytes > 1024 * 1024);
-
-    tray->onActivated(QSystemTrayIcon::Trigger);
+    QVERIFY(!window->isVisible());
+    window->trayIcon()->onActivated(QSystemTrayIcon::Trigger);
     QVERIFY(window->isVisible());
     QCOMPARE(window->grab().toImage(), drawn);
-    // Shown, nothing is given back.
-    tray->releaseWindowPagesSoon();
-    QVERIFY(!tray->isReleasePending());
-
-    // A request that plays while hidden: its end gives back what its rows brought in again.
-    window->runCommand(MainWindow::Command::toTray);
-    QTRY_VERIFY(!tray->isReleasePending());
-    f.context().playQueue.enqueue(f.request(u"早操"));
-    f.tickPlayback();
-    QVERIFY(!tray->isReleasePending());
-    f.context().playQueue.stopAt(0);
-    QVERIFY(tray->isReleasePending());
-    QTRY_VERIFY(!tray->isReleasePending());
 }
 
 QTEST_MAIN(TrayTest)

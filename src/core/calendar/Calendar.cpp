@@ -25,7 +25,7 @@ Fields fieldsOf(const SystemTime& t)
 
 Fields fieldsOf(const PackedTime& t)
 {
-    if (t.isSpilled())
+    if (t.isHeldApart())
         return fieldsOf(t.value());
     return {t.year(), t.month(), t.day(), t.hour(), t.minute(), t.second(), t.milliseconds()};
 }

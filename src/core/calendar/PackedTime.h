@@ -1,8 +1,8 @@
 #pragma once
 // A SystemTime held in 8 bytes, for the times of the records kept in the lists. A value whose
 // fields fit their natural widths is packed by shifts alone; any other value (which only a
-// damaged or hand-made plan file holds) is kept exactly in a small table of the process, so
-// that every record is written back byte for byte. The rest of the program computes with
+// damaged or hand-made plan file holds) is kept whole in a heap block that this value owns,
+// so that every record is written back byte for byte. The rest of the program computes with
 // SystemTime: a PackedTime converts to and from it implicitly.
 
 #include "calendar/SystemTime.h"
@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace sonavell {
 
@@ -18,40 +19,68 @@ class PackedTime {
 public:
     constexpr PackedTime() = default;
     PackedTime(const SystemTime& t)
-        : m_bits(fitsFields(t) ? packFields(t) : spill(t))
+        : m_bits(fitsFields(t) ? packFields(t) : holdApart(t))
     {
     }
+    PackedTime(const PackedTime& other)
+        : m_bits(other.isHeldApart() ? holdApart(*other.apart()) : other.m_bits)
+    {
+    }
+    PackedTime(PackedTime&& other) noexcept
+        : m_bits(std::exchange(other.m_bits, 0))
+    {
+    }
+    PackedTime& operator=(const PackedTime& other)
+    {
+        PackedTime(other).swap(*this);
+        return *this;
+    }
+    PackedTime& operator=(PackedTime&& other) noexcept
+    {
+        PackedTime(std::move(other)).swap(*this);
+        return *this;
+    }
+    ~PackedTime()
+    {
+        if (isHeldApart())
+            delete apart();
+    }
+    void swap(PackedTime& other) noexcept { std::swap(m_bits, other.m_bits); }
 
-    SystemTime value() const { return isSpilled() ? spilledValue() : unpackFields(m_bits); }
+    SystemTime value() const { return isHeldApart() ? *apart() : unpackFields(m_bits); }
     operator SystemTime() const { return value(); }
 
     // Single fields, read without building the whole value: loops over long lists read these.
-    std::uint16_t year() const { return isSpilled() ? spilledValue().wYear : field(39, 16); }
-    std::uint16_t month() const { return isSpilled() ? spilledValue().wMonth : field(35, 4); }
-    std::uint16_t dayOfWeek() const { return isSpilled() ? spilledValue().wDayOfWeek : field(32, 3); }
-    std::uint16_t day() const { return isSpilled() ? spilledValue().wDay : field(27, 5); }
-    std::uint16_t hour() const { return isSpilled() ? spilledValue().wHour : field(22, 5); }
-    std::uint16_t minute() const { return isSpilled() ? spilledValue().wMinute : field(16, 6); }
-    std::uint16_t second() const { return isSpilled() ? spilledValue().wSecond : field(10, 6); }
-    std::uint16_t milliseconds() const { return isSpilled() ? spilledValue().wMilliseconds : field(0, 10); }
+    std::uint16_t year() const { return isHeldApart() ? apart()->wYear : field(39, 16); }
+    std::uint16_t month() const { return isHeldApart() ? apart()->wMonth : field(35, 4); }
+    std::uint16_t dayOfWeek() const { return isHeldApart() ? apart()->wDayOfWeek : field(32, 3); }
+    std::uint16_t day() const { return isHeldApart() ? apart()->wDay : field(27, 5); }
+    std::uint16_t hour() const { return isHeldApart() ? apart()->wHour : field(22, 5); }
+    std::uint16_t minute() const { return isHeldApart() ? apart()->wMinute : field(16, 6); }
+    std::uint16_t second() const { return isHeldApart() ? apart()->wSecond : field(10, 6); }
+    std::uint16_t milliseconds() const { return isHeldApart() ? apart()->wMilliseconds : field(0, 10); }
 
-    // Held in the table rather than in the bits themselves.
-    bool isSpilled() const { return (m_bits & kSpilledFlag) != 0; }
+    // Held whole in a block of its own rather than in the bits.
+    bool isHeldApart() const { return (m_bits & kApartFlag) != 0; }
 
-    // Every value has one form, so equal bits are equal values.
-    friend bool operator==(const PackedTime&, const PackedTime&) = default;
+    // Every value has one form (a value that packs is never held apart), so equal bits are
+    // equal values.
+    friend bool operator==(const PackedTime& a, const PackedTime& b)
+    {
+        if (a.isHeldApart() && b.isHeldApart())
+            return *a.apart() == *b.apart();
+        return a.m_bits == b.m_bits;
+    }
     friend bool operator==(const PackedTime& a, const SystemTime& b)
     {
         return fitsFields(b) ? a.m_bits == packFields(b) : a.value() == b;
     }
 
-    // The number of distinct values the table holds; it never shrinks.
-    static std::size_t spilledCount();
-
 private:
     // Bits from the lowest: milliseconds 10, second 6, minute 6, hour 5, day 5, day of week 3,
-    // month 4, year 16; the top bit marks an index into the table.
-    static constexpr std::uint64_t kSpilledFlag = std::uint64_t(1) << 63;
+    // month 4, year 16; the top bit marks the address of a block that holds the value whole
+    // (user-space addresses never reach it).
+    static constexpr std::uint64_t kApartFlag = std::uint64_t(1) << 63;
 
     // The fields as two little-endian words: year, month, day of week, day; hour, minute,
     // second, milliseconds. A value fits when no field has a bit above its width.
@@ -83,8 +112,11 @@ private:
             | std::uint64_t(fieldOf(bits, 10, 6)) << 32 | std::uint64_t(fieldOf(bits, 0, 10)) << 48;
         return std::bit_cast<SystemTime>(std::array {date, time});
     }
-    static std::uint64_t spill(const SystemTime& t);
-    SystemTime spilledValue() const;
+    static std::uint64_t holdApart(const SystemTime& t)
+    {
+        return kApartFlag | std::uint64_t(reinterpret_cast<std::uintptr_t>(new SystemTime(t)));
+    }
+    const SystemTime* apart() const { return reinterpret_cast<const SystemTime*>(std::uintptr_t(m_bits & ~kApartFlag)); }
 
     std::uint64_t m_bits = 0;
 };
@@ -113,12 +145,5 @@ struct PackedDateRange {
     friend bool operator==(const PackedDateRange& a, const DateRange& b) { return a.value() == b; }
 };
 static_assert(sizeof(PackedDateRange) == 16);
-
-// The table of the values that do not pack. Each copy of the core has one, and a module that
-// links a copy of its own reads and makes the program's records: before it touches one, it
-// adopts the program's table, so that an index means the same value on both sides.
-class SpilledTimeTable;
-SpilledTimeTable* spilledTimeTable();
-void adoptSpilledTimeTable(SpilledTimeTable* table);
 
 } // namespace sonavell

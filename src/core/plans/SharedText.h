@@ -1,8 +1,9 @@
 #pragma once
-// An immutable UTF-16 text that copies share: one block from the text pool holding a
-// reference count, the length and the units, so that copying a record costs a count
-// increment and records of the same text can hold one block. Empty texts hold no block.
-// Copies may be made and dropped on any thread.
+// An immutable UTF-16 text that copies share, as QString's implicit sharing does: one heap
+// block holding a reference count, the length and the units, so that copying a record costs
+// a count increment and records of the same text can hold one block. Empty texts hold no
+// block. Copies may be made and dropped on any thread. No state outside the value: a block
+// made in one copy of the core and freed in another is an ordinary heap block.
 
 #include <atomic>
 #include <cstddef>
@@ -76,7 +77,6 @@ private:
     {
         return reinterpret_cast<const char16_t*>(reinterpret_cast<const std::byte*>(block) + kUnitsOffset);
     }
-    static std::size_t blockBytes(std::size_t units) noexcept;
     static void destroy(Block* block) noexcept;
 
     Block* m_block = nullptr;

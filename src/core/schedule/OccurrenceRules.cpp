@@ -130,7 +130,7 @@ std::uint32_t dateKeyOf(const SystemTime& t)
 
 std::uint32_t dateKeyOf(const PackedTime& t)
 {
-    if (t.isSpilled())
+    if (t.isHeldApart())
         return dateKeyOf(t.value());
     return dateKeyOf(t.year(), t.month(), t.day());
 }

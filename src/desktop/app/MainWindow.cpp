@@ -90,11 +90,6 @@ MainWindow::MainWindow(AppContext& app, QWidget* parent)
     connect(m_logTitle, &TitleStrip::markActivated, this, [this] { runCommand(Command::runSheet); });
 
     m_tray = new TrayIcon(this);
-    // The queue's last row gone: what the hidden window showed of the playback is done.
-    connect(m_nowPlaying->list()->model(), &QAbstractItemModel::rowsRemoved, this, [this] {
-        if (m_nowPlaying->rowCount() == 0)
-            m_tray->releaseWindowPagesSoon();
-    });
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         applyDefaultSize(screen->availableGeometry().size());
     layOutPanes();

@@ -1,14 +1,9 @@
 #pragma once
 // Hiding the main window in the notification area, and bringing it back with a left click
-// on the icon. Without a notification area the window simply stays visible. A window hidden in
-// the tray gives back the pages of the files only its drawing reads (see system/FilePages.h),
-// once it has been left alone for a while.
+// on the icon. Without a notification area the window simply stays visible.
 
 #include <QObject>
 #include <QSystemTrayIcon>
-#include <QTimer>
-
-#include "system/FilePages.h"
 
 #include <optional>
 
@@ -34,24 +29,13 @@ public:
     bool showMessage(const QString& title, const QString& text);
     QString toolTip() const;
 
-    // While the window is hidden in the tray: gives back the window's file pages after a while,
-    // unless it is shown before. Hiding calls it; so does the end of playback the hidden window
-    // showed, whose rows and log lines brought some of those pages back.
-    void releaseWindowPagesSoon();
-    bool isReleasePending() const { return m_releaseTimer.isActive(); }
-    ReleasedFilePages lastRelease() const { return m_lastRelease; }
-
-    // Test hooks: pretend that a notification area exists (or not), empty asks the desktop; the
-    // wait before the window's pages are given back.
+    // Test hook: pretend that a notification area exists (or not), empty asks the desktop.
     static void setAvailableForTests(std::optional<bool> available);
-    static void setReleaseDelayForTests(int ms);
     static bool isAvailable();
 
 private:
     QWidget* m_window;
     QSystemTrayIcon* m_icon = nullptr;
-    QTimer m_releaseTimer;
-    ReleasedFilePages m_lastRelease;
 };
 
 } // namespace sonavell

@@ -45,10 +45,10 @@ public:
 };
 
 // The module's file name and the symbol that gives its one CalendarFiles. The module links a
-// copy of the core and reads the program's records, so it is handed the program's table of the
-// times that do not pack (calendar/PackedTime.h).
+// copy of the core and reads and makes the program's records: they are plain values whose
+// memory is the process's heap, so a record may cross between the two.
 inline constexpr char kCalendarModuleName[] = "libsonavell-calendar.so";
 inline constexpr char kCalendarModuleEntry[] = "sonavell_calendar_files";
-using GetCalendarFiles = const CalendarFiles* (*)(SpilledTimeTable* programTimes);
+using GetCalendarFiles = const CalendarFiles* (*)();
 
 } // namespace sonavell

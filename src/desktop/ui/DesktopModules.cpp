@@ -38,7 +38,7 @@ const Interface* loaded(const char* moduleName, const char* entry, QString* why,
 
 const CalendarFiles* calendarFiles(QString* why)
 {
-    return loaded<CalendarFiles>(kCalendarModuleName, kCalendarModuleEntry, why, spilledTimeTable());
+    return loaded<CalendarFiles>(kCalendarModuleName, kCalendarModuleEntry, why);
 }
 
 const RunSheetPrinter* runSheetPrinter(QString* why)
