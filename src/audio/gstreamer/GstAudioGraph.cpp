@@ -317,18 +317,35 @@ bool isFromOutput(const Build& build, GstObject* source)
     return source == output || gst_object_has_as_ancestor(source, output);
 }
 
-// The output was offered the format and did not take it: a device that the sound server does
-// not have (or no longer has, as a tunnel to a server that died) fails so, and only the
-// element upstream posts an error, a "not negotiated" that looks like a file at fault.
+// The output takes no format, or was offered one and did not take it. A device that the
+// sound server does not have (or no longer has, as a tunnel to a server that died) fails so,
+// and only an element upstream posts an error, a "not negotiated" that looks like a file at
+// fault. Asked only for such a streaming error: the caps query asks the sound server.
 bool outputRefusedFormat(Build& build)
 {
+    const PadPtr input(build.outputSink ? gst_element_get_static_pad(build.outputSink, "sink") : nullptr);
+    if (!input)
+        return false;
+    bool offered = false;
     {
         std::lock_guard lock(build.shared->mutex);
-        if (!build.outputGotFormat)
-            return false;
+        offered = build.outputGotFormat;
     }
-    const PadPtr input(build.outputSink ? gst_element_get_static_pad(build.outputSink, "sink") : nullptr);
-    return input && !gst_pad_has_current_caps(input.get());
+    if (offered)
+        return !gst_pad_has_current_caps(input.get());
+    const CapsPtr formats(gst_pad_query_caps(input.get(), nullptr));
+    return formats && gst_caps_is_empty(formats.get());
+}
+
+bool isStreamingFailure(const GError* error)
+{
+    return error->domain == GST_STREAM_ERROR && error->code == GST_STREAM_ERROR_FAILED;
+}
+
+// The fault of an output that takes no sound: named by its device.
+Fault outputFault(const Build& build)
+{
+    return Fault {AudioError::noAudioHardware, build.device, true};
 }
 
 AudioError classify(const Build& build, GstMessage* message, const GError* error)
@@ -362,8 +379,8 @@ GstBusSyncReply onBusMessage(GstBus*, GstMessage* message, gpointer data)
         GError* raw = nullptr;
         gst_message_parse_error(message, &raw, nullptr);
         const ErrorPtr error(raw);
-        if (outputRefusedFormat(build))
-            recordFault(build, Fault {AudioError::noAudioHardware, build.device, true});
+        if (isStreamingFailure(error.get()) && outputRefusedFormat(build))
+            recordFault(build, outputFault(build));
         else
             recordFault(build, Fault {classify(build, message, error.get()), fromUtf8(error->message ? error->message : "")});
         break;
@@ -535,7 +552,7 @@ void onDecodedPad(GstElement*, GstPad* pad, gpointer data)
     if (!input)
         return;
     if (!gst_pad_is_linked(input.get()) && GST_PAD_LINK_FAILED(gst_pad_link(pad, input.get())))
-        recordFault(*build, Fault {AudioError::notDecodable, {}});
+        recordFault(*build, outputRefusedFormat(*build) ? outputFault(*build) : Fault {AudioError::notDecodable, {}});
 }
 
 // A stream decodebin may not decode (another format than MPEG audio) ends the build at once
