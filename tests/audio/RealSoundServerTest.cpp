@@ -14,6 +14,7 @@
 #include "playback/PlayQueue.h"
 #include "text/Text.h"
 #include "gstreamer/GstAudioGraphFactory.h"
+#include "gstreamer/GstPlaybackProbe.h"
 
 #include <gst/gst.h>
 #include <gtest/gtest.h>
@@ -139,8 +140,8 @@ TEST(RealSoundServer, TonesPlayOneAfterAnotherOnTheDefaultDevice)
 
 // The program drops every plugin it does not use from its registry at start-up; what it
 // plays must still play: the fixed chain, the tolerant chain (a file with two ID3v2 tags) and
-// the alert sound, on the default device. In a child process, since the registry of this one
-// must stay whole for the other tests.
+// the alert sound, on the default device, and the pre-flight check must still open it. In a
+// child process, since the registry of this one must stay whole for the other tests.
 TEST(RealSoundServer, WithOnlyThePluginsInUseEveryGraphStillPlays)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -190,12 +191,13 @@ TEST(RealSoundServer, WithOnlyThePluginsInUseEveryGraphStillPlays)
             while (factory.alertSound().isPlaying() && std::chrono::steady_clock::now() < deadline)
                 poster.drainWithin(20ms);
             const bool alertPlays = factory.alertSound().playedToTheEnd() == 1;
-            std::fprintf(stderr, "pruned %d, check %d, plain %d, stacked %d, alert %d\n", pruned, complete, plainPlays,
-                         stackedPlays, alertPlays);
+            const bool outputOpens = GstPlaybackProbe().checkOutput({}).opens;
+            std::fprintf(stderr, "pruned %d, check %d, plain %d, stacked %d, alert %d, output %d\n", pruned, complete,
+                         plainPlays, stackedPlays, alertPlays, outputOpens);
             server.stop();
-            std::_Exit(pruned && complete && plainPlays && stackedPlays && alertPlays ? 0 : 1);
+            std::_Exit(pruned && complete && plainPlays && stackedPlays && alertPlays && outputOpens ? 0 : 1);
         },
-        ::testing::ExitedWithCode(0), "pruned 1, check 1, plain 1, stacked 1, alert 1");
+        ::testing::ExitedWithCode(0), "pruned 1, check 1, plain 1, stacked 1, alert 1, output 1");
 }
 
 // The sound server going away under a playing graph is a streaming error, announced with

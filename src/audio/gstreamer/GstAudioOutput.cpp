@@ -71,7 +71,12 @@ constexpr GstClockTime kOpenBound = 5 * GST_SECOND;
 // Prerolls one buffer of silence into the output: the device opens its stream, corked.
 std::optional<std::u16string> whyItDoesNotOpen(ElementPtr output)
 {
-    const ElementPtr pipeline = adoptElement(gst_pipeline_new("outputCheck"));
+    struct Stopped {
+        ElementPtr pipeline = adoptElement(gst_pipeline_new("outputCheck"));
+        // Whatever way the check ends, the device goes back to NULL before it is freed.
+        ~Stopped() { gst_element_set_state(pipeline.get(), GST_STATE_NULL); }
+    } stopped;
+    const ElementPtr& pipeline = stopped.pipeline;
     GstElement* source = gst_element_factory_make("audiotestsrc", nullptr);
     GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
     GstElement* resample = gst_element_factory_make("audioresample", nullptr);
@@ -110,7 +115,6 @@ std::optional<std::u16string> whyItDoesNotOpen(ElementPtr output)
         if (input && !gst_pad_has_current_caps(input.get()))
             why = u"the device did not take the stream (not negotiated)";
     }
-    gst_element_set_state(pipeline.get(), GST_STATE_NULL);
     return why;
 }
 
