@@ -58,6 +58,8 @@ struct Fault {
     std::u16string text;                        // GStreamer's message, empty when it gave none
     // Reported with its own code while playing too, not as a streaming error: it says more.
     bool keepsCodeWhilePlaying = false;
+    // A format that could not be agreed on: the output may take none (see outputTakesNoFormat).
+    bool notNegotiated = false;
 };
 
 // How often the output's progress is looked at while playing, and how much of the sound
@@ -317,22 +319,26 @@ bool isFromOutput(const Build& build, GstObject* source)
     return source == output || gst_object_has_as_ancestor(source, output);
 }
 
-// The output takes no format, or was offered one and did not take it. A device that the
-// sound server does not have (or no longer has, as a tunnel to a server that died) fails so,
-// and only an element upstream posts an error, a "not negotiated" that looks like a file at
-// fault. Asked only for such a streaming error: the caps query asks the sound server.
+// A device that the sound server does not have (or no longer has, as a tunnel to a server
+// that died) takes the connection and refuses the stream, and only an element upstream posts
+// an error: a "not negotiated" that looks like a file at fault. The output was offered the
+// format and did not take it (safe on any thread)...
 bool outputRefusedFormat(Build& build)
 {
     const PadPtr input(build.outputSink ? gst_element_get_static_pad(build.outputSink, "sink") : nullptr);
     if (!input)
         return false;
-    bool offered = false;
-    {
-        std::lock_guard lock(build.shared->mutex);
-        offered = build.outputGotFormat;
-    }
-    if (offered)
-        return !gst_pad_has_current_caps(input.get());
+    std::lock_guard lock(build.shared->mutex);
+    return build.outputGotFormat && !gst_pad_has_current_caps(input.get());
+}
+
+// ... or it takes no format at all, so that none was ever offered. The caps query asks the
+// sound server through the sink, which must not go to NULL meanwhile: only the worker asks.
+bool outputTakesNoFormat(const Build& build)
+{
+    const PadPtr input(build.outputSink ? gst_element_get_static_pad(build.outputSink, "sink") : nullptr);
+    if (!input)
+        return false;
     const CapsPtr formats(gst_pad_query_caps(input.get(), nullptr));
     return formats && gst_caps_is_empty(formats.get());
 }
@@ -379,10 +385,13 @@ GstBusSyncReply onBusMessage(GstBus*, GstMessage* message, gpointer data)
         GError* raw = nullptr;
         gst_message_parse_error(message, &raw, nullptr);
         const ErrorPtr error(raw);
-        if (isStreamingFailure(error.get()) && outputRefusedFormat(build))
+        if (isStreamingFailure(error.get()) && outputRefusedFormat(build)) {
             recordFault(build, outputFault(build));
-        else
-            recordFault(build, Fault {classify(build, message, error.get()), fromUtf8(error->message ? error->message : "")});
+        } else {
+            Fault fault {classify(build, message, error.get()), fromUtf8(error->message ? error->message : "")};
+            fault.notNegotiated = isStreamingFailure(error.get());
+            recordFault(build, std::move(fault));
+        }
         break;
     }
     case GST_MESSAGE_ASYNC_DONE:
@@ -552,7 +561,7 @@ void onDecodedPad(GstElement*, GstPad* pad, gpointer data)
     if (!input)
         return;
     if (!gst_pad_is_linked(input.get()) && GST_PAD_LINK_FAILED(gst_pad_link(pad, input.get())))
-        recordFault(*build, outputRefusedFormat(*build) ? outputFault(*build) : Fault {AudioError::notDecodable, {}});
+        recordFault(*build, Fault {AudioError::notDecodable, {}, false, true});
 }
 
 // A stream decodebin may not decode (another format than MPEG audio) ends the build at once
@@ -569,6 +578,11 @@ void releaseBuild(const std::shared_ptr<Build>& build)
 {
     if (!build || !build->pipeline)
         return;
+    // READY first: a change of state reaches the sinks before the elements upstream, and a
+    // pulsesink that went straight to NULL frees its connection while a streaming thread
+    // upstream may still ask it for formats (a failed negotiation retries), which aborts.
+    // At READY every streaming thread has stopped.
+    gst_element_set_state(build->pipeline.get(), GST_STATE_READY);
     gst_element_set_state(build->pipeline.get(), GST_STATE_NULL);
     if (build->bus) {
         gst_bus_set_sync_handler(build->bus.get(), nullptr, nullptr, nullptr);
@@ -691,8 +705,13 @@ AudioResult assembleAndPreroll(Build& build, const BuildOrder& order)
         shared.changed.wait_until(lock, order.deadline,
                                   [&] { return build.prerolled || build.fault.has_value() || superseded(); });
     }
-    if (build.fault)
-        return audioFailure(build.fault->error, build.fault->text);
+    if (build.fault) {
+        const Fault fault = *build.fault;
+        lock.unlock();
+        if (fault.notNegotiated && outputTakesNoFormat(build))
+            return audioFailure(AudioError::noAudioHardware, build.device);
+        return audioFailure(fault.error, fault.text);
+    }
     if (change == GST_STATE_CHANGE_FAILURE)
         return audioFailure(AudioError::stateChange);
     if (change == GST_STATE_CHANGE_ASYNC && !build.prerolled)

@@ -74,7 +74,13 @@ std::optional<std::u16string> whyItDoesNotOpen(ElementPtr output)
     struct Stopped {
         ElementPtr pipeline = adoptElement(gst_pipeline_new("outputCheck"));
         // Whatever way the check ends, the device goes back to NULL before it is freed.
-        ~Stopped() { gst_element_set_state(pipeline.get(), GST_STATE_NULL); }
+        ~Stopped()
+        {
+            // READY first, so that no streaming thread still asks the sink once it lets go
+            // of the sound server.
+            gst_element_set_state(pipeline.get(), GST_STATE_READY);
+            gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+        }
     } stopped;
     const ElementPtr& pipeline = stopped.pipeline;
     GstElement* source = gst_element_factory_make("audiotestsrc", nullptr);
