@@ -1226,6 +1226,10 @@ EasyTAG: edit MP3 tags</translation>
         <translation>An error occurred while playing.</translation>
     </message>
     <message>
+        <source>音频输出停止接收声音，没有完整播出。</source>
+        <translation>The audio output stopped taking the sound; it did not play in full.</translation>
+    </message>
+    <message>
         <source>播放链尚未建立。</source>
         <translation>The playback chain has not been built.</translation>
     </message>
@@ -1496,6 +1500,10 @@ EasyTAG: edit MP3 tags</translation>
     <message>
         <source>没有可用的音频输出设备</source>
         <translation>No audio output device is available</translation>
+    </message>
+    <message>
+        <source>找不到音频输出设备：%1</source>
+        <translation>The audio output device cannot be found: %1</translation>
     </message>
     <message>
         <source>已静音</source>

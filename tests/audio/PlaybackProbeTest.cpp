@@ -40,7 +40,9 @@ TEST(PlaybackProbeTest, DecodesWhatPlaysAndRefusesWhatCannot)
         EXPECT_EQ(probe.decodeSilently(fromPath(folder / c.name)).error, c.error) << c.name;
 }
 
-TEST(PlaybackProbeTest, TheOutputIsFoundOnlyWhereItOpens)
+// An output counts as there only when a stream opens on it: a sink the sound server does not
+// have connects to the server all the same, and only its stream fails.
+TEST(PlaybackProbeTest, TheOutputIsFoundOnlyWhereItsStreamOpens)
 {
     test::TempHome home; // no sound server in this home
     unsetenv("SONAVELL_AUDIO_SINK");
@@ -48,11 +50,30 @@ TEST(PlaybackProbeTest, TheOutputIsFoundOnlyWhereItOpens)
     test::TestSoundServer server(home.root());
     std::string why;
     ASSERT_TRUE(server.start(why)) << why;
-    EXPECT_TRUE(probe.canOpenOutput());
-    server.stop();
-    setenv("SONAVELL_AUDIO_SINK", "nosuchsink", 1);
-    EXPECT_FALSE(probe.canOpenOutput());
+
+    struct Case { const char* setting; bool opens; const char16_t* device; };
+    const Case cases[] = {
+        {"", true, u""},
+        {"pulsesink device=testsink", true, u"testsink"},
+        {"pulsesink device=nosuchsink", false, u"nosuchsink"},
+        {"nosuchsink", false, u"nosuchsink"},
+        {"fakesink sync=true", true, u"fakesink sync=true"},
+    };
+    for (const Case& c : cases) {
+        setenv("SONAVELL_AUDIO_SINK", c.setting, 1);
+        const OutputCheck check = probe.checkOutput({});
+        EXPECT_EQ(check.opens, c.opens) << c.setting << ": " << toUtf8(check.why);
+        EXPECT_EQ(check.device, c.device) << c.setting;
+    }
     unsetenv("SONAVELL_AUDIO_SINK");
+    // A zone's output is named by the caller, whatever the setting says.
+    EXPECT_FALSE(probe.checkOutput(u"pulsesink device=nosuchsink").opens);
+    EXPECT_TRUE(probe.checkOutput(u"pulsesink device=testsink").opens);
+
+    server.stop();
+    const OutputCheck gone = probe.checkOutput({});
+    EXPECT_FALSE(gone.opens);
+    EXPECT_EQ(gone.device, u"");
 }
 
 } // namespace

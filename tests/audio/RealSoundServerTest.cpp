@@ -14,6 +14,7 @@
 #include "playback/PlayQueue.h"
 #include "text/Text.h"
 #include "gstreamer/GstAudioGraphFactory.h"
+#include "gstreamer/GstPlaybackProbe.h"
 
 #include <gst/gst.h>
 #include <gtest/gtest.h>
@@ -70,6 +71,17 @@ std::vector<Heard> tonesHeard(const test::PcmAudio& audio, const std::vector<int
     return tones;
 }
 
+// Polls the condition until it holds, at most `bound`.
+bool waitFor(const std::function<bool()>& holds, std::chrono::milliseconds bound)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!holds()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
 
 TEST(RealSoundServer, TonesPlayOneAfterAnotherOnTheDefaultDevice)
 {
@@ -100,18 +112,15 @@ TEST(RealSoundServer, TonesPlayOneAfterAnotherOnTheDefaultDevice)
         graph->setVolume(kFullVolume);
         const auto started = std::chrono::steady_clock::now();
         ASSERT_TRUE(graph->run().ok());
-        const auto deadline = started + 5s;
-        while (!graph->isFinished() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(10ms);
-        ASSERT_TRUE(graph->isFinished()) << "tone " << frequencies[i] << " did not finish";
+        ASSERT_TRUE(waitFor([&] { return graph->isFinished(); }, 5s)) << "tone " << frequencies[i] << " did not finish";
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         std::printf("tone %d Hz: finished %lld ms after run, position %d of %d ms\n", frequencies[i],
                     static_cast<long long>(took.count()), graph->positionMs(), graph->lengthMs());
         graph->stop();
         graph->teardown();
     }
-    // What is still in the server's buffers reaches the monitor before the recording ends.
-    std::this_thread::sleep_for(300ms);
+    // What the server played reaches the recording before it ends.
+    ASSERT_TRUE(server.waitForRecordingToCatchUp(5s));
     server.stopRecording();
     server.stop();
     poster.drain();
@@ -131,8 +140,8 @@ TEST(RealSoundServer, TonesPlayOneAfterAnotherOnTheDefaultDevice)
 
 // The program drops every plugin it does not use from its registry at start-up; what it
 // plays must still play: the fixed chain, the tolerant chain (a file with two ID3v2 tags) and
-// the alert sound, on the default device. In a child process, since the registry of this one
-// must stay whole for the other tests.
+// the alert sound, on the default device, and the pre-flight check must still open it. In a
+// child process, since the registry of this one must stay whole for the other tests.
 TEST(RealSoundServer, WithOnlyThePluginsInUseEveryGraphStillPlays)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -149,12 +158,8 @@ TEST(RealSoundServer, WithOnlyThePluginsInUseEveryGraphStillPlays)
                             const std::filesystem::path& file) {
         auto graph = factory.createGraph();
         test::RecordingSink sink;
-        bool finished = test::buildAndWait(*graph, poster, sink, fromPath(file), test::BuildWith::eitherChain).ok()
-            && graph->run().ok();
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (finished && !graph->isFinished() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(10ms);
-        finished = finished && graph->isFinished();
+        const bool finished = test::buildAndWait(*graph, poster, sink, fromPath(file), test::BuildWith::eitherChain).ok()
+            && graph->run().ok() && waitFor([&] { return graph->isFinished(); }, 5s);
         graph->stop();
         graph->teardown();
         return finished;
@@ -186,12 +191,13 @@ TEST(RealSoundServer, WithOnlyThePluginsInUseEveryGraphStillPlays)
             while (factory.alertSound().isPlaying() && std::chrono::steady_clock::now() < deadline)
                 poster.drainWithin(20ms);
             const bool alertPlays = factory.alertSound().playedToTheEnd() == 1;
-            std::fprintf(stderr, "pruned %d, check %d, plain %d, stacked %d, alert %d\n", pruned, complete, plainPlays,
-                         stackedPlays, alertPlays);
+            const bool outputOpens = GstPlaybackProbe().checkOutput({}).opens;
+            std::fprintf(stderr, "pruned %d, check %d, plain %d, stacked %d, alert %d, output %d\n", pruned, complete,
+                         plainPlays, stackedPlays, alertPlays, outputOpens);
             server.stop();
-            std::_Exit(pruned && complete && plainPlays && stackedPlays && alertPlays ? 0 : 1);
+            std::_Exit(pruned && complete && plainPlays && stackedPlays && alertPlays && outputOpens ? 0 : 1);
         },
-        ::testing::ExitedWithCode(0), "pruned 1, check 1, plain 1, stacked 1, alert 1");
+        ::testing::ExitedWithCode(0), "pruned 1, check 1, plain 1, stacked 1, alert 1, output 1");
 }
 
 // The sound server going away under a playing graph is a streaming error, announced with
@@ -212,16 +218,12 @@ TEST(RealSoundServer, ServerGoingAwayWhilePlayingIsAStreamError)
     test::RecordingSink sink;
     ASSERT_TRUE(test::buildAndWait(*graph, poster, sink, fromPath(file), test::BuildWith::eitherChain, 42).ok());
     ASSERT_TRUE(graph->run().ok());
-    const auto deadline = std::chrono::steady_clock::now() + 3s;
-    while (graph->positionMs() < 300 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(waitFor([&] { return graph->positionMs() >= 300; }, 3s));
     server.stop();
 
     const auto report = test::waitForReport(poster, sink, 5s);
     ASSERT_TRUE(report) << "no report after the server ended";
-    std::this_thread::sleep_for(100ms);
-    poster.drain();
-    EXPECT_TRUE(sink.reports.empty()) << "reported once";
+    EXPECT_FALSE(test::waitForReport(poster, sink, 300ms)) << "reported once";
     EXPECT_EQ(report->graph, 42u);
     EXPECT_EQ(report->result.error, AudioError::streamError);
     std::printf("%s\n", toUtf8(report->result.text).c_str());
@@ -230,16 +232,16 @@ TEST(RealSoundServer, ServerGoingAwayWhilePlayingIsAStreamError)
     graph->teardown();
 }
 
-// A graph prepared ahead waits for seconds, as the next minute's bell does; when it runs it
-// must sound at once, not as late as it waited (which a stream opened at the build does).
-// Heard against a graph run right after its build, a second before it.
+// A graph prepared ahead waits, as the next minute's bell does; when it runs it must sound at
+// once, not as late as it waited (which a stream opened at the build does). It waits while a
+// one-second marker plays, and runs when the marker has finished: heard right after it.
 TEST(RealSoundServer, AGraphThatWaitedPrerolledSoundsAtOnceWhenRun)
 {
     test::TempHome home;
     unsetenv("SONAVELL_AUDIO_SINK");
     const std::filesystem::path marker = home.root() / "marker.mp3";
     const std::filesystem::path bell = home.root() / "bell.mp3";
-    ASSERT_TRUE(test::writeToneMp3(marker, {440, 0.4, 44100, 2, test::Mp3Encoder::lame, true, false}));
+    ASSERT_TRUE(test::writeToneMp3(marker, {440, 1.0, 44100, 2, test::Mp3Encoder::lame, true, false}));
     ASSERT_TRUE(test::writeToneMp3(bell, {880, 0.6, 44100, 2, test::Mp3Encoder::lame, true, false}));
     test::TestSoundServer server(home.root() / "server");
     std::string why;
@@ -253,17 +255,18 @@ TEST(RealSoundServer, AGraphThatWaitedPrerolledSoundsAtOnceWhenRun)
     auto prepared = factory.createGraph();
     prepared->setOpensDeviceAtRun(true);
     ASSERT_TRUE(test::buildAndWait(*prepared, poster, sink, fromPath(bell), test::BuildWith::fixedChain, 1).ok());
-    std::this_thread::sleep_for(1s); // waiting for its minute, and the volume changes meanwhile
-    prepared->setVolume(-600);
-    std::this_thread::sleep_for(1s);
     auto first = factory.createGraph();
     ASSERT_TRUE(test::buildAndWait(*first, poster, sink, fromPath(marker), test::BuildWith::fixedChain, 2).ok());
     ASSERT_TRUE(first->run().ok());
     const auto markerRan = std::chrono::steady_clock::now();
-    std::this_thread::sleep_until(markerRan + 1s);
+    // The volume changes while the prepared graph waits.
+    ASSERT_TRUE(waitFor([&] { return first->positionMs() >= 300; }, 5s));
+    prepared->setVolume(-600);
+    ASSERT_TRUE(waitFor([&] { return first->isFinished(); }, 5s));
     ASSERT_TRUE(prepared->run().ok());
     const auto bellRan = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(waitFor([&] { return prepared->isFinished(); }, 5s));
+    ASSERT_TRUE(server.waitForRecordingToCatchUp(5s));
     server.stopRecording();
     for (auto* graph : {first.get(), prepared.get()}) {
         graph->stop();
@@ -282,6 +285,7 @@ TEST(RealSoundServer, AGraphThatWaitedPrerolledSoundsAtOnceWhenRun)
     const double ranApart = std::chrono::duration<double>(bellRan - markerRan).count();
     const double heardApart = tones[1].fromSeconds - tones[0].fromSeconds;
     std::printf("run %.3f s apart, heard %.3f s apart\n", ranApart, heardApart);
+    EXPECT_GT(ranApart, 0.9) << "the prepared graph waited as long as the marker played";
     EXPECT_NEAR(heardApart, ranApart, 0.06) << "the prepared graph sounded late";
     EXPECT_NEAR(tones[1].toSeconds - tones[1].fromSeconds, 0.6, 0.08) << "and whole";
     const double middle = (tones[1].fromSeconds + tones[1].toSeconds) / 2;
@@ -422,6 +426,103 @@ TEST_F(ServerOutageTest, NothingWaitsForAStoppedOrDeadServerAndPlaybackComesBack
     EXPECT_EQ(outcomesOf(u"back").at(0).rfind("成功完成", 0), 0u) << outcomesOf(u"back").at(0);
     EXPECT_EQ(queue.size(), 0);
     server->stop();
+}
+
+// A server that stops taking the sound mid-bell cuts the bell short, and when it goes on the
+// output skips what it missed and the file "ends" in time: that bell is a playback error,
+// found by what the output took against the clock, never a completed one. A hiccup far
+// shorter than a second is not.
+TEST_F(ServerOutageTest, ABellCutShortByAStoppedServerIsAPlaybackErrorNeverCompleted)
+{
+    const std::filesystem::path bell = home.root() / "bell.mp3";
+    const std::filesystem::path longBell = home.root() / "long.mp3";
+    ASSERT_TRUE(test::writeToneMp3(bell, {440, 2.0, 44100, 2, test::Mp3Encoder::lame, true, false}));
+    ASSERT_TRUE(test::writeToneMp3(longBell, {660, 10.0, 44100, 2, test::Mp3Encoder::lame, true, false}));
+    test::TestSoundServer server(home.root() / "server");
+    std::string why;
+    ASSERT_TRUE(server.start(why)) << why;
+    const std::filesystem::path recording = home.root() / "heard.wav";
+    ASSERT_TRUE(server.startRecording(recording, why)) << why;
+    const auto playingPast = [&](int ms) {
+        return [this, ms] { return queue.size() == 1 && queue.at(0).playing && queue.at(0).graph->positionMs() >= ms; };
+    };
+    const auto now = [] { return std::chrono::steady_clock::now(); };
+
+    queue.enqueue(request(u"hiccup", bell));
+    ASSERT_TRUE(runUntil(playingPast(500), 20s));
+    server.suspend();
+    const auto hiccupEnds = now() + 200ms;
+    ASSERT_TRUE(runUntil([&] { return now() >= hiccupEnds; }, 5s));
+    server.resume();
+    ASSERT_TRUE(runUntil([&] { return logged(u"hiccup"); }, 20s));
+    EXPECT_EQ(outcomesOf(u"hiccup").at(0).rfind("成功完成", 0), 0u) << outcomesOf(u"hiccup").at(0);
+
+    queue.enqueue(request(u"cut", longBell));
+    ASSERT_TRUE(runUntil(playingPast(1500), 20s));
+    server.suspend();
+    const auto stoppedAt = now();
+    ASSERT_TRUE(runUntil([&] { return logged(u"cut"); }, 10s));
+    const auto noticedAfter = now() - stoppedAt;
+    server.resume();
+    const std::vector<std::string> outcomes = outcomesOf(u"cut");
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].rfind("播放异常", 0), 0u) << outcomes[0];
+    EXPECT_NE(outcomes[0].find(toUtf8(audioErrorText(AudioError::outputStalled))), std::string::npos) << outcomes[0];
+    std::printf("%s\nnoticed %lld ms after the server stopped\n", outcomes[0].c_str(),
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(noticedAfter).count()));
+    EXPECT_LT(noticedAfter, 3s);
+
+    // Going on again, the server plays the next bell whole.
+    queue.enqueue(request(u"after", bell));
+    ASSERT_TRUE(runUntil([&] { return logged(u"after"); }, 20s));
+    EXPECT_EQ(outcomesOf(u"after").at(0).rfind("成功完成", 0), 0u) << outcomesOf(u"after").at(0);
+    ASSERT_TRUE(server.waitForRecordingToCatchUp(5s));
+    server.stopRecording();
+    server.stop();
+
+    const auto heard = test::readWav16(recording);
+    ASSERT_TRUE(heard) << "no recording";
+    // The queue plays at -20 dB: a tenth of the tone's 0.5.
+    double cutHeard = 0;
+    for (double at = 0; at + 0.02 <= heard->seconds(); at += 0.02) {
+        if (heard->toneAmplitude(660, at, at + 0.02) > 0.025)
+            cutHeard += 0.02;
+    }
+    std::printf("the cut bell sounded %.2f s\n", cutHeard);
+    EXPECT_GT(cutHeard, 1.3);
+    EXPECT_LT(cutHeard, 3.5) << "the cut bell sounded for far less than its 10 s";
+}
+
+// A device the sound server does not have (a misspelt sink, a tunnel unloaded when the far
+// server died) takes the server's connection and refuses only the stream: the bell fails for
+// the device, never as a file that does not decode, prepared ahead of its minute too.
+TEST_F(ServerOutageTest, ABellForADeviceTheServerDoesNotHaveFailsForTheDevice)
+{
+    const std::filesystem::path bell = home.root() / "bell.mp3";
+    ASSERT_TRUE(test::writeToneMp3(bell, {440, 1.0, 44100, 2, test::Mp3Encoder::lame, true, false}));
+    test::TestSoundServer server(home.root() / "server");
+    std::string why;
+    ASSERT_TRUE(server.start(why)) << why;
+    setenv("SONAVELL_AUDIO_SINK", "pulsesink device=nosuchsink", 1);
+    const std::string deviceText = toUtf8(audioErrorText(AudioError::noAudioHardware));
+
+    queue.enqueue(request(u"nodevice", bell));
+    ASSERT_TRUE(runUntil([&] { return logged(u"nodevice"); }, 20s));
+    const std::string outcome = outcomesOf(u"nodevice").at(0);
+    EXPECT_EQ(outcome.rfind("播放失败", 0), 0u) << outcome;
+    EXPECT_NE(outcome.find(deviceText + " (nosuchsink)"), std::string::npos) << outcome;
+
+    auto prepared = factory.createGraph();
+    prepared->setOpensDeviceAtRun(true);
+    test::RecordingSink sink;
+    for (const test::BuildWith chain : {test::BuildWith::fixedChain, test::BuildWith::tolerantChain}) {
+        const AudioResult built = test::buildAndWait(*prepared, poster, sink, fromPath(bell), chain, 7);
+        EXPECT_EQ(built.error, AudioError::noAudioHardware) << toUtf8(built.text);
+        EXPECT_EQ(toUtf8(built.text), deviceText + " (nosuchsink)");
+    }
+    prepared->teardown();
+    unsetenv("SONAVELL_AUDIO_SINK");
+    server.stop();
 }
 
 TEST(RealSoundServer, NoServerAndNoSettingIsNoAudioHardware)

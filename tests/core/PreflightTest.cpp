@@ -26,15 +26,16 @@ public:
             return audioFailure(AudioError::notDecodable);
         return AudioResult::success();
     }
-    bool canOpenOutput() override
+    OutputCheck checkOutput(const std::u16string&) override
     {
         ++outputChecks;
-        return output;
+        return {output, outputDevice, {}};
     }
 
     std::vector<std::string> decoded;
     std::set<std::string> undecodable;
     bool output = true;
+    std::u16string outputDevice; // empty: the default device
     int outputChecks = 0;
 };
 
@@ -154,6 +155,24 @@ TEST_F(PreflightTest, EveryProblemOfAnOccurrenceIsANoticeOfItsOwn)
     options.volume = kSilentVolume;
     tickAt(7, 56);
     EXPECT_EQ(heard.back(), head + "音量为零");
+}
+
+TEST_F(PreflightTest, AConfiguredOutputThatIsGoneIsNamedOnceForAllItsOccurrences)
+{
+    probe.output = false;
+    probe.outputDevice = u"nosuchsink";
+    const std::string bell = file("bell.mp3");
+    test::fill(plans, std::vector<EverydayPlan> {daily("bell", 8, 0, bell), daily("break", 8, 2, bell)});
+
+    tickAt(7, 55);
+    EXPECT_THAT(heard, ElementsAre("预检警告 名称：bell ◆ 2024-03-04 08:00 ◆ " + bell + " ◆ 找不到音频输出设备：nosuchsink",
+                                   "预检警告 名称：break ◆ 2024-03-04 08:02 ◆ " + bell + " ◆ 找不到音频输出设备：nosuchsink"));
+    EXPECT_EQ(probe.outputChecks, 1);
+
+    probe.output = true;
+    tickAt(7, 56);
+    EXPECT_THAT(heard, ElementsAre(::testing::_, ::testing::_, "预检恢复 名称：bell ◆ 2024-03-04 08:00 ◆ " + bell,
+                                   "预检恢复 名称：break ◆ 2024-03-04 08:02 ◆ " + bell));
 }
 
 TEST_F(PreflightTest, FoldersAreCheckedForTheFileThatWouldPlay)

@@ -96,12 +96,32 @@ bool TestSoundServer::startRecording(const std::filesystem::path& wav, std::stri
     // The recorder is connected once the server lists its stream.
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (runProgram({"sh", "-c", "pactl list short source-outputs | grep -q ."}) == 0)
+        if (runProgram({"sh", "-c", "pactl list short source-outputs | grep -q ."}) == 0) {
+            m_recording = wav;
+            m_recordingSince = std::chrono::steady_clock::now();
             return true;
+        }
         std::this_thread::sleep_for(20ms);
     }
     why = "parec did not connect within 5 s";
     return false;
+}
+
+bool TestSoundServer::waitForRecordingToCatchUp(std::chrono::milliseconds bound)
+{
+    // 16-bit stereo at 44.1 kHz behind a 44-byte header; the recorder writes as it goes.
+    constexpr double kBytesPerSecond = 44100.0 * 4;
+    const double wanted = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_recordingSince).count();
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(m_recording, error);
+        if (!error && size > 44 && double(size - 44) / kBytesPerSecond >= wanted)
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
 }
 
 void TestSoundServer::stopRecording()

@@ -354,6 +354,10 @@ private slots:
         QTest::newRow("failed") << int(PlayOutcome::playFailed)
                                 << QString::fromStdU16String(audioErrorText(AudioError::fileNotFound)) << "Could not play"
                                 << head + "Could not play ◆ /音乐/a.mp3 ◆ The file was not found or cannot be read.";
+        QTest::newRow("stalled") << int(PlayOutcome::playError)
+                                 << QString::fromStdU16String(audioFailure(AudioError::outputStalled, u"at 6.0 s").text)
+                                 << "Playback went wrong"
+                                 << head + "Playback went wrong ◆ /音乐/a.mp3 ◆ The audio output stopped taking the sound; it did not play in full. (at 6.0 s)";
         QTest::newRow("not found") << int(PlayOutcome::contentNotFound) << QString() << "Content not found"
                                    << head + "Content not found: /音乐/a.mp3";
         QTest::newRow("shut down") << int(PlayOutcome::shutdownStopped) << QString() << "Stopped at shut-down"
@@ -390,6 +394,9 @@ private slots:
                                        << head + " ◆ The file cannot be decoded";
         QTest::newRow("no output") << warning << q(noticeReason::noOutputDevice) << "Pre-flight warning"
                                    << head + " ◆ No audio output device is available";
+        QTest::newRow("output missing") << warning << q(noticeReason::outputMissingPrefix) + "nosuchsink"
+                                        << "Pre-flight warning"
+                                        << head + " ◆ The audio output device cannot be found: nosuchsink";
         QTest::newRow("muted") << warning << q(noticeReason::muted) << "Pre-flight warning" << head + " ◆ Muted";
         QTest::newRow("volume zero") << warning << q(noticeReason::volumeZero) << "Pre-flight warning"
                                      << head + " ◆ The volume is zero";

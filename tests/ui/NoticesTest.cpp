@@ -79,7 +79,7 @@ namespace {
 class QuietProbe final : public PlaybackProbe {
 public:
     AudioResult decodeSilently(const std::u16string&) override { return AudioResult::success(); }
-    bool canOpenOutput() override { return true; }
+    OutputCheck checkOutput(const std::u16string&) override { return {}; }
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -55,7 +56,19 @@ constexpr int kAutoplugSkip = 2;
 struct Fault {
     AudioError error = AudioError::streamError; // what a build that meets it fails with
     std::u16string text;                        // GStreamer's message, empty when it gave none
+    // Reported with its own code while playing too, not as a streaming error: it says more.
+    bool keepsCodeWhilePlaying = false;
+    // A format that could not be agreed on: the output may take none (see outputTakesNoFormat).
+    bool notNegotiated = false;
 };
+
+// How often the output's progress is looked at while playing, and how much of the sound
+// may go missing (the output stopped taking it, or skipped it when it went on) before the
+// play counts as broken.
+constexpr auto kOutputWatchPeriod = std::chrono::milliseconds(250);
+constexpr std::int64_t kLostSoundBoundNs = 1000 * GST_MSECOND;
+// Within this of its end, a stream that stops moving has played; its end-of-stream is on its way.
+constexpr std::int64_t kEndSlackNs = 250 * GST_MSECOND;
 
 std::int64_t nsToMs(std::int64_t ns)
 {
@@ -90,10 +103,16 @@ struct GstAudioGraph::Build {
     GstElement* volume = nullptr;  // not owned
     GstElement* parser = nullptr;  // not owned: the MPEG audio parser, inside decodebin in the tolerant chain
     GstElement* output = nullptr;  // not owned: errors from it mean the device failed
+    GstElement* outputSink = nullptr; // not owned: the sink inside the output that takes the samples
+    std::u16string device;            // the output's device as configured; empty for the default
     GstElement* convert = nullptr; // not owned: where the tolerant chain's decoded pad goes
 
     // Seeks posted to the worker and not yet sent: the position shown is their target.
     std::atomic<int> seeksUnderWay {0};
+    // Set by the owner: it ran the graph and has not stopped it; and a count of its seeks.
+    std::atomic<bool> wantsPlaying {false};
+    std::atomic<unsigned> seekCount {0};
+    bool outputWatched = false; // the owner's thread only
 
     // With the device opened at run(): where the decoded stream waits, and the probe holding it.
     PadPtr heldPad;
@@ -107,6 +126,7 @@ struct GstAudioGraph::Build {
     GstSegment segment {};
     std::int64_t deliveredEndNs = -1;
     bool outputHasEverything = false;
+    bool outputGotFormat = false; // the format was offered to the output's sink
     std::optional<Fault> fault; // the first error only; later ones follow from it
     bool faultReported = false;
 };
@@ -165,12 +185,115 @@ void recordFault(Build& build, Fault fault)
         if (!build.fault) {
             build.fault = std::move(fault);
             if (claimFaultReport(build))
-                report = audioFailure(AudioError::streamError, build.fault->text);
+                report = audioFailure(build.fault->keepsCodeWhilePlaying ? build.fault->error : AudioError::streamError,
+                                      build.fault->text);
         }
     }
     shared.changed.notify_all();
     if (report)
         postReport(build.shared, build.generation, std::move(*report));
+}
+
+// What the watch of a playing graph remembers from one look to the next.
+struct OutputWatch {
+    bool judging = false; // the graph was meant to play at the last look, with no seek since
+    unsigned seekCount = 0;
+    std::int64_t positionNs = -1; // -1: not known yet
+    SteadyClock::time_point lookedAt;
+    SteadyClock::time_point movedAt;
+};
+
+std::u16string secondsText(std::int64_t ns)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", double(ns) / double(GST_SECOND));
+    return fromUtf8(text);
+}
+
+std::int64_t nanoseconds(SteadyClock::duration duration)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(duration).count();
+}
+
+// The looks run in order on a worker of their own: a query that waits for the sound server
+// holds up neither a graph's worker nor the timer thread.
+gstaudio::SerialWorker& watchWorker()
+{
+    static auto* worker = new gstaudio::SerialWorker(); // used until the process ends
+    return *worker;
+}
+
+void lookAtOutput(const std::weak_ptr<Build>& weak, OutputWatch watch);
+
+void watchAgain(const std::weak_ptr<Build>& weak, const OutputWatch& watch)
+{
+    runAfter(kOutputWatchPeriod, [weak, watch] { watchWorker().post([weak, watch] { lookAtOutput(weak, watch); }); });
+}
+
+// A play is whole only when the output took its sound as fast as the clock went. A sound
+// server that is stopped or hung takes nothing, and the position stands still; when it goes
+// on, the output skips what it missed and the position jumps ahead. Either, by a second or
+// more, fails the play; a position that stands still only at the end of the stream does not.
+void lookAtOutput(const std::weak_ptr<Build>& weak, OutputWatch watch)
+{
+    const std::shared_ptr<Build> build = weak.lock();
+    if (!build)
+        return;
+    Shared& shared = *build->shared;
+    ElementPtr pipeline;
+    std::int64_t endNs = -1;
+    bool ended = false;
+    {
+        std::lock_guard lock(shared.mutex);
+        // Replaced, released or failed: nothing more to watch.
+        if (shared.current.get() != build.get() || build->fault || !build->pipeline)
+            return;
+        pipeline.reset(GST_ELEMENT(gst_object_ref(build->pipeline.get())));
+        ended = build->endOfStream;
+        if (build->outputHasEverything)
+            endNs = build->deliveredEndNs;
+    }
+    const auto now = SteadyClock::now();
+    const unsigned seeks = build->seekCount;
+    if (!build->wantsPlaying || ended || build->seeksUnderWay > 0 || (watch.judging && seeks != watch.seekCount)) {
+        watch.judging = false;
+        watchAgain(weak, watch);
+        return;
+    }
+    GstState state = GST_STATE_VOID_PENDING;
+    GstState pending = GST_STATE_VOID_PENDING;
+    gst_element_get_state(pipeline.get(), &state, &pending, 0);
+    gint64 position = -1;
+    const bool known = state == GST_STATE_PLAYING && pending == GST_STATE_VOID_PENDING
+        && gst_element_query_position(pipeline.get(), GST_FORMAT_TIME, &position) && position >= 0;
+    if (!watch.judging) {
+        watch = OutputWatch {true, seeks, known ? position : -1, now, now};
+        watchAgain(weak, watch);
+        return;
+    }
+    if (known) {
+        if (watch.positionNs < 0) {
+            watch.movedAt = now; // sounding from now on
+        } else {
+            const std::int64_t skippedNs = (position - watch.positionNs) - nanoseconds(now - watch.lookedAt);
+            if (skippedNs >= kLostSoundBoundNs) {
+                recordFault(*build, Fault {AudioError::outputStalled,
+                                           secondsText(skippedNs) + u" lost at " + secondsText(watch.positionNs), true});
+                return;
+            }
+            if (position > watch.positionNs)
+                watch.movedAt = now;
+        }
+        watch.positionNs = position;
+    }
+    watch.lookedAt = now;
+    const bool atEnd = known && endNs >= 0 && position >= endNs - kEndSlackNs;
+    if (!atEnd && nanoseconds(now - watch.movedAt) >= kLostSoundBoundNs) {
+        recordFault(*build, Fault {AudioError::outputStalled,
+                                   u"stopped at " + secondsText(std::max<std::int64_t>(watch.positionNs, 0)), true});
+        return;
+    }
+    watchAgain(weak, watch);
 }
 
 // The bound has passed: whatever the worker is stuck in, the owner hears of it now.
@@ -194,6 +317,41 @@ bool isFromOutput(const Build& build, GstObject* source)
         return false;
     GstObject* output = GST_OBJECT(build.output);
     return source == output || gst_object_has_as_ancestor(source, output);
+}
+
+// A device that the sound server does not have (or no longer has, as a tunnel to a server
+// that died) takes the connection and refuses the stream, and only an element upstream posts
+// an error: a "not negotiated" that looks like a file at fault. The output was offered the
+// format and did not take it (safe on any thread)...
+bool outputRefusedFormat(Build& build)
+{
+    const PadPtr input(build.outputSink ? gst_element_get_static_pad(build.outputSink, "sink") : nullptr);
+    if (!input)
+        return false;
+    std::lock_guard lock(build.shared->mutex);
+    return build.outputGotFormat && !gst_pad_has_current_caps(input.get());
+}
+
+// ... or it takes no format at all, so that none was ever offered. The caps query asks the
+// sound server through the sink, which must not go to NULL meanwhile: only the worker asks.
+bool outputTakesNoFormat(const Build& build)
+{
+    const PadPtr input(build.outputSink ? gst_element_get_static_pad(build.outputSink, "sink") : nullptr);
+    if (!input)
+        return false;
+    const CapsPtr formats(gst_pad_query_caps(input.get(), nullptr));
+    return formats && gst_caps_is_empty(formats.get());
+}
+
+bool isStreamingFailure(const GError* error)
+{
+    return error->domain == GST_STREAM_ERROR && error->code == GST_STREAM_ERROR_FAILED;
+}
+
+// The fault of an output that takes no sound: named by its device.
+Fault outputFault(const Build& build)
+{
+    return Fault {AudioError::noAudioHardware, build.device, true};
 }
 
 AudioError classify(const Build& build, GstMessage* message, const GError* error)
@@ -227,7 +385,13 @@ GstBusSyncReply onBusMessage(GstBus*, GstMessage* message, gpointer data)
         GError* raw = nullptr;
         gst_message_parse_error(message, &raw, nullptr);
         const ErrorPtr error(raw);
-        recordFault(build, Fault {classify(build, message, error.get()), fromUtf8(error->message ? error->message : "")});
+        if (isStreamingFailure(error.get()) && outputRefusedFormat(build)) {
+            recordFault(build, outputFault(build));
+        } else {
+            Fault fault {classify(build, message, error.get()), fromUtf8(error->message ? error->message : "")};
+            fault.notNegotiated = isStreamingFailure(error.get());
+            recordFault(build, std::move(fault));
+        }
         break;
     }
     case GST_MESSAGE_ASYNC_DONE:
@@ -321,6 +485,9 @@ GstPadProbeReturn onOutputData(GstPad*, GstPadProbeInfo* info, gpointer data)
     case GST_EVENT_SEGMENT:
         gst_event_copy_segment(event, &build->segment);
         break;
+    case GST_EVENT_CAPS:
+        build->outputGotFormat = true;
+        break;
     case GST_EVENT_FLUSH_STOP:
         build->deliveredEndNs = -1;
         build->outputHasEverything = false;
@@ -375,19 +542,6 @@ GstElement* findByFactory(GstElement* bin, const char* factoryName)
     });
 }
 
-// The sink that really takes the samples: the output itself, or the sink element inside a
-// configured output such as "wavenc ! filesink", which finishes its file only when the end
-// of the stream reaches that sink.
-GstElement* innermostSink(GstElement* output)
-{
-    if (!GST_IS_BIN(output))
-        return output;
-    GstElement* sink = findInside(output, [](GstElement* element) {
-        return !GST_IS_BIN(element) && GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SINK);
-    });
-    return sink ? sink : output;
-}
-
 int onAutoplugSelect(GstElement*, GstPad*, GstCaps*, GstElementFactory* factory, gpointer)
 {
     const char* name = gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory));
@@ -407,7 +561,7 @@ void onDecodedPad(GstElement*, GstPad* pad, gpointer data)
     if (!input)
         return;
     if (!gst_pad_is_linked(input.get()) && GST_PAD_LINK_FAILED(gst_pad_link(pad, input.get())))
-        recordFault(*build, Fault {AudioError::notDecodable, {}});
+        recordFault(*build, Fault {AudioError::notDecodable, {}, false, true});
 }
 
 // A stream decodebin may not decode (another format than MPEG audio) ends the build at once
@@ -424,12 +578,17 @@ void releaseBuild(const std::shared_ptr<Build>& build)
 {
     if (!build || !build->pipeline)
         return;
+    // READY first: a change of state reaches the sinks before the elements upstream, and a
+    // pulsesink that went straight to NULL frees its connection while a streaming thread
+    // upstream may still ask it for formats (a failed negotiation retries), which aborts.
+    // At READY every streaming thread has stopped.
+    gst_element_set_state(build->pipeline.get(), GST_STATE_READY);
     gst_element_set_state(build->pipeline.get(), GST_STATE_NULL);
     if (build->bus) {
         gst_bus_set_sync_handler(build->bus.get(), nullptr, nullptr, nullptr);
         build->bus.reset();
     }
-    build->volume = build->parser = build->output = build->convert = nullptr;
+    build->volume = build->parser = build->output = build->outputSink = build->convert = nullptr;
     build->holdProbe = 0; // gone with the pad's deactivation
     build->heldPad.reset();
     build->pipeline.reset();
@@ -483,6 +642,8 @@ AudioResult assembleAndPreroll(Build& build, const BuildOrder& order)
     GstElement* resample = make("audioresample", "resample");
     build.volume = make("volume", "volume");
     build.output = output.element.get();
+    build.outputSink = innermostSink(build.output);
+    build.device = output.device;
     gst_bin_add(bin, output.element.get());
     build.convert = convert;
     if (missing)
@@ -518,7 +679,7 @@ AudioResult assembleAndPreroll(Build& build, const BuildOrder& order)
         return audioFailure(AudioError::notFound);
 
     gst_segment_init(&build.segment, GST_FORMAT_TIME);
-    if (const PadPtr input {gst_element_get_static_pad(innermostSink(build.output), "sink")}) {
+    if (const PadPtr input {gst_element_get_static_pad(build.outputSink, "sink")}) {
         // Flush events are not part of EVENT_DOWNSTREAM; without them a seek would keep the
         // end of the stream that it flushed.
         gst_pad_add_probe(input.get(),
@@ -544,8 +705,13 @@ AudioResult assembleAndPreroll(Build& build, const BuildOrder& order)
         shared.changed.wait_until(lock, order.deadline,
                                   [&] { return build.prerolled || build.fault.has_value() || superseded(); });
     }
-    if (build.fault)
-        return audioFailure(build.fault->error, build.fault->text);
+    if (build.fault) {
+        const Fault fault = *build.fault;
+        lock.unlock();
+        if (fault.notNegotiated && outputTakesNoFormat(build))
+            return audioFailure(AudioError::noAudioHardware, build.device);
+        return audioFailure(fault.error, fault.text);
+    }
     if (change == GST_STATE_CHANGE_FAILURE)
         return audioFailure(AudioError::stateChange);
     if (change == GST_STATE_CHANGE_ASYNC && !build.prerolled)
@@ -674,6 +840,11 @@ AudioResult GstAudioGraph::run()
     if (!build)
         return audioFailure(AudioError::notBuilt);
     g_object_set(build->volume, "volume", linearFactor(m_volume), nullptr);
+    build->wantsPlaying = true;
+    if (!build->outputWatched) {
+        build->outputWatched = true;
+        watchAgain(build, OutputWatch {});
+    }
     // The buffer that prerolled went through the volume element before the owner set the
     // volume: play it again at the volume set, or a muted graph would begin with a click.
     if (!m_running && m_volume != m_prerolledVolume)
@@ -697,6 +868,7 @@ void GstAudioGraph::stop()
     const std::shared_ptr<Build> build = builtPipeline();
     if (!build)
         return;
+    build->wantsPlaying = false;
     m_worker.post([build] {
         if (build->pipeline)
             gst_element_set_state(build->pipeline.get(), GST_STATE_PAUSED);
@@ -811,6 +983,7 @@ void GstAudioGraph::flushTo(const std::shared_ptr<Build>& build, std::int64_t ta
     }
     m_lastPositionNs = target;
     // A flush pauses the device's stream, which waits for the sound server.
+    ++build->seekCount;
     ++build->seeksUnderWay;
     m_worker.post([build, seek] {
         if (build->pipeline)

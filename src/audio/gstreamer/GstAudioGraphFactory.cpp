@@ -37,6 +37,7 @@ constexpr NeededElement kNeededElements[] = {
 constexpr const char* kElementsInUse[] = {
     "filesrc", "id3demux", "apedemux", "mpegaudioparse", "mpg123audiodec", "decodebin",
     "audioconvert", "audioresample", "volume", "wavparse", "pulsesink", "alsasink",
+    "audiotestsrc", // the silence that the pre-flight check opens the output's stream with
 };
 
 bool registryHas(const std::string& factoryName)

@@ -137,13 +137,9 @@ AudioResult GstPlaybackProbe::decodeSilently(const std::u16string& file)
     return result;
 }
 
-bool GstPlaybackProbe::canOpenOutput()
+OutputCheck GstPlaybackProbe::checkOutput(const std::u16string& output)
 {
-    const gstaudio::OutputSink output = gstaudio::openOutputSink();
-    if (!output.element)
-        return false;
-    gst_element_set_state(output.element.get(), GST_STATE_NULL);
-    return true;
+    return gstaudio::checkOutput(toUtf8(output));
 }
 
 } // namespace sonavell

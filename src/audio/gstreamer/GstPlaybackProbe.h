@@ -1,8 +1,8 @@
 #pragma once
 // The pre-flight check's view of GStreamer: a file decoded whole through the playback chain
 // into a sink that makes no sound (the fixed chain first, then the tolerant one, as a play
-// request tries them), and the output device opened as a graph would open it. Blocking; made
-// for a worker thread.
+// request tries them), and an output opened as a graph would open it, its stream included.
+// Blocking; made for a worker thread.
 
 #include "schedule/Preflight.h"
 
@@ -13,7 +13,7 @@ public:
     GstPlaybackProbe();
 
     AudioResult decodeSilently(const std::u16string& file) override;
-    bool canOpenOutput() override;
+    OutputCheck checkOutput(const std::u16string& output) override;
 };
 
 } // namespace sonavell

@@ -11,7 +11,7 @@ constexpr std::size_t kMaxErrorText = 255;
 class AgreeableProbe final : public PlaybackProbe {
 public:
     AudioResult decodeSilently(const std::u16string&) override { return AudioResult::success(); }
-    bool canOpenOutput() override { return true; }
+    OutputCheck checkOutput(const std::u16string&) override { return {}; }
 };
 
 } // namespace
@@ -33,6 +33,7 @@ std::u16string audioErrorText(AudioError error)
     case AudioError::timeout: return u"媒体管道在规定时间内没有就绪。";
     case AudioError::streamError: return u"播放过程中发生错误。";
     case AudioError::notBuilt: return u"播放链尚未建立。";
+    case AudioError::outputStalled: return u"音频输出停止接收声音，没有完整播出。";
     }
     return u"未知错误。";
 }

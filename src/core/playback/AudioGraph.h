@@ -31,6 +31,7 @@ enum class AudioError : std::int32_t {
     timeout,          // the pipeline did not preroll in time
     streamError,      // an error while streaming
     notBuilt,         // an operation on a graph that was never built
+    outputStalled,    // the output stopped taking the sound while playing, or skipped part of it
 };
 
 struct AudioResult {

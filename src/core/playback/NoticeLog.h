@@ -29,6 +29,8 @@ namespace noticeReason {
 inline constexpr std::u16string_view contentMissing = u"找不到播放内容";
 inline constexpr std::u16string_view notDecodable = u"文件无法解码";
 inline constexpr std::u16string_view noOutputDevice = u"没有可用的音频输出设备";
+// Followed by the name of a configured output that cannot be opened.
+inline constexpr std::u16string_view outputMissingPrefix = u"找不到音频输出设备：";
 inline constexpr std::u16string_view muted = u"已静音";
 inline constexpr std::u16string_view volumeZero = u"音量为零";
 inline constexpr std::u16string_view notRunning = u"程序未运行";

@@ -34,6 +34,13 @@ void addProblem(std::vector<std::u16string>& problems, std::u16string_view reaso
 
 } // namespace
 
+std::u16string outputProblem(const OutputCheck& check)
+{
+    if (check.device.empty())
+        return std::u16string(noticeReason::noOutputDevice);
+    return std::u16string(noticeReason::outputMissingPrefix) + check.device;
+}
+
 bool DecodeMemory::decodes(const std::u16string& file, PlaybackProbe& probe)
 {
     const auto now = std::chrono::steady_clock::now();
@@ -183,13 +190,17 @@ void PreflightMonitor::tick(const SystemTime& now)
     m_runner.run(
         [shared, memory, &probe] {
             DecodeMemory& decoded = *memory;
-            const bool output = probe.canOpenOutput();
+            // Each output once a round, however many occurrences play on it.
+            std::map<std::u16string, OutputCheck> outputs;
             for (Job& job : *shared) {
                 std::vector<std::u16string> volumeProblems = std::move(job.problems);
                 job.problems.clear();
                 checkContent(job, probe, decoded);
-                if (!output)
-                    addProblem(job.problems, noticeReason::noOutputDevice);
+                auto output = outputs.find(job.output);
+                if (output == outputs.end())
+                    output = outputs.emplace(job.output, probe.checkOutput(job.output)).first;
+                if (!output->second.opens)
+                    addProblem(job.problems, outputProblem(output->second));
                 for (const std::u16string& problem : volumeProblems)
                     addProblem(job.problems, problem);
             }

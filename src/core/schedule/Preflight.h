@@ -23,15 +23,28 @@
 
 namespace sonavell {
 
+// Whether an output opens, as the pre-flight check found it.
+struct OutputCheck {
+    bool opens = true;
+    // The device as its setting names it; empty for the default device.
+    std::u16string device;
+    // Why it does not open, in the media framework's words; may be empty.
+    std::u16string why;
+};
+
 // What the pre-flight check asks of the audio side. Called on the worker thread.
 class PlaybackProbe {
 public:
     virtual ~PlaybackProbe() = default;
     // The whole file through the playback chain into a sink that makes no sound.
     virtual AudioResult decodeSilently(const std::u16string& file) = 0;
-    // The output device can be opened now.
-    virtual bool canOpenOutput() = 0;
+    // Opens the output as a bell would (its stream too, without a sound) and closes it again.
+    // `output` names one output among several; empty is the program's own output.
+    virtual OutputCheck checkOutput(const std::u16string& output) = 0;
 };
+
+// The reason a pre-flight warning gives for an output that does not open.
+std::u16string outputProblem(const OutputCheck& check);
 
 // Runs `work` away from the user-interface thread, then `done` on it.
 class BackgroundRunner {
@@ -89,6 +102,8 @@ public:
         std::u16string planName;
         SystemTime occurrence;
         std::u16string contentPath;
+        // The output the occurrence plays on; empty: the program's own.
+        std::u16string output;
         bool isFolder = false;
         bool randomOrder = false;
         std::vector<std::u16string> problems; // filled in by the check

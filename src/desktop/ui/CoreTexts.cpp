@@ -65,6 +65,7 @@ const std::vector<CoreText>& coreTexts()
         known(audioErrorText(AudioError::timeout), texts::audioTimeout),
         known(audioErrorText(AudioError::streamError), texts::audioStreamError),
         known(audioErrorText(AudioError::notBuilt), texts::audioNotBuilt),
+        known(audioErrorText(AudioError::outputStalled), texts::audioOutputStalled),
         known(audioErrorText(AudioError(-1)), texts::audioUnknown),
     };
     return table;
@@ -231,6 +232,8 @@ QString shownNoticeReason(std::u16string_view reason)
         if (reason == core)
             return shown();
     }
+    if (reason.starts_with(noticeReason::outputMissingPrefix))
+        return texts::reasonOutputMissing().arg(qs(reason.substr(noticeReason::outputMissingPrefix.size())));
     return qs(reason);
 }
 

@@ -167,6 +167,7 @@ inline const QString audioStateChange() { return t("媒体管道无法启动。"
 inline const QString audioTimeout() { return t("媒体管道在规定时间内没有就绪。"); }
 inline const QString audioStreamError() { return t("播放过程中发生错误。"); }
 inline const QString audioNotBuilt() { return t("播放链尚未建立。"); }
+inline const QString audioOutputStalled() { return t("音频输出停止接收声音，没有完整播出。"); }
 inline const QString audioUnknown() { return t("未知错误。"); }
 // Play log entries in the log pane: the categories, then the messages (%1 the plan's name,
 // %2 its content, %3 the limit or the error).
@@ -232,6 +233,8 @@ inline const QString noticeClockUnsyncedMessage() { return t("系统时钟未与
 inline const QString noticeClockSyncedMessage() { return t("系统时钟已与时间服务器同步"); }
 inline const QString reasonNotDecodable() { return t("文件无法解码"); }
 inline const QString reasonNoOutputDevice() { return t("没有可用的音频输出设备"); }
+// %1 the output's device as configured.
+inline const QString reasonOutputMissing() { return t("找不到音频输出设备：%1"); }
 inline const QString reasonMuted() { return t("已静音"); }
 inline const QString reasonVolumeZero() { return t("音量为零"); }
 inline const QString reasonNotRunning() { return t("程序未运行"); }
