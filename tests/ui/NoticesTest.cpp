@@ -154,7 +154,7 @@ void NoticesTest::theChineseWindowShowsNoticesAsTheFileHasThem()
     notice.contentPath = u"/音乐/早铃.mp3";
     notice.reason = std::u16string(noticeReason::muted);
     f.app().bellWatch()->notices().add(notice);
-    QCOMPARE(title, QStringLiteral("Sonavell：预检警告"));
+    QTRY_COMPARE(title, QStringLiteral("Sonavell：预检警告"));
     QCOMPARE(text, QStringLiteral("名称：早铃 ◆ 2024-03-04 09:05 ◆ /音乐/早铃.mp3 ◆ 已静音"));
     QCOMPARE(f.app().mainWindow()->logTitleStrip()->toolTip(),
              QStringLiteral("2024-03-04 09:00:00   预检警告        名称：早铃 ◆ 2024-03-04 09:05 ◆ /音乐/早铃.mp3 ◆ 已静音"));

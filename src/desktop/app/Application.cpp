@@ -314,7 +314,17 @@ void Application::startBellWatch()
         return AlertDispatcher::DesktopText {texts::alertTitle().arg(shownNoticeCategory(category)),
                                              shownNoticeMessage(category, fields.message.toStdU16String())};
     });
+    m_watch->alerts().setDesktopGroupTitle([](int count) { return texts::alertGroupTitle(count); });
     window->setBellWatch(m_watch.get());
+    // A state file the disk refuses is a notice like a refused log line.
+    connect(m_engine.get(), &PlayerEngine::stateFileFailed, this, [this](int error) {
+        if (m_watch)
+            m_watch->reportStateWrite(error);
+    });
+    connect(m_engine.get(), &PlayerEngine::stateFileRecovered, this, [this] {
+        if (m_watch)
+            m_watch->reportStateWrite(0);
+    });
     m_watch->start();
     // Its look at the upcoming bells comes before the scheduler's, in every tick.
     m_engine->setBeforeSchedulerTick([this] { m_watch->tick(); }, [this] { return m_watch->tickNeeds(); });

@@ -115,6 +115,8 @@ void PlayerEngine::flushState()
     const int error = m_fired.lastWriteError();
     if (error != 0 && m_reportedWriteError == 0)
         emit stateFileFailed(error);
+    else if (error == 0 && m_reportedWriteError != 0)
+        emit stateFileRecovered();
     m_reportedWriteError = error;
 }
 

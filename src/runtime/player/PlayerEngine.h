@@ -63,6 +63,8 @@ public:
 signals:
     // The state file could not be written (errno `error`); said once until a write succeeds.
     void stateFileFailed(int error);
+    // It could be written again after a failure.
+    void stateFileRecovered();
 
 private:
     void flushState();
