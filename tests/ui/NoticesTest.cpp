@@ -106,6 +106,10 @@ void NoticesTest::aPreflightWarningReachesTheStripAndTheRunSheet()
     QCOMPARE(sheet.table()->item(1, 0)->text(), QStringLiteral("2024-03-04 08:00"));
     QCOMPARE(sheet.table()->item(1, 5)->text(), QStringLiteral("预检警告：找不到播放内容"));
     QCOMPARE(sheet.table()->item(0, 5)->text(), QStringLiteral("预检警告")); // the notice itself, from the log
+    // The state file has it for the run sheets of the other programs: this window's own when
+    // it edits for the service, and `--run-sheet`.
+    RunSheetDialog editing(f.context().plans, f.clock, f.logFile(), f.settingsFolder() / "noticeLog.txt", nullptr);
+    QCOMPARE(editing.table()->item(1, 5)->text(), QStringLiteral("预检警告：找不到播放内容"));
 }
 
 // The window translates notices for an English desktop; a Chinese one sees every notice,

@@ -109,6 +109,13 @@ void PlayerEngine::stopPlaying()
     flushState();
 }
 
+void PlayerEngine::setStandingWarnings(std::vector<StandingWarning> warnings)
+{
+    m_fired.setWarnings(std::move(warnings));
+    if (m_playing)
+        flushState();
+}
+
 void PlayerEngine::flushState()
 {
     m_fired.flush();

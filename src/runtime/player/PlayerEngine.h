@@ -56,6 +56,10 @@ public:
     void stopPlaying();
     bool isPlaying() const { return m_playing; }
 
+    // The pre-flight warnings that stand now, kept in the state file (written at once when
+    // they changed).
+    void setStandingWarnings(std::vector<StandingWarning> warnings);
+
     TickTimer* tickTimer() const { return m_ticks; }
     PlanReloader* reloader() const { return m_reloader; }
     FiredOccurrences& firedOccurrences() { return m_fired; }

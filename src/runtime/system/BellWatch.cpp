@@ -42,6 +42,10 @@ BellWatch::BellWatch(AppContext& app, const std::filesystem::path& settingsFolde
         if (outcome != PlayOutcome::completed)
             m_alerts->send(alertFieldsOf(outcome, planName, path, detail, m_app.clock.localTime()));
     });
+    m_preflight.setChangeListener([this] {
+        if (m_warningsListener)
+            m_warningsListener(m_preflight.standingWarnings());
+    });
     m_notices.setWriteListener([this](const LogWriteReport& report) { onWriteReport(m_notices.logFile(), report); });
     m_app.playLog.setWriteListener(
         [this](const LogWriteReport& report) { onWriteReport(m_app.playLog.logFile(), report); });

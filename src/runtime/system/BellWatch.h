@@ -44,6 +44,12 @@ public:
     // The state file could be written (0) or not (its errno): a failure after good writes is
     // a notice.
     void reportStateWrite(int error);
+    // Told the pre-flight warnings that stand whenever they may have changed: the player
+    // keeps them in its state file for the run sheets of the other programs.
+    void setWarningsListener(std::function<void(std::vector<StandingWarning>)> listener)
+    {
+        m_warningsListener = std::move(listener);
+    }
 
     // Once the plans are loaded: the plays missed since the player was last alive and the
     // one-time plans dropped at load, then the first mark of this run, so that a run ended
@@ -70,6 +76,7 @@ private:
     ClockSyncMonitor m_clockSync;
     MissedPlayWatch m_missed;
     std::function<void(const std::string&)> m_journal;
+    std::function<void(std::vector<StandingWarning>)> m_warningsListener;
     bool m_stateFailing = false;
     SystemTime m_lastRetryMinute;
 };
