@@ -474,9 +474,9 @@ std::string runSheetText(const PlanStore& plans, const SystemTime& now, int days
         sheet += u'\t';
         sheet += planKindText(o.kind);
         sheet += u'\t';
-        sheet += oneField(occurrenceName(plans, o));
-        sheet += u'\t';
         const std::u16string name = occurrenceName(plans, o);
+        sheet += oneField(name);
+        sheet += u'\t';
         sheet += oneField(occurrenceStatus(plans, o, warningReasonsOf(warnings, name, o.at)));
         sheet += u'\n';
     }
