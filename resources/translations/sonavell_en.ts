@@ -1522,8 +1522,35 @@ EasyTAG: edit MP3 tags</translation>
         <translation>The clock jumped over the minute</translation>
     </message>
     <message>
+        <source>日志写入失败</source>
+        <translation>Log write failed</translation>
+    </message>
+    <message>
+        <source>文件：%1 ◆ %2</source>
+        <translation>File: %1 ◆ %2</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足</source>
+        <translation>The disk is full</translation>
+    </message>
+    <message>
+        <source>磁盘配额已用完</source>
+        <translation>The disk quota is used up</translation>
+    </message>
+    <message>
+        <source>没有写入权限</source>
+        <translation>No permission to write</translation>
+    </message>
+    <message>
         <source>Sonavell：%1</source>
         <translation>Sonavell: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>Sonavell：%n 条提醒</source>
+        <translation>
+            <numerusform>Sonavell: %n alert</numerusform>
+            <numerusform>Sonavell: %n alerts</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

@@ -1,5 +1,7 @@
 #include "playback/PlayLog.h"
 
+#include "playback/NoticeLog.h"
+
 #include "text/Text.h"
 
 #include "FakeClock.h"
@@ -257,7 +259,20 @@ bool everyLineWhole(const std::string& text)
     return true;
 }
 
-TEST(PlayLogFullDisk, ALineThatDoesNotFitIsDroppedWholeAndTheNextStartsItsOwnLine)
+std::vector<std::string> reportNames(const std::vector<LogWriteReport>& reports)
+{
+    std::vector<std::string> names;
+    for (const LogWriteReport& report : reports) {
+        switch (report.kind) {
+        case LogWriteReport::Kind::failed: names.push_back("failed " + std::string(std::strerror(report.error))); break;
+        case LogWriteReport::Kind::caughtUp: names.push_back("caught up " + std::to_string(report.lines)); break;
+        case LogWriteReport::Kind::lost: names.push_back("lost " + std::to_string(report.lines)); break;
+        }
+    }
+    return names;
+}
+
+TEST(PlayLogFullDisk, ARefusedLineWaitsWholeAndGoesInBeforeTheNextOnceThereIsRoom)
 {
     test::TempHome home;
     SmallDisk disk(home.root() / "disk", 64 * 1024);
@@ -266,6 +281,8 @@ TEST(PlayLogFullDisk, ALineThatDoesNotFitIsDroppedWholeAndTheNextStartsItsOwnLin
     const fs::path logFile = home.root() / "disk" / "playLog.txt";
     test::FakeClock clock {at(2014, 5, 6, 8, 0, 5, 250)};
     PlayLog log(logFile, clock);
+    std::vector<LogWriteReport> reports;
+    log.setWriteListener([&](const LogWriteReport& report) { reports.push_back(report); });
     const std::u16string longPath = u"/srv/" + std::u16string(1800, u'x') + u".mp3";
 
     log.logOutcome(PlayOutcome::completed, u"first", u"/p", u"1 秒");
@@ -280,12 +297,110 @@ TEST(PlayLogFullDisk, ALineThatDoesNotFitIsDroppedWholeAndTheNextStartsItsOwnLin
     }
     EXPECT_EQ(fs::file_size(logFile), sizeBefore) << "no line was refused by the full disk";
     EXPECT_TRUE(everyLineWhole(test::readFile(logFile)));
+    EXPECT_EQ(reportNames(reports), std::vector<std::string> {"failed " + std::string(std::strerror(ENOSPC))});
+    // Still full: the next line waits behind the first, and nothing is said again.
+    log.logOutcome(PlayOutcome::contentNotFound, u"short", u"/q");
+    ASSERT_EQ(log.waitingLines().size(), 2u);
+    EXPECT_EQ(utf8(log.waitingLines()[1]), "2014-05-06 08:00:05   找不到播放内容        名称：short ◆ 找不到播放内容：/q");
+    EXPECT_EQ(reports.size(), 1u);
 
     fs::remove(home.root() / "disk" / "filler");
     log.logOutcome(PlayOutcome::userStopped, u"after", u"/p");
     const std::string text = test::readFile(logFile);
     EXPECT_TRUE(everyLineWhole(text));
-    EXPECT_TRUE(text.ends_with("\r\n2014-05-06 08:00:05   用户终止播放        名称：after ◆ 用户终止播放 ◆ /p\r\n"));
+    const std::string refused = toUtf8(PlayLog::messageText(PlayOutcome::playFailed, u"long", longPath, u"e"));
+    EXPECT_EQ(text.substr(sizeBefore),
+              "2014-05-06 08:00:05   播放失败        " + refused + "\r\n"
+              "2014-05-06 08:00:05   找不到播放内容        名称：short ◆ 找不到播放内容：/q\r\n"
+              "2014-05-06 08:00:05   用户终止播放        名称：after ◆ 用户终止播放 ◆ /p\r\n");
+    EXPECT_TRUE(log.waitingLines().empty());
+    EXPECT_EQ(reportNames(reports)[1], "caught up 3");
+}
+
+TEST(PlayLogFullDisk, WaitingLinesWhosePlaceWasTakenAreGivenUpAndRetriesNeedNoNewLine)
+{
+    test::TempHome home;
+    SmallDisk disk(home.root() / "disk", 64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(disk.error()) << "); run as root";
+    const fs::path logFile = home.root() / "disk" / "playLog.txt";
+    test::FakeClock clock {at(2014, 5, 6, 8, 0, 5, 250)};
+    std::vector<LogWriteReport> reports;
+    const fs::path filler = home.root() / "disk" / "filler";
+
+    {
+        // Room again: a retry alone writes what waited.
+        PlayLog log(logFile, clock);
+        log.setWriteListener([&](const LogWriteReport& report) { reports.push_back(report); });
+        disk.fill(filler);
+        log.logOutcome(PlayOutcome::shutdownStopped, u"waits", std::u16string(1500, u'w'));
+        ASSERT_EQ(log.waitingLines().size(), 1u);
+        fs::remove(filler);
+        log.retryWaiting();
+        EXPECT_TRUE(log.waitingLines().empty());
+        EXPECT_TRUE(test::readFile(logFile).starts_with("2014-05-06 08:00:05   关机终止播放        名称：waits"));
+    }
+    reports.clear();
+    fs::remove(logFile);
+
+    PlayLog log(logFile, clock);
+    log.setWriteListener([&](const LogWriteReport& report) { reports.push_back(report); });
+    log.logOutcome(PlayOutcome::completed, u"first", u"/p", u"1 秒");
+    disk.fill(filler);
+    // Long lines until the last page of the file has no room for one.
+    for (int i = 0; i < 8 && log.waitingLines().empty(); ++i)
+        log.logOutcome(PlayOutcome::playFailed, u"refused", std::u16string(1500, u'r'), u"e");
+    ASSERT_EQ(log.waitingLines().size(), 1u);
+    const std::string before = test::readFile(logFile);
+    // Another writer's line lands meanwhile: the refused one would now come after a later one.
+    fs::remove(filler);
+    const std::string other = "2014-05-06 08:00:06   用户终止播放        名称：other ◆ 用户终止播放 ◆ /o\r\n";
+    std::ofstream(logFile, std::ios::app | std::ios::binary) << other;
+    log.logOutcome(PlayOutcome::userStopped, u"after", u"/p");
+    const std::string text = test::readFile(logFile);
+    EXPECT_EQ(text, before + other + "2014-05-06 08:00:05   用户终止播放        名称：after ◆ 用户终止播放 ◆ /p\r\n");
+    EXPECT_TRUE(text.ends_with(other + "2014-05-06 08:00:05   用户终止播放        名称：after ◆ 用户终止播放 ◆ /p\r\n"));
+    EXPECT_EQ(reportNames(reports),
+              (std::vector<std::string> {"failed " + std::string(std::strerror(ENOSPC)), "lost 1", "caught up 1"}));
+}
+
+TEST(NoticeLogFullDisk, TheRefusedNoticesWaitAndAreToldBeforeTheFailure)
+{
+    test::TempHome home;
+    SmallDisk disk(home.root() / "disk", 64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(disk.error()) << "); run as root";
+    test::FakeClock clock {at(2014, 5, 6, 7, 59, 0)};
+    NoticeLog notices(home.root() / "disk" / "noticeLog.txt", clock);
+    std::vector<std::string> heard;
+    notices.addListener([&](const Notice& notice) { heard.push_back(toUtf8(noticeCategoryText(notice.category))); });
+    notices.setWriteListener([&](const LogWriteReport& report) {
+        heard.push_back(reportNames({report})[0]);
+        // What a player does with it: a notice of its own, which waits as well.
+        Notice failure;
+        failure.category = NoticeCategory::recordWriteFailed;
+        failure.contentPath = u"/x/noticeLog.txt";
+        failure.reason = writeFailureReason(report.error);
+        if (report.kind == LogWriteReport::Kind::failed)
+            notices.add(failure);
+    });
+    disk.fill(home.root() / "disk" / "filler");
+    Notice missed;
+    missed.category = NoticeCategory::missedPlay;
+    missed.planName = u"早铃";
+    missed.occurrence = at(2014, 5, 6, 7, 50);
+    missed.contentPath = std::u16string(3000, u'm');
+    missed.reason = std::u16string(noticeReason::notRunning);
+    notices.add(missed);
+    EXPECT_EQ(heard, (std::vector<std::string> {"错过播放", "failed " + std::string(std::strerror(ENOSPC)), "日志写入失败"}));
+    ASSERT_EQ(notices.waitingLines().size(), 2u);
+    EXPECT_EQ(utf8(notices.waitingLines()[1]), "2014-05-06 07:59:00   日志写入失败        文件：/x/noticeLog.txt ◆ 磁盘空间不足");
+
+    fs::remove(home.root() / "disk" / "filler");
+    notices.retryWaiting();
+    const std::string text = test::readFile(home.root() / "disk" / "noticeLog.txt");
+    EXPECT_TRUE(text.starts_with("2014-05-06 07:59:00   错过播放        名称：早铃 ◆ 2014-05-06 07:50 ◆ mmm"));
+    EXPECT_TRUE(text.ends_with("\r\n2014-05-06 07:59:00   日志写入失败        文件：/x/noticeLog.txt ◆ 磁盘空间不足\r\n"));
 }
 
 } // namespace

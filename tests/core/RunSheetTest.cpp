@@ -1,7 +1,9 @@
 #include "schedule/RunSheet.h"
 
 #include "calendar/Calendar.h"
+#include "playback/NoticeLog.h"
 #include "schedule/FiredOccurrences.h"
+#include "schedule/PlayerState.h"
 #include "schedule/Scheduler.h"
 #include "text/Text.h"
 
@@ -83,6 +85,35 @@ TEST_F(RunSheetTest, OccurrencesARunningPlayerSoundedThisMinuteAreLeftOut)
               "2024-03-05 08:00\t每天\tbell\t将播放\n"
               "2024-03-05 08:00\t每天\tbell\t将播放\n"
               "2024-03-05 08:00\t每天\tother\t将播放\n");
+}
+
+TEST_F(RunSheetTest, AWarnedBellShowsItsWarningAsTheStateFileKeepsIt)
+{
+    test::fill(plans, std::vector<EverydayPlan> {test::dailyPlan("bell\tone", 8, 5), test::dailyPlan("other", 8, 5)});
+    test::fill(plans, std::vector<HolidayRange> {test::holiday("sports day", at(2024, 3, 5), at(2024, 3, 5))});
+    // What a player writes and the other programs read: names with tabs, line breaks and spaces
+    // come back whole.
+    PlayerState state;
+    state.lastAlive = at(2024, 3, 4, 8, 0, 10);
+    state.warnings = {
+        {at(2024, 3, 4, 8, 5), u"bell\tone", {std::u16string(noticeReason::contentMissing), std::u16string(noticeReason::muted)}},
+        {at(2024, 3, 5, 8, 5), u"bell\tone", {std::u16string(noticeReason::muted)}}, // a holiday: it plays nothing anyway
+        {at(2024, 3, 4, 9, 0), u"odd name\r\n ◆ x", {u"r"}},
+    };
+    const std::filesystem::path file = playerStatePath(home.root());
+    ASSERT_EQ(writePlayerState(file, state), 0);
+    const std::optional<PlayerState> read = readPlayerState(file);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->warnings, state.warnings);
+
+    EXPECT_EQ(runSheetText(plans, at(2024, 3, 4, 8, 1), 2, {}, standingWarningsOf(*read, at(2024, 3, 4, 8, 1))),
+              "2024-03-04 08:05\t每天\tbell one\t预检警告：找不到播放内容、已静音\n"
+              "2024-03-04 08:05\t每天\tother\t将播放\n"
+              "2024-03-05 08:05\t每天\tbell one\t节假日：sports day\n"
+              "2024-03-05 08:05\t每天\tother\t节假日：sports day\n");
+    // A state file no player has marked for minutes tells nothing that stands now.
+    EXPECT_TRUE(standingWarningsOf(*read, at(2024, 3, 4, 8, 2, 11)).empty());
+    EXPECT_EQ(standingWarningsOf(*read, at(2024, 3, 4, 8, 2, 10)).size(), 3u);
 }
 
 TEST_F(RunSheetTest, MissedPlaysLeaveOutHolidaysAndGoBackAWeekAtMost)

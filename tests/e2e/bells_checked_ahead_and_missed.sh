@@ -73,9 +73,13 @@ missed="错过播放        名称：早铃 ◆ 2024-03-04 08:00 ◆ $T/tone.mp3
 warning="预检警告        名称：课间 ◆ 2024-03-04 09:05 ◆ $T/music/later.mp3 ◆ 找不到播放内容"
 wait_for 20 has "$NOTICES" "$missed" || fail "no missed play noticed"
 wait_for 20 has "$NOTICES" "$warning" || fail "no pre-flight warning"
-wait_for 20 has "$T/notifications.txt" "Sonavell	Sonavell：预检警告	名称：课间 ◆ 2024-03-04 09:05" \
+# The missed bell and the warning come at once: one notification, of both.
+wait_for 20 has "$T/notifications.txt" "名称：课间 ◆ 2024-03-04 09:05" \
     || fail "no desktop notification of the warning"
-wait_for 20 has "$T/webhook.txt" "/bells {\"category\":\"预检警告\",\"contentPath\":\"$T/music/later.mp3\",\"occurrence\":\"2024-03-04 09:05\",\"planName\":\"课间\",\"reason\":\"找不到播放内容\"}" \
+has "$T/notifications.txt" "Sonavell	Sonavell：2 条提醒	名称：早铃 ◆ 2024-03-04 08:00" \
+    || fail "the notices of one burst were not one notification"
+# The fields of old as they were, then the time with its offset and the machine's name.
+wait_for 20 has "$T/webhook.txt" "/bells {\"category\":\"预检警告\",\"contentPath\":\"$T/music/later.mp3\",\"host\":\"$(hostname)\",\"occurrence\":\"2024-03-04 09:05\",\"planName\":\"课间\",\"reason\":\"找不到播放内容\",\"time\":\"2024-03-04T09:00:" \
     || fail "no webhook POST of the warning"
 
 cp "$T/tone.mp3" "$T/music/later.mp3"

@@ -449,7 +449,7 @@ private slots:
         f.app().bellWatch()->notices().add(notice);
 
         const QString english = QStringLiteral("Plan: morning ◆ 2024-03-04 08:00 ◆ /music/morning.mp3 ◆ The program was not running");
-        QCOMPARE(title, QStringLiteral("Sonavell: Missed play"));
+        QTRY_COMPARE(title, QStringLiteral("Sonavell: Missed play"));
         QCOMPARE(text, english);
         TitleStrip* strip = f.app().mainWindow()->logTitleStrip();
         QCOMPARE(strip->mark(), QStringLiteral("▲ 1 notice (double-click for the run sheet)"));
@@ -459,6 +459,17 @@ private slots:
         QCOMPARE(QString::fromUtf8(log.readAll()),
                  QString::fromUtf16(u"2024-03-04 09:00:00   错过播放        名称：morning ◆ 2024-03-04 08:00 ◆ "
                                     u"/music/morning.mp3 ◆ 程序未运行\r\n"));
+
+        // A burst is one notification, its title in English too; so is a refused record.
+        title.clear();
+        f.app().bellWatch()->notices().add(notice);
+        Notice refused;
+        refused.category = NoticeCategory::recordWriteFailed;
+        refused.contentPath = u"/home/u/.config/Sonavell/playLog.txt";
+        refused.reason = std::u16string(noticeReason::diskFull);
+        f.app().bellWatch()->notices().add(refused);
+        QTRY_COMPARE(title, QStringLiteral("Sonavell: 2 alerts"));
+        QCOMPARE(text, english + QStringLiteral("\nFile: /home/u/.config/Sonavell/playLog.txt ◆ The disk is full"));
     }
 
     // The run sheet's window and its exports in English: headings, kinds, limits, states and

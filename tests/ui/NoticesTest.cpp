@@ -106,6 +106,10 @@ void NoticesTest::aPreflightWarningReachesTheStripAndTheRunSheet()
     QCOMPARE(sheet.table()->item(1, 0)->text(), QStringLiteral("2024-03-04 08:00"));
     QCOMPARE(sheet.table()->item(1, 5)->text(), QStringLiteral("预检警告：找不到播放内容"));
     QCOMPARE(sheet.table()->item(0, 5)->text(), QStringLiteral("预检警告")); // the notice itself, from the log
+    // The state file has it for the run sheets of the other programs: this window's own when
+    // it edits for the service, and `--run-sheet`.
+    RunSheetDialog editing(f.context().plans, f.clock, f.logFile(), f.settingsFolder() / "noticeLog.txt", nullptr);
+    QCOMPARE(editing.table()->item(1, 5)->text(), QStringLiteral("预检警告：找不到播放内容"));
 }
 
 // The window translates notices for an English desktop; a Chinese one sees every notice,
@@ -154,7 +158,7 @@ void NoticesTest::theChineseWindowShowsNoticesAsTheFileHasThem()
     notice.contentPath = u"/音乐/早铃.mp3";
     notice.reason = std::u16string(noticeReason::muted);
     f.app().bellWatch()->notices().add(notice);
-    QCOMPARE(title, QStringLiteral("Sonavell：预检警告"));
+    QTRY_COMPARE(title, QStringLiteral("Sonavell：预检警告"));
     QCOMPARE(text, QStringLiteral("名称：早铃 ◆ 2024-03-04 09:05 ◆ /音乐/早铃.mp3 ◆ 已静音"));
     QCOMPARE(f.app().mainWindow()->logTitleStrip()->toolTip(),
              QStringLiteral("2024-03-04 09:00:00   预检警告        名称：早铃 ◆ 2024-03-04 09:05 ◆ /音乐/早铃.mp3 ◆ 已静音"));

@@ -8,7 +8,9 @@
 
 #include "app/MainWindow.h"
 #include "bus/PlayerBus.h"
+#include "calendar/Calendar.h"
 #include "ui/LogPane.h"
+#include "app/TitleStrip.h"
 #include "ui/NowPlayingPane.h"
 
 #include <QDBusConnection>
@@ -118,6 +120,84 @@ private slots:
         service.terminate();
         QVERIFY(service.waitForFinished(10000));
         QCOMPARE(service.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(service.exitCode(), 0);
+    }
+
+    // A bell whose file is gone: the service's pre-flight warning reaches the editing window's
+    // notice mark, the bus with its fields, and the run sheet of both command lines.
+    void theServicesWarningsReachTheWindowTheBusAndTheRunSheets()
+    {
+        QVERIFY2(QDBusConnection::sessionBus().isConnected(), "run under dbus-run-session");
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the fake clock's library deadlocks with the sanitizer's runtime at start-up");
+#endif
+        AppFixture f;
+        const QString gone = QString::fromStdString((f.home.root() / "gone.mp3").string());
+        {
+            PlanStore store(f.planFolder(), f.clock);
+            EverydayPlan plan = test::dailyPlan("gone", 8, 5);
+            plan.content.contentPath = gone.toStdU16String();
+            test::fill(store, std::vector<EverydayPlan> {plan, test::dailyPlan("later", 9, 0)});
+            QVERIFY(store.save(PlanKind::everyday).ok);
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"));
+        // The bell enters the four minutes of the check at 08:01, once this window listens.
+        environment.insert(QStringLiteral("FAKETIME"), QStringLiteral("@2024-03-04 08:00:52"));
+        environment.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("SONAVELL_AUDIO_SINK"), QStringLiteral("fakesink sync=true"));
+        std::filesystem::create_directories(f.settingsFolder());
+        test::writeFile(f.settingsFolder() / "sonavell.conf", "[checks]\nlead_minutes=4\n");
+        QProcess service;
+        service.setProcessEnvironment(environment);
+        service.setProcessChannelMode(QProcess::ForwardedChannels);
+        service.start(QStringLiteral(SONAVELL_BINARY_DIR "/sonavelld"), {});
+        QVERIFY(service.waitForStarted(10000));
+        auto ended = qScopeGuard([&] {
+            if (service.state() != QProcess::NotRunning) {
+                service.kill();
+                service.waitForFinished(10000);
+            }
+        });
+        QDBusConnectionInterface* daemon = QDBusConnection::sessionBus().interface();
+        QTRY_VERIFY_WITH_TIMEOUT(daemon->isServiceRegistered(QString::fromLatin1(bus::kServiceName)).value(), 15000);
+
+        f.clock.set(test::at(2024, 3, 4, 8, 0, 52));
+        QVERIFY(f.start());
+        QCOMPARE(f.app().mode(), Application::Mode::editor);
+        QList<Notice> notices;
+        connect(f.app().serviceClient(), &PlayerBusClient::noticeReceived, this,
+                [&notices](const Notice& notice) { notices.append(notice); });
+        TitleStrip* strip = f.app().mainWindow()->logTitleStrip();
+        const QString warning = QStringLiteral("预检警告        名称：gone ◆ 2024-03-04 08:05 ◆ %1 ◆ 找不到播放内容").arg(gone);
+        QTRY_VERIFY_WITH_TIMEOUT(strip->toolTip().contains(warning), 20000);
+        QVERIFY(!strip->mark().isEmpty());
+        bool heard = false;
+        for (const Notice& notice : notices) {
+            if (notice.category != NoticeCategory::preflightWarning)
+                continue;
+            heard = true;
+            QCOMPARE(QString::fromStdU16String(notice.planName), QStringLiteral("gone"));
+            QCOMPARE(QString::fromStdU16String(formatDateTime(notice.occurrence)), QStringLiteral("2024-03-04 08:05"));
+            QCOMPARE(QString::fromStdU16String(notice.contentPath), gone);
+            QCOMPARE(QString::fromStdU16String(notice.reason), QStringLiteral("找不到播放内容"));
+        }
+        QVERIFY(heard);
+
+        // Both programs' run sheets, at the service's time.
+        for (const char* program : {"/sonavell", "/sonavelld"}) {
+            QProcess sheet;
+            sheet.setProcessEnvironment(environment);
+            sheet.start(QStringLiteral(SONAVELL_BINARY_DIR) + QLatin1String(program), {QStringLiteral("--run-sheet"), QStringLiteral("1")});
+            QVERIFY(sheet.waitForFinished(20000));
+            QCOMPARE(sheet.exitCode(), 0);
+            QCOMPARE(QString::fromUtf8(sheet.readAllStandardOutput()),
+                     QStringLiteral("2024-03-04 08:05\t每天\tgone\t预检警告：找不到播放内容\n"
+                                    "2024-03-04 09:00\t每天\tlater\t将播放\n"));
+        }
+
+        service.terminate();
+        QVERIFY(service.waitForFinished(10000));
         QCOMPARE(service.exitCode(), 0);
     }
 };

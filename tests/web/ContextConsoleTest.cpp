@@ -3,6 +3,8 @@
 
 #include "web/ContextConsole.h"
 
+#include "playback/NoticeLog.h"
+
 #include "FakeAudioGraph.h"
 #include "FakeClock.h"
 #include "FixedRandom.h"
@@ -193,6 +195,27 @@ TEST(ContextConsoleTest, readsTheNewestLinesOfALogFromItsTail)
     const std::filesystem::path fifo = home.root() / "fifo.txt";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_TRUE(web::readLatestLogLines(fifo, 3).isEmpty()); // returns at once: never opened
+}
+
+TEST(ContextConsoleTest, showsTheNoticesThatWaitForRoomOnTheDisk)
+{
+    ConsoleFixture fixture;
+    // Nothing can be created below /proc, not even by root: every line waits.
+    NoticeLog notices("/proc/sonavell-no-such-folder/noticeLog.txt", fixture.clock);
+    fixture.console.setNoticeLog(&notices);
+    for (int i = 0; i < 3; ++i) {
+        Notice notice;
+        notice.category = NoticeCategory::recordWriteFailed;
+        notice.contentPath = u"/x/playLog.txt";
+        notice.reason = std::u16string(noticeReason::diskFull) + char16_t(u'0' + i);
+        notices.add(notice);
+    }
+    const QList<web::LogLine> lines = fixture.console.latestNotices(2);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0].time, QStringLiteral("2024-03-04 07:58:30"));
+    EXPECT_EQ(lines[0].category, QStringLiteral("日志写入失败"));
+    EXPECT_EQ(lines[0].message, QStringLiteral("文件：/x/playLog.txt ◆ 磁盘空间不足1"));
+    EXPECT_EQ(lines[1].message, QStringLiteral("文件：/x/playLog.txt ◆ 磁盘空间不足2"));
 }
 
 } // namespace

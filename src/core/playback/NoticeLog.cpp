@@ -5,44 +5,11 @@
 #include "text/Text.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace sonavell {
 namespace {
 
 constexpr std::size_t kMaxMessageUnits = 2047;
-
-// The line goes on in one write, or the file is cut back to where it was: a notice is a
-// whole line or none, and the next one always starts on its own line.
-void appendWholeLine(const std::filesystem::path& path, const std::string& bytes)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW,
-                          0666);
-    if (fd < 0)
-        return;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        const off_t before = info.st_size;
-        std::size_t written = 0;
-        while (written < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            written += std::size_t(n);
-        }
-        // Nothing more can be done about a file that can neither grow nor shrink.
-        if (written != bytes.size())
-            [[maybe_unused]] const int cut = ::ftruncate(fd, before);
-    }
-    ::close(fd);
-}
 
 } // namespace
 
@@ -54,6 +21,7 @@ std::u16string_view noticeCategoryText(NoticeCategory category)
     case NoticeCategory::missedPlay: return u"错过播放";
     case NoticeCategory::clockUnsynced: return u"时钟未同步";
     case NoticeCategory::clockSynced: return u"时钟已同步";
+    case NoticeCategory::recordWriteFailed: return u"日志写入失败";
     }
     return {};
 }
@@ -61,6 +29,7 @@ std::u16string_view noticeCategoryText(NoticeCategory category)
 NoticeLog::NoticeLog(std::filesystem::path logFile, const Clock& clock)
     : m_logFile(std::move(logFile))
     , m_clock(clock)
+    , m_appender(m_logFile, kRestartSize)
 {
 }
 
@@ -75,6 +44,7 @@ std::u16string NoticeLog::messageText(const Notice& notice)
     case NoticeCategory::preflightCleared: message = head; break;
     case NoticeCategory::clockUnsynced: message = u"系统时钟未与时间服务器同步"; break;
     case NoticeCategory::clockSynced: message = u"系统时钟已与时间服务器同步"; break;
+    case NoticeCategory::recordWriteFailed: message = u"文件：" + notice.contentPath + u" ◆ " + notice.reason; break;
     }
     // File names may hold line breaks; a notice stays one line.
     std::replace_if(message.begin(), message.end(), [](char16_t c) { return c == u'\r' || c == u'\n'; }, u' ');
@@ -96,14 +66,32 @@ std::u16string NoticeLog::lineText(const Notice& notice)
 void NoticeLog::add(Notice notice)
 {
     notice.time = m_clock.localTime();
-    clearWayForFile(m_logFile);
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(m_logFile, error);
-    if (!error && size >= kRestartSize)
-        std::filesystem::remove(m_logFile, error);
-    appendWholeLine(m_logFile, toUtf8(lineText(notice)) + "\r\n");
+    const std::vector<LogWriteReport> reports = m_appender.append(toUtf8(lineText(notice)) + "\r\n");
     for (const auto& listener : m_listeners)
         listener(notice);
+    // After the notice itself: the report of a refused line may be a notice of its own.
+    tell(reports);
+}
+
+void NoticeLog::retryWaiting()
+{
+    tell(m_appender.retryWaiting());
+}
+
+std::vector<std::u16string> NoticeLog::waitingLines() const
+{
+    std::vector<std::u16string> lines;
+    for (const std::string& line : m_appender.waitingLines())
+        lines.push_back(fromUtf8(std::string_view(line).substr(0, line.size() - 2)));
+    return lines;
+}
+
+void NoticeLog::tell(const std::vector<LogWriteReport>& reports) const
+{
+    if (!m_writeListener)
+        return;
+    for (const LogWriteReport& report : reports)
+        m_writeListener(report);
 }
 
 } // namespace sonavell

@@ -1,10 +1,12 @@
 #pragma once
 // What the program found out about bells that it did not play or may not play: pre-flight
-// warnings and their clearing, missed plays and the state of the system clock. Each notice
+// warnings and their clearing, missed plays, the state of the system clock and records that
+// could not be written. Each notice
 // is a line of noticeLog.txt beside playLog.txt, in the play log's shape, and goes to every
 // listener (the window, the alerts).
 
 #include "calendar/Clock.h"
+#include "playback/LogFileAppender.h"
 
 #include <filesystem>
 #include <functional>
@@ -20,6 +22,7 @@ enum class NoticeCategory {
     missedPlay,       // "错过播放"
     clockUnsynced,    // "时钟未同步"
     clockSynced,      // "时钟已同步"
+    recordWriteFailed, // "日志写入失败": playLog.txt, noticeLog.txt or the state file
 };
 
 std::u16string_view noticeCategoryText(NoticeCategory category);
@@ -35,12 +38,18 @@ inline constexpr std::u16string_view muted = u"已静音";
 inline constexpr std::u16string_view volumeZero = u"音量为零";
 inline constexpr std::u16string_view notRunning = u"程序未运行";
 inline constexpr std::u16string_view clockJumped = u"时钟跳过了播放时刻";
+inline constexpr std::u16string_view diskFull = u"磁盘空间不足";
+inline constexpr std::u16string_view quotaFull = u"磁盘配额已用完";
+inline constexpr std::u16string_view notWritable = u"没有写入权限";
+// Followed by the system's own words for the error.
+inline constexpr std::u16string_view writeError = u"写入出错：";
 } // namespace noticeReason
 
 struct Notice {
     SystemTime time; // when it was written
     NoticeCategory category = NoticeCategory::preflightWarning;
-    // Of the occurrence it concerns; empty for the clock notices.
+    // Of the occurrence it concerns; empty for the clock notices. A record that could not be
+    // written has only the file, as its contentPath.
     std::u16string planName;
     SystemTime occurrence;
     std::u16string contentPath;
@@ -56,8 +65,16 @@ public:
     const std::filesystem::path& logFile() const { return m_logFile; }
 
     // Stamps the notice with the current time, appends its line and tells the listeners.
+    // A line the disk refuses waits and goes in before the next one (LogFileAppender).
     void add(Notice notice);
     void addListener(std::function<void(const Notice&)> listener) { m_listeners.push_back(std::move(listener)); }
+    // Told, after the notice's own listeners, when the file refuses lines and when it takes
+    // them again.
+    void setWriteListener(std::function<void(const LogWriteReport&)> listener) { m_writeListener = std::move(listener); }
+    // The waiting lines are tried again.
+    void retryWaiting();
+    // The lines not yet in the file, oldest first, without their line ends.
+    std::vector<std::u16string> waitingLines() const;
 
     // The message as the file shows it: "名称：…" with the fields joined by " ◆ ", or the
     // clock's sentence.
@@ -66,9 +83,13 @@ public:
     static std::u16string lineText(const Notice& notice);
 
 private:
+    void tell(const std::vector<LogWriteReport>& reports) const;
+
     std::filesystem::path m_logFile;
     const Clock& m_clock;
+    LogFileAppender m_appender;
     std::vector<std::function<void(const Notice&)>> m_listeners;
+    std::function<void(const LogWriteReport&)> m_writeListener;
 };
 
 } // namespace sonavell

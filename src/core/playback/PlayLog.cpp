@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 namespace sonavell {
 
@@ -46,6 +47,7 @@ void cutUtf8(std::string& text, std::size_t bytes)
 PlayLog::PlayLog(std::filesystem::path logFile, const Clock& clock)
     : m_logFile(std::move(logFile))
     , m_clock(clock)
+    , m_appender(m_logFile, kRestartSize)
 {
 }
 
@@ -84,25 +86,37 @@ void PlayLog::logOutcome(PlayOutcome outcome, const std::u16string& planName, co
     entry.time = m_clock.localTime();
     entry.category = outcome;
     entry.text = messageText(outcome, planName, path, detail);
+    m_telling = false;
     append(entry);
+    m_telling = true;
     if (m_outcomeListener)
         m_outcomeListener(outcome, planName, path, detail);
+    tell(std::exchange(m_untold, {}));
+}
+
+void PlayLog::retryWaiting()
+{
+    tell(m_appender.retryWaiting());
+}
+
+std::vector<std::u16string> PlayLog::waitingLines() const
+{
+    std::vector<std::u16string> lines;
+    for (const std::string& line : m_appender.waitingLines())
+        lines.push_back(fromUtf8(std::string_view(line).substr(0, line.size() - 2)));
+    return lines;
+}
+
+void PlayLog::tell(const std::vector<LogWriteReport>& reports) const
+{
+    if (!m_writeListener)
+        return;
+    for (const LogWriteReport& report : reports)
+        m_writeListener(report);
 }
 
 void PlayLog::append(const LogEntry& entry)
 {
-    // Whatever stands in the way of the log is cleared, so that a damaged settings folder
-    // never costs the record of a playback.
-    clearWayForFile(m_logFile);
-    std::error_code error;
-    // A link there is replaced by the log itself, never written through.
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(m_logFile, error)))
-        std::filesystem::remove(m_logFile, error);
-
-    const std::uintmax_t size = std::filesystem::file_size(m_logFile, error);
-    if (!error && size >= kRestartSize)
-        std::filesystem::remove(m_logFile, error);
-
     const std::u16string time = formatTimestamp(entry.time);
     const std::u16string category(categoryText(entry.category));
     std::u16string message = cutUnits(entry.text, kMaxMessageUnits);
@@ -112,8 +126,11 @@ void PlayLog::append(const LogEntry& entry)
     std::string line = toUtf8(time + u"   " + category + u"        " + message);
     cutUtf8(line, kMaxLineBytes);
     line += "\r\n";
-    // A line that does not fit on the disk is dropped whole; the pane still shows it.
-    appendWhole(m_logFile, line);
+    // A line that does not fit on the disk waits whole for room; the pane shows it at once.
+    std::vector<LogWriteReport> reports = m_appender.append(std::move(line));
+    m_untold.insert(m_untold.end(), reports.begin(), reports.end());
+    if (m_telling)
+        tell(std::exchange(m_untold, {}));
 
     if (!m_view)
         return;

@@ -2,6 +2,7 @@
 // Every ending of a play request, written as a line of playLog.txt and a row of the log pane.
 
 #include "calendar/Clock.h"
+#include "playback/LogFileAppender.h"
 #include "playback/LogView.h"
 #include "playback/PlayOutcome.h"
 
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace sonavell {
 
@@ -38,6 +40,13 @@ public:
     using OutcomeListener = std::function<void(PlayOutcome outcome, const std::u16string& planName,
                                                const std::u16string& path, const std::u16string& detail)>;
     void setOutcomeListener(OutcomeListener listener) { m_outcomeListener = std::move(listener); }
+    // Told, after the outcome's listener, when the file refuses lines and when it takes them
+    // again: a refused line waits and goes in before the next one (LogFileAppender).
+    void setWriteListener(std::function<void(const LogWriteReport&)> listener) { m_writeListener = std::move(listener); }
+    // The waiting lines are tried again.
+    void retryWaiting();
+    // The lines not yet in the file, oldest first, without their line ends.
+    std::vector<std::u16string> waitingLines() const;
 
     // The message of the outcome with its values, stamped with the current local time.
     // `detail` is the limit text or the error text where the message has a third field.
@@ -50,11 +59,18 @@ public:
                                       const std::u16string& path, const std::u16string& detail);
 
 private:
+    void tell(const std::vector<LogWriteReport>& reports) const;
+
     std::filesystem::path m_logFile;
     const Clock& m_clock;
+    LogFileAppender m_appender;
     LogView* m_view = nullptr;
     int m_paneRows = 0;
     OutcomeListener m_outcomeListener;
+    std::function<void(const LogWriteReport&)> m_writeListener;
+    // A logged outcome tells its listener first, then what became of its line.
+    std::vector<LogWriteReport> m_untold;
+    bool m_telling = true;
 };
 
 } // namespace sonavell

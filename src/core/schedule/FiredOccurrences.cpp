@@ -66,7 +66,17 @@ void FiredOccurrences::restore()
 {
     if (std::optional<PlayerState> stored = readPlayerState(m_file))
         m_state = std::move(*stored);
+    // Those of an earlier run are its own; this run's checks say their own.
+    m_state.warnings.clear();
     m_answered.clear();
+}
+
+void FiredOccurrences::setWarnings(std::vector<StandingWarning> warnings)
+{
+    if (warnings == m_state.warnings)
+        return;
+    m_state.warnings = std::move(warnings);
+    m_dirty = true;
 }
 
 bool FiredOccurrences::admit(PlanKind kind, const SystemTime& minute, const PlayRequest& request)

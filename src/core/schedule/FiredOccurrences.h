@@ -25,6 +25,8 @@ public:
     void forgetAnswers(PlanKind kind);
     // Records that the player is alive now: at most once a minute unless `always`.
     void markAlive(bool always = false);
+    // The pre-flight warnings that stand now, written with the next flush when they changed.
+    void setWarnings(std::vector<StandingWarning> warnings);
     // Writes the state file if anything changed since the last write: once after a tick, so
     // that a minute with many bells costs one write, not one per bell.
     void flush();

@@ -1,5 +1,8 @@
 #include "schedule/PlayerState.h"
 
+#include "calendar/Calendar.h"
+#include "text/Text.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -63,7 +66,86 @@ int writeAll(int fd, const std::string& text)
     return 0;
 }
 
+// Names and reasons may hold any character, spaces and line breaks included: written as the
+// hex of their UTF-8.
+std::string hexOf(const std::u16string& text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char byte : toUtf8(text)) {
+        hex += kHex[byte >> 4];
+        hex += kHex[byte & 15];
+    }
+    return hex.empty() ? "-" : hex;
+}
+
+std::optional<std::u16string> textOfHex(std::string_view hex)
+{
+    if (hex == "-")
+        return std::u16string();
+    if (hex.size() % 2 != 0)
+        return std::nullopt;
+    std::string bytes;
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        unsigned value = 0;
+        const auto [end, error] = std::from_chars(hex.data() + i, hex.data() + i + 2, value, 16);
+        if (error != std::errc() || end != hex.data() + i + 2)
+            return std::nullopt;
+        bytes += char(value);
+    }
+    return fromUtf8(bytes);
+}
+
+// "<time> <name> <reason>,<reason>…", each text in hex.
+std::string warningLine(const StandingWarning& warning)
+{
+    std::string line = formatTime(warning.occurrence) + " " + hexOf(warning.planName) + " ";
+    for (std::size_t i = 0; i < warning.reasons.size(); ++i)
+        line += (i ? "," : "") + hexOf(warning.reasons[i]);
+    return line;
+}
+
+std::optional<StandingWarning> parseWarning(std::string_view text)
+{
+    if (text.size() < 21)
+        return std::nullopt;
+    const std::optional<SystemTime> at = parseTime(text.substr(0, 19));
+    const std::size_t space = text.find(' ', 20);
+    if (!at || text[19] != ' ' || space == std::string_view::npos)
+        return std::nullopt;
+    const std::optional<std::u16string> name = textOfHex(text.substr(20, space - 20));
+    if (!name)
+        return std::nullopt;
+    StandingWarning warning {*at, *name, {}};
+    std::string_view reasons = text.substr(space + 1);
+    while (!reasons.empty()) {
+        const std::size_t comma = reasons.find(',');
+        const std::optional<std::u16string> reason = textOfHex(reasons.substr(0, comma));
+        if (!reason)
+            return std::nullopt;
+        warning.reasons.push_back(*reason);
+        reasons = comma == std::string_view::npos ? std::string_view() : reasons.substr(comma + 1);
+    }
+    if (warning.reasons.empty())
+        return std::nullopt;
+    return warning;
+}
+
 } // namespace
+
+bool StandingWarning::operator==(const StandingWarning& other) const
+{
+    return compareTimes(occurrence, other.occurrence) == 0 && planName == other.planName && reasons == other.reasons;
+}
+
+std::vector<StandingWarning> standingWarningsOf(const PlayerState& state, const SystemTime& now)
+{
+    constexpr std::uint32_t kFreshSeconds = 2 * 60;
+    if (state.lastAlive.wYear == 0 || compareTimes(state.lastAlive, subtractSeconds(now, kFreshSeconds)) < 0
+        || compareTimes(state.lastAlive, addSeconds(now, kFreshSeconds)) > 0)
+        return {};
+    return state.warnings;
+}
 
 std::filesystem::path playerStatePath(const std::filesystem::path& settingsFolder)
 {
@@ -110,6 +192,9 @@ std::optional<PlayerState> readPlayerState(const std::filesystem::path& file)
                 state.firedMinute = *t;
         } else if (name == "fired" && !value.empty() && state.fired.size() < kMaxFired) {
             state.fired.emplace_back(value);
+        } else if (name == "warning" && state.warnings.size() < kMaxFired) {
+            if (auto warning = parseWarning(value))
+                state.warnings.push_back(std::move(*warning));
         }
     }
     return state;
@@ -121,6 +206,8 @@ int writePlayerState(const std::filesystem::path& file, const PlayerState& state
     text += "minute " + formatTime(state.firedMinute) + "\n";
     for (const std::string& key : state.fired)
         text += "fired " + key + "\n";
+    for (const StandingWarning& warning : state.warnings)
+        text += "warning " + warningLine(warning) + "\n";
 
     // mkstemp opens with O_EXCL: a link or file planted at the name makes it pick another.
     std::string temporary = file.string() + ".XXXXXX";

@@ -126,6 +126,19 @@ std::vector<std::u16string> PreflightMonitor::problemsOf(const std::u16string& p
     return {};
 }
 
+std::vector<StandingWarning> PreflightMonitor::standingWarnings() const
+{
+    std::vector<StandingWarning> warnings;
+    for (const auto& [key, tracked] : m_tracked) {
+        if (!tracked.problems.empty())
+            warnings.push_back({tracked.occurrence, tracked.planName, tracked.problems});
+    }
+    std::stable_sort(warnings.begin(), warnings.end(), [](const StandingWarning& a, const StandingWarning& b) {
+        return compareTimes(a.occurrence, b.occurrence) < 0;
+    });
+    return warnings;
+}
+
 TickNeeds PreflightMonitor::tickNeeds(const SystemTime& now) const
 {
     if (m_leadMinutes == 0)
@@ -149,7 +162,9 @@ void PreflightMonitor::tick(const SystemTime& now)
     m_minute = minute;
 
     // Occurrences whose minute has come leave the watch: the play log tells the rest.
-    std::erase_if(m_tracked, [&](const auto& item) { return compareTimes(item.second.occurrence, minute) <= 0; });
+    if (std::erase_if(m_tracked, [&](const auto& item) { return compareTimes(item.second.occurrence, minute) <= 0; })
+        && m_changeListener)
+        m_changeListener();
 
     std::vector<Job> jobs;
     const SystemTime until = addSeconds(minute, std::uint32_t(m_leadMinutes + 1) * 60);
@@ -243,6 +258,8 @@ void PreflightMonitor::finish(const std::vector<Job>& jobs, const SystemTime& mi
             m_notices.add(std::move(notice));
         }
     }
+    if (m_changeListener)
+        m_changeListener();
 }
 
 } // namespace sonavell

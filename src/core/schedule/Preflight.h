@@ -11,6 +11,7 @@
 #include "playback/AudioGraph.h"
 #include "playback/NoticeLog.h"
 #include "plans/PlanStore.h"
+#include "schedule/PlayerState.h"
 
 #include <array>
 #include <chrono>
@@ -96,6 +97,10 @@ public:
 
     // The problems found for an occurrence at its last check, as their reasons.
     std::vector<std::u16string> problemsOf(const std::u16string& planName, const SystemTime& occurrence) const;
+    // Every upcoming occurrence with problems, in time order.
+    std::vector<StandingWarning> standingWarnings() const;
+    // Told whenever the standing warnings may have changed.
+    void setChangeListener(std::function<void()> listener) { m_changeListener = std::move(listener); }
 
     struct Job {
         std::string key;
@@ -130,6 +135,7 @@ private:
     bool m_hasMinute = false;
     SystemTime m_minute;
     std::map<std::string, Tracked> m_tracked;
+    std::function<void()> m_changeListener;
     // Used by the worker only, one check at a time.
     std::shared_ptr<DecodeMemory> m_decoded = std::make_shared<DecodeMemory>();
     // Cleared when the monitor goes, so that an answer still on its way finds nobody.

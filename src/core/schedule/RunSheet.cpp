@@ -411,11 +411,29 @@ std::u16string_view planKindText(PlanKind kind)
     return {};
 }
 
-std::u16string occurrenceStatus(const PlanStore& plans, const Occurrence& o)
+std::u16string occurrenceStatus(const PlanStore& plans, const Occurrence& o, const std::vector<std::u16string>& warnings)
 {
+    if (o.plays() && !warnings.empty()) {
+        std::u16string status = u"预检警告：";
+        for (std::size_t i = 0; i < warnings.size(); ++i)
+            status += (i ? u"、" : u"") + warnings[i];
+        return status;
+    }
     if (o.plays())
         return u"将播放";
     return u"节假日：" + textOf(plans.holiday()[std::size_t(o.holidayIndex)].name);
+}
+
+std::vector<std::u16string> warningReasonsOf(const std::vector<StandingWarning>& warnings,
+                                             const std::u16string& planName, const SystemTime& occurrence)
+{
+    for (const StandingWarning& warning : warnings) {
+        if (warning.planName == planName && warning.occurrence.wYear == occurrence.wYear
+            && warning.occurrence.wMonth == occurrence.wMonth && warning.occurrence.wDay == occurrence.wDay
+            && warning.occurrence.wHour == occurrence.wHour && warning.occurrence.wMinute == occurrence.wMinute)
+            return warning.reasons;
+    }
+    return {};
 }
 
 SystemTime dayStart(const SystemTime& t, int days)
@@ -428,7 +446,8 @@ SystemTime dayStart(const SystemTime& t, int days)
     return addSeconds(midnight, std::uint32_t(days) * kSecondsPerDay);
 }
 
-std::string runSheetText(const PlanStore& plans, const SystemTime& now, int days, std::vector<std::string> soundedKeys)
+std::string runSheetText(const PlanStore& plans, const SystemTime& now, int days, std::vector<std::string> soundedKeys,
+                         const std::vector<StandingWarning>& warnings)
 {
     auto soundedAlready = [&](const Occurrence& o) {
         if (o.kind == PlanKind::once || soundedKeys.empty() || o.at.wYear != now.wYear || o.at.wMonth != now.wMonth
@@ -455,9 +474,10 @@ std::string runSheetText(const PlanStore& plans, const SystemTime& now, int days
         sheet += u'\t';
         sheet += planKindText(o.kind);
         sheet += u'\t';
-        sheet += oneField(occurrenceName(plans, o));
+        const std::u16string name = occurrenceName(plans, o);
+        sheet += oneField(name);
         sheet += u'\t';
-        sheet += oneField(occurrenceStatus(plans, o));
+        sheet += oneField(occurrenceStatus(plans, o, warningReasonsOf(warnings, name, o.at)));
         sheet += u'\n';
     }
     return toUtf8(sheet);

@@ -6,6 +6,7 @@
 #include "calendar/SystemTime.h"
 #include "plans/PlanKind.h"
 #include "plans/PlanStore.h"
+#include "schedule/PlayerState.h"
 
 #include <cstdint>
 #include <string>
@@ -49,8 +50,13 @@ const PlanContent& occurrenceContent(const PlanStore& plans, const Occurrence& o
 
 // "一次", "每天", "每周", "每月"; empty for holidays.
 std::u16string_view planKindText(PlanKind kind);
-// "将播放", or "节假日：" and the holiday's name.
-std::u16string occurrenceStatus(const PlanStore& plans, const Occurrence& occurrence);
+// "将播放", or "节假日：" and the holiday's name; an occurrence that plays but has pre-flight
+// problems is "预检警告：" and its reasons joined by "、".
+std::u16string occurrenceStatus(const PlanStore& plans, const Occurrence& occurrence,
+                                const std::vector<std::u16string>& warnings = {});
+// The reasons of the warning among `warnings` for that plan at that minute; none when there is none.
+std::vector<std::u16string> warningReasonsOf(const std::vector<StandingWarning>& warnings,
+                                             const std::u16string& planName, const SystemTime& occurrence);
 
 // The start of the day `days` days after the day of `t` (0: today's midnight).
 SystemTime dayStart(const SystemTime& t, int days);
@@ -62,7 +68,10 @@ SystemTime dayStart(const SystemTime& t, int days);
 // `soundedKeys` are the occurrences a running player has already sounded in the minute of
 // `now` (the state file's keys, see occurrenceKey): the plan files do not hold that yet, as
 // the scheduler's own changes stay in memory, so such a periodic occurrence is left out here.
+//
+// `warnings` are the pre-flight warnings that stand (PlayerState's): their bells show them as
+// their status.
 std::string runSheetText(const PlanStore& plans, const SystemTime& now, int days,
-                         std::vector<std::string> soundedKeys = {});
+                         std::vector<std::string> soundedKeys = {}, const std::vector<StandingWarning>& warnings = {});
 
 } // namespace sonavell

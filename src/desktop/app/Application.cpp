@@ -226,6 +226,11 @@ void Application::startEditing()
                 pane->appendRow(time.toStdU16String(), category.toStdU16String(), message.toStdU16String());
                 ++m_serviceLogRows;
             });
+    // The service's notices reach this window's mark as if it had them itself.
+    connect(m_service, &PlayerBusClient::noticeReceived, this, [this](const Notice& notice) {
+        if (m_window)
+            m_window->showNotice(notice);
+    });
     m_window->nowPlayingPane()->setStopHandler([this](int row) {
         const QTableWidget* list = m_window->nowPlayingPane()->list();
         if (list->item(row, 0) && list->item(row, 2))
@@ -314,7 +319,19 @@ void Application::startBellWatch()
         return AlertDispatcher::DesktopText {texts::alertTitle().arg(shownNoticeCategory(category)),
                                              shownNoticeMessage(category, fields.message.toStdU16String())};
     });
+    m_watch->alerts().setDesktopGroupTitle([](int count) { return texts::alertGroupTitle(count); });
     window->setBellWatch(m_watch.get());
+    // A state file the disk refuses is a notice like a refused log line.
+    connect(m_engine.get(), &PlayerEngine::stateFileFailed, this, [this](int error) {
+        if (m_watch)
+            m_watch->reportStateWrite(error);
+    });
+    connect(m_engine.get(), &PlayerEngine::stateFileRecovered, this, [this] {
+        if (m_watch)
+            m_watch->reportStateWrite(0);
+    });
+    m_watch->setWarningsListener(
+        [this](std::vector<StandingWarning> warnings) { m_engine->setStandingWarnings(std::move(warnings)); });
     m_watch->start();
     // Its look at the upcoming bells comes before the scheduler's, in every tick.
     m_engine->setBeforeSchedulerTick([this] { m_watch->tick(); }, [this] { return m_watch->tickNeeds(); });

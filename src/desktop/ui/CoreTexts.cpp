@@ -158,7 +158,7 @@ QString qs(std::u16string_view text)
 
 constexpr NoticeCategory kNoticeCategories[] = {
     NoticeCategory::preflightWarning, NoticeCategory::preflightCleared, NoticeCategory::missedPlay,
-    NoticeCategory::clockUnsynced,    NoticeCategory::clockSynced,
+    NoticeCategory::clockUnsynced,    NoticeCategory::clockSynced,      NoticeCategory::recordWriteFailed,
 };
 
 std::optional<NoticeCategory> noticeCategoryOf(std::u16string_view text)
@@ -178,6 +178,7 @@ QString shownCategory(NoticeCategory category)
     case NoticeCategory::missedPlay: return texts::noticeMissedPlay();
     case NoticeCategory::clockUnsynced: return texts::noticeClockUnsynced();
     case NoticeCategory::clockSynced: return texts::noticeClockSynced();
+    case NoticeCategory::recordWriteFailed: return texts::noticeRecordWriteFailed();
     }
     return {};
 }
@@ -227,6 +228,9 @@ QString shownNoticeReason(std::u16string_view reason)
         {noticeReason::volumeZero, texts::reasonVolumeZero},
         {noticeReason::notRunning, texts::reasonNotRunning},
         {noticeReason::clockJumped, texts::reasonClockJumped},
+        {noticeReason::diskFull, texts::reasonDiskFull},
+        {noticeReason::quotaFull, texts::reasonQuotaFull},
+        {noticeReason::notWritable, texts::reasonNotWritable},
     };
     for (const auto& [core, shown] : reasons) {
         if (reason == core)
@@ -267,6 +271,14 @@ QString shownNoticeMessage(std::u16string_view category, std::u16string_view mes
         if (text == u"系统时钟已与时间服务器同步")
             return texts::noticeClockSyncedMessage();
         break;
+    case NoticeCategory::recordWriteFailed: {
+        static const QRegularExpression file(QStringLiteral("^文件：(.*) ◆ ([^◆]*)$"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+        if (const auto match = file.match(text); match.hasMatch())
+            return texts::noticeRecordWriteFailedMessage().arg(match.captured(1),
+                                                               shownNoticeReason(match.captured(2).toStdU16String()));
+        break;
+    }
     }
     return text;
 }

@@ -1,6 +1,8 @@
 #include "ui/RunSheetDialog.h"
 
 #include "calendar/Clock.h"
+#include "schedule/PlayerState.h"
+#include "schedule/Preflight.h"
 #include "ui/CalendarFiles.h"
 #include "ui/DesktopModules.h"
 #include "ui/FileDialog.h"
@@ -79,7 +81,12 @@ void RunSheetDialog::refresh()
 {
     const SystemTime now = m_clock.localTime();
     QList<RunSheetRow> rows = pastRows(m_playLog, m_noticeLog, now);
-    rows.append(upcomingRows(m_plans, now, m_days->value(), m_preflight));
+    // The player's own checks, or those of the service that plays while this window edits,
+    // as its state file beside the notice log has them.
+    const std::vector<StandingWarning> warnings = m_preflight
+        ? m_preflight->standingWarnings()
+        : standingWarningsOf(readPlayerState(playerStatePath(m_noticeLog.parent_path())).value_or(PlayerState {}), now);
+    rows.append(upcomingRows(m_plans, now, m_days->value(), warnings));
     // The window and its exports show the rows in the program's language.
     m_rows = shownRows(rows);
     m_table->setRowCount(0);

@@ -106,7 +106,7 @@ QString csvCell(QString text)
 } // namespace
 
 QList<RunSheetRow> upcomingRows(const PlanStore& plans, const SystemTime& now, int days,
-                                const PreflightMonitor* preflight)
+                                const std::vector<StandingWarning>& warnings)
 {
     QList<RunSheetRow> rows;
     for (const Occurrence& o : occurrencesBetween(plans, now, dayStart(now, days))) {
@@ -119,16 +119,7 @@ QList<RunSheetRow> upcomingRows(const PlanStore& plans, const SystemTime& now, i
         row.content = qs(textOf(content.contentPath));
         row.limit = QString::number(content.limitValue) + (content.limitByCount ? QStringLiteral(" 次") : QStringLiteral(" 秒"));
         row.durationSeconds = content.limitByCount ? 60 : std::max(60, content.limitValue);
-        row.status = qs(occurrenceStatus(plans, o));
-        if (preflight && o.plays()) {
-            const std::vector<std::u16string> problems = preflight->problemsOf(occurrenceName(plans, o), o.at);
-            if (!problems.empty()) {
-                QStringList reasons;
-                for (const std::u16string& problem : problems)
-                    reasons << qs(problem);
-                row.status = QStringLiteral("预检警告：") + reasons.join(QStringLiteral("、"));
-            }
-        }
+        row.status = qs(occurrenceStatus(plans, o, warningReasonsOf(warnings, occurrenceName(plans, o), o.at)));
         rows.append(row);
     }
     return rows;

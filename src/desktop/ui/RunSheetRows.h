@@ -3,6 +3,7 @@
 // what the play log and the notice log say about the past week.
 
 #include "calendar/SystemTime.h"
+#include "schedule/PlayerState.h"
 
 #include <QByteArray>
 #include <QList>
@@ -28,9 +29,10 @@ struct RunSheetRow {
     int durationSeconds = 60;
 };
 
-// The occurrences from the minute of `now` to the end of the days-th day.
+// The occurrences from the minute of `now` to the end of the days-th day; those among
+// `warnings` show their pre-flight warning as their status.
 QList<RunSheetRow> upcomingRows(const PlanStore& plans, const SystemTime& now, int days,
-                                const PreflightMonitor* preflight);
+                                const std::vector<StandingWarning>& warnings);
 // The lines of both logs from the last `days` days before `now`, oldest first.
 QList<RunSheetRow> pastRows(const std::filesystem::path& playLog, const std::filesystem::path& noticeLog,
                             const SystemTime& now, int days = 7);

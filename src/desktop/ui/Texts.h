@@ -239,7 +239,15 @@ inline const QString reasonMuted() { return t("已静音"); }
 inline const QString reasonVolumeZero() { return t("音量为零"); }
 inline const QString reasonNotRunning() { return t("程序未运行"); }
 inline const QString reasonClockJumped() { return t("时钟跳过了播放时刻"); }
+// A record that could not be written: %1 the file, %2 the reason.
+inline const QString noticeRecordWriteFailed() { return t("日志写入失败"); }
+inline const QString noticeRecordWriteFailedMessage() { return t("文件：%1 ◆ %2"); }
+inline const QString reasonDiskFull() { return t("磁盘空间不足"); }
+inline const QString reasonQuotaFull() { return t("磁盘配额已用完"); }
+inline const QString reasonNotWritable() { return t("没有写入权限"); }
 // A desktop notification's title: %1 the category.
 inline const QString alertTitle() { return t("Sonavell：%1"); }
+// The title of the one notification of a burst of alerts.
+inline const QString alertGroupTitle(int count) { return t("Sonavell：%n 条提醒", nullptr, count); }
 
 } // namespace sonavell::texts

@@ -1,11 +1,17 @@
 #include "bus/PlayerBus.h"
 
+#include "calendar/Calendar.h"
+#include "qt/QtCalendar.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDateTime>
+
+#include <optional>
 
 namespace sonavell {
 namespace {
@@ -13,6 +19,20 @@ namespace {
 QString text(const std::u16string& value)
 {
     return QString::fromStdU16String(value);
+}
+
+bool hasOccurrence(NoticeCategory category)
+{
+    return category == NoticeCategory::preflightWarning || category == NoticeCategory::preflightCleared
+        || category == NoticeCategory::missedPlay;
+}
+
+std::optional<SystemTime> timeOf(const QString& text, const QString& format)
+{
+    const QDateTime at = QDateTime::fromString(text, format);
+    if (!at.isValid())
+        return std::nullopt;
+    return fromQDateTime(at);
 }
 
 } // namespace
@@ -108,6 +128,15 @@ void PlayerBusService::announceLogEntry(const QString& time, const QString& cate
         emit LogEntry(time, category, message);
 }
 
+void PlayerBusService::announceNotice(const sonavell::Notice& notice)
+{
+    if (!m_registered)
+        return;
+    emit Notice(text(formatTimestamp(notice.time)), text(std::u16string(noticeCategoryText(notice.category))),
+                text(notice.planName), hasOccurrence(notice.category) ? text(formatDateTime(notice.occurrence)) : QString(),
+                text(notice.contentPath), text(notice.reason));
+}
+
 NowPlayingRows PlayerBusService::NowPlaying() const
 {
     return m_controls.nowPlaying();
@@ -153,6 +182,10 @@ PlayerBusClient::PlayerBusClient(QObject* parent)
         connection.connect(QString::fromLatin1(bus::kServiceName), QString::fromLatin1(bus::kObjectPath),
                            QString::fromLatin1(bus::kInterface), QStringLiteral("LogEntry"), this,
                            SLOT(onLogEntry(QString, QString, QString)));
+    if (m_connected)
+        connection.connect(QString::fromLatin1(bus::kServiceName), QString::fromLatin1(bus::kObjectPath),
+                           QString::fromLatin1(bus::kInterface), QStringLiteral("Notice"), this,
+                           SLOT(onNotice(QString, QString, QString, QString, QString, QString)));
 }
 
 bool PlayerBusClient::isPlayerOnBus() const
@@ -206,6 +239,40 @@ void PlayerBusClient::call(const char* method, const QList<QVariant>& arguments)
 void PlayerBusClient::onLogEntry(const QString& time, const QString& category, const QString& message)
 {
     emit logEntryReceived(time, category, message);
+}
+
+} // namespace sonavell
+
+namespace sonavell {
+
+void PlayerBusClient::onNotice(const QString& time, const QString& category, const QString& planName,
+                               const QString& occurrence, const QString& contentPath, const QString& reason)
+{
+    constexpr NoticeCategory kKnown[] = {NoticeCategory::preflightWarning, NoticeCategory::preflightCleared,
+                                         NoticeCategory::missedPlay,       NoticeCategory::clockUnsynced,
+                                         NoticeCategory::clockSynced,      NoticeCategory::recordWriteFailed};
+    sonavell::Notice notice;
+    bool known = false;
+    for (NoticeCategory candidate : kKnown) {
+        if (category.toStdU16String() == noticeCategoryText(candidate)) {
+            notice.category = candidate;
+            known = true;
+        }
+    }
+    const std::optional<SystemTime> at = timeOf(time, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!known || !at)
+        return;
+    notice.time = *at;
+    if (hasOccurrence(notice.category)) {
+        const std::optional<SystemTime> minute = timeOf(occurrence, QStringLiteral("yyyy-MM-dd HH:mm"));
+        if (!minute)
+            return;
+        notice.occurrence = *minute;
+    }
+    notice.planName = planName.toStdU16String();
+    notice.contentPath = contentPath.toStdU16String();
+    notice.reason = reason.toStdU16String();
+    emit noticeReceived(notice);
 }
 
 } // namespace sonavell

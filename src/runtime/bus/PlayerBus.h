@@ -6,8 +6,12 @@
 //   NowPlaying() -> a(ssss), Stop(i), StopAll(), Reload(), signal LogEntry(sss), and
 //   StopRow(iss) -> b: stops row i only if it still shows that plan name and content path, so
 //   that a client whose rows are a moment old never stops another request.
+//   signal Notice(ssssss): every notice of the player (pre-flight warnings, missed plays, the
+//   clock, records not written) as its fields: time "yyyy-MM-dd HH:mm:ss", category, plan
+//   name, occurrence "yyyy-MM-dd HH:mm" (empty where the notice has none), content path, reason.
 
 #include "playback/LogView.h"
+#include "playback/NoticeLog.h"
 #include "playback/NowPlayingView.h"
 
 #include <QDBusArgument>
@@ -94,6 +98,8 @@ public:
 
     // Sends LogEntry.
     void announceLogEntry(const QString& time, const QString& category, const QString& message);
+    // Sends Notice.
+    void announceNotice(const sonavell::Notice& notice);
 
 public slots:
     Q_SCRIPTABLE sonavell::NowPlayingRows NowPlaying() const;
@@ -104,6 +110,8 @@ public slots:
 
 signals:
     Q_SCRIPTABLE void LogEntry(const QString& time, const QString& category, const QString& message);
+    Q_SCRIPTABLE void Notice(const QString& time, const QString& category, const QString& planName,
+                             const QString& occurrence, const QString& contentPath, const QString& reason);
 
 private:
     PlayerControls& m_controls;
@@ -130,9 +138,14 @@ public:
 signals:
     void nowPlayingReceived(const sonavell::NowPlayingRows& rows);
     void logEntryReceived(const QString& time, const QString& category, const QString& message);
+    // A notice of the player, its fields as they were; one of a category this program does not
+    // know is left out.
+    void noticeReceived(const sonavell::Notice& notice);
 
 private slots:
     void onLogEntry(const QString& time, const QString& category, const QString& message);
+    void onNotice(const QString& time, const QString& category, const QString& planName, const QString& occurrence,
+                  const QString& contentPath, const QString& reason);
 
 private:
     void call(const char* method, const QList<QVariant>& arguments = {});

@@ -109,12 +109,21 @@ void PlayerEngine::stopPlaying()
     flushState();
 }
 
+void PlayerEngine::setStandingWarnings(std::vector<StandingWarning> warnings)
+{
+    m_fired.setWarnings(std::move(warnings));
+    if (m_playing)
+        flushState();
+}
+
 void PlayerEngine::flushState()
 {
     m_fired.flush();
     const int error = m_fired.lastWriteError();
     if (error != 0 && m_reportedWriteError == 0)
         emit stateFileFailed(error);
+    else if (error == 0 && m_reportedWriteError != 0)
+        emit stateFileRecovered();
     m_reportedWriteError = error;
 }
 

@@ -56,6 +56,10 @@ public:
     void stopPlaying();
     bool isPlaying() const { return m_playing; }
 
+    // The pre-flight warnings that stand now, kept in the state file (written at once when
+    // they changed).
+    void setStandingWarnings(std::vector<StandingWarning> warnings);
+
     TickTimer* tickTimer() const { return m_ticks; }
     PlanReloader* reloader() const { return m_reloader; }
     FiredOccurrences& firedOccurrences() { return m_fired; }
@@ -63,6 +67,8 @@ public:
 signals:
     // The state file could not be written (errno `error`); said once until a write succeeds.
     void stateFileFailed(int error);
+    // It could be written again after a failure.
+    void stateFileRecovered();
 
 private:
     void flushState();

@@ -161,7 +161,20 @@ void PlayerService::startBellWatch()
                                           *m_probe, *m_worker, *m_clockSync);
     m_watch->notices().addListener([this](const Notice& notice) {
         journal(QString::fromStdU16String(NoticeLog::lineText(notice)));
+        if (m_bus)
+            m_bus->announceNotice(notice);
     });
+    m_watch->setJournal([this](const std::string& line) { journal(QString::fromStdString(line)); });
+    connect(m_engine.get(), &PlayerEngine::stateFileFailed, this, [this](int error) {
+        if (m_watch)
+            m_watch->reportStateWrite(error);
+    });
+    connect(m_engine.get(), &PlayerEngine::stateFileRecovered, this, [this] {
+        if (m_watch)
+            m_watch->reportStateWrite(0);
+    });
+    m_watch->setWarningsListener(
+        [this](std::vector<StandingWarning> warnings) { m_engine->setStandingWarnings(std::move(warnings)); });
     m_watch->start();
     // Its look at the upcoming bells comes before the scheduler's, in every tick.
     m_engine->setBeforeSchedulerTick([this] { m_watch->tick(); }, [this] { return m_watch->tickNeeds(); });
@@ -176,6 +189,7 @@ void PlayerService::createOptionalComponents()
     // address; it says on standard error where it listens or why it does not.
     if (!settings::configValue(QStringLiteral("web/listen")).toString().trimmed().isEmpty()) {
         m_consoleBackend = std::make_unique<web::ContextConsole>(*m_context);
+        m_consoleBackend->setNoticeLog(&m_watch->notices());
         m_console = web::startConfiguredConsole(*m_consoleBackend, "sonavelld");
     }
 }

@@ -4,7 +4,10 @@
 #include "schedule/PlayerState.h"
 #include "system/Settings.h"
 
+#include "text/Text.h"
+
 #include <algorithm>
+#include <cstdio>
 
 namespace sonavell {
 
@@ -39,11 +42,57 @@ BellWatch::BellWatch(AppContext& app, const std::filesystem::path& settingsFolde
         if (outcome != PlayOutcome::completed)
             m_alerts->send(alertFieldsOf(outcome, planName, path, detail, m_app.clock.localTime()));
     });
+    m_preflight.setChangeListener([this] {
+        if (m_warningsListener)
+            m_warningsListener(m_preflight.standingWarnings());
+    });
+    m_notices.setWriteListener([this](const LogWriteReport& report) { onWriteReport(m_notices.logFile(), report); });
+    m_app.playLog.setWriteListener(
+        [this](const LogWriteReport& report) { onWriteReport(m_app.playLog.logFile(), report); });
 }
 
 BellWatch::~BellWatch()
 {
     m_app.playLog.setOutcomeListener({});
+    m_app.playLog.setWriteListener({});
+}
+
+void BellWatch::reportStateWrite(int error)
+{
+    if (error != 0 && !m_stateFailing)
+        noticeWriteFailure(m_stateFile, error);
+    m_stateFailing = error != 0;
+}
+
+void BellWatch::onWriteReport(const std::filesystem::path& file, const LogWriteReport& report)
+{
+    switch (report.kind) {
+    case LogWriteReport::Kind::failed: noticeWriteFailure(file, report.error); return;
+    case LogWriteReport::Kind::caughtUp:
+        journal("wrote the " + std::to_string(report.lines) + " waiting line(s) to " + file.string());
+        return;
+    case LogWriteReport::Kind::lost:
+        journal(std::to_string(report.lines) + " line(s) of " + file.string()
+                + " were given up: too many waited, or the file changed meanwhile");
+        return;
+    }
+}
+
+void BellWatch::noticeWriteFailure(const std::filesystem::path& file, int error)
+{
+    Notice notice;
+    notice.category = NoticeCategory::recordWriteFailed;
+    notice.contentPath = fromUtf8(file.string());
+    notice.reason = writeFailureReason(error);
+    m_notices.add(notice);
+}
+
+void BellWatch::journal(const std::string& line)
+{
+    if (m_journal)
+        m_journal(line);
+    else
+        std::fprintf(stderr, "sonavell: %s\n", line.c_str());
 }
 
 void BellWatch::start()
@@ -59,6 +108,13 @@ void BellWatch::start()
 void BellWatch::tick()
 {
     const SystemTime now = m_app.clock.localTime();
+    // Lines the disk refused are tried again once a minute, and before every new line.
+    if (now.wMinute != m_lastRetryMinute.wMinute || now.wHour != m_lastRetryMinute.wHour
+        || now.wDay != m_lastRetryMinute.wDay) {
+        m_lastRetryMinute = now;
+        m_app.playLog.retryWaiting();
+        m_notices.retryWaiting();
+    }
     m_missed.tick(now);
     if (m_config.clockSync)
         m_clockSync.tick(now);
@@ -75,7 +131,7 @@ void BellWatch::markAlive(const SystemTime& now)
     // The rest of the file (the occurrences fired in this minute) is kept as it is.
     PlayerState state = readPlayerState(m_stateFile).value_or(PlayerState {});
     state.lastAlive = now;
-    writePlayerState(m_stateFile, state);
+    reportStateWrite(writePlayerState(m_stateFile, state));
 }
 
 } // namespace sonavell

@@ -3,7 +3,8 @@
 // player: the notice log, the pre-flight check, the clock check, missed plays at start-up and
 // over clock jumps, the first last-alive mark of a run and the alerts. Both programs own one
 // and call it before each scheduler tick; the player's fired occurrences mark every minute
-// after that first one.
+// after that first one. A line of playLog.txt or noticeLog.txt, or the state file, that the
+// disk refuses is a "日志写入失败" notice; the refused lines are tried again every minute.
 
 #include "alerts/AlertDispatcher.h"
 #include "context/AppContext.h"
@@ -12,6 +13,8 @@
 #include "schedule/Preflight.h"
 
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <memory>
 
 namespace sonavell {
@@ -35,6 +38,18 @@ public:
     NoticeLog& notices() { return m_notices; }
     AlertDispatcher& alerts() { return *m_alerts; }
     const PreflightMonitor& preflight() const { return m_preflight; }
+    // Where the lines about records go that are no notice (refused lines written late, or
+    // given up); standard error until set.
+    void setJournal(std::function<void(const std::string& line)> journal) { m_journal = std::move(journal); }
+    // The state file could be written (0) or not (its errno): a failure after good writes is
+    // a notice.
+    void reportStateWrite(int error);
+    // Told the pre-flight warnings that stand whenever they may have changed: the player
+    // keeps them in its state file for the run sheets of the other programs.
+    void setWarningsListener(std::function<void(std::vector<StandingWarning>)> listener)
+    {
+        m_warningsListener = std::move(listener);
+    }
 
     // Once the plans are loaded: the plays missed since the player was last alive and the
     // one-time plans dropped at load, then the first mark of this run, so that a run ended
@@ -48,6 +63,9 @@ public:
 
 private:
     void markAlive(const SystemTime& now);
+    void onWriteReport(const std::filesystem::path& file, const LogWriteReport& report);
+    void noticeWriteFailure(const std::filesystem::path& file, int error);
+    void journal(const std::string& line);
 
     AppContext& m_app;
     std::filesystem::path m_stateFile;
@@ -57,6 +75,10 @@ private:
     PreflightMonitor m_preflight;
     ClockSyncMonitor m_clockSync;
     MissedPlayWatch m_missed;
+    std::function<void(const std::string&)> m_journal;
+    std::function<void(std::vector<StandingWarning>)> m_warningsListener;
+    bool m_stateFailing = false;
+    SystemTime m_lastRetryMinute;
 };
 
 } // namespace sonavell

@@ -56,14 +56,17 @@ std::optional<int> runSheetCommand(int argc, char* argv[])
     // What a running player has sounded in this minute is in its state file, not yet in
     // the plan files.
     const SystemTime now = clock.localTime();
+    // So are the warnings of its pre-flight checks.
     std::vector<std::string> sounded;
+    std::vector<StandingWarning> warnings;
     if (const std::optional<PlayerState> state = readPlayerState(playerStatePath(settingsFolder()))) {
         if (state->firedMinute.wYear == now.wYear && state->firedMinute.wMonth == now.wMonth
             && state->firedMinute.wDay == now.wDay && state->firedMinute.wHour == now.wHour
             && state->firedMinute.wMinute == now.wMinute)
             sounded = state->fired;
+        warnings = standingWarningsOf(*state, now);
     }
-    const std::string sheet = runSheetText(plans, now, days, std::move(sounded));
+    const std::string sheet = runSheetText(plans, now, days, std::move(sounded), warnings);
     std::fwrite(sheet.data(), 1, sheet.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -47,6 +47,16 @@ LogLine parseLogLine(const QString& line)
     return parsed;
 }
 
+// A file's latest lines and then those that wait for room on the disk, the newest `count`.
+QList<LogLine> withWaitingLines(QList<LogLine> lines, const std::vector<std::u16string>& waiting, int count)
+{
+    for (const std::u16string& line : waiting)
+        lines.append(parseLogLine(QString::fromStdU16String(line)));
+    if (lines.size() > count)
+        lines.remove(0, lines.size() - count);
+    return lines;
+}
+
 } // namespace
 
 QList<LogLine> readLatestLogLines(const std::filesystem::path& file, int count)
@@ -233,12 +243,15 @@ QList<Occurrence> ContextConsole::occurrences(int days, int limit) const
 
 QList<LogLine> ContextConsole::latestNotices(int count) const
 {
-    return readLatestLogLines(m_context.playLog.logFile().parent_path() / "noticeLog.txt", count);
+    if (!m_notices)
+        return readLatestLogLines(m_context.playLog.logFile().parent_path() / "noticeLog.txt", count);
+    return withWaitingLines(readLatestLogLines(m_notices->logFile(), count), m_notices->waitingLines(), count);
 }
 
 QList<LogLine> ContextConsole::latestPlayLog(int count) const
 {
-    return readLatestLogLines(m_context.playLog.logFile(), count);
+    return withWaitingLines(readLatestLogLines(m_context.playLog.logFile(), count), m_context.playLog.waitingLines(),
+                            count);
 }
 
 } // namespace sonavell::web

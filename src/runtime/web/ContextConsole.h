@@ -6,12 +6,15 @@
 #include "web/WebConsole.h"
 
 #include "context/AppContext.h"
+#include "playback/NoticeLog.h"
 
 namespace sonavell::web {
 
 class ContextConsole final : public ConsoleBackend {
 public:
     explicit ContextConsole(AppContext& context);
+    // The notice log whose lines not yet in its file are shown too; the file alone until set.
+    void setNoticeLog(const NoticeLog* notices) { m_notices = notices; }
 
     QList<NowPlayingRow> nowPlaying() const override;
     StopAnswer stop(int row, const QString& planName, const QString& contentPath) override;
@@ -32,6 +35,7 @@ private:
     };
 
     AppContext& m_context;
+    const NoticeLog* m_notices = nullptr;
     mutable bool m_cached = false;
     mutable ProjectionKey m_cachedKey;
     mutable QList<Occurrence> m_cachedOccurrences;
