@@ -8,6 +8,7 @@
 
 #include "app/MainWindow.h"
 #include "bus/PlayerBus.h"
+#include "system/InstanceLock.h"
 #include "ui/LogPane.h"
 #include "ui/NowPlayingPane.h"
 
@@ -17,6 +18,7 @@
 #include <QDBusReply>
 #include <QProcess>
 #include <QTableWidget>
+
 #include <QtTest>
 
 using namespace sonavell;
@@ -29,6 +31,13 @@ private slots:
     {
         QVERIFY2(QDBusConnection::sessionBus().isConnected(), "run under dbus-run-session");
         AppFixture f;
+        // The locks where the service finds them: the account's, for this home's plans.
+        f.options.markerFolder = InstanceLock::defaultFolder();
+        QVERIFY(!f.options.markerFolder.empty());
+        auto lockFolderRemoved = qScopeGuard([&] {
+            std::error_code ignored;
+            std::filesystem::remove_all(f.options.markerFolder, ignored);
+        });
 #if defined(__SANITIZE_ADDRESS__)
         // The sanitizer's runtime and the fake clock's library deadlock at start-up: the plan
         // takes the next minute of the real clock instead.

@@ -6,6 +6,7 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusReply>
 
 namespace sonavell {
 namespace {
@@ -96,6 +97,12 @@ bool PlayerBusService::registerOnSessionBus(QString& error)
     if (!connection.registerService(QString::fromLatin1(bus::kServiceName))) {
         connection.unregisterObject(QString::fromLatin1(bus::kObjectPath));
         error = QStringLiteral("the name %1 is taken").arg(QString::fromLatin1(bus::kServiceName));
+        m_nameTaken = true;
+        if (QDBusConnectionInterface* daemon = connection.interface()) {
+            const QDBusReply<uint> pid = daemon->servicePid(QString::fromLatin1(bus::kServiceName));
+            if (pid.isValid())
+                m_ownerPid = pid.value();
+        }
         return false;
     }
     m_registered = true;
