@@ -7,6 +7,7 @@
 #include "bus/PlayerBus.h"
 #include "player/PlanReloader.h"
 #include "player/PlayerEngine.h"
+#include "system/CommandLine.h"
 #include "system/CommandLineChannel.h"
 #include "system/InstanceLock.h"
 #include "system/Settings.h"
@@ -58,6 +59,12 @@ QIcon programWindowIcon()
     for (int size : {16, 24, 32, 48, 64})
         icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/sonavell.png").arg(size), QSize(size, size));
     return icon;
+}
+
+// The arguments after the program's name, read as the program reads its own: `sonavell 1`.
+bool startsInTray(const QStringList& arguments)
+{
+    return parseCommandLine(Program::window, QStringList {QStringLiteral("sonavell")} + arguments).startInTray;
 }
 
 bool isFile(const std::filesystem::path& path)
@@ -285,7 +292,7 @@ void Application::onCommandLineHandedOver(const QStringList& arguments)
 {
     if (m_state != State::running || !m_window)
         return;
-    if (arguments.size() == 1 && arguments.constFirst() == QStringLiteral("1"))
+    if (startsInTray(arguments))
         return;
     if (m_window->trayIcon()->isShown())
         m_window->trayIcon()->onActivated(QSystemTrayIcon::Trigger);
@@ -336,7 +343,7 @@ void Application::applyCommandLine(const QStringList& arguments)
 {
     if (m_state != State::running || !m_window)
         return;
-    if (arguments.size() == 1 && arguments.constFirst() == QStringLiteral("1"))
+    if (startsInTray(arguments))
         m_window->runCommand(MainWindow::Command::toTray);
 }
 
