@@ -383,9 +383,12 @@ void Application::onVersionObsolete()
 {
     if (m_state != State::running)
         return;
-    runNewVersionDialog(OnlineChecks::Answer::versionObsolete, m_window.get());
-    // No question, and the requests that are playing are neither stopped nor logged.
-    end();
+    // The answer comes over plain HTTP, from anyone on the way to the product host: it never
+    // ends the player by itself. Bells play on under the dialog; a user who chose the new
+    // version is asked, as at every exit, and the ending is logged as every exit is.
+    const int answer = runNewVersionDialog(OnlineChecks::Answer::versionObsolete, m_window.get());
+    if (answer == 1 && m_state == State::running && m_window)
+        m_window->runCommand(MainWindow::Command::exit);
 }
 
 void Application::end()
