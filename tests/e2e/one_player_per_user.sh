@@ -3,8 +3,9 @@
 # runtime folder, a session bus) plays a daily bell; then a sonavelld started as cron starts
 # it (no XDG_RUNTIME_DIR, no bus), one from another login's runtime folder, and the window
 # program from cron's environment all find that player: the two services exit with status 1
-# and say who plays, the window edits. A sonavelld of another home on the same session bus
-# finds the bus name taken and refuses too. The bell sounds and is logged once.
+# and say who plays, the window edits. A sonavelld and a window program of another home on
+# the same session bus find the bus name taken and play nothing either. The bell sounds and
+# is logged once.
 # Arguments: the build folder and the source folder.
 set -euo pipefail
 BUILD=$(cd "$1" && pwd)
@@ -25,6 +26,7 @@ start_session_bus
 
 fail() {
     echo "FAILED: $*"
+    rm -rf "$(lock_folder "$T/other/Documents/Sonavell")"
     echo "--- playLog.txt"; cat "$LOG" 2>/dev/null || true
     for f in "$T"/*.log; do echo "--- $f"; cat "$f"; done
     exit 1
@@ -77,15 +79,24 @@ env -i "${common[@]}" QT_QPA_PLATFORM=offscreen "$WINDOW" >"$T/window.log" 2>&1 
 window=$!
 pids+=("$window")
 
+# The window program of the other home, on the same session bus: the service there plays,
+# so it edits too.
+# Its clock starts later, so that its bell would be due before the first one has ended.
+env -i "${common[@]}" HOME="$T/other" DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" QT_QPA_PLATFORM=offscreen \
+    FAKETIME='@2024-03-04 07:59:58' "$WINDOW" >"$T/other-window.log" 2>&1 &
+other_window=$!
+pids+=("$other_window")
+
 wait_for 20 grep -q '名称：早操 ◆ 成功完成' "$LOG" || fail "the bell did not sound"
 # Long enough for a second player's bell of 2 s to have ended and been logged.
 sleep 4
 kill -0 "$window" 2>/dev/null || fail "the window program ended"
 [ "$(grep -c . "$LOG")" -eq 1 ] || fail "the bell was logged $(grep -c . "$LOG") times"
+kill -0 "$other_window" 2>/dev/null || fail "the other home's window program ended"
 stop_program "$window"
+stop_program "$other_window"
 stop_program "$service"
-[ ! -e "$T/other/.config/Sonavell/playLog.txt" ] || [ ! -s "$T/other/.config/Sonavell/playLog.txt" ] \
-    || fail "the refused player of the other home logged"
+[ ! -s "$T/other/.config/Sonavell/playLog.txt" ] || fail "a player of the other home played: $(cat "$T/other/.config/Sonavell/playLog.txt")"
 rm -rf "$(lock_folder "$T/other/Documents/Sonavell")"
 cat "$LOG"
 echo "one player: $(grep -h 'sonavelld:' "$T"/cron.log "$T"/ssh.log "$T"/other-home.log | tr '\n' ' ')"

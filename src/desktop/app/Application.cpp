@@ -135,8 +135,11 @@ bool Application::start(const QStringList& arguments)
 
     // The named mutex, now tested: whoever holds it plays the bells. When the service holds
     // it, this program edits the schedule and shows what the service plays.
+    // A player on the session bus whose lock is elsewhere (another home's schedule, an older
+    // program) plays too: two would sound every bell twice.
     m_playerLock = std::make_unique<InstanceLock>(m_options.markerFolder, InstanceLock::kPlayerLock);
-    m_mode = m_playerLock->tryAcquire("sonavell") || m_playerLock->isUnavailable() ? Mode::player : Mode::editor;
+    const bool lockTaken = m_playerLock->tryAcquire("sonavell") || m_playerLock->isUnavailable();
+    m_mode = lockTaken && !PlayerBusClient().isPlayerOnBus() ? Mode::player : Mode::editor;
 
     // The texts are compiled in. Options first: loading them also creates playLog.txt.
     AppContext& app = *m_context;
@@ -253,7 +256,8 @@ void Application::startEditing()
 
 void Application::takeOverWhenTheServiceEnds()
 {
-    if (m_state != State::running || m_mode != Mode::editor || !m_playerLock->tryAcquire("sonavell"))
+    if (m_state != State::running || m_mode != Mode::editor || !m_playerLock->tryAcquire("sonavell")
+        || (m_service && m_service->isPlayerOnBus()))
         return;
     m_mode = Mode::player;
     m_lockPoll->stop();
