@@ -56,6 +56,9 @@ expect "$SERVICE" 2 "err:Unknown option 'import-holidays'" --import-holidays a.i
 expect "$SERVICE" 2 'err:--set-web-password takes no argument' --set-web-password now
 expect "$SERVICE" 2 "err:a whole number from 1 to 31, not '32'" --run-sheet 32
 expect "$SERVICE" 2 "err:Try 'sonavelld --help'" --help-all
+# Qt's own options stay for the window program (the screenshot script sets the geometry).
+expect "$WINDOW" 0 'out:sonavell 2.1.6' -qwindowgeometry 800x600+0+0 -reverse --version
+expect "$SERVICE" 2 "err:Unknown option 'qwindowgeometry'" -qwindowgeometry 800x600
 # The commands themselves still run.
 expect "$WINDOW" 0 'out:' --run-sheet 1
 expect "$SERVICE" 0 'out:' --run-sheet

@@ -84,6 +84,20 @@ CommandLine parseCommandLine(Program program, const QStringList& arguments)
         parser.addOption(yes);
         parser.addPositionalArgument(QStringLiteral("1"), QStringLiteral("Start hidden in the notification area."),
                                      QStringLiteral("[1]"));
+        // The options Qt's own application object takes out of the command line later
+        // (scripts/screenshot.sh gives -qwindowgeometry): accepted, not listed.
+        for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+                                 "qwindowicon", "qwindowtitle", "session", "display", "geometry", "style",
+                                 "stylesheet", "qmljsdebugger"}) {
+            QCommandLineOption option(QLatin1String(name), QString(), QStringLiteral("value"));
+            option.setFlags(QCommandLineOption::HiddenFromHelp);
+            parser.addOption(option);
+        }
+        for (const char* name : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
+            QCommandLineOption option {QLatin1String(name)};
+            option.setFlags(QCommandLineOption::HiddenFromHelp);
+            parser.addOption(option);
+        }
     } else {
         parser.addOption(setWebPassword);
     }
