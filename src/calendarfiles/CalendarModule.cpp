@@ -46,10 +46,10 @@ public:
     {
         return ical::writeCalendarFile(file, header, events);
     }
-    int runImportHolidaysCommand(const std::vector<std::string>& arguments,
+    int runImportHolidaysCommand(const ical::ImportRequest& request,
                                  const ical::ImportCommandContext& context) const override
     {
-        return ical::runImportHolidaysCommand(arguments, context);
+        return ical::runImportHolidaysCommand(request, context);
     }
 };
 

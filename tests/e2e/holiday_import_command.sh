@@ -31,7 +31,10 @@ grep -q -- '--yes' <<<"$out" || fail "the preview does not say how to add"
 [ ! -e "$PLANS" ] || fail "the preview wrote the plan folder"
 
 # A running program holds the marker shared; this shell stands in for it.
-exec 9>"$XDG_RUNTIME_DIR/SonavellMutex"
+# Where the programs lock, whatever XDG_RUNTIME_DIR says.
+markers=$(lock_folder)
+mkdir -m 700 -p "${markers%/*}" && mkdir -m 700 -p "$markers"
+exec 9>"$markers/SonavellMutex"
 flock -s 9
 status=0
 err=$(run "$CALENDAR" --yes 2>&1 >/dev/null) || status=$?

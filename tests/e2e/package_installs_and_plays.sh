@@ -53,6 +53,12 @@ cat "$T/lintian.log"
 if grep -qE '^[EW]: ' "$T/lintian.log"; then
     echo "lintian found errors or warnings"; exit 1
 fi
+# The binaries are built with Debian's hardening: lintian's hardening tags (information
+# tags, shown only on request) stay silent.
+lintian --display-info --tag-display-limit 0 "$deb" >"$T/lintian-info.log" 2>&1 || true
+if grep -E '^[EWI]: .*hardening-' "$T/lintian-info.log"; then
+    echo "lintian finds binaries without hardening"; exit 1
+fi
 
 desktop-file-validate "$root/usr/share/applications/org.sonavell.Sonavell.desktop"
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.sonavell.Sonavell.metainfo.xml"

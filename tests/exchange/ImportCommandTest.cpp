@@ -1,5 +1,5 @@
-// `sonavell --import-holidays FILE.ics [--yes]`: what it prints, what it adds, and when it
-// refuses.
+// `sonavell --import-holidays FILE.ics [--from DAY] [--to DAY] [--yes]`, as the command line
+// asks for it: what it prints, what it adds, and when it refuses.
 
 #include "FakeClock.h"
 #include "TempHome.h"
@@ -22,13 +22,12 @@ const std::string kCalendar = std::string(SONAVELL_SOURCE_DIR) + "/tests/exchang
 
 class ImportCommandTest : public ::testing::Test {
 protected:
-    int run(std::vector<std::string> arguments)
+    int run(const ImportRequest& request)
     {
-        arguments.insert(arguments.begin(), kImportHolidaysOption);
         out.str({});
         err.str({});
         const ImportCommandContext context {planFolder, clock, [this] { return running; }, out, err};
-        return runImportHolidaysCommand(arguments, context);
+        return runImportHolidaysCommand(request, context);
     }
 
     std::vector<std::string> savedNames()
@@ -68,7 +67,7 @@ protected:
 TEST_F(ImportCommandTest, withoutYesItPrintsWhatItWouldAddAndChangesNothing)
 {
     saveExisting();
-    EXPECT_EQ(run({kCalendar}), 0);
+    EXPECT_EQ(run({kCalendar, {}, {}, false}), 0);
     EXPECT_EQ(out.str(), "日历文件：" + kCalendar + "\n"
                          "重复事件展开范围：2026-01-01 至 2027-12-31\n"
                          "将添加 3 个节假日：\n"
@@ -84,14 +83,14 @@ TEST_F(ImportCommandTest, withoutYesItPrintsWhatItWouldAddAndChangesNothing)
 TEST_F(ImportCommandTest, withYesItAppendsTheNewRangesInDateOrderAndSaves)
 {
     saveExisting();
-    EXPECT_EQ(run({"--from", "2027-01-01", "--to", "2028-12-31", kCalendar, "--yes"}), 0) << err.str();
+    EXPECT_EQ(run({kCalendar, "2027-01-01", "2028-12-31", true}), 0) << err.str();
     EXPECT_NE(out.str().find("重复事件展开范围：2027-01-01 至 2028-12-31\n"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("已添加 2 个节假日。\n"), std::string::npos) << out.str();
     EXPECT_EQ(savedNames(), (std::vector<std::string> {"校庆 2026-11-20", "国庆节 2026-10-01",
                                                        "国庆升旗仪式彩排 2026-09-30", "元旦 2028-01-01"}));
 
     // A second run finds everything in the list already.
-    EXPECT_EQ(run({"--from", "2027-01-01", "--to", "2028-12-31", kCalendar, "--yes"}), 0);
+    EXPECT_EQ(run({kCalendar, "2027-01-01", "2028-12-31", true}), 0);
     EXPECT_NE(out.str().find("没有要添加的节假日，未做任何更改。"), std::string::npos) << out.str();
     EXPECT_EQ(savedNames().size(), 4u);
 }
@@ -99,28 +98,26 @@ TEST_F(ImportCommandTest, withYesItAppendsTheNewRangesInDateOrderAndSaves)
 TEST_F(ImportCommandTest, aRunningProgramOrABadFileChangesNothing)
 {
     running = true;
-    EXPECT_EQ(run({kCalendar, "--yes"}), 1);
+    EXPECT_EQ(run({kCalendar, {}, {}, true}), 1);
     EXPECT_NE(err.str().find("Sonavell 正在运行"), std::string::npos) << err.str();
     EXPECT_FALSE(std::filesystem::exists(planFolder));
 
     running = false;
     const std::filesystem::path text = home.root() / "notes.ics";
     test::writeFile(text, "Holidays: 1 May\n");
-    EXPECT_EQ(run({text.string(), "--yes"}), 1);
+    EXPECT_EQ(run({text.string(), {}, {}, true}), 1);
     EXPECT_EQ(err.str(), "这不是 iCalendar 日历文件（.ics），没有导入任何节假日。\n");
     EXPECT_TRUE(out.str().empty());
     EXPECT_FALSE(std::filesystem::exists(planFolder));
 }
 
-TEST_F(ImportCommandTest, wrongArgumentsShowTheUsage)
+TEST_F(ImportCommandTest, daysThatNoPlanFileHoldsShowTheUsage)
 {
-    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>> {
-             {}, {"--yes"}, {kCalendar, "--force"}, {kCalendar, "--from", "2026-02-30"}, {kCalendar, "--to"},
-             {kCalendar, "--from", "2027-01-01", "--to", "2026-12-31"}, {kCalendar, kCalendar}}) {
-        EXPECT_EQ(run(arguments), 2) << ::testing::PrintToString(arguments);
+    for (const ImportRequest& request : {ImportRequest {kCalendar, "2026-02-30", {}, true},
+                                         ImportRequest {kCalendar, {}, "10000-01-01", true},
+                                         ImportRequest {kCalendar, "2027-01-01", "2026-12-31", true}}) {
+        EXPECT_EQ(run(request), 2) << request.from.value_or("") << " " << request.to.value_or("");
         EXPECT_NE(err.str().find("sonavell --import-holidays"), std::string::npos) << err.str();
     }
     EXPECT_FALSE(std::filesystem::exists(planFolder));
-    EXPECT_TRUE(isImportHolidaysCommand({"--import-holidays", "x.ics"}));
-    EXPECT_FALSE(isImportHolidaysCommand({"1"}));
 }

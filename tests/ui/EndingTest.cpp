@@ -2,12 +2,16 @@
 // or shut-down, SIGTERM and SIGINT, and the withdrawn version.
 
 #include "AppFixture.h"
+#include "ModalWatcher.h"
+#include "UrlRecorder.h"
 
 #include "ui/Texts.h"
 #include "app/MainWindow.h"
 #include "ui/MessageBox.h"
 #include "ui/NowPlayingPane.h"
+#include "online/OnlineChecks.h"
 
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QtTest>
@@ -48,6 +52,8 @@ private slots:
     void sessionEndStopsButStays();
     void terminationSignalStopsAndEnds_data();
     void terminationSignalStopsAndEnds();
+    void withdrawnVersionNeverEndsThePlayerByItself_data();
+    void withdrawnVersionNeverEndsThePlayerByItself();
 };
 
 void EndingTest::exitAnsweredNoGoesOn()
@@ -140,6 +146,53 @@ void EndingTest::terminationSignalStopsAndEnds()
     QCOMPARE(linesWith(lines, texts::t(u"关机终止播放")), 1);
     QVERIFY(lines[0].contains(texts::t(u"名称：早操")));
     QVERIFY(MessageBox::shownTexts().isEmpty());
+}
+
+void EndingTest::withdrawnVersionNeverEndsThePlayerByItself_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QMessageBox::StandardButton>("exitAnswer");
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("cancelled") << QStringLiteral("cancelButton") << false << QMessageBox::No << false;
+    QTest::newRow("download, stay") << QStringLiteral("downloadButton") << true << QMessageBox::No << false;
+    QTest::newRow("download, exit") << QStringLiteral("downloadButton") << true << QMessageBox::Yes << true;
+}
+
+// "_must" in an answer that anyone on the network path can write: the dialog, and bells
+// that play on; only the user's own exit ends the program, logged as every exit is.
+void EndingTest::withdrawnVersionNeverEndsThePlayerByItself()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, asked);
+    QFETCH(QMessageBox::StandardButton, exitAnswer);
+    QFETCH(bool, ends);
+    AppFixture f;
+    f.options.startOnlineChecks = true;
+    QVERIFY(f.start());
+    playOneWaitOne(f);
+    QSignalSpy ended(&f.app(), &Application::ended);
+    test::UrlRecorder urls;
+    MessageBox::clearShownTexts();
+    MessageBox::setNextAnswer(exitAnswer);
+    bool playedUnderTheDialog = false;
+    test::ModalWatcher watcher(QStringLiteral("newVersionDialog"), [&](QDialog* dialog) {
+        playedUnderTheDialog = f.context().playQueue.size() == 2 && f.context().playQueue.at(0).playing;
+        dialog->findChild<QPushButton*>(button)->click();
+    });
+    emit f.app().onlineChecks()->versionObsolete();
+    QTRY_VERIFY(watcher.triggered());
+    QVERIFY(!watcher.timedOut());
+    QVERIFY(playedUnderTheDialog);
+    QCOMPARE(MessageBox::shownTexts(), asked ? QStringList {texts::t(u"确定退出吗？")} : QStringList {});
+    QCOMPARE(f.app().state(), ends ? Application::State::ended : Application::State::running);
+    QCOMPARE(ended.count(), ends ? 1 : 0);
+    const QStringList lines = f.logLines();
+    QCOMPARE(lines.size(), ends ? 1 : 0);
+    if (ends)
+        QCOMPARE(linesWith(lines, texts::t(u"   用户终止播放        名称：早操")), 1);
+    else
+        QCOMPARE(f.context().playQueue.size(), 2);
 }
 
 QTEST_MAIN(EndingTest)

@@ -9,6 +9,7 @@
 #include "app/MainWindow.h"
 #include "bus/PlayerBus.h"
 #include "calendar/Calendar.h"
+#include "system/InstanceLock.h"
 #include "ui/LogPane.h"
 #include "app/TitleStrip.h"
 #include "ui/NowPlayingPane.h"
@@ -19,6 +20,7 @@
 #include <QDBusReply>
 #include <QProcess>
 #include <QTableWidget>
+
 #include <QtTest>
 
 using namespace sonavell;
@@ -31,6 +33,13 @@ private slots:
     {
         QVERIFY2(QDBusConnection::sessionBus().isConnected(), "run under dbus-run-session");
         AppFixture f;
+        // The locks where the service finds them: the account's, for this home's plans.
+        f.options.markerFolder = InstanceLock::defaultFolder();
+        QVERIFY(!f.options.markerFolder.empty());
+        auto lockFolderRemoved = qScopeGuard([&] {
+            std::error_code ignored;
+            std::filesystem::remove_all(f.options.markerFolder, ignored);
+        });
 #if defined(__SANITIZE_ADDRESS__)
         // The sanitizer's runtime and the fake clock's library deadlock at start-up: the plan
         // takes the next minute of the real clock instead.
@@ -132,6 +141,12 @@ private slots:
         QSKIP("the fake clock's library deadlocks with the sanitizer's runtime at start-up");
 #endif
         AppFixture f;
+        f.options.markerFolder = InstanceLock::defaultFolder();
+        QVERIFY(!f.options.markerFolder.empty());
+        auto lockFolderRemoved = qScopeGuard([&] {
+            std::error_code ignored;
+            std::filesystem::remove_all(f.options.markerFolder, ignored);
+        });
         const QString gone = QString::fromStdString((f.home.root() / "gone.mp3").string());
         {
             PlanStore store(f.planFolder(), f.clock);

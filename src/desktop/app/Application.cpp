@@ -7,6 +7,7 @@
 #include "bus/PlayerBus.h"
 #include "player/PlanReloader.h"
 #include "player/PlayerEngine.h"
+#include "system/CommandLine.h"
 #include "system/CommandLineChannel.h"
 #include "system/InstanceLock.h"
 #include "system/Settings.h"
@@ -58,6 +59,12 @@ QIcon programWindowIcon()
     for (int size : {16, 24, 32, 48, 64})
         icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/sonavell.png").arg(size), QSize(size, size));
     return icon;
+}
+
+// The arguments after the program's name, read as the program reads its own: `sonavell 1`.
+bool startsInTray(const QStringList& arguments)
+{
+    return parseCommandLine(Program::window, QStringList {QStringLiteral("sonavell")} + arguments).startInTray;
 }
 
 bool isFile(const std::filesystem::path& path)
@@ -128,8 +135,11 @@ bool Application::start(const QStringList& arguments)
 
     // The named mutex, now tested: whoever holds it plays the bells. When the service holds
     // it, this program edits the schedule and shows what the service plays.
+    // A player on the session bus whose lock is elsewhere (another home's schedule, an older
+    // program) plays too: two would sound every bell twice.
     m_playerLock = std::make_unique<InstanceLock>(m_options.markerFolder, InstanceLock::kPlayerLock);
-    m_mode = m_playerLock->tryAcquire("sonavell") || m_playerLock->isUnavailable() ? Mode::player : Mode::editor;
+    const bool lockTaken = m_playerLock->tryAcquire("sonavell") || m_playerLock->isUnavailable();
+    m_mode = lockTaken && !PlayerBusClient().isPlayerOnBus() ? Mode::player : Mode::editor;
 
     // The texts are compiled in. Options first: loading them also creates playLog.txt.
     AppContext& app = *m_context;
@@ -251,7 +261,8 @@ void Application::startEditing()
 
 void Application::takeOverWhenTheServiceEnds()
 {
-    if (m_state != State::running || m_mode != Mode::editor || !m_playerLock->tryAcquire("sonavell"))
+    if (m_state != State::running || m_mode != Mode::editor || !m_playerLock->tryAcquire("sonavell")
+        || (m_service && m_service->isPlayerOnBus()))
         return;
     m_mode = Mode::player;
     m_lockPoll->stop();
@@ -290,7 +301,7 @@ void Application::onCommandLineHandedOver(const QStringList& arguments)
 {
     if (m_state != State::running || !m_window)
         return;
-    if (arguments.size() == 1 && arguments.constFirst() == QStringLiteral("1"))
+    if (startsInTray(arguments))
         return;
     if (m_window->trayIcon()->isShown())
         m_window->trayIcon()->onActivated(QSystemTrayIcon::Trigger);
@@ -353,7 +364,7 @@ void Application::applyCommandLine(const QStringList& arguments)
 {
     if (m_state != State::running || !m_window)
         return;
-    if (arguments.size() == 1 && arguments.constFirst() == QStringLiteral("1"))
+    if (startsInTray(arguments))
         m_window->runCommand(MainWindow::Command::toTray);
 }
 
@@ -393,9 +404,12 @@ void Application::onVersionObsolete()
 {
     if (m_state != State::running)
         return;
-    runNewVersionDialog(OnlineChecks::Answer::versionObsolete, m_window.get());
-    // No question, and the requests that are playing are neither stopped nor logged.
-    end();
+    // The answer comes over plain HTTP, from anyone on the way to the product host: it never
+    // ends the player by itself. Bells play on under the dialog; a user who chose the new
+    // version is asked, as at every exit, and the ending is logged as every exit is.
+    const int answer = runNewVersionDialog(OnlineChecks::Answer::versionObsolete, m_window.get());
+    if (answer == 1 && m_state == State::running && m_window)
+        m_window->runCommand(MainWindow::Command::exit);
 }
 
 void Application::end()

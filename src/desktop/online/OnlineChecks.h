@@ -48,8 +48,8 @@ signals:
     // The answer began with "_tell": the main window shows runNewVersionDialog(Answer::newVersion).
     void newVersion();
     // The answer began with "_must": the main window shows
-    // runNewVersionDialog(Answer::versionObsolete) and, once it has closed by either button, ends
-    // the program at once, without the exit question and without stopping playback.
+    // runNewVersionDialog(Answer::versionObsolete) and plays on; after "下载最新版" it asks
+    // the exit question.
     void versionObsolete();
     // Both requests have ended, or none was made.
     void finished();

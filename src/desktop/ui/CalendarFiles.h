@@ -40,7 +40,7 @@ public:
     virtual int writeCalendarFile(const std::filesystem::path& file, const ical::CalendarHeader& header,
                                   const std::vector<ical::CalendarEvent>& events) const = 0;
 
-    virtual int runImportHolidaysCommand(const std::vector<std::string>& arguments,
+    virtual int runImportHolidaysCommand(const ical::ImportRequest& request,
                                          const ical::ImportCommandContext& context) const = 0;
 };
 

@@ -42,46 +42,28 @@ void printHolidays(std::ostream& out, const std::vector<Holiday>& holidays)
 
 } // namespace
 
-bool isImportHolidaysCommand(const std::vector<std::string>& arguments)
-{
-    return !arguments.empty() && arguments.front() == kImportHolidaysOption;
-}
-
-int runImportHolidaysCommand(const std::vector<std::string>& arguments, const ImportCommandContext& context)
+int runImportHolidaysCommand(const ImportRequest& request, const ImportCommandContext& context)
 {
     std::ostream& out = context.out;
     std::ostream& err = context.err;
-    std::optional<std::string> file;
-    bool confirmed = false;
+    const std::string& file = request.calendarFile;
     ImportSpan span = defaultSpan(context.clock.localTime().wYear);
-    for (std::size_t k = 1; k < arguments.size(); ++k) {
-        const std::string& a = arguments[k];
-        if (a == "--yes") {
-            confirmed = true;
-        } else if ((a == "--from" || a == "--to") && k + 1 < arguments.size()) {
-            const std::optional<Day> day = parseDay(arguments[++k]);
-            if (!day) {
-                err << "日期无效：" << arguments[k] << "（应为 1601-01-01 至 9999-12-31 之间的 YYYY-MM-DD）\n" << kUsage;
-                return 2;
-            }
-            (a == "--from" ? span.first : span.last) = *day;
-        } else if (!file && !a.starts_with("--")) {
-            file = a;
-        } else {
-            err << kUsage;
+    for (const auto& [text, day] : {std::pair {&request.from, &span.first}, std::pair {&request.to, &span.last}}) {
+        if (!*text)
+            continue;
+        const std::optional<Day> parsed = parseDay(**text);
+        if (!parsed) {
+            err << "日期无效：" << **text << "（应为 1601-01-01 至 9999-12-31 之间的 YYYY-MM-DD）\n" << kUsage;
             return 2;
         }
-    }
-    if (!file) {
-        err << kUsage;
-        return 2;
+        *day = *parsed;
     }
     if (span.last < span.first) {
         err << "重复事件展开范围的结束日期早于开始日期。\n" << kUsage;
         return 2;
     }
 
-    const CalendarFileText source = readCalendarFile(*file);
+    const CalendarFileText source = readCalendarFile(file);
     const HolidayImport imported = source.error ? HolidayImport {{}, source.error} : importHolidays(source.bytes, span);
     if (imported.error) {
         err << toUtf8(messageOf(imported.error)) << "\n";
@@ -96,7 +78,7 @@ int runImportHolidaysCommand(const std::vector<std::string>& arguments, const Im
     for (std::size_t k = 0; k < imported.holidays.size(); ++k)
         (isHeld[k] ? held : added).push_back(imported.holidays[k]);
 
-    out << "日历文件：" << *file << "\n";
+    out << "日历文件：" << file << "\n";
     out << "重复事件展开范围：" << toUtf8(formatDay(span.first)) << " 至 " << toUtf8(formatDay(span.last)) << "\n";
     if (!added.empty()) {
         out << "将添加 " << added.size() << " 个节假日：\n";
@@ -110,7 +92,7 @@ int runImportHolidaysCommand(const std::vector<std::string>& arguments, const Im
         out << "没有要添加的节假日，未做任何更改。\n";
         return 0;
     }
-    if (!confirmed) {
+    if (!request.confirmed) {
         out << "未做任何更改。确认添加请再加上 --yes。\n";
         return 0;
     }

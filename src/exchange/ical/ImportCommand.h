@@ -7,13 +7,21 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
-#include <vector>
 
 namespace sonavell::ical {
 
-inline constexpr const char* kImportHolidaysOption = "--import-holidays";
+// What the command line asked for; the program's argument parser fills it in.
+struct ImportRequest {
+    std::string calendarFile;
+    // YYYY-MM-DD: the span in which recurring events are taken (default: this year and the next).
+    std::optional<std::string> from;
+    std::optional<std::string> to;
+    // --yes: add and save; without it the command only prints.
+    bool confirmed = false;
+};
 
 struct ImportCommandContext {
     std::filesystem::path planFolder;
@@ -25,10 +33,8 @@ struct ImportCommandContext {
     std::ostream& err;
 };
 
-// Whether the program's arguments (without the program name) ask for this command.
-bool isImportHolidaysCommand(const std::vector<std::string>& arguments);
-
-// The exit status: 0 done (or nothing to do), 1 refused or failed, 2 wrong arguments.
-int runImportHolidaysCommand(const std::vector<std::string>& arguments, const ImportCommandContext& context);
+// The exit status: 0 done (or nothing to do), 1 refused or failed, 2 a day that is no date
+// of a plan file, or a span that ends before it begins.
+int runImportHolidaysCommand(const ImportRequest& request, const ImportCommandContext& context);
 
 } // namespace sonavell::ical

@@ -9,6 +9,7 @@
 #include "ui/CalendarFiles.h"
 #include "ui/DesktopModules.h"
 #include "plans/Folders.h"
+#include "system/CommandLine.h"
 #include "system/HeapTrimmer.h"
 #include "system/InstanceLock.h"
 #include "system/Settings.h"
@@ -19,33 +20,45 @@
 #include <clocale>
 #include <ctime>
 #include <iostream>
-#include <optional>
-#include <string>
-#include <vector>
+
+namespace {
+
+// The holiday import runs without a display, before anything of the window program.
+int importHolidays(int argc, char* argv[], const sonavell::CommandLine& command)
+{
+    std::setlocale(LC_ALL, "");
+    // The module is found from the program's folder, which Qt knows only from an application.
+    QCoreApplication locator(argc, argv);
+    QString why;
+    const sonavell::CalendarFiles* files = sonavell::calendarFiles(&why);
+    if (!files) {
+        std::cerr << "sonavell: cannot import holidays: " << why.toStdString() << '\n';
+        return 1;
+    }
+    sonavell::SystemClock clock;
+    const sonavell::ical::ImportCommandContext context {
+        sonavell::planFolder(), clock,
+        [] { return sonavell::InstanceLock::isHeldInFolder(sonavell::InstanceLock::defaultFolder()); },
+        std::cout, std::cerr};
+    return files->runImportHolidaysCommand({command.calendarFile, command.from, command.to, command.confirmed}, context);
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
-    // A command that needs no display, plays nothing and writes nothing.
-    if (const std::optional<int> status = sonavell::runSheetCommand(argc, argv))
-        return *status;
-    // The holiday import runs without a display, before anything of the window program.
-    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    if (!arguments.empty() && arguments.front() == sonavell::ical::kImportHolidaysOption) {
-        std::setlocale(LC_ALL, "");
-        // The module is found from the program's folder, which Qt knows only from an application.
-        QCoreApplication locator(argc, argv);
-        QString why;
-        const sonavell::CalendarFiles* files = sonavell::calendarFiles(&why);
-        if (!files) {
-            std::cerr << "sonavell: cannot import holidays: " << why.toStdString() << '\n';
-            return 1;
-        }
-        sonavell::SystemClock clock;
-        const sonavell::ical::ImportCommandContext context {
-            sonavell::planFolder(), clock,
-            [] { return sonavell::InstanceLock::isHeldInFolder(sonavell::InstanceLock::defaultFolder()); },
-            std::cout, std::cerr};
-        return files->runImportHolidaysCommand(arguments, context);
+    // Before any display is needed: help, version, wrong arguments and the commands that
+    // play nothing end here.
+    const sonavell::CommandLine command =
+        sonavell::parseCommandLine(sonavell::Program::window, sonavell::argumentList(argc, argv));
+    switch (command.action) {
+    case sonavell::CommandLine::Action::play: break;
+    case sonavell::CommandLine::Action::runSheet: return sonavell::runSheetCommand(command.runSheetDays);
+    case sonavell::CommandLine::Action::importHolidays: return importHolidays(argc, argv, command);
+    case sonavell::CommandLine::Action::help:
+    case sonavell::CommandLine::Action::version:
+    case sonavell::CommandLine::Action::wrong:
+    case sonavell::CommandLine::Action::setWebPassword: return sonavell::answerCommandLine(command);
     }
     sonavell::HeapTrimmer::configureForLongRuns();
     // The output named in sonavell.conf decides which plugins stay.
@@ -65,6 +78,7 @@ int main(int argc, char* argv[])
 
     sonavell::Application app(sonavell::StartupOptions::fromEnvironment(), clock, audio, random);
     QObject::connect(&app, &sonavell::Application::ended, &qtApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // The arguments were checked above; a second start hands them to the running window.
     const QStringList commandLine = QCoreApplication::arguments().mid(1);
     if (!app.start(commandLine))
         return 0;

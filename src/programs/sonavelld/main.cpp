@@ -6,6 +6,7 @@
 #include "playback/RandomSource.h"
 #include "qt/QtEventPoster.h"
 #include "service/PlayerService.h"
+#include "system/CommandLine.h"
 #include "system/HeapTrimmer.h"
 #include "system/RunSheetCommand.h"
 #include "system/Settings.h"
@@ -14,19 +15,26 @@
 #include <QCoreApplication>
 
 #include <clocale>
-#include <cstring>
 #include <ctime>
-#include <optional>
 
 int main(int argc, char* argv[])
 {
-    // A command that plays nothing and writes nothing.
-    if (const std::optional<int> status = sonavell::runSheetCommand(argc, argv))
-        return *status;
+    // Help, version, wrong arguments and the commands that play nothing end here.
+    const sonavell::CommandLine command =
+        sonavell::parseCommandLine(sonavell::Program::service, sonavell::argumentList(argc, argv));
+    switch (command.action) {
+    case sonavell::CommandLine::Action::play:
+    case sonavell::CommandLine::Action::setWebPassword: break;
+    case sonavell::CommandLine::Action::runSheet: return sonavell::runSheetCommand(command.runSheetDays);
+    case sonavell::CommandLine::Action::help:
+    case sonavell::CommandLine::Action::version:
+    case sonavell::CommandLine::Action::wrong:
+    case sonavell::CommandLine::Action::importHolidays: return sonavell::answerCommandLine(command);
+    }
     sonavell::HeapTrimmer::configureForLongRuns();
     QCoreApplication qtApp(argc, argv);
     std::setlocale(LC_ALL, "");
-    if (argc > 1 && std::strcmp(argv[1], "--set-web-password") == 0)
+    if (command.action == sonavell::CommandLine::Action::setWebPassword)
         return sonavell::web::setPasswordCommand();
     // Before the plugins are chosen: the output named in sonavell.conf decides which stay.
     sonavell::settings::exportAudioSink();

@@ -9,6 +9,7 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusReply>
 #include <QDateTime>
 
 #include <optional>
@@ -116,6 +117,12 @@ bool PlayerBusService::registerOnSessionBus(QString& error)
     if (!connection.registerService(QString::fromLatin1(bus::kServiceName))) {
         connection.unregisterObject(QString::fromLatin1(bus::kObjectPath));
         error = QStringLiteral("the name %1 is taken").arg(QString::fromLatin1(bus::kServiceName));
+        m_nameTaken = true;
+        if (QDBusConnectionInterface* daemon = connection.interface()) {
+            const QDBusReply<uint> pid = daemon->servicePid(QString::fromLatin1(bus::kServiceName));
+            if (pid.isValid())
+                m_ownerPid = pid.value();
+        }
         return false;
     }
     m_registered = true;

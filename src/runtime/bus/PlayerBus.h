@@ -95,6 +95,10 @@ public:
     // Registers the object and takes the name. False with `error` set when there is no session
     // bus or the name is taken.
     bool registerOnSessionBus(QString& error);
+    // After a failed registration: another process owns the name, the player of another
+    // start on this session; its process id is `ownerPid` when the bus tells it, else 0.
+    bool nameTaken() const { return m_nameTaken; }
+    qint64 ownerPid() const { return m_ownerPid; }
 
     // Sends LogEntry.
     void announceLogEntry(const QString& time, const QString& category, const QString& message);
@@ -115,6 +119,8 @@ signals:
 
 private:
     PlayerControls& m_controls;
+    bool m_nameTaken = false;
+    qint64 m_ownerPid = 0;
     bool m_registered = false;
 };
 

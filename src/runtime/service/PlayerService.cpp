@@ -122,7 +122,10 @@ bool PlayerService::start()
     connect(m_signals, &SignalWatcher::terminationRequested, this, &PlayerService::onTerminationSignal);
     connect(m_signals, &SignalWatcher::reloadRequested, this, &PlayerService::reload);
 
-    offerControlInterface();
+    // Another player on this session answers for the schedule, started where the lock above
+    // could not see it (another home, an older program): two would sound every bell twice.
+    if (!offerControlInterface())
+        return false;
     startBellWatch();
     createOptionalComponents();
 
@@ -140,15 +143,23 @@ bool PlayerService::start()
     return true;
 }
 
-void PlayerService::offerControlInterface()
+bool PlayerService::offerControlInterface()
 {
     m_bus = new PlayerBusService(*this);
     QString error;
     if (!m_bus->registerOnSessionBus(error)) {
-        journal(QStringLiteral("no control interface on the session bus (%1); playing all the same").arg(error));
+        const bool taken = m_bus->nameTaken();
+        if (taken)
+            journal(QStringLiteral("another player plays on this session already (it holds %1 on the session bus%2); not playing")
+                        .arg(QString::fromLatin1(bus::kServiceName),
+                             m_bus->ownerPid() ? QStringLiteral(", process %1").arg(m_bus->ownerPid()) : QString()));
+        else
+            journal(QStringLiteral("no control interface on the session bus (%1); playing all the same").arg(error));
         delete m_bus;
         m_bus = nullptr;
+        return !taken;
     }
+    return true;
 }
 
 void PlayerService::startBellWatch()

@@ -67,7 +67,8 @@ private:
     void stopRow(int row) override { m_context->playQueue.stopAt(row); }
     void stopAll() override { m_context->playQueue.stopAllPlaying(PlayOutcome::userStopped); }
 
-    void offerControlInterface();
+    // False when another player holds the bus name: this one must not play.
+    bool offerControlInterface();
     void createOptionalComponents();
     // Pre-flight checks, notices, alerts and missed plays, as the window program has them;
     // each notice is also a journal line.

@@ -1,8 +1,12 @@
 #include "system/InstanceLock.h"
 
+#include "plans/Folders.h"
+#include "plans/Md5.h"
+
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
+#include <span>
+#include <string>
 #include <system_error>
 
 #include <fcntl.h>
@@ -12,21 +16,58 @@
 
 namespace sonavell {
 
+namespace {
+
+// A folder that is ours and closed to others, made when missing: anyone else could hold our
+// lock or plant a link at its name.
+bool isPrivateFolder(const std::filesystem::path& folder, bool create)
+{
+    if (create)
+        ::mkdir(folder.c_str(), 0700);
+    struct stat info {};
+    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid()
+        && (info.st_mode & 077) == 0;
+}
+
+} // namespace
+
+std::filesystem::path InstanceLock::accountFolder()
+{
+    const std::string uid = std::to_string(::getuid());
+    // Made by the login manager for every session, service and lingering user.
+    if (const std::filesystem::path runtime = "/run/user/" + uid; isPrivateFolder(runtime, false))
+        return runtime;
+    // Not the temporary folder of TMPDIR: a fixed place, the same for every start.
+    if (const std::filesystem::path shared = "/tmp/sonavell-" + uid; isPrivateFolder(shared, true))
+        return shared;
+    return {};
+}
+
+std::filesystem::path InstanceLock::folderFor(const std::filesystem::path& account, const std::filesystem::path& planFolder)
+{
+    if (account.empty())
+        return {};
+    std::error_code ignored;
+    std::filesystem::path schedule = std::filesystem::weakly_canonical(planFolder, ignored);
+    if (schedule.empty())
+        schedule = planFolder;
+    const std::string text = schedule.string();
+    Md5 digest;
+    digest.update(std::as_bytes(std::span(text.data(), text.size())));
+    const Md5Digest sum = digest.finish();
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string name = "sonavell-";
+    for (std::size_t k = 0; k < 8; ++k) {
+        name += kHex[sum[k] >> 4];
+        name += kHex[sum[k] & 15];
+    }
+    const std::filesystem::path folder = account / name;
+    return isPrivateFolder(folder, true) ? folder : std::filesystem::path();
+}
+
 std::filesystem::path InstanceLock::defaultFolder()
 {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
-        return runtime;
-    // A shared temporary folder: only a folder that is ours and closed to others will do,
-    // or anyone could hold our lock or plant a link at its name.
-    std::error_code ignored;
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path(ignored) / ("sonavell-" + std::to_string(::getuid()));
-    ::mkdir(folder.c_str(), 0700);
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()
-        || (info.st_mode & 077) != 0)
-        return {};
-    return folder;
+    return folderFor(accountFolder(), planFolder());
 }
 
 bool InstanceLock::isHeldInFolder(const std::filesystem::path& folder)

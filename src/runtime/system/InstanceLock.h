@@ -1,6 +1,8 @@
 #pragma once
 // One program of a kind per user: an exclusive lock on a file in the user's runtime folder,
 // held for the life of the process, and a line in the file that says who holds it. The
+// folder never comes from the environment (XDG_RUNTIME_DIR, TMPDIR): a player started by
+// systemd, by cron or over ssh must find the lock of the one already playing. The
 // player lock ("SonavellMutex") is held by whichever program plays the bells, the window
 // lock by the one window program. The system drops a lock with its process, so a crash
 // leaves nothing that stops the next start.
@@ -15,7 +17,14 @@ public:
     static constexpr const char* kPlayerLock = "SonavellMutex";
     static constexpr const char* kWindowLock = "SonavellWindow";
 
-    // $XDG_RUNTIME_DIR, else a folder of the user's own in the temporary folder.
+    // The account's runtime folder /run/user/UID when it is there, the user's and closed to
+    // others; else /tmp/sonavell-UID, made so. Empty when neither is usable.
+    static std::filesystem::path accountFolder();
+    // The locks of the programs that play the schedule in `planFolder`: a private folder
+    // named after it inside `account`. One per schedule, so that a player of another
+    // schedule (another home) is not held back. Empty when it cannot be made.
+    static std::filesystem::path folderFor(const std::filesystem::path& account, const std::filesystem::path& planFolder);
+    // folderFor(accountFolder(), the user's plan folder).
     static std::filesystem::path defaultFolder();
 
     // Whether a running program (the window program or the service) holds its lock in the

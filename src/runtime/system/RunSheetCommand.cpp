@@ -7,48 +7,14 @@
 #include "schedule/RunSheet.h"
 
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace sonavell {
-namespace {
 
-constexpr int kDefaultDays = 7;
-constexpr int kMaxDays = 31;
-
-std::optional<int> parseDays(const char* text)
+int runSheetCommand(int days)
 {
-    const std::string value(text);
-    if (value.empty() || value.size() > 2 || value.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    const int days = std::stoi(value);
-    if (days < 1 || days > kMaxDays)
-        return std::nullopt;
-    return days;
-}
-
-} // namespace
-
-std::optional<int> runSheetCommand(int argc, char* argv[])
-{
-    if (argc < 2 || std::strcmp(argv[1], "--run-sheet") != 0)
-        return std::nullopt;
-    int days = kDefaultDays;
-    if (argc > 3) {
-        std::fprintf(stderr, "usage: %s --run-sheet [DAYS]\n", argv[0]);
-        return 2;
-    }
-    if (argc == 3) {
-        const std::optional<int> parsed = parseDays(argv[2]);
-        if (!parsed) {
-            std::fprintf(stderr, "%s: --run-sheet DAYS: a whole number from 1 to %d\n", argv[0], kMaxDays);
-            return 2;
-        }
-        days = *parsed;
-    }
-
     SystemClock clock;
     PlanStore plans(planFolder(), clock);
     plans.setLeaveFilesAlone(true);

@@ -57,13 +57,24 @@ start_session() {
     chmod 700 "$XDG_RUNTIME_DIR"
 }
 
+# The folder of the player and window locks for the plan folder $1 (default: this session's),
+# as the programs choose it: in the account's runtime folder, never from XDG_RUNTIME_DIR.
+lock_folder() {
+    local plans=${1:-$HOME/Documents/Sonavell} account=/run/user/$(id -u)
+    if ! [ -d "$account" ] || ! [ -O "$account" ] || [ "$(stat -c %a "$account")" != 700 ]; then
+        account=/tmp/sonavell-$(id -u)
+    fi
+    echo "$account/sonavell-$(printf %s "$plans" | md5sum | cut -c1-16)"
+}
+
 # The exit of a session: ends the started processes by id, fails when a marked one is left,
-# and removes the folder.
+# and removes the folder and the lock folder of its plans.
 end_session() {
     local status=$? pid
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
     check_no_process_left || status=1
+    rm -rf "$(lock_folder)"
     rm -rf "$T"
     exit $status
 }
