@@ -258,6 +258,7 @@ class OtherSite:
 def another_origin_cannot_post(person, player):
     person.open(player.base + "/ring")
     person.press(ring_button("课间"))
+    person.wait(lambda: person.path() == "?m=rung", "ring now's answer")
     person.wait_until_playing("课间", player.base)
     site = OtherSite(player.base)
     try:
