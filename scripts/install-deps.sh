@@ -16,6 +16,8 @@ packages=(
   qt6-l10n-tools
   # the web console
   qt6-httpserver-dev qt6-websockets-dev libsodium-dev chromium
+  # the web console pressed as a person does, in headless Chromium
+  chromium-driver python3-selenium
   # audio
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio

@@ -1,9 +1,11 @@
 #include "ConsoleServer.h"
 
+#include "GuardedServer.h"
 #include "PasswordFile.h"
 #include "Pages.h"
 #include "SheetExport.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
@@ -11,6 +13,8 @@
 #include <QTcpSocket>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 namespace sonavell::web {
 namespace {
@@ -114,6 +118,57 @@ bool isLoopbackHost(const QByteArray& host)
     return name == "localhost" || QHostAddress(QString::fromLatin1(name)).isLoopback();
 }
 
+// A login token as the console makes them: 64 lowercase hexadecimal digits.
+bool isToken(const QByteArray& value)
+{
+    return value.size() == 64
+        && std::all_of(value.begin(), value.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// A form of this console names its origin: its pages keep the Origin with Referrer-Policy
+// same-origin. Another origin, or the opaque "null" of a sandboxed or no-referrer page, is
+// refused; a request without an Origin (an older browser, a script) is judged by its Referer
+// when it has one. Behind a reverse proxy that speaks HTTPS the browser names https while the
+// console speaks plain HTTP; the host names the console either way.
+bool fromThisOrigin(const QHttpServerRequest& request, bool tls)
+{
+    const QByteArray host = request.value("Host");
+    const auto isThis = [&](const QByteArray& origin) {
+        return !host.isEmpty() && (origin == "https://" + host || (!tls && origin == "http://" + host));
+    };
+    const QByteArray origin = request.value("Origin");
+    if (!origin.isEmpty())
+        return isThis(origin);
+    const QByteArray referer = request.value("Referer");
+    if (referer.isEmpty())
+        return true;
+    const qsizetype scheme = referer.indexOf("://");
+    if (scheme < 0)
+        return false;
+    const qsizetype path = referer.indexOf('/', scheme + 3);
+    return isThis(path < 0 ? referer : referer.left(path));
+}
+
+bool wantsClose(const QHttpServerRequest& request)
+{
+    for (const QByteArray& option : request.value("Connection").split(',')) {
+        if (option.trimmed().compare("close", Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The browser asks for it on its own; served without a login, so that its answer is never a
+// redirect to the login page.
+const QByteArray& favicon()
+{
+    static const QByteArray icon = [] {
+        QFile file(QStringLiteral(":/web/favicon.png"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    return icon;
+}
+
 } // namespace
 
 struct ConsoleServer::Reply {
@@ -155,12 +210,20 @@ bool ConsoleServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
                        "frame-ancestors 'none'; base-uri 'none'");
     response.addHeader("X-Content-Type-Options", "nosniff");
     response.addHeader("X-Frame-Options", "DENY");
-    response.addHeader("Referrer-Policy", "no-referrer");
-    if (!response.hasHeader("Cache-Control"))
+    // Browsers send the Origin of a form only where the page's policy lets them refer to it.
+    response.addHeader("Referrer-Policy", "same-origin");
+    const bool cacheable = std::any_of(reply.headers.begin(), reply.headers.end(),
+                                       [](const Header& header) { return header.first == "Cache-Control"; });
+    if (!cacheable)
         response.addHeader("Cache-Control", "no-store");
     for (const auto& [name, value] : reply.headers)
         response.addHeader(name, value);
+    const bool close = wantsClose(request);
+    if (close)
+        response.addHeader("Connection", "close");
     response.write(makeResponder(request, socket));
+    if (close)
+        socket->disconnectFromHost(); // once the answer is written
     return true;
 }
 
@@ -205,6 +268,13 @@ ConsoleServer::Reply ConsoleServer::answer(const QHttpServerRequest& request, QT
         reply.headers.append(Header("Cache-Control", "max-age=3600"));
         return reply;
     }
+    if (path == QLatin1String("/favicon.ico") && get) {
+        Reply reply;
+        reply.mimeType = "image/png";
+        reply.body = favicon();
+        reply.headers.append(Header("Cache-Control", "max-age=86400"));
+        return reply;
+    }
     if (path == QLatin1String("/login") && !m_options.openWithoutLogin)
         return login(request, socket->peerAddress().toString(), frame.language);
 
@@ -222,13 +292,11 @@ ConsoleServer::Reply ConsoleServer::answer(const QHttpServerRequest& request, QT
         return Reply::message(frame, Status::Forbidden, Text::forbidden);
     }
     frame.csrfToken = session->csrfToken;
+    GuardedServer::markAuthenticated(socket);
 
     if (post) {
-        // A form of another site never carries the token; a browser that names its origin
-        // must name this one.
-        const QByteArray origin = request.value("Origin");
-        const QByteArray scheme = m_options.tls ? "https://" : "http://";
-        if (!origin.isEmpty() && origin != scheme + request.value("Host"))
+        // A form of another site never carries the token, nor names this origin.
+        if (!fromThisOrigin(request, m_options.tls))
             return Reply::message(frame, Status::Forbidden, Text::forbidden);
         if (!request.value("Content-Type").startsWith("application/x-www-form-urlencoded"))
             return Reply::message(frame, Status::UnsupportedMediaType, Text::unsupportedType);
@@ -264,16 +332,21 @@ ConsoleServer::Reply ConsoleServer::login(const QHttpServerRequest& request, con
     frame.notice = noticeOfQuery(request);
     const auto loginForm = [&](Status status, std::optional<Text> notice) {
         // The login form's token is also a cookie: a form posted from another site lacks it.
-        const QByteArray loginToken = randomToken();
+        // One token for the whole visit, so that a page the browser loads on its own (or a
+        // second tab) does not replace the one of the form in view.
+        QByteArray loginToken = cookie(request, kLoginCookie);
         Reply reply;
+        if (!isToken(loginToken)) {
+            loginToken = randomToken();
+            QByteArray value = QByteArray(kLoginCookie) + "=" + loginToken + "; Path=/login; HttpOnly; SameSite=Strict";
+            if (m_options.tls)
+                value += "; Secure";
+            reply.headers.append(Header("Set-Cookie", value));
+        }
         reply.status = status;
         if (notice)
             frame.notice = notice;
         reply.body = loginPage(frame, loginToken);
-        QByteArray value = QByteArray(kLoginCookie) + "=" + loginToken + "; Path=/login; HttpOnly; SameSite=Strict";
-        if (m_options.tls)
-            value += "; Secure";
-        reply.headers.append(Header("Set-Cookie", value));
         return reply;
     };
     if (request.method() == QHttpServerRequest::Method::Get) {
@@ -281,6 +354,8 @@ ConsoleServer::Reply ConsoleServer::login(const QHttpServerRequest& request, con
             return Reply::redirect("/");
         return loginForm(Status::Ok, std::nullopt);
     }
+    if (!fromThisOrigin(request, m_options.tls))
+        return Reply::message(frame, Status::Forbidden, Text::forbidden);
     if (!request.value("Content-Type").startsWith("application/x-www-form-urlencoded"))
         return Reply::message(frame, Status::UnsupportedMediaType, Text::unsupportedType);
     const std::optional<Form> form = parseForm(request.body());
@@ -288,7 +363,7 @@ ConsoleServer::Reply ConsoleServer::login(const QHttpServerRequest& request, con
         return Reply::message(frame, Status::BadRequest, Text::badRequest);
     if (!sameToken(form->value(QStringLiteral("login")).toLatin1(), cookie(request, kLoginCookie)))
         return Reply::message(frame, Status::Forbidden, Text::forbidden);
-    if (const int wait = m_throttle.secondsToWait(address); wait > 0) {
+    if (const int wait = m_throttle.admit(address); wait > 0) {
         Reply reply = loginForm(Status::TooManyRequests, Text::tooManyAttempts);
         reply.headers.append(Header("Retry-After", QByteArray::number(wait)));
         return reply;

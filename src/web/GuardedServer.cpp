@@ -1,13 +1,17 @@
 #include "GuardedServer.h"
 
-#include <QPointer>
+#include <QElapsedTimer>
 #include <QSslSocket>
 #include <QTimer>
 
 #include <cstring>
 
+#include <sys/socket.h>
+
 namespace sonavell::web {
 namespace {
+
+constexpr char kAuthenticated[] = "sonavell_authenticated";
 
 // Watches the bytes of one connection as they arrive, before the HTTP server reads them:
 // it looks at them with peek() and frames each request (head up to the blank line, then
@@ -26,7 +30,26 @@ public:
         connect(&m_timer, &QTimer::timeout, this, &ConnectionGuard::timedOut);
         // Connected before the server's own slot, so that it runs first.
         connect(socket, &QIODevice::readyRead, this, &ConnectionGuard::bytesArrived);
-        m_timer.start(limits.requestTimeoutMs); // the TLS handshake, or the first request
+        m_timer.start(limits.headTimeoutMs); // the TLS handshake, or the first request's head
+    }
+
+    // Answers with the status and closes once the client has stopped sending, or the bounds of
+    // the drain are reached.
+    void refuse(const char* status, const QByteArray& extraHeaders = {})
+    {
+        m_state = State::refused;
+        m_refusedAt.start();
+        m_drained += m_socket->skip(m_socket->bytesAvailable());
+        const QByteArray answer = QByteArray("HTTP/1.1 ") + status + "\r\n" + extraHeaders
+            + "Connection: close\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: "
+            + QByteArray::number(qsizetype(std::strlen(status)) + 2) + "\r\n\r\n" + status + "\r\n";
+        m_socket->write(answer);
+        connect(m_socket, &QIODevice::bytesWritten, this, &ConnectionGuard::shutDownWhenWritten);
+        if (auto* tls = qobject_cast<QSslSocket*>(m_socket))
+            connect(tls, &QSslSocket::encryptedBytesWritten, this, &ConnectionGuard::shutDownWhenWritten);
+        m_socket->flush();
+        shutDownWhenWritten();
+        m_timer.start(m_limits.drainPauseMs);
     }
 
 private:
@@ -35,7 +58,7 @@ private:
     void bytesArrived()
     {
         if (m_state == State::refused) {
-            m_socket->readAll();
+            drain();
             return;
         }
         const QByteArray data = m_socket->peek(m_socket->bytesAvailable());
@@ -44,7 +67,8 @@ private:
             if (m_state == State::idle) {
                 m_state = State::head;
                 m_head.clear();
-                m_timer.start(m_limits.requestTimeoutMs);
+                m_requestStarted.start();
+                m_timer.start(m_limits.headTimeoutMs);
             }
             if (m_state == State::head) {
                 at = takeHead(data, at);
@@ -122,6 +146,7 @@ private:
         }
         m_bodyLeft = length;
         m_state = State::body;
+        m_timer.start(std::max<qint64>(1, m_limits.requestTimeoutMs - m_requestStarted.elapsed()));
         if (m_bodyLeft == 0)
             requestComplete();
     }
@@ -134,35 +159,47 @@ private:
 
     void timedOut()
     {
-        if (m_state == State::idle) {
+        if (m_state == State::idle || m_state == State::refused) {
             m_socket->abort();
             return;
         }
-        if (m_state != State::refused)
-            refuse("408 Request Timeout");
-        else
-            m_socket->abort();
+        refuse("408 Request Timeout");
     }
 
-    void refuse(const char* status)
+    // The rest of a refused request is read and dropped: a socket closed with unread bytes
+    // resets the connection, and the client loses the answer it has not read yet.
+    void drain()
     {
-        m_state = State::refused;
-        m_socket->readAll();
-        const QByteArray answer = QByteArray("HTTP/1.1 ") + status
-            + "\r\nConnection: close\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: "
-            + QByteArray::number(qsizetype(std::strlen(status)) + 2) + "\r\n\r\n" + status + "\r\n";
-        m_socket->write(answer);
-        m_socket->disconnectFromHost();
-        // A client that does not read its answer is cut off all the same.
-        m_timer.start(2000);
+        m_drained += m_socket->skip(m_socket->bytesAvailable());
+        if (m_drained > m_limits.maxDrainBytes || m_refusedAt.elapsed() > m_limits.requestTimeoutMs) {
+            m_socket->abort();
+            return;
+        }
+        m_timer.start(m_limits.drainPauseMs);
+    }
+
+    // Once the answer is out, the sending side closes: the client reads the answer and its end,
+    // and closes in turn.
+    void shutDownWhenWritten()
+    {
+        if (m_shutDown || m_socket->bytesToWrite() > 0)
+            return;
+        if (auto* tls = qobject_cast<QSslSocket*>(m_socket); tls && tls->encryptedBytesToWrite() > 0)
+            return;
+        m_shutDown = true;
+        ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
     }
 
     QTcpSocket* m_socket;
     ConnectionLimits m_limits;
     QTimer m_timer;
+    QElapsedTimer m_requestStarted;
+    QElapsedTimer m_refusedAt;
     State m_state = State::idle;
     QByteArray m_head;
     qint64 m_bodyLeft = 0;
+    qint64 m_drained = 0;
+    bool m_shutDown = false;
 };
 
 } // namespace
@@ -181,6 +218,11 @@ GuardedServer::~GuardedServer()
         socket->disconnect(this);
 }
 
+void GuardedServer::markAuthenticated(QTcpSocket* socket)
+{
+    socket->setProperty(kAuthenticated, true);
+}
+
 void GuardedServer::incomingConnection(qintptr handle)
 {
     QTcpSocket* socket = m_tls ? new QSslSocket(this) : new QTcpSocket(this);
@@ -189,15 +231,24 @@ void GuardedServer::incomingConnection(qintptr handle)
         return;
     }
     const QString address = socket->peerAddress().toString();
-    if (m_open >= m_limits.maxConnections || m_openByAddress.value(address) >= m_limits.maxConnectionsPerAddress) {
-        socket->abort();
-        delete socket;
+    connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    if (!makeRoom(address)) {
+        // A plain answer means nothing on a TLS port, and answers at the door are bounded too.
+        if (m_tls || m_refusing >= m_limits.maxRefusedConnections) {
+            socket->abort();
+            delete socket;
+            return;
+        }
+        ++m_refusing;
+        connect(socket, &QObject::destroyed, this, [this] { --m_refusing; });
+        (new ConnectionGuard(socket, m_limits))
+            ->refuse("503 Service Unavailable", "Retry-After: " + QByteArray::number(m_limits.retryAfterSeconds) + "\r\n");
         return;
     }
-    ++m_open;
+    m_connections.append(socket);
+    m_addressOf.insert(socket, address);
     ++m_openByAddress[address];
-    connect(socket, &QObject::destroyed, this, [this, address] { released(address); });
-    connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QObject::destroyed, this, [this, socket] { released(socket); });
     new ConnectionGuard(socket, m_limits);
 
     auto* tlsSocket = qobject_cast<QSslSocket*>(socket);
@@ -215,9 +266,29 @@ void GuardedServer::incomingConnection(qintptr handle)
     tlsSocket->startServerEncryption();
 }
 
-void GuardedServer::released(const QString& address)
+// Room for one more connection from the address: when the table or the address's share of it
+// is full, the oldest connection (of that address, when its share is full) that never carried
+// a live session is closed. False when every candidate did.
+bool GuardedServer::makeRoom(const QString& address)
 {
-    --m_open;
+    const bool addressFull = m_openByAddress.value(address) >= m_limits.maxConnectionsPerAddress;
+    if (!addressFull && m_connections.size() < m_limits.maxConnections)
+        return true;
+    for (QTcpSocket* candidate : std::as_const(m_connections)) {
+        if (candidate->property(kAuthenticated).toBool() || (addressFull && m_addressOf.value(candidate) != address))
+            continue;
+        released(candidate); // counted out now, as it is deleted only later
+        candidate->abort();
+        return true;
+    }
+    return false;
+}
+
+void GuardedServer::released(QTcpSocket* socket)
+{
+    if (!m_connections.removeOne(socket))
+        return;
+    const QString address = m_addressOf.take(socket);
     if (--m_openByAddress[address] <= 0)
         m_openByAddress.remove(address);
 }

@@ -59,35 +59,57 @@ void SessionStore::dropExpired()
     });
 }
 
-void LoginThrottle::refresh(Window& window)
+LoginThrottle::LoginThrottle(Clock clock)
+    : m_clock(std::move(clock))
 {
-    if (!window.started.isValid() || window.started.elapsed() > kWindowMs) {
-        window.started.start();
+}
+
+qint64 LoginThrottle::steadyMilliseconds()
+{
+    static const QElapsedTimer started = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return started.elapsed();
+}
+
+void LoginThrottle::refresh(Window& window, qint64 now) const
+{
+    if (window.started < 0 || now - window.started > kWindowMs) {
+        window.started = now;
         window.failures = 0;
     }
 }
 
-int LoginThrottle::secondsToWait(const QString& address)
+int LoginThrottle::admit(const QString& address)
 {
-    refresh(m_all);
-    const auto wait = [](const Window& window) { return int((kWindowMs - window.started.elapsed()) / 1000) + 1; };
-    if (m_all.failures >= kMaxFailuresOfAll)
-        return wait(m_all);
-    const auto it = m_byAddress.find(address);
-    if (it == m_byAddress.end())
+    const qint64 now = m_clock();
+    if (const auto it = m_byAddress.find(address); it != m_byAddress.end()) {
+        refresh(*it, now);
+        if (it->failures >= kMaxFailures)
+            return std::max(1, secondsUntil(it->started + kWindowMs, now));
+    }
+    refresh(m_all, now);
+    const int beyond = m_all.failures - kFailuresOfAllBeforeBackoff;
+    if (beyond < 0)
         return 0;
-    refresh(*it);
-    return it->failures >= kMaxFailures ? wait(*it) : 0;
+    if (now < m_nextCheckAt)
+        return std::max(1, secondsUntil(m_nextCheckAt, now));
+    const int doublings = std::min(beyond / kFailuresOfAllBeforeBackoff, 8);
+    m_nextCheckAt = now + std::min(kBackoffMs << doublings, kMaxBackoffMs);
+    return 0;
 }
 
 void LoginThrottle::failed(const QString& address)
 {
+    const qint64 now = m_clock();
     // Windows that have run out are dropped first, so that the table stays small.
-    m_byAddress.removeIf([](const auto& entry) { return entry.value().started.elapsed() > kWindowMs; });
+    m_byAddress.removeIf([now](const auto& entry) { return now - entry.value().started > kWindowMs; });
     Window& window = m_byAddress[address];
-    refresh(window);
+    refresh(window, now);
     ++window.failures;
-    refresh(m_all);
+    refresh(m_all, now);
     ++m_all.failures;
 }
 

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace sonavell::web {
@@ -45,28 +46,42 @@ private:
     QHash<QByteArray, Session> m_sessions;
 };
 
-// Failed logins per address: at most kMaxFailures in each window of kWindowMs, and no more
-// than kMaxFailuresOfAll from all addresses together.
+// Failed logins: at most kMaxFailures per address in each window of kWindowMs. Beyond
+// kFailuresOfAllBeforeBackoff failures from all addresses together in a window, password checks
+// from all addresses are spaced out, the pause doubling with each further kFailuresOfAllBeforeBackoff
+// up to kMaxBackoffMs: a guesser with many addresses is slowed down, and the right password
+// still gets through.
 class LoginThrottle {
 public:
     static constexpr int kMaxFailures = 5;
-    static constexpr int kMaxFailuresOfAll = 30;
+    static constexpr int kFailuresOfAllBeforeBackoff = 30;
     static constexpr qint64 kWindowMs = 5 * 60 * 1000;
+    static constexpr qint64 kBackoffMs = 1000;
+    static constexpr qint64 kMaxBackoffMs = 4000;
 
-    // Seconds until the address may try again; 0 when it may now.
-    int secondsToWait(const QString& address);
+    // Monotonic milliseconds.
+    using Clock = std::function<qint64()>;
+    explicit LoginThrottle(Clock clock = steadyMilliseconds);
+
+    // 0 when a password from the address may be checked now (the check takes its place in the
+    // pace of all); else the seconds until it may.
+    int admit(const QString& address);
     void failed(const QString& address);
     void succeeded(const QString& address);
 
 private:
     struct Window {
-        QElapsedTimer started;
+        qint64 started = -1;
         int failures = 0;
     };
-    static void refresh(Window& window);
+    static qint64 steadyMilliseconds();
+    void refresh(Window& window, qint64 now) const;
+    int secondsUntil(qint64 at, qint64 now) const { return int((at - now + 999) / 1000); }
 
+    Clock m_clock;
     QHash<QString, Window> m_byAddress;
     Window m_all;
+    qint64 m_nextCheckAt = 0;
 };
 
 } // namespace sonavell::web

@@ -10,6 +10,7 @@
 #include <QSslCertificate>
 #include <QSslKey>
 
+#include <algorithm>
 #include <memory>
 
 namespace sonavell::web {
@@ -119,6 +120,7 @@ Console* start(ConsoleBackend& backend, const ConsoleSettings& settings, QString
     options.sessionIdleMs = qint64(settings.sessionMinutes * 60 * 1000);
     ConnectionLimits limits;
     limits.requestTimeoutMs = settings.requestTimeoutSeconds * 1000;
+    limits.headTimeoutMs = std::min(limits.headTimeoutMs, limits.requestTimeoutMs);
     auto console = std::make_unique<RunningConsole>(backend, options, limits, std::move(tls));
     if (!console->listen(address, port, why))
         return nullptr;

@@ -118,9 +118,10 @@ def start_host(environment, log_name):
 class Client:
     """One browser: a cookie jar, and the console's form token read from its pages."""
 
-    def __init__(self, port, tls=False):
+    def __init__(self, port, tls=False, source="127.0.0.1"):
         self.port = port
         self.tls = tls
+        self.source = (source, 0)
         self.cookies = {}
 
     def request(self, method, path, form=None, headers=None, raw_body=None):
@@ -128,9 +129,10 @@ class Client:
             context = ssl.create_default_context()
             context.check_hostname = False
             context.verify_mode = ssl.CERT_NONE
-            connection = http.client.HTTPSConnection("127.0.0.1", self.port, timeout=10, context=context)
+            connection = http.client.HTTPSConnection("127.0.0.1", self.port, timeout=10, context=context,
+                                                     source_address=self.source)
         else:
-            connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+            connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10, source_address=self.source)
         all_headers = dict(headers or {})
         if self.cookies:
             all_headers["Cookie"] = "; ".join("%s=%s" % item for item in self.cookies.items())
@@ -159,10 +161,10 @@ class Client:
         check(found, "no form token on " + path)
         return found.group(1)
 
-    def login(self, password=PASSWORD):
+    def login(self, password=PASSWORD, headers=None):
         page = self.request("GET", "/login")
         login_token = re.search(r'name="login" value="([0-9a-f]{64})"', page.text).group(1)
-        return self.request("POST", "/login", form={"login": login_token, "password": password})
+        return self.request("POST", "/login", form={"login": login_token, "password": password}, headers=headers)
 
 
 def raw_exchange(port, data, wait=3.0):
@@ -232,7 +234,11 @@ def test_wrong_password_and_login(client):
     stranger = Client(client.port)
     page = stranger.request("POST", "/login", form={"login": "a" * 64, "password": PASSWORD})
     check(page.status == 403 and "sonavell_session" not in stranger.cookies, "login without its token: %d" % page.status)
-    page = client.login()
+    tokens = {re.search(r'name="login" value="([0-9a-f]{64})"', client.request("GET", "/login").text).group(1)
+              for _ in range(2)}
+    check(len(tokens) == 1, "each visit of the login page has a token of its own: %r" % tokens)
+    # Behind a reverse proxy that speaks HTTPS the browser names https, the console plain HTTP.
+    page = client.login(headers={"Origin": "https://127.0.0.1:%d" % client.port})
     check(page.status == 303 and page.getheader("Location") == "/", "login: %d" % page.status)
     cookie = [h for h in page.headers.get_all("Set-Cookie") if h.startswith("sonavell_session=")][0]
     for flag in ("HttpOnly", "SameSite=Strict", "Path=/"):
@@ -270,9 +276,11 @@ def test_stop_needs_the_form_token_and_says_when_a_row_is_gone(client):
         check(page.status == 403, "stop with token %r: %d" % (token, page.status))
     check(any(n == "早操" for n, _ in playing_rows(client)[0]), "a refused stop stopped the row")
     check(not any("用户终止播放" in line for line in log_lines()), "a refused stop was logged")
-    # Another site's page posting with the token still names its own origin.
-    page = client.request("POST", "/stop", form=form, headers={"Origin": "http://evil.example"})
-    check(page.status == 403, "a stop from another origin: %d" % page.status)
+    # Another site's page posting with the token still names its own origin, or an opaque one.
+    for headers in ({"Origin": "http://evil.example"}, {"Origin": "null"}, {"Referer": "http://evil.example/"},
+                    {"Origin": "http://127.0.0.1:%d.evil.example" % client.port}):
+        page = client.request("POST", "/stop", form=form, headers=headers)
+        check(page.status == 403, "a stop with %r: %d" % (headers, page.status))
 
     page = client.request("POST", "/stop", form=form)
     check(page.status == 303 and page.getheader("Location") == "/?m=stopped", "stop: %d" % page.status)
@@ -398,6 +406,71 @@ def test_path_traversal_serves_no_file(port, client):
               "GET %r: %r" % (path, answer[:60]))
     css = client.request("GET", "/assets/console.css")
     check(css.status == 200 and css.getheader("Content-Type").startswith("text/css"), "the style sheet: %d" % css.status)
+    check(css.headers.get_all("Cache-Control") == ["max-age=3600"], "Cache-Control: %r" % css.headers.get_all("Cache-Control"))
+
+
+def test_connection_close_is_honoured(port):
+    with socket.create_connection(("127.0.0.1", port), timeout=5) as connection:
+        connection.sendall(b"GET /assets/console.css HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+        answer = b""
+        try:
+            while chunk := connection.recv(65536):
+                answer += chunk
+        except socket.timeout:
+            raise AssertionError("the connection is held open after Connection: close")
+    check(status_of(answer) == 200 and b"\r\nConnection: close\r\n" in answer, "the answer: %r" % answer[:200])
+
+
+def test_slow_connections_from_many_addresses_shut_nobody_out(port, client):
+    slow = []
+    try:
+        for i in range(100):
+            connection = socket.socket()
+            connection.bind(("127.0.0.%d" % (2 + i), 0))
+            connection.connect(("127.0.0.1", port))
+            connection.sendall(b"GET / HTTP/1.1\r\nHost: x\r\n")
+            slow.append(connection)
+        statuses = [client.request("GET", "/").status for _ in range(20)]
+        check(statuses == [200] * 20, "a client among slow connections: %r" % statuses)
+    finally:
+        for connection in slow:
+            connection.close()
+
+
+def test_a_table_of_live_sessions_answers_503(port, client):
+    """Connections that carried a live session are not closed to make room: a new one is told
+    to come back."""
+    cookie = "; ".join("%s=%s" % item for item in client.cookies.items())
+    held = []
+
+    def hold(source):
+        connection = http.client.HTTPConnection("127.0.0.1", port, timeout=10, source_address=(source, 0))
+        connection.request("GET", "/", headers={"Cookie": cookie})
+        answer = connection.getresponse()
+        answer.read()
+        held.append(connection)
+        return answer.status
+
+    def knock(source):
+        with socket.create_connection(("127.0.0.1", port), timeout=5, source_address=(source, 0)) as connection:
+            connection.sendall(b"GET /assets/console.css HTTP/1.1\r\nHost: x\r\n\r\n")
+            answer = connection.recv(65536)
+        return status_of(answer), re.search(rb"\r\nRetry-After: (\d+)\r\n", answer)
+
+    try:
+        statuses = [hold("127.0.0.2") for _ in range(16)]
+        check(statuses == [200] * 16, "16 connections of one address: %r" % statuses)
+        status, retry = knock("127.0.0.2")
+        check(status == 503 and retry, "the 17th connection of one address: %r" % status)
+        check(knock("127.0.0.3")[0] == 200, "another address while one has its share")
+        statuses = [hold("127.0.0.%d" % (3 + i // 16)) for i in range(48)]
+        check(statuses == [200] * 48, "a table of 64: %r" % statuses)
+        status, retry = knock("127.0.0.9")
+        check(status == 503 and int(retry.group(1)) > 0, "a connection to a full table: %r" % status)
+    finally:
+        for connection in held:
+            connection.close()
+    wait_for(10, lambda: knock("127.0.0.9")[0] == 200, "room in the table once connections close")
 
 
 def test_logout(port):
@@ -430,6 +503,24 @@ def test_logins_are_rate_limited(port):
     page = client.login("guess 6")
     check(page.status == 429 and int(page.getheader("Retry-After")) > 0, "the sixth wrong password: %d" % page.status)
     check(client.login().status == 429, "the right password while blocked is let through")
+
+
+def test_failed_logins_of_many_addresses_slow_down_and_shut_nobody_out(port):
+    for address in range(2, 9):
+        guesser = Client(port, source="127.0.0.%d" % address)
+        for attempt in range(5):
+            page = guesser.login("guess %d" % attempt)
+            if page.status == 429:
+                time.sleep(int(page.getheader("Retry-After")))  # the pace it asks for
+                page = guesser.login("guess %d" % attempt)
+            check(page.status == 401, "a guess from 127.0.0.%d: %d" % (address, page.status))
+    person = Client(port, source="127.0.0.200")
+    for _ in range(5):
+        page = person.login()
+        if page.status != 429:
+            break
+        time.sleep(int(page.getheader("Retry-After")))
+    check(page.status == 303, "the right password after many guesses elsewhere: %d" % page.status)
 
 
 def listening_sockets(pid):
@@ -574,7 +665,11 @@ def main():
         ("slow clients", lambda: test_slow_clients_are_cut_off(port)),
         ("path traversal", lambda: test_path_traversal_serves_no_file(port, client)),
         ("logout", lambda: test_logout(port)),
+        ("Connection: close", lambda: test_connection_close_is_honoured(port)),
+        ("slow connections", lambda: test_slow_connections_from_many_addresses_shut_nobody_out(port, client)),
+        ("a table of live sessions", lambda: test_a_table_of_live_sessions_answers_503(port, client)),
         ("rate limit", lambda: test_logins_are_rate_limited(port)),
+        ("guesses from many addresses", lambda: test_failed_logins_of_many_addresses_slow_down_and_shut_nobody_out(port)),
     ]
     try:
         for name, case in cases:
