@@ -87,6 +87,22 @@ std::string derivedUid(const CalendarEvent& event, std::size_t position)
     return uid + "@sonavell";
 }
 
+icalproperty* xProperty(const char* name, const std::string& value)
+{
+    icalproperty* property = icalproperty_new_x(value.c_str());
+    icalproperty_set_x_name(property, name);
+    return property;
+}
+
+void addMarks(icalcomponent* event, const CalendarEvent& e)
+{
+    if (e.mark != DayMark::none)
+        icalcomponent_add_property(
+            event, xProperty(kSpecialDayProperty, e.mark == DayMark::working ? kWorkingDayValue : kRestDayValue));
+    if (e.ringsAsWeekday)
+        icalcomponent_add_property(event, xProperty(kRingsAsProperty, weekdayCode(*e.ringsAsWeekday)));
+}
+
 } // namespace
 
 std::string calendarText(const CalendarHeader& header, const std::vector<CalendarEvent>& events)
@@ -135,6 +151,7 @@ std::string calendarText(const CalendarHeader& header, const std::vector<Calenda
         icalcomponent_add_property(event, icalproperty_new_summary(toUtf8(e.summary).c_str()));
         if (!e.description.empty())
             icalcomponent_add_property(event, icalproperty_new_description(toUtf8(e.description).c_str()));
+        addMarks(event, e);
         icalcomponent_add_component(calendar.get(), event);
     }
 

@@ -4,9 +4,11 @@
 // the plans.
 
 #include "calendar/SystemTime.h"
+#include "ical/Holiday.h"
 #include "plans/FileWriter.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,11 @@ struct CalendarEvent {
     // Empty: one is derived from the event and its position, the same in every export of
     // the same list.
     std::string uid;
+    // A rest day or a working day, written as X-APPLE-SPECIAL-DAY, as published holiday
+    // calendars mark them; the summary and description carry their own marks.
+    DayMark mark = DayMark::none;
+    // A make-up workday's weekday, written as X-SONAVELL-RINGS-AS.
+    std::optional<unsigned> ringsAsWeekday;
 };
 
 struct CalendarHeader {

@@ -3,9 +3,11 @@
 #include "ical/HolidayImport.h"
 #include "ical/HolidayRecords.h"
 #include "plans/PlanStore.h"
+#include "schedule/SchoolCalendarFile.h"
 #include "text/Text.h"
 
 #include <charconv>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -14,7 +16,7 @@ namespace {
 
 constexpr const char* kUsage
     = "用法：sonavell --import-holidays 日历文件.ics [--yes] [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
-      "  列出日历文件中将要添加的节假日；加上 --yes 才真正添加。\n"
+      "  列出日历文件中将要添加的节假日和调休上班日；加上 --yes 才真正添加。\n"
       "  --from、--to：重复事件的展开范围，默认为今年和明年。\n";
 
 std::optional<Day> parseDay(const std::string& text)
@@ -38,6 +40,19 @@ void printHolidays(std::ostream& out, const std::vector<Holiday>& holidays)
 {
     for (const Holiday& h : holidays)
         out << "  " << toUtf8(formatDay(h.first)) << " ~ " << toUtf8(formatDay(h.last)) << "  " << toUtf8(h.name) << "\n";
+}
+
+const char* weekdayName(unsigned weekday)
+{
+    static const char* names[7] = {"周日", "周一", "周二", "周三", "周四", "周五", "周六"};
+    return names[weekday % 7];
+}
+
+void printWorkdays(std::ostream& out, const std::vector<Workday>& workdays, unsigned makeupWeekday)
+{
+    for (const Workday& w : workdays)
+        out << "  " << toUtf8(formatDay(w.day)) << "  " << toUtf8(w.name) << "  调休上班（按"
+            << weekdayName(w.ringsAsWeekday.value_or(makeupWeekday)) << "）\n";
 }
 
 } // namespace
@@ -64,7 +79,7 @@ int runImportHolidaysCommand(const ImportRequest& request, const ImportCommandCo
     }
 
     const CalendarFileText source = readCalendarFile(file);
-    const HolidayImport imported = source.error ? HolidayImport {{}, source.error} : importHolidays(source.bytes, span);
+    const HolidayImport imported = source.error ? HolidayImport {{}, {}, source.error} : importHolidays(source.bytes, span);
     if (imported.error) {
         err << toUtf8(messageOf(imported.error)) << "\n";
         return 1;
@@ -78,6 +93,14 @@ int runImportHolidaysCommand(const ImportRequest& request, const ImportCommandCo
     for (std::size_t k = 0; k < imported.holidays.size(); ++k)
         (isHeld[k] ? held : added).push_back(imported.holidays[k]);
 
+    // A calendar file that does not read is left as it is, and nothing is added beside it.
+    const SchoolCalendarLoad calendar = loadSchoolCalendar(context.planFolder);
+    std::vector<Workday> addedWorkdays;
+    std::vector<Workday> heldWorkdays;
+    const std::vector<bool> isHeldWorkday = heldInCalendar(calendar.calendar, imported.workdays);
+    for (std::size_t k = 0; k < imported.workdays.size(); ++k)
+        (isHeldWorkday[k] ? heldWorkdays : addedWorkdays).push_back(imported.workdays[k]);
+
     out << "日历文件：" << file << "\n";
     out << "重复事件展开范围：" << toUtf8(formatDay(span.first)) << " 至 " << toUtf8(formatDay(span.last)) << "\n";
     if (!added.empty()) {
@@ -88,8 +111,17 @@ int runImportHolidaysCommand(const ImportRequest& request, const ImportCommandCo
         out << "列表中已有，不再添加 " << held.size() << " 个：\n";
         printHolidays(out, held);
     }
-    if (added.empty()) {
-        out << "没有要添加的节假日，未做任何更改。\n";
+    if (!addedWorkdays.empty()) {
+        out << "将添加 " << addedWorkdays.size() << " 个调休上班日（这些日子照常响铃）：\n";
+        printWorkdays(out, addedWorkdays, context.makeupWeekday);
+    }
+    if (!heldWorkdays.empty()) {
+        out << "校历中已有，不再添加 " << heldWorkdays.size() << " 个调休上班日：\n";
+        printWorkdays(out, heldWorkdays, context.makeupWeekday);
+    }
+    if (added.empty() && addedWorkdays.empty()) {
+        out << (imported.workdays.empty() ? "没有要添加的节假日，未做任何更改。\n"
+                                          : "没有要添加的节假日或调休上班日，未做任何更改。\n");
         return 0;
     }
     if (!request.confirmed) {
@@ -101,13 +133,36 @@ int runImportHolidaysCommand(const ImportRequest& request, const ImportCommandCo
                "否则程序下次保存节假日时会覆盖这次导入。未做任何更改。\n";
         return 1;
     }
-    appendHolidays(store, added);
-    const SaveResult saved = store.save(PlanKind::holiday);
-    if (!saved.ok) {
-        err << toUtf8(saved.message) << "\n";
+    if (!addedWorkdays.empty() && calendar.refused) {
+        const std::string file = (context.planFolder / kSchoolCalendarFileName).string();
+        if (calendar.error != 0)
+            err << "无法读取校历文件 " << file << "：" << std::strerror(calendar.error);
+        else
+            err << "校历文件 " << file << " 第 " << calendar.errorLine << " 行无法识别";
+        err << "，未做任何更改。\n";
         return 1;
     }
-    out << "已添加 " << added.size() << " 个节假日。\n";
+    if (!added.empty()) {
+        appendHolidays(store, added);
+        const SaveResult saved = store.save(PlanKind::holiday);
+        if (!saved.ok) {
+            err << toUtf8(saved.message) << "\n";
+            return 1;
+        }
+    }
+    if (!addedWorkdays.empty()) {
+        SchoolCalendar changed = calendar.calendar;
+        addMakeupWorkdays(changed, addedWorkdays, context.makeupWeekday);
+        if (const int error = saveSchoolCalendar(context.planFolder, changed)) {
+            err << (added.empty() ? "" : "节假日已添加，但") << "调休上班日没有保存：" << std::strerror(error)
+                << "\n";
+            return 1;
+        }
+    }
+    out << "已添加 " << added.size() << " 个节假日";
+    if (!imported.workdays.empty())
+        out << "、" << addedWorkdays.size() << " 个调休上班日";
+    out << "。\n";
     return 0;
 }
 
