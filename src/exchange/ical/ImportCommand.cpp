@@ -2,6 +2,7 @@
 
 #include "ical/HolidayImport.h"
 #include "ical/HolidayRecords.h"
+#include "plans/Folders.h"
 #include "plans/PlanStore.h"
 #include "schedule/SchoolCalendarFile.h"
 #include "text/Text.h"
@@ -153,6 +154,7 @@ int runImportHolidaysCommand(const ImportRequest& request, const ImportCommandCo
     if (!addedWorkdays.empty()) {
         SchoolCalendar changed = calendar.calendar;
         addMakeupWorkdays(changed, addedWorkdays, context.makeupWeekday);
+        createParentFolders(context.planFolder, true);
         if (const int error = saveSchoolCalendar(context.planFolder, changed)) {
             err << (added.empty() ? "" : "节假日已添加，但") << "调休上班日没有保存：" << std::strerror(error)
                 << "\n";
