@@ -914,6 +914,10 @@ EasyTAG: edit MP3 tags</translation>
         <translation>Minimise to tray</translation>
     </message>
     <message>
+        <source>桌面没有通知区域（托盘），窗口只能最小化到任务栏</source>
+        <translation>The desktop has no notification area (tray): the window can only be minimised to the taskbar</translation>
+    </message>
+    <message>
         <source>退出</source>
         <translation>Quit</translation>
     </message>

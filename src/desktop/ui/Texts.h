@@ -63,6 +63,8 @@ inline const QString menuPreventSleep() { return t("防止电脑待机、休眠�
 inline const QString menuTimedPower() { return t("定时开机、关机、重启 \t 请使用系统的电源管理或计划任务"); }
 inline const QString menuRunSheet() { return t("播放日程…"); }
 inline const QString menuToTray() { return t("最小化到托盘"); }
+// Why the to-tray command is off: the desktop (GNOME, for one) shows no notification area.
+inline const QString trayUnavailable() { return t("桌面没有通知区域（托盘），窗口只能最小化到任务栏"); }
 inline const QString menuExit() { return t("退出"); }
 inline const QString menuHelp() { return t("帮助(&H)"); }
 inline const QString menuFaq() { return t("常见问题解答"); }
