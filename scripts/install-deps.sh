@@ -44,8 +44,8 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # end-to-end tests with real parts
   pulseaudio pulseaudio-utils faketime lame sox imagemagick
-  # a window manager on the virtual display, for the window's title strip
-  openbox
+  # a window manager on the virtual display and real pointer input, for the window's title strip
+  openbox xdotool
   # a notification area on the virtual display, for the program's figures
   wmdocker x11-utils
   # packaging checks
