@@ -1178,6 +1178,34 @@ EasyTAG: edit MP3 tags</translation>
         <translation>The name must not be empty</translation>
     </message>
     <message>
+        <source>计划已保存。下列数字超出范围或不是整数，已按规则改正：</source>
+        <translation>The plan is saved. These numbers were out of range or not whole numbers, and were corrected:</translation>
+    </message>
+    <message>
+        <source>%1：“%2”改为 %3</source>
+        <translation>%1: “%2” changed to %3</translation>
+    </message>
+    <message>
+        <source>几号</source>
+        <translation>Day of the month</translation>
+    </message>
+    <message>
+        <source>小时</source>
+        <translation>Hour</translation>
+    </message>
+    <message>
+        <source>分钟</source>
+        <translation>Minute</translation>
+    </message>
+    <message>
+        <source>播放时长（秒）</source>
+        <translation>Playing time (seconds)</translation>
+    </message>
+    <message>
+        <source>播放次数</source>
+        <translation>Number of plays</translation>
+    </message>
+    <message>
         <source>未选中周几定时播放</source>
         <translation>No day of the week is checked</translation>
     </message>

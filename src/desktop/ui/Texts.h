@@ -158,6 +158,15 @@ inline const QString nameEmpty() { return t("名称不能为空"); }
 inline const QString noWeekday() { return t("未选中周几定时播放"); }
 inline const QString contentMissing() { return t("指定的播放内容不存在"); }
 inline const QString endBeforeStart() { return t("“结束日期”需大于等于“开始日期”"); }
+// After a plan is saved with numbers brought into range: a heading, then a line per number
+// (%1 the number's name, %2 what was typed, %3 what was saved).
+inline const QString numbersCorrected() { return t("计划已保存。下列数字超出范围或不是整数，已按规则改正："); }
+inline const QString numberCorrectedLine() { return t("%1：“%2”改为 %3"); }
+inline const QString numberDayOfMonth() { return t("几号"); }
+inline const QString numberHour() { return t("小时"); }
+inline const QString numberMinute() { return t("分钟"); }
+inline const QString numberSeconds() { return t("播放时长（秒）"); }
+inline const QString numberPlays() { return t("播放次数"); }
 inline const QString playingTime() { return t("正在播放第 %1/%2 次"); }
 inline const QString playedSeconds() { return t("已播放 %1/%2 秒"); }
 inline const QString audioDone() { return t("操作成功完成。"); }
