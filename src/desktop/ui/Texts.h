@@ -29,6 +29,8 @@ inline const QString confirmExit() { return t("确定退出吗？"); }
 inline const QString confirmDelete() { return t("确定删除吗？"); }
 inline const QString mediaFrameworkBroken() { return t("系统环境有问题，请修复或重装 GStreamer"); }
 inline const QString componentsMissing() { return t("文件有缺失，请重新安装 Sonavell"); }
+// --import-holidays without its module; %1 says why.
+inline const QString holidayImportUnavailable() { return t("sonavell：无法导入节假日：%1"); }
 inline const QString companionFilesMissing() { return t("文件有缺失，请重装本软件"); }
 
 // Tabs, in order; the first four carry a blank at each end.
@@ -59,7 +61,7 @@ inline const QString webPageNotSet() { return t("未设置此网页的地址，�
 inline const QString menuOperations() { return t("操作(&O)"); }
 inline const QString menuAutostart() { return t("开机自动运行…"); }
 inline const QString menuBackup() { return t("播放计划备份与恢复…"); }
-inline const QString menuPreventSleep() { return t("防止电脑待机、休眠、睡眠 \t 控制面板→电源选项"); }
+inline const QString menuPreventSleep() { return t("防止电脑待机、休眠、睡眠 \t 系统设置→电源"); }
 inline const QString menuTimedPower() { return t("定时开机、关机、重启 \t 请使用系统的电源管理或计划任务"); }
 inline const QString menuRunSheet() { return t("播放日程…"); }
 inline const QString menuToTray() { return t("最小化到托盘"); }
@@ -133,7 +135,7 @@ inline const QString exportDone() { return t("已导出 %1 个节假日到：\n%
 
 // Edit dialogs; the messages of a refused entry come with the plan editor's answer.
 inline const QString chooseMusicFolder() { return t("选择音乐文件夹："); }
-inline const QString mp3FileFilter() { return QStringLiteral("MP3 files (*.mp3)"); }
+inline const QString mp3FileFilter() { return t("MP3 文件 (*.mp3)"); }
 // Titles and OK texts of the modify variants; the add variants carry theirs in their templates.
 inline const QString modifyEverydayTitle() { return t("修改：每天定时播放"); }
 inline const QString modifyEveryweekTitle() { return t("修改：每周定时播放"); }

@@ -4,6 +4,7 @@
 // saving the holiday files as a change on the holiday page does. Needs no display.
 
 #include "calendar/Clock.h"
+#include "ical/HolidayImport.h"
 
 #include <filesystem>
 #include <functional>
@@ -23,6 +24,8 @@ struct ImportCommandContext {
     std::function<bool()> programIsRunning;
     std::ostream& out;
     std::ostream& err;
+    // The command's texts and messages in the program's language; empty: Chinese.
+    TextTranslator translate = {};
 };
 
 // Whether the program's arguments (without the program name) ask for this command.

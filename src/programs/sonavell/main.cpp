@@ -8,6 +8,7 @@
 #include "qt/QtEventPoster.h"
 #include "ui/CalendarFiles.h"
 #include "ui/DesktopModules.h"
+#include "ui/Texts.h"
 #include "plans/Folders.h"
 #include "system/HeapTrimmer.h"
 #include "system/InstanceLock.h"
@@ -34,17 +35,20 @@ int main(int argc, char* argv[])
         std::setlocale(LC_ALL, "");
         // The module is found from the program's folder, which Qt knows only from an application.
         QCoreApplication locator(argc, argv);
+        // It speaks the program's language, as the window would.
+        sonavell::installProgramLanguage(locator);
         QString why;
         const sonavell::CalendarFiles* files = sonavell::calendarFiles(&why);
         if (!files) {
-            std::cerr << "sonavell: cannot import holidays: " << why.toStdString() << '\n';
+            std::cerr << sonavell::texts::holidayImportUnavailable().arg(why).toStdString() << '\n';
             return 1;
         }
         sonavell::SystemClock clock;
         const sonavell::ical::ImportCommandContext context {
             sonavell::planFolder(), clock,
             [] { return sonavell::InstanceLock::isHeldInFolder(sonavell::InstanceLock::defaultFolder()); },
-            std::cout, std::cerr};
+            std::cout, std::cerr,
+            [](const char* text) { return QCoreApplication::translate("sonavell::ical", text).toStdString(); }};
         return files->runImportHolidaysCommand(arguments, context);
     }
     sonavell::HeapTrimmer::configureForLongRuns();
