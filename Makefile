@@ -64,7 +64,8 @@ bench: build
 fuzz: deps
 	bash fuzz/run-fuzzers.sh
 
-# The Debian package: build/sonavell_<version>_amd64.deb
+# The Debian packages: build/sonavell-common_<version>_amd64.deb, build/sonavell_... (the
+# window) and build/sonavelld_... (the service), each with its -dbgsym package.
 package: build
 	cd $(BUILD_DIR) && cpack -G DEB
 
