@@ -21,6 +21,7 @@
 #include "plans/PlanStore.h"
 #include "system/BellWatch.h"
 #include "ui/LogPane.h"
+#include "ui/MessageBox.h"
 #include "ui/CoreTexts.h"
 #include "ui/FileDialog.h"
 #include "ui/PlanListPage.h"
@@ -253,6 +254,23 @@ private slots:
         QCOMPARE(menus[0]->text(), QStringLiteral("&Operations"));
         QCOMPARE(menus[1]->text(), QStringLiteral("&Help"));
         QCOMPARE(window->tabPane()->tabControl()->tabText(1), QStringLiteral(" Daily "));
+    }
+
+    // The calendar files' messages in the holiday page's import, the system's reason included.
+    void calendarFileMessagesInEnglish()
+    {
+        AppFixture f;
+        QVERIFY(f.start());
+        MessageBox::clearShownTexts();
+        MessageBox::setAnswerAllForTests(true);
+        TabPane* tabs = f.app().mainWindow()->tabPane();
+        tabs->tabControl()->setCurrentIndex(int(PlanKind::holiday));
+        const QString missing = QString::fromStdString((f.home.root() / "missing.ics").string());
+        FileDialog::setNextFileName(missing);
+        tabs->page(PlanKind::holiday)->importCalendar();
+        MessageBox::setAnswerAllForTests(false);
+        QCOMPARE(MessageBox::shownTexts(),
+                 QStringList {QStringLiteral("Could not read the calendar file:\n") + missing + QStringLiteral("\n\nNo such file")});
     }
 
     // The side panel's picture carries its line under the name in English.

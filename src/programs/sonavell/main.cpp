@@ -47,8 +47,7 @@ int main(int argc, char* argv[])
         const sonavell::ical::ImportCommandContext context {
             sonavell::planFolder(), clock,
             [] { return sonavell::InstanceLock::isHeldInFolder(sonavell::InstanceLock::defaultFolder()); },
-            std::cout, std::cerr,
-            [](const char* text) { return QCoreApplication::translate("sonavell::ical", text).toStdString(); }};
+            std::cout, std::cerr, sonavell::calendarTexts()};
         return files->runImportHolidaysCommand(arguments, context);
     }
     sonavell::HeapTrimmer::configureForLongRuns();
