@@ -824,6 +824,223 @@ EasyTAG: edit MP3 tags</translation>
     </message>
 </context>
 <context>
+    <name>sonavell::ical</name>
+    <message>
+        <source>文件不存在</source>
+        <translation>No such file</translation>
+    </message>
+    <message>
+        <source>没有读取这个文件的权限</source>
+        <translation>No permission to read this file</translation>
+    </message>
+    <message>
+        <source>这是一个文件夹，不是文件</source>
+        <translation>This is a folder, not a file</translation>
+    </message>
+    <message>
+        <source>路径中有一部分不是文件夹</source>
+        <translation>A part of the path is not a folder</translation>
+    </message>
+    <message>
+        <source>无法读取日历文件：
+%1
+
+%2</source>
+        <translation>Could not read the calendar file:
+%1
+
+%2</translation>
+    </message>
+    <message>
+        <source>日历文件太大（超过 4 MiB），没有导入任何节假日：
+%1</source>
+        <translation>The calendar file is too large (over 4 MiB); no holidays were imported:
+%1</translation>
+    </message>
+    <message>
+        <source>这不是 iCalendar 日历文件（.ics），没有导入任何节假日。</source>
+        <translation>This is not an iCalendar file (.ics); no holidays were imported.</translation>
+    </message>
+    <message>
+        <source>日历文件不完整（缺少结尾的 END:VCALENDAR），可能没有下载或复制完，没有导入任何节假日。</source>
+        <translation>The calendar file is incomplete (the closing END:VCALENDAR is missing): it may not have finished downloading or copying. No holidays were imported.</translation>
+    </message>
+    <message>
+        <source>日历文件中没有任何事件，没有导入任何节假日。</source>
+        <translation>The calendar file holds no events; no holidays were imported.</translation>
+    </message>
+    <message>
+        <source>事件“%1”没有开始日期（DTSTART），没有导入任何节假日。</source>
+        <translation>The event “%1” has no start date (DTSTART); no holidays were imported.</translation>
+    </message>
+    <message>
+        <source>事件“%1”的日期 %2 无效，或超出了可以保存的范围（1601-01-01 至 9999-12-31），没有导入任何节假日。</source>
+        <translation>The date %2 of the event “%1” is not valid or lies outside the dates that can be stored (1601-01-01 to 9999-12-31); no holidays were imported.</translation>
+    </message>
+    <message>
+        <source>事件“%1”的重复规则无法识别，没有导入任何节假日。</source>
+        <translation>The repeat rule of the event “%1” cannot be read; no holidays were imported.</translation>
+    </message>
+    <message>
+        <source>重复事件产生的日期太多（超过 30 万个，到事件“%1”为止），没有导入任何节假日。</source>
+        <translation>The repeating events give too many dates (over 300,000, up to the event “%1”); no holidays were imported.</translation>
+    </message>
+    <message>
+        <source>日历文件中没有可导入的节假日：已取消的事件不导入，重复的事件只导入 %2 之间的日期。</source>
+        <translation>The calendar file has no holidays to import: cancelled events are left out, and repeating events are taken only between %2.</translation>
+    </message>
+    <message>
+        <source>用法：sonavell --import-holidays 日历文件.ics [--yes] [--from YYYY-MM-DD] [--to YYYY-MM-DD]
+  列出日历文件中将要添加的节假日和调休上班日；加上 --yes 才真正添加。
+  --from、--to：重复事件的展开范围，默认为今年和明年。
+</source>
+        <translation>Usage: sonavell --import-holidays CALENDAR.ics [--yes] [--from YYYY-MM-DD] [--to YYYY-MM-DD]
+  Lists the holidays and make-up workdays the calendar file would add; only with --yes are they added.
+  --from, --to: the days within which repeating events are taken; by default this year and the next.
+</translation>
+    </message>
+    <message>
+        <source>日期无效：%1（应为 1601-01-01 至 9999-12-31 之间的 YYYY-MM-DD）
+</source>
+        <translation>Not a valid date: %1 (give YYYY-MM-DD between 1601-01-01 and 9999-12-31)
+</translation>
+    </message>
+    <message>
+        <source>重复事件展开范围的结束日期早于开始日期。
+</source>
+        <translation>The last day for repeating events lies before the first day.
+</translation>
+    </message>
+    <message>
+        <source>日历文件：%1
+</source>
+        <translation>Calendar file: %1
+</translation>
+    </message>
+    <message>
+        <source>重复事件展开范围：%1 至 %2
+</source>
+        <translation>Repeating events taken from %1 to %2
+</translation>
+    </message>
+    <message>
+        <source>将添加 %1 个节假日：
+</source>
+        <translation>Holidays to add: %1
+</translation>
+    </message>
+    <message>
+        <source>列表中已有，不再添加 %1 个：
+</source>
+        <translation>Already in the list, not added again: %1
+</translation>
+    </message>
+    <message>
+        <source>没有要添加的节假日，未做任何更改。
+</source>
+        <translation>No holidays to add; nothing was changed.
+</translation>
+    </message>
+    <message>
+        <source>未做任何更改。确认添加请再加上 --yes。
+</source>
+        <translation>Nothing was changed. To add them, run again with --yes.
+</translation>
+    </message>
+    <message>
+        <source>Sonavell 正在运行：请先退出程序再导入（或在程序的“排除节假日”页中导入），否则程序下次保存节假日时会覆盖这次导入。未做任何更改。
+</source>
+        <translation>Sonavell is running: quit it before importing (or import on its “Holidays” page), or it would write its own list over this import at its next save. Nothing was changed.
+</translation>
+    </message>
+    <message>
+        <source>已添加 %1 个节假日。
+</source>
+        <translation>Added %1 holidays.
+</translation>
+    </message>
+    <message>
+        <source>将添加 %1 个调休上班日（这些日子照常响铃）：
+</source>
+        <translation>Will add %1 make-up workdays (the bells ring on these days):
+</translation>
+    </message>
+    <message>
+        <source>校历中已有，不再添加 %1 个调休上班日：
+</source>
+        <translation>Already in the school calendar, not added again: %1 make-up workdays:
+</translation>
+    </message>
+    <message>
+        <source>没有要添加的节假日或调休上班日，未做任何更改。
+</source>
+        <translation>No holidays or make-up workdays to add; nothing was changed.
+</translation>
+    </message>
+    <message>
+        <source>无法读取校历文件 %1：%2，未做任何更改。
+</source>
+        <translation>Cannot read the school calendar file %1: %2; nothing was changed.
+</translation>
+    </message>
+    <message>
+        <source>校历文件 %1 第 %2 行无法识别，未做任何更改。
+</source>
+        <translation>Line %2 of the school calendar file %1 cannot be read; nothing was changed.
+</translation>
+    </message>
+    <message>
+        <source>调休上班日没有保存：%1
+</source>
+        <translation>The make-up workdays were not saved: %1
+</translation>
+    </message>
+    <message>
+        <source>节假日已添加，但调休上班日没有保存：%1
+</source>
+        <translation>The holidays were added, but the make-up workdays were not saved: %1
+</translation>
+    </message>
+    <message>
+        <source>已添加 %1 个节假日、%2 个调休上班日。
+</source>
+        <translation>Added %1 holidays and %2 make-up workdays.
+</translation>
+    </message>
+    <message>
+        <source>周日</source>
+        <translation>Sunday</translation>
+    </message>
+    <message>
+        <source>周一</source>
+        <translation>Monday</translation>
+    </message>
+    <message>
+        <source>周二</source>
+        <translation>Tuesday</translation>
+    </message>
+    <message>
+        <source>周三</source>
+        <translation>Wednesday</translation>
+    </message>
+    <message>
+        <source>周四</source>
+        <translation>Thursday</translation>
+    </message>
+    <message>
+        <source>周五</source>
+        <translation>Friday</translation>
+    </message>
+    <message>
+        <source>周六</source>
+        <translation>Saturday</translation>
+    </message>
+    <message>
+        <source>调休上班（按%1）</source>
+        <translation>make-up workday (rings as %1)</translation>
+    </message>
+</context>
+<context>
     <name>sonavell::texts</name>
     <message>
         <source>Sonavell 2.1.6 （定时播放音乐）</source>
@@ -856,6 +1073,10 @@ EasyTAG: edit MP3 tags</translation>
     <message>
         <source>文件有缺失，请重新安装 Sonavell</source>
         <translation>Files are missing: reinstall Sonavell</translation>
+    </message>
+    <message>
+        <source>sonavell：无法导入节假日：%1</source>
+        <translation>sonavell: cannot import holidays: %1</translation>
     </message>
     <message>
         <source>文件有缺失，请重装本软件</source>
@@ -922,7 +1143,7 @@ EasyTAG: edit MP3 tags</translation>
         <translation>Back up and restore plans…</translation>
     </message>
     <message>
-        <source>防止电脑待机、休眠、睡眠 	 控制面板→电源选项</source>
+        <source>防止电脑待机、休眠、睡眠 	 系统设置→电源</source>
         <translation>Keep the computer from standby, hibernation, sleep 	 Power settings</translation>
     </message>
     <message>
@@ -932,6 +1153,10 @@ EasyTAG: edit MP3 tags</translation>
     <message>
         <source>最小化到托盘</source>
         <translation>Minimise to tray</translation>
+    </message>
+    <message>
+        <source>桌面没有通知区域（托盘），窗口只能最小化到任务栏</source>
+        <translation>The desktop has no notification area (tray): the window can only be minimised to the taskbar</translation>
     </message>
     <message>
         <source>退出</source>
@@ -1110,6 +1335,10 @@ EasyTAG: edit MP3 tags</translation>
         <translation>Last day</translation>
     </message>
     <message>
+        <source>MP3 文件 (*.mp3)</source>
+        <translation>MP3 files (*.mp3)</translation>
+    </message>
+    <message>
         <source>选择音乐文件夹：</source>
         <translation>Choose the music folder:</translation>
     </message>
@@ -1192,6 +1421,34 @@ EasyTAG: edit MP3 tags</translation>
     <message>
         <source>名称不能为空</source>
         <translation>The name must not be empty</translation>
+    </message>
+    <message>
+        <source>计划已保存。下列数字超出范围或不是整数，已按规则改正：</source>
+        <translation>The plan is saved. These numbers were out of range or not whole numbers, and were corrected:</translation>
+    </message>
+    <message>
+        <source>%1：“%2”改为 %3</source>
+        <translation>%1: “%2” changed to %3</translation>
+    </message>
+    <message>
+        <source>几号</source>
+        <translation>Day of the month</translation>
+    </message>
+    <message>
+        <source>小时</source>
+        <translation>Hour</translation>
+    </message>
+    <message>
+        <source>分钟</source>
+        <translation>Minute</translation>
+    </message>
+    <message>
+        <source>播放时长（秒）</source>
+        <translation>Playing time (seconds)</translation>
+    </message>
+    <message>
+        <source>播放次数</source>
+        <translation>Number of plays</translation>
     </message>
     <message>
         <source>未选中周几定时播放</source>

@@ -28,7 +28,7 @@ protected:
     {
         out.str({});
         err.str({});
-        const ImportCommandContext context {planFolder, clock, [this] { return running; }, out, err, makeupWeekday};
+        const ImportCommandContext context {planFolder, clock, [this] { return running; }, out, err, {}, makeupWeekday};
         return runImportHolidaysCommand(request, context);
     }
 

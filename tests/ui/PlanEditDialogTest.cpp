@@ -275,15 +275,18 @@ void PlanEditDialogTest::storesNumbersCorrectedIntoRange_data()
     QTest::addColumn<int>("minute");
     QTest::addColumn<int>("seconds");
     QTest::addColumn<int>("plays");
-    QTest::newRow("empty") << "" << 31 << 0 << 0 << 120 << 1;
-    QTest::newRow("0") << "0" << 31 << 0 << 0 << 120 << 1;
-    QTest::newRow("45") << "45" << 31 << 23 << 45 << 45 << 45;
-    QTest::newRow("24") << "24" << 24 << 23 << 24 << 24 << 24;
-    QTest::newRow("75") << "75" << 31 << 23 << 59 << 75 << 75;
-    QTest::newRow("leading blank") << " 7" << 7 << 7 << 7 << 7 << 7;
-    QTest::newRow("minus") << "-3" << 31 << 0 << 0 << 120 << 1;
-    QTest::newRow("4294967295") << "4294967295" << 1 << 0 << 0 << 120 << 1;
-    QTest::newRow("99999999999") << "99999999999" << 31 << 0 << 0 << 120 << 1;
+    // The numbers saved other than typed, named in the message after the save.
+    QTest::addColumn<QStringList>("corrected");
+    const QStringList all {"几号", "小时", "分钟", "limit"};
+    QTest::newRow("empty") << "" << 31 << 0 << 0 << 120 << 1 << QStringList {};
+    QTest::newRow("0") << "0" << 31 << 0 << 0 << 120 << 1 << QStringList {"几号", "limit"};
+    QTest::newRow("45") << "45" << 31 << 23 << 45 << 45 << 45 << QStringList {"几号", "小时"};
+    QTest::newRow("24") << "24" << 24 << 23 << 24 << 24 << 24 << QStringList {"小时"};
+    QTest::newRow("75") << "75" << 31 << 23 << 59 << 75 << 75 << QStringList {"几号", "小时", "分钟"};
+    QTest::newRow("leading blank") << " 7" << 7 << 7 << 7 << 7 << 7 << QStringList {};
+    QTest::newRow("minus") << "-3" << 31 << 0 << 0 << 120 << 1 << all;
+    QTest::newRow("4294967295") << "4294967295" << 1 << 0 << 0 << 120 << 1 << all;
+    QTest::newRow("99999999999") << "99999999999" << 31 << 0 << 0 << 120 << 1 << all;
 }
 
 void PlanEditDialogTest::storesNumbersCorrectedIntoRange()
@@ -294,7 +297,20 @@ void PlanEditDialogTest::storesNumbersCorrectedIntoRange()
     QFETCH(int, minute);
     QFETCH(int, seconds);
     QFETCH(int, plays);
+    QFETCH(QStringList, corrected);
 
+    QStringList expected;
+    for (bool byCount : { false, true }) {
+        if (corrected.isEmpty())
+            continue;
+        QStringList lines {"计划已保存。下列数字超出范围或不是整数，已按规则改正："};
+        for (const QString& number : corrected) {
+            const QString name = number != QStringLiteral("limit") ? number : byCount ? "播放次数" : "播放时长（秒）";
+            const int stored = name == "几号" ? day : name == "小时" ? hour : name == "分钟" ? minute : byCount ? plays : seconds;
+            lines << QStringLiteral("%1：“%2”改为 %3").arg(name, typed).arg(stored);
+        }
+        expected << lines.join(u'\n');
+    }
     for (bool byCount : { false, true }) {
         auto dialog = open(PlanKind::everymonth);
         fillValid(*dialog);
@@ -317,7 +333,7 @@ void PlanEditDialogTest::storesNumbersCorrectedIntoRange()
     QCOMPARE(m_plans->everymonth()[0].content.limitValue, seconds);
     QCOMPARE(m_plans->everymonth()[1].content.limitByCount, 1);
     QCOMPARE(m_plans->everymonth()[1].content.limitValue, plays);
-    QVERIFY(MessageBox::shownTexts().isEmpty());
+    QCOMPARE(MessageBox::shownTexts(), expected);
 }
 
 void PlanEditDialogTest::refusesInOrderAndChangesNothing()

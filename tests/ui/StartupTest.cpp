@@ -163,7 +163,7 @@ void StartupTest::menusCarryEveryItemAndCommand()
     const QMenu* operations = top[0]->menu();
     QCOMPARE(itemTexts(operations),
              (QStringList {texts::t(u"开机自动运行…"), texts::t(u"—"), texts::t(u"播放计划备份与恢复…"),
-                           texts::t(u"播放日程…"), texts::t(u"—"), texts::t(u"防止电脑待机、休眠、睡眠 \t 控制面板→电源选项"), texts::menuTimedPower(), texts::t(u"—"),
+                           texts::t(u"播放日程…"), texts::t(u"—"), texts::t(u"防止电脑待机、休眠、睡眠 \t 系统设置→电源"), texts::menuTimedPower(), texts::t(u"—"),
                            texts::t(u"最小化到托盘"), texts::t(u"—"), texts::t(u"退出")}));
     using Command = MainWindow::Command;
     QCOMPARE(itemCommands(operations),

@@ -44,9 +44,10 @@ ProgramLanguage languageOf(const QProcessEnvironment& environment)
             if (const auto spoken = spokenLanguage(preference))
                 return *spoken;
         }
-        return ProgramLanguage::chinese;
+        return ProgramLanguage::english;
     }
-    return spokenLanguage(locale).value_or(ProgramLanguage::chinese);
+    // A German or French user reads English more likely than Chinese.
+    return spokenLanguage(locale).value_or(ProgramLanguage::english);
 }
 
 QLocale localeOf(ProgramLanguage language)
@@ -77,6 +78,15 @@ bool installProgramLanguage(QCoreApplication& app)
         return false;
     }
     app.installTranslator(translator);
+    if (locale.language() == QLocale::Chinese) {
+        // The few texts of Qt that its Chinese leaves in English (the file dialogs' "Folder").
+        auto* missing = new QTranslator(&app);
+        if (!missing->load(QStringLiteral(":/i18n/sonavell_qt_zh_CN.qm"))) {
+            delete missing;
+            return false;
+        }
+        app.installTranslator(missing);
+    }
     return true;
 }
 

@@ -13,10 +13,11 @@ namespace sonavell {
 // The program's texts are written in Chinese; English is their one translation.
 enum class ProgramLanguage { chinese, english };
 
-// English when the user's language is English, Chinese otherwise (the C and POSIX locales
-// included). The locale is the first set of LC_ALL, LC_MESSAGES and LANG; LANGUAGE, a list of
-// preferences, comes before it unless that locale is C or POSIX, as with gettext. The first
-// preference the program speaks wins; a list of none of them leaves the untranslated Chinese.
+// Chinese when the user's language is Chinese (Simplified: zh_TW and zh_HK too, as the program
+// has no Traditional Chinese) or no language is set (the C and POSIX locales), English for
+// English and every other language. The locale is the first set of LC_ALL, LC_MESSAGES and
+// LANG; LANGUAGE, a list of preferences, comes before it unless that locale is C or POSIX, as
+// with gettext. The first preference the program speaks wins; a list of none of them, English.
 ProgramLanguage languageOf(const QProcessEnvironment& environment);
 
 // The locale of the language (zh_CN or en_US) for calendars, date pickers and Qt's texts.

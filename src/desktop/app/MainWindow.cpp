@@ -148,7 +148,10 @@ void MainWindow::buildMenus()
     addCommand(operations, texts::menuPreventSleep(), Command::faq);
     addCommand(operations, texts::menuTimedPower(), Command::faq);
     operations->addSeparator();
-    addCommand(operations, texts::menuToTray(), Command::toTray);
+    m_toTrayCommand = addCommand(operations, texts::menuToTray(), Command::toTray);
+    operations->setToolTipsVisible(true);
+    connect(operations, &QMenu::aboutToShow, this, &MainWindow::showTrayCommandState);
+    showTrayCommandState();
     operations->addSeparator();
     addCommand(operations, texts::menuExit(), Command::exit);
 
@@ -170,6 +173,16 @@ void MainWindow::buildMenus()
     addCommand(help, texts::menuAbout(), Command::about);
     help->addSeparator();
     addCommand(help, texts::menuNewBrand(), Command::newBrand);
+}
+
+void MainWindow::showTrayCommandState()
+{
+    const bool available = TrayIcon::isAvailable();
+    m_toTrayCommand->setEnabled(available);
+    // An empty tip gives the command's own text back.
+    const QString reason = available ? QString() : texts::trayUnavailable();
+    m_toTrayCommand->setToolTip(reason);
+    m_toTrayCommand->setStatusTip(reason);
 }
 
 void MainWindow::runCommand(Command command)

@@ -82,6 +82,9 @@ protected:
 
 private:
     void buildMenus();
+    // The to-tray command is off, with the reason as its tip, while the desktop shows no
+    // notification area; asked again whenever the menu opens, as a tray may come and go.
+    void showTrayCommandState();
     QAction* addCommand(QMenu* menu, const QString& text, Command command);
     // The web page a menu command opens, if it opens one.
     static std::optional<WebPage> webPageOf(Command command);
@@ -96,6 +99,7 @@ private:
     LogPane* m_logPane = nullptr;
     TabPane* m_tabPane = nullptr;
     TrayIcon* m_tray = nullptr;
+    QAction* m_toTrayCommand = nullptr;
     BellWatch* m_watch = nullptr;
     int m_noticeCount = 0;
     QStringList m_latestNotices;

@@ -3,6 +3,7 @@
 #include "context/AppContext.h"
 #include "editing/PlanEditor.h"
 #include "ui/CalendarFiles.h"
+#include "ui/CoreTexts.h"
 #include "ui/DesktopModules.h"
 #include "plans/Folders.h"
 #include "schedule/SchoolCalendarFile.h"
@@ -158,9 +159,9 @@ void HolidayImportDialog::updateSummary()
     const Counts holidays = countsOf(m_tree);
     const Counts workdays = countsOf(m_makeupTree);
     if (m_spanEnd->date() < m_spanStart->date()) {
-        m_summary->setText(QString::fromUtf16(kEndBeforeStartMessage.data(), qsizetype(kEndBeforeStartMessage.size())));
+        m_summary->setText(shownText(kEndBeforeStartMessage));
     } else if (m_import.error) {
-        m_summary->setText(QString::fromStdU16String(m_files.messageOf(m_import.error)));
+        m_summary->setText(QString::fromStdU16String(m_files.messageOf(m_import.error, calendarTexts())));
     } else {
         QString text = texts::importChecked().arg(holidays.checked).arg(m_tree->topLevelItemCount()).arg(holidays.held);
         if (m_makeupTree->topLevelItemCount() > 0)
@@ -232,7 +233,7 @@ std::vector<ical::Holiday> chooseHolidaysToImport(AppContext& app, QWidget* owne
     const ical::ImportError error = source.error ? source.error : files->importHolidays(source.bytes, span).error;
     // A file with nothing in the default span still opens, so that the span can be widened.
     if (error && error.problem != ical::ImportProblem::nothingToImport) {
-        MessageBox::error(owner, QString::fromStdU16String(files->messageOf(error)));
+        MessageBox::error(owner, QString::fromStdU16String(files->messageOf(error, calendarTexts())));
         return {};
     }
 

@@ -24,6 +24,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringList>
 #include <QUrl>
 
 #include <type_traits>
@@ -368,6 +369,35 @@ PlanForm PlanEditDialog::readForm() const
     return form;
 }
 
+namespace {
+
+QString numberName(FormNumber number)
+{
+    switch (number) {
+    case FormNumber::dayOfMonth: return texts::numberDayOfMonth();
+    case FormNumber::hour: return texts::numberHour();
+    case FormNumber::minute: return texts::numberMinute();
+    case FormNumber::seconds: return texts::numberSeconds();
+    case FormNumber::plays: return texts::numberPlays();
+    }
+    return {};
+}
+
+// Empty when every number was saved as typed.
+QString correctionsText(const std::vector<NumberCorrection>& corrections)
+{
+    if (corrections.empty())
+        return {};
+    QStringList lines {texts::numbersCorrected()};
+    for (const NumberCorrection& correction : corrections)
+        lines << texts::numberCorrectedLine().arg(numberName(correction.number),
+                                                  QString::fromStdU16String(correction.typed),
+                                                  QString::number(correction.stored));
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
 void PlanEditDialog::showRefusal(const EditRefusal& refusal)
 {
     if (refusal.field == FormField::name) {
@@ -378,6 +408,12 @@ void PlanEditDialog::showRefusal(const EditRefusal& refusal)
         pathEdit->selectAll();
     }
     MessageBox::error(this, shownText(refusal.message));
+}
+
+void PlanEditDialog::showCorrections(const std::vector<NumberCorrection>& corrections)
+{
+    if (const QString text = correctionsText(corrections); !text.isEmpty())
+        MessageBox::information(this, text);
 }
 
 void PlanEditDialog::accept()
@@ -399,6 +435,7 @@ bool PlanEditDialog::store(const Plan& opened, const PlanForm& form)
             return false;
         }
         m_page.appendRecord(*result.record);
+        showCorrections(result.corrections);
         return true;
     }
 
@@ -414,6 +451,7 @@ bool PlanEditDialog::store(const Plan& opened, const PlanForm& form)
             return false;
         }
         m_page.replaceRecord(m_index, *result.record);
+        showCorrections(result.corrections);
     }
     return true;
 }

@@ -29,6 +29,8 @@ inline const QString confirmExit() { return t("确定退出吗？"); }
 inline const QString confirmDelete() { return t("确定删除吗？"); }
 inline const QString mediaFrameworkBroken() { return t("系统环境有问题，请修复或重装 GStreamer"); }
 inline const QString componentsMissing() { return t("文件有缺失，请重新安装 Sonavell"); }
+// --import-holidays without its module; %1 says why.
+inline const QString holidayImportUnavailable() { return t("sonavell：无法导入节假日：%1"); }
 inline const QString companionFilesMissing() { return t("文件有缺失，请重装本软件"); }
 
 // Tabs, in order; the first four carry a blank at each end.
@@ -59,10 +61,12 @@ inline const QString webPageNotSet() { return t("未设置此网页的地址，�
 inline const QString menuOperations() { return t("操作(&O)"); }
 inline const QString menuAutostart() { return t("开机自动运行…"); }
 inline const QString menuBackup() { return t("播放计划备份与恢复…"); }
-inline const QString menuPreventSleep() { return t("防止电脑待机、休眠、睡眠 \t 控制面板→电源选项"); }
+inline const QString menuPreventSleep() { return t("防止电脑待机、休眠、睡眠 \t 系统设置→电源"); }
 inline const QString menuTimedPower() { return t("定时开机、关机、重启 \t 请使用系统的电源管理或计划任务"); }
 inline const QString menuRunSheet() { return t("播放日程…"); }
 inline const QString menuToTray() { return t("最小化到托盘"); }
+// Why the to-tray command is off: the desktop (GNOME, for one) shows no notification area.
+inline const QString trayUnavailable() { return t("桌面没有通知区域（托盘），窗口只能最小化到任务栏"); }
 inline const QString menuExit() { return t("退出"); }
 inline const QString menuHelp() { return t("帮助(&H)"); }
 inline const QString menuFaq() { return t("常见问题解答"); }
@@ -142,7 +146,7 @@ inline const QString schoolCalendarLineUnreadable() { return t("校历文件第 
 
 // Edit dialogs; the messages of a refused entry come with the plan editor's answer.
 inline const QString chooseMusicFolder() { return t("选择音乐文件夹："); }
-inline const QString mp3FileFilter() { return QStringLiteral("MP3 files (*.mp3)"); }
+inline const QString mp3FileFilter() { return t("MP3 文件 (*.mp3)"); }
 // Titles and OK texts of the modify variants; the add variants carry theirs in their templates.
 inline const QString modifyEverydayTitle() { return t("修改：每天定时播放"); }
 inline const QString modifyEveryweekTitle() { return t("修改：每周定时播放"); }
@@ -167,6 +171,15 @@ inline const QString nameEmpty() { return t("名称不能为空"); }
 inline const QString noWeekday() { return t("未选中周几定时播放"); }
 inline const QString contentMissing() { return t("指定的播放内容不存在"); }
 inline const QString endBeforeStart() { return t("“结束日期”需大于等于“开始日期”"); }
+// After a plan is saved with numbers brought into range: a heading, then a line per number
+// (%1 the number's name, %2 what was typed, %3 what was saved).
+inline const QString numbersCorrected() { return t("计划已保存。下列数字超出范围或不是整数，已按规则改正："); }
+inline const QString numberCorrectedLine() { return t("%1：“%2”改为 %3"); }
+inline const QString numberDayOfMonth() { return t("几号"); }
+inline const QString numberHour() { return t("小时"); }
+inline const QString numberMinute() { return t("分钟"); }
+inline const QString numberSeconds() { return t("播放时长（秒）"); }
+inline const QString numberPlays() { return t("播放次数"); }
 inline const QString playingTime() { return t("正在播放第 %1/%2 次"); }
 inline const QString playedSeconds() { return t("已播放 %1/%2 秒"); }
 inline const QString audioDone() { return t("操作成功完成。"); }

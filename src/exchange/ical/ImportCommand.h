@@ -5,6 +5,7 @@
 // change on the holiday page does, and schoolCalendar.txt. Needs no display.
 
 #include "calendar/Clock.h"
+#include "ical/HolidayImport.h"
 
 #include <filesystem>
 #include <functional>
@@ -32,6 +33,8 @@ struct ImportCommandContext {
     std::function<bool()> programIsRunning;
     std::ostream& out;
     std::ostream& err;
+    // The command's texts and messages in the program's language; empty: Chinese.
+    TextTranslator translate = {};
     // The weekday whose plans ring on an imported make-up workday (0 = Sunday ... 6), unless
     // the file names one.
     unsigned makeupWeekday = 1;

@@ -8,6 +8,7 @@
 #include "qt/QtEventPoster.h"
 #include "ui/CalendarFiles.h"
 #include "ui/DesktopModules.h"
+#include "ui/Texts.h"
 #include "plans/Folders.h"
 #include "system/CommandLine.h"
 #include "system/HeapTrimmer.h"
@@ -29,10 +30,12 @@ int importHolidays(int argc, char* argv[], const sonavell::CommandLine& command)
     std::setlocale(LC_ALL, "");
     // The module is found from the program's folder, which Qt knows only from an application.
     QCoreApplication locator(argc, argv);
+    // It speaks the program's language, as the window would.
+    sonavell::installProgramLanguage(locator);
     QString why;
     const sonavell::CalendarFiles* files = sonavell::calendarFiles(&why);
     if (!files) {
-        std::cerr << "sonavell: cannot import holidays: " << why.toStdString() << '\n';
+        std::cerr << sonavell::texts::holidayImportUnavailable().arg(why).toStdString() << '\n';
         return 1;
     }
     sonavell::SystemClock clock;
@@ -43,7 +46,7 @@ int importHolidays(int argc, char* argv[], const sonavell::CommandLine& command)
     const sonavell::ical::ImportCommandContext context {
         sonavell::planFolder(), clock,
         [] { return sonavell::InstanceLock::isHeldInFolder(sonavell::InstanceLock::defaultFolder()); },
-        std::cout, std::cerr, makeup.weekday};
+        std::cout, std::cerr, sonavell::calendarTexts(), makeup.weekday};
     return files->runImportHolidaysCommand({command.calendarFile, command.from, command.to, command.confirmed}, context);
 }
 
