@@ -59,7 +59,7 @@ CommandLine parseCommandLine(Program program, const QStringList& arguments)
                        "the first), tab-separated, and exit. Plays nothing and writes nothing."));
     const QCommandLineOption importHolidays(
         QStringLiteral("import-holidays"),
-        QStringLiteral("Print the holiday ranges the iCalendar file FILE.ics would add to the list, and exit."));
+        QStringLiteral("Print the holiday ranges and make-up workdays the iCalendar file FILE.ics would add, and exit."));
     const QCommandLineOption from(QStringLiteral("from"),
                                   QStringLiteral("With --import-holidays: expand recurring events from this day "
                                                  "(default: January 1 of this year)."),
@@ -69,7 +69,7 @@ CommandLine parseCommandLine(Program program, const QStringList& arguments)
                                                "(default: December 31 of next year)."),
                                 QStringLiteral("YYYY-MM-DD"));
     const QCommandLineOption yes(QStringLiteral("yes"),
-                                 QStringLiteral("With --import-holidays: add the ranges and save the holiday list."));
+                                 QStringLiteral("With --import-holidays: add the ranges and the make-up workdays, and save them."));
     const QCommandLineOption setWebPassword(
         QStringLiteral("set-web-password"),
         QStringLiteral("Set the web console's password (asked twice on a terminal, else one line of standard "
