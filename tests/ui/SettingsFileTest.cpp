@@ -53,11 +53,11 @@ private slots:
         const std::pair<const char*, unsigned> cases[] = {
             {"1", 1}, {"6", 6}, {"7", 0}, {" Saturday ", 6}, {"sun", 0}, {"FRIDAY", 5}, {"周六", 6}, {"星期日", 0}, {"周天", 0},
         };
-        // Each file a size of its own: QSettings takes a file of the same size and second as
-        // the one it has read.
+        // Each file larger than the one before, whatever its value (all under 16 bytes):
+        // QSettings takes a file of the same size and second as the one it has read.
         std::string padding;
         auto write = [&](const char* value) {
-            padding += ' ';
+            padding += std::string(16, ' ');
             test::writeFile(settings::configFile(), "#" + padding + "\n[calendar]\nmakeup_weekday=" + value + "\n");
         };
         for (const auto& [value, weekday] : cases) {
@@ -68,7 +68,8 @@ private slots:
         for (const char* value : {"0", "8", "someday", "周八"}) {
             write(value);
             const settings::MakeupWeekday read = settings::makeupWeekday();
-            QVERIFY2(read.weekday == 1 && read.unreadValue == QString::fromUtf8(value), value);
+            QCOMPARE(read.weekday, 1u);
+            QCOMPARE(read.unreadValue, QString::fromUtf8(value));
         }
     }
 
