@@ -95,8 +95,8 @@ MainWindow::MainWindow(AppContext& app, QWidget* parent)
         if (m_nowPlaying->rowCount() == 0)
             m_tray->releaseWindowPagesSoon();
     });
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        applyDefaultSize(screen->availableGeometry().size());
+    if (const QScreen* shownOn = screen())
+        applyDefaultSize(shownOn->availableGeometry().size());
     layOutPanes();
 }
 
@@ -104,7 +104,9 @@ MainWindow::~MainWindow() = default;
 
 QSize MainWindow::defaultSize(QSize available)
 {
-    return (available * 3 / 4).expandedTo(kRoomyDefaultSize).boundedTo(available).expandedTo(
+    // The window manager puts its title bar above the window's own size.
+    const QSize room(available.width(), available.height() - kTitleBarAllowance);
+    return (available * 3 / 4).expandedTo(kRoomyDefaultSize).boundedTo(room).expandedTo(
         QSize(kMinimumWidth, kMinimumHeight));
 }
 

@@ -38,8 +38,10 @@ public:
     // A default size that shows every column of the plan lists (216 + 1,195 pixels and the
     // lists' frames) and five rows in each lower pane, where the screen is that large.
     static constexpr QSize kRoomyDefaultSize {1440, 720};
+    // The height a window manager's title bar may take above the window.
+    static constexpr int kTitleBarAllowance = 40;
     // The size of a new window on a screen with `available` room: the desktop's usual three
-    // quarters, made roomy where the screen allows.
+    // quarters, made roomy where the screen allows, and with its title bar on the screen.
     static QSize defaultSize(QSize available);
     // Takes the default size for `available` room and fits the lists' columns into it.
     void applyDefaultSize(QSize available);

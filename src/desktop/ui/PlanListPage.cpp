@@ -70,6 +70,10 @@ PlanListPage::PlanListPage(PlanKind kind, AppContext& app, QWidget* parent)
     const QVector<ReportColumn> columns = PlanListModel::columnsOf(kind);
     for (int c = 0; c < columns.size(); ++c)
         m_list->setColumnWidth(c, columns[c].width);
+    // The plan lists give way as far as their texts allow; the holiday list keeps its widths.
+    constexpr int kContentColumn = 4;
+    if (isPlanPage())
+        m_columnFit = new ColumnFit(m_list, kContentColumn, ColumnFit::Narrowing::everyColumn);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -124,11 +128,10 @@ QAction* PlanListPage::action(Command command) const
 
 void PlanListPage::fitColumnsTo(int pageWidth)
 {
-    if (!isPlanPage())
+    if (!m_columnFit)
         return;
-    constexpr int kContentColumn = 4;
     const int margins = layout()->contentsMargins().left() + layout()->contentsMargins().right();
-    setColumnWidths(widthsFitting(columnWidths(), pageWidth - margins, kContentColumn));
+    m_columnFit->fitTo(pageWidth - margins);
 }
 
 QVector<int> PlanListPage::columnWidths() const
