@@ -38,6 +38,10 @@ packages=(
   dbus-daemon python3-dbus python3-gi
   # the service: its user unit checked, one schedule on two machines
   systemd syncthing curl
+  # plan backups checked with Debian's own ZIP tools
+  zip unzip
+  # names, keys and Tab order read as a screen reader reads them
+  at-spi2-core python3-pyatspi
 )
 
 missing=()
