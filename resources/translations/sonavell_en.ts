@@ -19,6 +19,14 @@
         <source>确定</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <source>版权所有 © 2026 Sonavell 开发者</source>
+        <translation>Copyright © 2026 Sonavell developers</translation>
+    </message>
+    <message>
+        <source>本程序是自由软件，依照 GNU 通用公共许可证第 3 版或（由您选择）任何更新的版本发布，不提供任何担保。</source>
+        <translation>Sonavell is free software, released under the GNU General Public License, version 3 or (at your option) any later version. It comes with no warranty.</translation>
+    </message>
 </context>
 <context>
     <name>AutostartDialog</name>
@@ -76,6 +84,22 @@
     <message>
         <source>播放计划（文件）存储位置</source>
         <translation>Folder of the plan files</translation>
+    </message>
+    <message>
+        <source>手动覆盖文件前请先退出 Sonavell，否则它会在下次保存时写回原来的计划。</source>
+        <translation>Quit Sonavell before you copy files back by hand: otherwise it writes its old plans back at its next save.</translation>
+    </message>
+    <message>
+        <source>也可以把全部计划导出为一个备份文件（ZIP），以后从中恢复，不必退出。</source>
+        <translation>Or export all plans as one backup file (ZIP) and restore from it later, without quitting.</translation>
+    </message>
+    <message>
+        <source>导出备份(&amp;E)…</source>
+        <translation>&amp;Export backup…</translation>
+    </message>
+    <message>
+        <source>从备份恢复(&amp;R)…</source>
+        <translation>&amp;Restore from backup…</translation>
     </message>
 </context>
 <context>
@@ -956,6 +980,134 @@ EasyTAG: edit MP3 tags</translation>
     <message>
         <source>%1（%2）</source>
         <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>帮助内容</source>
+        <translation>Help contents</translation>
+    </message>
+    <message>
+        <source>Sonavell 帮助</source>
+        <translation>Sonavell Help</translation>
+    </message>
+    <message>
+        <source>许可证全文</source>
+        <translation>Full licence text</translation>
+    </message>
+    <message>
+        <source>导出播放计划备份</source>
+        <translation>Export a plan backup</translation>
+    </message>
+    <message>
+        <source>播放计划备份 (*.zip);;所有文件 (*)</source>
+        <translation>Plan backups (*.zip);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Sonavell播放计划-%1.zip</source>
+        <translation>Sonavell-plans-%1.zip</translation>
+    </message>
+    <message>
+        <source>已将全部播放计划导出到：
+%1</source>
+        <translation>All plans were exported to:
+%1</translation>
+    </message>
+    <message>
+        <source>无法创建临时文件夹，没有导出或恢复任何计划。</source>
+        <translation>Could not create a temporary folder; no plans were exported or restored.</translation>
+    </message>
+    <message>
+        <source>无法读取备份文件：
+%1
+
+%2</source>
+        <translation>Could not read the backup file:
+%1
+
+%2</translation>
+    </message>
+    <message>
+        <source>这不是播放计划备份文件，或者文件不完整：
+%1
+
+没有恢复任何计划。</source>
+        <translation>This is not a plan backup, or the file is incomplete:
+%1
+
+No plans were restored.</translation>
+    </message>
+    <message>
+        <source>备份文件中的文件被其他工具压缩或加密过，无法读取：
+%1
+
+请使用本程序“导出备份”得到的文件。没有恢复任何计划。</source>
+        <translation>The files in this archive were compressed or encrypted by another tool and cannot be read:
+%1
+
+Use a file made with &quot;Export backup&quot;. No plans were restored.</translation>
+    </message>
+    <message>
+        <source>备份文件已损坏（校验不符）：
+%1
+
+没有恢复任何计划。</source>
+        <translation>The backup file is damaged (a checksum does not match):
+%1
+
+No plans were restored.</translation>
+    </message>
+    <message>
+        <source>备份文件中没有播放计划文件，或者同一个文件出现了多次：
+%1
+
+没有恢复任何计划。</source>
+        <translation>The archive holds no plan files, or holds one twice:
+%1
+
+No plans were restored.</translation>
+    </message>
+    <message>
+        <source>备份文件中的 %1 与 %2（%3）不匹配，这部分计划已损坏。
+
+没有恢复任何计划。</source>
+        <translation>In the backup, %1 and %2 (%3) do not belong together: those plans are damaged.
+
+No plans were restored.</translation>
+    </message>
+    <message>
+        <source>从备份恢复</source>
+        <translation>Restore from a backup</translation>
+    </message>
+    <message>
+        <source>备份文件 %1 中有以下播放计划：</source>
+        <translation>The backup %1 holds these plans:</translation>
+    </message>
+    <message>
+        <source>备份中的播放计划</source>
+        <translation>Plans in the backup</translation>
+    </message>
+    <message>
+        <source>%1：%2 条</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>恢复将用它们替换当前的全部播放计划和节假日（已过时的一次性计划不恢复）。</source>
+        <translation>Restoring replaces all current plans and holidays with them (one-time plans whose minute has passed are left out).</translation>
+    </message>
+    <message>
+        <source>恢复(&amp;R)</source>
+        <translation>&amp;Restore</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>已从备份恢复全部播放计划。</source>
+        <translation>All plans were restored from the backup.</translation>
+    </message>
+    <message>
+        <source>选择播放计划备份文件</source>
+        <translation>Choose a plan backup</translation>
     </message>
     <message>
         <source>计划名称</source>

@@ -170,7 +170,12 @@ void StartupTest::menusCarryEveryItemAndCommand()
              (QList<Command> {Command::autostart, Command::backup, Command::runSheet, Command::faq, Command::faq, Command::toTray, Command::exit}));
 
     const QMenu* help = top[1]->menu();
-    const QList<QAction*> helpItems = help->actions();
+    QList<QAction*> helpItems = help->actions();
+    // The help window first, on F1.
+    QCOMPARE(helpItems[0]->text(), texts::t(u"帮助内容"));
+    QCOMPARE(helpItems[0]->shortcut(), QKeySequence(Qt::Key_F1));
+    QVERIFY(helpItems[1]->isSeparator());
+    helpItems.remove(0, 2);
     QCOMPARE(helpItems[0]->text(), texts::t(u"常见问题解答"));
     const QMenu* faq = helpItems[0]->menu();
     QVERIFY(faq);
@@ -181,7 +186,7 @@ void StartupTest::menusCarryEveryItemAndCommand()
     QVERIFY(helpItems[2]->text().startsWith(texts::t(u"产品主页")));
     QCOMPARE(helpItems[3]->text(), texts::t(u"访问博客"));
     QCOMPARE(helpItems[5]->text(), texts::t(u"关于"));
-    QCOMPARE(itemCommands(help), (QList<Command> {Command::homePage, Command::blog, Command::about, Command::newBrand}));
+    QCOMPARE(itemCommands(help), (QList<Command> {Command::help, Command::homePage, Command::blog, Command::about, Command::newBrand}));
 }
 
 void StartupTest::listsHaveTheirColumns()

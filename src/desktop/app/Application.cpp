@@ -150,6 +150,10 @@ bool Application::start(const QStringList& arguments)
     app.playLog.setView(m_window->logPane());
     app.scheduler.setOncePageView(m_window->tabPane()->page(PlanKind::once));
     connect(m_window.get(), &MainWindow::exitConfirmed, this, &Application::onExitConfirmed);
+    // A list restored from a backup is asked again by the scheduler, as one read anew from
+    // its files: what sounded this minute stays quiet.
+    connect(m_window.get(), &MainWindow::planListRestored, this,
+            [this](PlanKind kind) { m_engine->firedOccurrences().forgetAnswers(kind); });
 
     reportFirstPaint(m_window.get());
     m_window->show();

@@ -10,10 +10,12 @@
 #include "ui/Alert.h"
 #include "ui/CoreTexts.h"
 #include "ui/DesktopLinks.h"
+#include "ui/HelpWindow.h"
 #include "ui/InfoDialogs.h"
 #include "ui/LogPane.h"
 #include "ui/MessageBox.h"
 #include "ui/NowPlayingPane.h"
+#include "ui/PlanListPage.h"
 #include "ui/RunSheetDialog.h"
 #include "ui/SidePanel.h"
 #include "ui/WebPageLink.h"
@@ -161,6 +163,10 @@ void MainWindow::buildMenus()
 
     QMenu* help = menuBar()->addMenu(texts::menuHelp());
     help->setObjectName(QStringLiteral("helpMenu"));
+    QAction* contents = addCommand(help, texts::menuHelpContents(), Command::help);
+    contents->setShortcut(QKeySequence::HelpContents);
+    contents->setShortcutContext(Qt::ApplicationShortcut);
+    help->addSeparator();
     QMenu* faq = help->addMenu(texts::menuFaq());
     faq->setObjectName(QStringLiteral("faqMenu"));
     addCommand(faq, texts::menuTimedPower(), Command::faq);
@@ -183,7 +189,12 @@ void MainWindow::runCommand(Command command)
 {
     switch (command) {
     case Command::autostart: runAutostartDialog(this); return;
-    case Command::backup: runBackupNoteDialog(m_app, this); return;
+    case Command::backup:
+        runBackupNoteDialog(m_app, this, [this](PlanKind kind) {
+            m_tabPane->page(kind)->refillList();
+            emit planListRestored(kind);
+        });
+        return;
     case Command::runSheet:
         runRunSheetDialog(m_app.plans, m_app.clock, m_app.playLog.logFile(),
                           m_watch ? m_watch->notices().logFile() : m_app.playLog.logFile().parent_path() / "noticeLog.txt",
@@ -195,8 +206,18 @@ void MainWindow::runCommand(Command command)
     case Command::homePage: openWebAddress(settings::webPageUrl(WebPage::home)); return;
     case Command::blog: openWebAddress(settings::webPageUrl(WebPage::blog)); return;
     case Command::about: runAboutDialog(this); return;
+    case Command::help: showHelp(); return;
     case Command::newBrand: openWebAddress(settings::webPageUrl(WebPage::brand)); return;
     }
+}
+
+void MainWindow::showHelp()
+{
+    if (!m_help)
+        m_help = new HelpWindow(this);
+    m_help->show();
+    m_help->raise();
+    m_help->activateWindow();
 }
 
 void MainWindow::confirmExit()

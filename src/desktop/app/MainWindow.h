@@ -5,6 +5,7 @@
 // the parts that handle them; it holds no logic of its own.
 
 #include "app/PaneLayout.h"
+#include "plans/PlanKind.h"
 #include "system/Settings.h"
 
 #include <QMainWindow>
@@ -18,6 +19,7 @@ namespace sonavell {
 
 class AppContext;
 class BellWatch;
+class HelpWindow;
 class LogPane;
 struct Notice;
 class NowPlayingPane;
@@ -30,7 +32,7 @@ class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
     // What the items of the menu do; several items may share one.
-    enum class Command { autostart, backup, faq, toTray, exit, homePage, blog, about, newBrand, runSheet };
+    enum class Command { autostart, backup, faq, toTray, exit, homePage, blog, about, newBrand, runSheet, help };
     Q_ENUM(Command)
 
     static constexpr int kMinimumWidth = 600;
@@ -57,6 +59,8 @@ public:
     TitleStrip* playingTitleStrip() const { return m_playingTitle; }
     TitleStrip* logTitleStrip() const { return m_logTitle; }
     TrayIcon* trayIcon() const { return m_tray; }
+    // The help window, once F1 or its menu item has opened it.
+    HelpWindow* helpWindow() const { return m_help; }
     QWidget* clientArea() const { return centralWidget(); }
 
     // Runs a menu command as if its item had been chosen.
@@ -76,6 +80,8 @@ public:
 signals:
     // The user answered Yes to "确定退出吗？".
     void exitConfirmed();
+    // A restore from a backup replaced the kind's list.
+    void planListRestored(PlanKind kind);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -88,6 +94,7 @@ private:
     // The web page a menu command opens, if it opens one.
     static std::optional<WebPage> webPageOf(Command command);
     void confirmExit();
+    void showHelp();
 
     AppContext& m_app;
     SidePanel* m_sidePanel = nullptr;
@@ -98,6 +105,7 @@ private:
     LogPane* m_logPane = nullptr;
     TabPane* m_tabPane = nullptr;
     TrayIcon* m_tray = nullptr;
+    HelpWindow* m_help = nullptr;
     BellWatch* m_watch = nullptr;
     int m_noticeCount = 0;
     QStringList m_latestNotices;

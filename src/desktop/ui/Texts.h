@@ -75,6 +75,31 @@ inline const QString menuAbout() { return t("关于"); }
 inline const QString menuNewBrand() { return t("Sonavell 的新品牌"); }
 // "产品主页" with its address.
 inline const QString menuHomePageAt() { return t("%1（%2）"); }
+// The help window (F1) and the plan backup of "播放计划备份与恢复".
+inline const QString menuHelpContents() { return t("帮助内容"); }
+inline const QString helpTitle() { return t("Sonavell 帮助"); }
+inline const QString licenceTextName() { return t("许可证全文"); }
+inline const QString backupExportTitle() { return t("导出播放计划备份"); }
+inline const QString backupFileFilter() { return t("播放计划备份 (*.zip);;所有文件 (*)"); }
+inline const QString backupSuggestedName() { return t("Sonavell播放计划-%1.zip"); }
+inline const QString backupExported() { return t("已将全部播放计划导出到：\n%1"); }
+inline const QString backupWriteFailed() { return t("写文件失败：\n%1\n\n%2"); }
+inline const QString backupNoScratchFolder() { return t("无法创建临时文件夹，没有导出或恢复任何计划。"); }
+inline const QString backupUnreadable() { return t("无法读取备份文件：\n%1\n\n%2"); }
+inline const QString backupNotAnArchive() { return t("这不是播放计划备份文件，或者文件不完整：\n%1\n\n没有恢复任何计划。"); }
+inline const QString backupCompressed() { return t("备份文件中的文件被其他工具压缩或加密过，无法读取：\n%1\n\n请使用本程序“导出备份”得到的文件。没有恢复任何计划。"); }
+inline const QString backupDamagedFile() { return t("备份文件已损坏（校验不符）：\n%1\n\n没有恢复任何计划。"); }
+inline const QString backupNoPlanFiles() { return t("备份文件中没有播放计划文件，或者同一个文件出现了多次：\n%1\n\n没有恢复任何计划。"); }
+inline const QString backupDamagedPair() { return t("备份文件中的 %1 与 %2（%3）不匹配，这部分计划已损坏。\n\n没有恢复任何计划。"); }
+inline const QString restorePreviewTitle() { return t("从备份恢复"); }
+inline const QString restorePreviewText() { return t("备份文件 %1 中有以下播放计划："); }
+inline const QString restoreContentsName() { return t("备份中的播放计划"); }
+inline const QString restoreKindCount() { return t("%1：%2 条"); }
+inline const QString restoreReplacesNote() { return t("恢复将用它们替换当前的全部播放计划和节假日（已过时的一次性计划不恢复）。"); }
+inline const QString restoreButton() { return t("恢复(&R)"); }
+inline const QString cancelButton() { return t("取消"); }
+inline const QString backupRestored() { return t("已从备份恢复全部播放计划。"); }
+inline const QString fileDialogOpenBackupTitle() { return t("选择播放计划备份文件"); }
 
 // Now-playing pane.
 inline const QString columnPlanName() { return t("计划名称"); }
