@@ -158,7 +158,9 @@ bool Application::start(const QStringList& arguments)
     reportFirstPaint(m_window.get());
     m_window->show();
     m_window->layOutPanes();
-    m_window->nowPlayingPane()->setFocus();
+    // The focus starts where the reading does: on the plan list of the tab shown.
+    if (PlanListPage* page = m_window->tabPane()->currentPage())
+        page->list()->setFocus();
 
     setAlertSound([&audio = app.audio, file = m_options.dataFolder / "chord.wav"] { audio.playAlertSound(file); });
 

@@ -100,6 +100,26 @@ MainWindow::MainWindow(AppContext& app, QWidget* parent)
     if (const QScreen* shownOn = screen())
         applyDefaultSize(shownOn->availableGeometry().size());
     layOutPanes();
+    orderTabStops();
+}
+
+void MainWindow::orderTabStops()
+{
+    // Tab goes as a reader reads the window: the plans, then what plays, the log, and the
+    // side panel on the right; the panes were made in the order they stack instead.
+    QList<QWidget*> stops;
+    auto take = [&stops](QWidget* pane) {
+        for (QWidget* widget = pane->nextInFocusChain(); widget != pane; widget = widget->nextInFocusChain()) {
+            if (pane->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) && !stops.contains(widget))
+                stops.append(widget);
+        }
+    };
+    take(m_tabPane);
+    stops.append(m_nowPlaying->list());
+    stops.append(m_logPane->list());
+    take(m_sidePanel);
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops[i - 1], stops[i]);
 }
 
 MainWindow::~MainWindow() = default;
@@ -159,7 +179,9 @@ void MainWindow::buildMenus()
     operations->addSeparator();
     addCommand(operations, texts::menuToTray(), Command::toTray);
     operations->addSeparator();
-    addCommand(operations, texts::menuExit(), Command::exit);
+    QAction* exit = addCommand(operations, texts::menuExit(), Command::exit);
+    exit->setShortcut(QKeySequence::Quit);
+    exit->setShortcutContext(Qt::ApplicationShortcut);
 
     QMenu* help = menuBar()->addMenu(texts::menuHelp());
     help->setObjectName(QStringLiteral("helpMenu"));

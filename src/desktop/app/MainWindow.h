@@ -95,6 +95,7 @@ private:
     static std::optional<WebPage> webPageOf(Command command);
     void confirmExit();
     void showHelp();
+    void orderTabStops();
 
     AppContext& m_app;
     SidePanel* m_sidePanel = nullptr;

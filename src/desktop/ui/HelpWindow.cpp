@@ -33,7 +33,7 @@ HelpWindow::HelpWindow(QWidget* owner)
     auto* layout = new QVBoxLayout(this);
     m_browser = new QTextBrowser(this);
     m_browser->setObjectName(QStringLiteral("helpText"));
-    m_browser->setAccessibleName(texts::menuHelpContents());
+    m_browser->setAccessibleName(texts::withoutMnemonic(texts::menuHelpContents()));
     // Links to the web go to the user's browser; those inside the page move within it.
     m_browser->setOpenLinks(true);
     m_browser->setOpenExternalLinks(false);

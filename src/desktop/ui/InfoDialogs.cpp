@@ -75,7 +75,7 @@ public:
         m_ui.homePage->setVisible(!home.isEmpty());
         m_ui.homePage->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(home.toHtmlEscaped()));
         m_ui.licenceLink->setAccessibleName(texts::licenceTextName());
-        m_ui.homePage->setAccessibleName(texts::menuHomePage());
+        m_ui.homePage->setAccessibleName(texts::withoutMnemonic(texts::menuHomePage()));
         for (QLabel* link : {m_ui.licenceLink, m_ui.homePage})
             connect(link, &QLabel::linkActivated, this, [](const QString& address) { openExternal(QUrl(address)); });
         connect(m_ui.okButton, &QPushButton::clicked, this, [this] { done(1); });

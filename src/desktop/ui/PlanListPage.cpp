@@ -14,6 +14,8 @@
 #include <QAction>
 #include <QDialog>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeySequence>
 #include <QMenu>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -106,6 +108,26 @@ PlanListPage::PlanListPage(PlanKind kind, AppContext& app, QWidget* parent)
         addAction(ExportCalendar, texts::menuExportCalendar(), "exportCalendar", &PlanListPage::exportCalendar);
     }
     connect(m_menu, &QMenu::aboutToShow, this, &PlanListPage::updateMenu);
+
+    // The commands' keys, while the list has the focus: Insert adds, Enter modifies, Delete
+    // deletes. They follow the selection, as the menu's items do.
+    action(Add)->setShortcut(QKeySequence(Qt::Key_Insert));
+    if (QAction* modify = action(Modify))
+        modify->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    action(Delete)->setShortcut(QKeySequence::Delete);
+    for (QAction* command : {action(Add), action(Modify), action(Delete)}) {
+        if (command) {
+            command->setShortcutContext(Qt::WidgetShortcut);
+            m_list->addAction(command);
+        }
+    }
+    // A menu shown without a selection grays them; a row selected afterwards gives them back.
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const bool hasSelection = firstSelectedRow(m_list) >= 0;
+        for (QAction* command : {action(Modify), action(Delete)})
+            if (command)
+                command->setEnabled(hasSelection);
+    });
 
     connect(m_list, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { showContextMenu(m_list->viewport()->mapToGlobal(pos)); });
