@@ -118,6 +118,12 @@ void MainWindow::orderTabStops()
     stops.append(m_nowPlaying->list());
     stops.append(m_logPane->list());
     take(m_sidePanel);
+    // The rest of the window's chain follows them, so that the last of the side panel leads
+    // round to the plans again.
+    for (QWidget* widget = nextInFocusChain(); widget != this; widget = widget->nextInFocusChain()) {
+        if (!stops.contains(widget))
+            stops.append(widget);
+    }
     for (qsizetype i = 1; i < stops.size(); ++i)
         QWidget::setTabOrder(stops[i - 1], stops[i]);
 }
@@ -180,7 +186,7 @@ void MainWindow::buildMenus()
     addCommand(operations, texts::menuToTray(), Command::toTray);
     operations->addSeparator();
     QAction* exit = addCommand(operations, texts::menuExit(), Command::exit);
-    exit->setShortcut(QKeySequence::Quit);
+    exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     exit->setShortcutContext(Qt::ApplicationShortcut);
 
     QMenu* help = menuBar()->addMenu(texts::menuHelp());

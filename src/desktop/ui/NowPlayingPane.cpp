@@ -49,7 +49,6 @@ NowPlayingPane::NowPlayingPane(PlayQueue& queue, QWidget* parent)
     }
     constexpr int kContentColumn = 2;
     m_columnFit = new ColumnFit(m_list, kContentColumn, ColumnFit::Narrowing::flexibleColumn);
-    setFocusProxy(m_list);
 
     m_menu = new QMenu(this);
     m_stop = m_menu->addAction(texts::stopPlaying());
