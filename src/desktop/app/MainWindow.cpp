@@ -29,10 +29,12 @@
 #include <QMenuBar>
 #include <QMetaEnum>
 #include <QMimeData>
+#include <QMoveEvent>
 #include <QScreen>
 #include <QTableWidget>
 #include <QUrl>
 
+#include <algorithm>
 #include <optional>
 
 namespace sonavell {
@@ -292,6 +294,28 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // hidden by whoever ends the program.
     event->ignore();
     runCommand(Command::exit);
+}
+
+void MainWindow::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    // The frame's size is known only once the window manager has put it round the window,
+    // which moves the window: then a frame wider or taller than the screen is made to fit,
+    // and the window moved into the screen's free area. Once only, the user's moves stay.
+    if (m_framePlaced || !isVisible() || frameGeometry().size() == size())
+        return;
+    m_framePlaced = true;
+    const QScreen* shownOn = screen();
+    if (!shownOn)
+        return;
+    const QRect room = shownOn->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (room.contains(frame))
+        return;
+    const QSize frameExtra = frame.size() - size();
+    resize(size().boundedTo(room.size() - frameExtra).expandedTo(minimumSize()));
+    move(std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() + 1 - frameExtra.width() - width())),
+         std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() + 1 - frameExtra.height() - height())));
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)

@@ -87,6 +87,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void buildMenus();
@@ -108,6 +109,8 @@ private:
     TrayIcon* m_tray = nullptr;
     HelpWindow* m_help = nullptr;
     BellWatch* m_watch = nullptr;
+    // Once the window manager has framed the new window, the frame is kept on the screen.
+    bool m_framePlaced = false;
     int m_noticeCount = 0;
     QStringList m_latestNotices;
 };
