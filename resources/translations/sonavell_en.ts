@@ -1098,8 +1098,8 @@ No plans were restored.</translation>
         <translation>&amp;Restore</translation>
     </message>
     <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
     </message>
     <message>
         <source>已从备份恢复全部播放计划。</source>

@@ -6,6 +6,7 @@
 #include "ui/CoreTexts.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
+#include "ui/PlanListPage.h"
 #include "ui/Texts.h"
 
 #include <QDate>
@@ -28,18 +29,6 @@ namespace {
 // Far above ten plan files at their largest; a larger file is not a backup.
 constexpr qint64 kMostArchiveBytes = 96ll * 1024 * 1024;
 
-QString kindTitle(PlanKind kind)
-{
-    switch (kind) {
-    case PlanKind::once: return texts::tabOnce().trimmed();
-    case PlanKind::everyday: return texts::tabEveryday().trimmed();
-    case PlanKind::everyweek: return texts::tabEveryweek().trimmed();
-    case PlanKind::everymonth: return texts::tabEverymonth().trimmed();
-    case PlanKind::holiday: return texts::tabHoliday().trimmed();
-    }
-    return {};
-}
-
 QString fileName(std::string_view name)
 {
     return QString::fromLatin1(name.data(), qsizetype(name.size()));
@@ -60,7 +49,7 @@ QString readError(const PlanBackupRead& read, const QString& path)
     case PlanBackupRead::Error::noPlanFiles: return texts::backupNoPlanFiles().arg(path);
     case PlanBackupRead::Error::damagedPair:
         return texts::backupDamagedPair().arg(fileName(countFileName(read.kind)), fileName(dataFileName(read.kind)),
-                                              kindTitle(read.kind));
+                                              tabTitle(read.kind));
     case PlanBackupRead::Error::unwritable: return texts::backupNoScratchFolder();
     }
     return {};
@@ -89,7 +78,7 @@ public:
             const PlanKind kind = kAllPlanKinds[k];
             auto* item = new QTreeWidgetItem(m_tree);
             const int count = int(read.plans->size(kind));
-            item->setText(0, texts::restoreKindCount().arg(kindTitle(kind)).arg(count));
+            item->setText(0, texts::restoreKindCount().arg(tabTitle(kind)).arg(count));
             read.plans->visit(kind, [item](const auto& list) {
                 for (const auto& record : list)
                     new QTreeWidgetItem(item, {QString::fromStdU16String(record.name.str())});

@@ -29,7 +29,8 @@ namespace {
 // instead of removing run by run, which would move the tail of a long list once per run.
 constexpr int kMaxRunsRemovedOneByOne = 64;
 
-// The text of the page's tab, without the blanks around it.
+} // namespace
+
 QString tabTitle(PlanKind kind)
 {
     switch (kind) {
@@ -41,8 +42,6 @@ QString tabTitle(PlanKind kind)
     }
     return {};
 }
-
-} // namespace
 
 QString pageObjectName(PlanKind kind)
 {

@@ -94,6 +94,8 @@ private:
     QVector<QAction*> m_actions;
 };
 
+// The text of the kind's tab, without the blanks around it.
+QString tabTitle(PlanKind kind);
 // "oncePage", "dailyPage", "weeklyPage", "monthlyPage", "holidayPage".
 QString pageObjectName(PlanKind kind);
 

@@ -107,7 +107,7 @@ inline const QString restoreContentsName() { return t("备份中的播放计划"
 inline const QString restoreKindCount() { return t("%1：%2 条"); }
 inline const QString restoreReplacesNote() { return t("恢复将用它们替换当前的全部播放计划和节假日（已过时的一次性计划不恢复）。"); }
 inline const QString restoreButton() { return t("恢复(&R)"); }
-inline const QString cancelButton() { return t("取消"); }
+inline const QString cancelButton() { return t("取消(&C)"); }
 inline const QString backupRestored() { return t("已从备份恢复全部播放计划。"); }
 inline const QString fileDialogOpenBackupTitle() { return t("选择播放计划备份文件"); }
 // Screen readers' names of the plan dialogs' fields and of their "…" buttons.
