@@ -216,6 +216,30 @@ private slots:
         QCOMPARE(w.plans.everyday()[1].nextFireAt, PackedTime(test::at(2024, 3, 5, 9, 0)));
     }
 
+    void oneTimePlansPassedBeforeTheStartAreHandedOnAsMissed()
+    {
+        test::TempHome home;
+        const std::filesystem::path folder = home.root() / "plans";
+        test::FakeClock early(test::at(2024, 3, 4, 7, 0));
+        const auto save = [&](std::vector<OncePlan> plans) {
+            PlanStore writer(folder, early);
+            test::fill(writer, std::move(plans));
+            QVERIFY(writer.save(PlanKind::once).ok);
+        };
+        save({test::oncePlan("gone", test::at(2024, 3, 4, 7, 30)), test::oncePlan("later", test::at(2024, 3, 4, 9, 0))});
+        Watched w(folder); // its clock at 08:00
+        const std::vector<OncePlan> missed = w.plans.takeExpiredAtLoad();
+        QCOMPARE(missed.size(), std::size_t(1));
+        QCOMPARE(textOf(missed[0].name), std::u16string(u"gone"));
+        QCOMPARE(w.plans.once().size(), std::size_t(1));
+
+        // Read again later: a plan whose minute passed while the player ran was not missed.
+        save({test::oncePlan("also gone", test::at(2024, 3, 4, 7, 45))});
+        w.afterFolderEvent();
+        QCOMPARE(w.plans.once().size(), std::size_t(0));
+        QVERIFY(w.plans.takeExpiredAtLoad().empty());
+    }
+
     void aFolderMadeLaterIsWatchedOnceItExists()
     {
         test::TempHome home;

@@ -152,6 +152,10 @@ bool PlanReloader::checkKind(PlanKind kind, bool initial, bool* replaced)
     // (a played one-time plan gone from it).
     if (!initial && m_plans.wroteFilesLast(kind) && m_plans.pairOnDisk(kind) == fresh.pairOnDisk(kind))
         return true;
+    // One-time plans whose minute passed before the start are the missed plays of the start;
+    // those of a later read had their minute while this program ran.
+    if (initial)
+        m_plans.keepExpiredAtLoad(fresh.takeExpiredAtLoad());
     // A save of the list from here on goes over these files, and only over them.
     m_plans.setPairOnDisk(kind, fresh.pairOnDisk(kind));
     const bool taken = takeList(kind, m_plans, fresh);
