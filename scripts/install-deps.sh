@@ -38,6 +38,9 @@ packages=(
   dbus-daemon python3-dbus python3-gi
   # the service: its user unit checked, one schedule on two machines
   systemd syncthing curl
+  # one schedule edited on two machines: the window driven on a virtual display
+  openbox
+  xdotool
 )
 
 missing=()
