@@ -136,11 +136,6 @@ public:
     // The one-time plans that loads left out because their minute had passed, in file order;
     // handed over once.
     std::vector<OncePlan> takeExpiredAtLoad() { return std::exchange(m_expiredAtLoad, {}); }
-    // Those of another store's load of the same files, as if this store had made it.
-    void keepExpiredAtLoad(std::vector<OncePlan> plans)
-    {
-        m_expiredAtLoad.insert(m_expiredAtLoad.end(), plans.begin(), plans.end());
-    }
 
 private:
     template <class Record> std::vector<Record>& mutableList() { return std::get<std::size_t(kKindOf<Record>)>(m_lists); }

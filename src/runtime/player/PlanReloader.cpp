@@ -44,11 +44,25 @@ std::uint64_t PlanReloader::nowMs() const
 
 void PlanReloader::loadAll()
 {
+    // One load of every kind, as the start-up load reads them (their files side by side), the
+    // files stamped around it: a pair that changed meanwhile, or is damaged, is looked at again.
+    std::array<PlanPairStamp, kAllPlanKinds.size()> before;
     for (PlanKind kind : kAllPlanKinds)
-        checkKind(kind, true);
+        before[index(kind)] = stampPlanPair(m_plans.planFolder(), kind);
+    m_plans.load(kAllPlanKinds);
     bool retry = false;
-    for (const KindWatch& watch : m_kinds)
-        retry = retry || watch.waiting;
+    for (PlanKind kind : kAllPlanKinds) {
+        KindWatch& watch = m_kinds[index(kind)];
+        watch.loaded = before[index(kind)];
+        watch.tried = watch.loaded;
+        const bool changed = stampPlanPair(m_plans.planFolder(), kind) != watch.loaded;
+        if (changed
+            || (m_plans.size(kind) == 0 && checkPlanPair(m_plans.planFolder(), kind).state == PlanPair::State::damaged)) {
+            keepWaiting(watch, kind);
+            retry = true;
+        }
+        emit kindReloaded(kind);
+    }
     scheduleRetry(retry);
 }
 
@@ -101,7 +115,7 @@ void PlanReloader::checkNow()
     m_putOff = false;
     bool retry = false;
     for (PlanKind kind : kAllPlanKinds)
-        retry = !checkKind(kind, false) || retry;
+        retry = !checkKind(kind) || retry;
     scheduleRetry(retry);
 }
 
@@ -114,17 +128,17 @@ void PlanReloader::resumeAfterBusy()
 bool PlanReloader::followKindNow(PlanKind kind)
 {
     bool replaced = false;
-    if (!checkKind(kind, false, &replaced))
+    if (!checkKind(kind, &replaced))
         scheduleRetry(true);
     return replaced;
 }
 
-bool PlanReloader::checkKind(PlanKind kind, bool initial, bool* replaced)
+bool PlanReloader::checkKind(PlanKind kind, bool* replaced)
 {
     KindWatch& watch = m_kinds[index(kind)];
     // Unchanged files cost a look at their stamps, nothing more.
     const PlanPairStamp before = stampPlanPair(m_plans.planFolder(), kind);
-    if (!initial && before == watch.loaded && !watch.waiting)
+    if (before == watch.loaded && !watch.waiting)
         return true;
     // A damaged pair is read again only once its files have changed.
     if (watch.waiting && before == watch.tried) {
@@ -150,18 +164,14 @@ bool PlanReloader::checkKind(PlanKind kind, bool initial, bool* replaced)
     watch.waiting = false;
     // The files this program itself saved last: the list in memory is theirs already, or newer
     // (a played one-time plan gone from it).
-    if (!initial && m_plans.wroteFilesLast(kind) && m_plans.pairOnDisk(kind) == fresh.pairOnDisk(kind))
+    if (m_plans.wroteFilesLast(kind) && m_plans.pairOnDisk(kind) == fresh.pairOnDisk(kind))
         return true;
-    // One-time plans whose minute passed before the start are the missed plays of the start;
-    // those of a later read had their minute while this program ran.
-    if (initial)
-        m_plans.keepExpiredAtLoad(fresh.takeExpiredAtLoad());
     // A save of the list from here on goes over these files, and only over them.
     m_plans.setPairOnDisk(kind, fresh.pairOnDisk(kind));
     const bool taken = takeList(kind, m_plans, fresh);
     if (replaced)
         *replaced = taken;
-    if (taken || initial)
+    if (taken)
         emit kindReloaded(kind);
     return true;
 }

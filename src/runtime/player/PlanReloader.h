@@ -35,7 +35,8 @@ public:
                  QObject* parent = nullptr);
     ~PlanReloader() override;
 
-    // Reads every kind whose pair is complete, as the start-up load does, and starts watching.
+    // At start, into empty lists: reads every kind whose pair is complete, as the start-up
+    // load does, and starts watching.
     void loadAll();
     // Looks at every kind now: reads those whose files changed and are complete.
     void checkNow();
@@ -72,7 +73,7 @@ private:
     void scheduleRetry(bool pairsWaiting);
     void onFolderEvent();
     // True when the kind is settled (read, unchanged or absent); false while it is retried.
-    bool checkKind(PlanKind kind, bool initial, bool* replaced = nullptr);
+    bool checkKind(PlanKind kind, bool* replaced = nullptr);
     // The pair cannot be taken yet; reported once it has been so for long.
     void keepWaiting(KindWatch& watch, PlanKind kind);
 
