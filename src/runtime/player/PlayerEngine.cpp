@@ -42,13 +42,6 @@ std::u16string PlayerEngine::loadOptions()
     return m_app.options.load();
 }
 
-void PlayerEngine::loadPlans()
-{
-    m_app.plans.cleanUpInterruptedSaves();
-    m_app.plans.load(kAllPlanKinds);
-    releaseLoadBuffers();
-}
-
 PlanReloader* PlayerEngine::loadAndWatchPlans()
 {
     m_app.plans.cleanUpInterruptedSaves();
