@@ -5,7 +5,8 @@
 # virtual display with a window manager (fake clock preloaded). B's window follows what
 # arrives: it plays A's new daily plan at its minute, and the holidays added in its own window
 # (by mouse and keys, as a user adds them) go after A's. After edits on both sides, in turn,
-# both folders hold every holiday of both, no conflict copy, no temporary, and stand in step.
+# both folders hold every holiday of both, no conflict copy, and stand in step; a temporary
+# that a cut-short save left on A stays there.
 # Arguments: the build folder and the source folder.
 set -euo pipefail
 BUILD=$(cd "$1" && pwd)
@@ -125,6 +126,9 @@ add_in_window_on_b() {
 
 add_in_window_on_b B1
 wait_for 30 holidays_are "$PLANS_A" "A1 A2 B1" || fail "B's holiday did not reach A with A's"
+# What a save cut short on A leaves (a count file under its temporary name, which A's own
+# next load may finish with) is A's alone, as is A's lock file.
+cp "$PLANS_A/holiday_c" "$PLANS_A/everymonth_c.4242-1.tmp"
 import_on_a A3 20240503
 wait_for 30 holidays_are "$PLANS_B" "A1 A2 B1 A3" || fail "A's third holiday did not reach B"
 add_in_window_on_b B2
@@ -135,7 +139,7 @@ for m in a b; do
     wait_for 30 syncthing_in_step "$m" || fail "$m's folder is not in step"
 done
 left=$(cd "$T" && find a/Documents/Sonavell b/Documents/Sonavell \( -name '*sync-conflict*' -o -name '*.tmp' \) -print)
-[ -z "$left" ] || fail "left in the plan folders: $left"
+[ "$left" = a/Documents/Sonavell/everymonth_c.4242-1.tmp ] || fail "in the plan folders: $left"
 kill -0 "$window_program" 2>/dev/null || fail "B's window program ended"
 echo "both machines hold: $(holidays_in "$PLANS_A")"
 stop_program "$window_program"
