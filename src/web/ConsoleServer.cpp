@@ -3,6 +3,7 @@
 #include "PasswordFile.h"
 #include "Pages.h"
 #include "SheetExport.h"
+#include "StreamedReply.h"
 
 #include <QHostAddress>
 #include <QHttpServerRequest>
@@ -25,6 +26,11 @@ constexpr int kLogRows = 20;
 constexpr int kNoticeRows = 10;
 constexpr int kSheetPageRows = 2000;
 constexpr int kSheetFileRows = 200'000;
+// Rows of a download made at a time: some hundred KiB of text.
+constexpr int kSheetPieceRows = 1000;
+// Pages and files are made by at most this many threads, below the player's priority, so that
+// downloads share out what is left of the machine and never hold up a bell.
+constexpr int kWorkerThreads = 2;
 
 QByteArray cookie(const QHttpServerRequest& request, const QByteArray& name)
 {
@@ -121,6 +127,9 @@ struct ConsoleServer::Reply {
     QByteArray mimeType = "text/html; charset=utf-8";
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
+    // Set for a page or a file made off the player's thread: the pieces of its body in turn,
+    // an empty one last. The body above stays empty then.
+    StreamedReply::NextPiece pieces;
 
     static Reply redirect(const QByteArray& location)
     {
@@ -136,6 +145,17 @@ struct ConsoleServer::Reply {
         reply.body = messagePage(frame, text);
         return reply;
     }
+    // A page made whole on a worker from a snapshot taken now.
+    static Reply madeOffThread(std::function<QByteArray()> make)
+    {
+        Reply reply;
+        reply.pieces = [make = std::move(make), made = false]() mutable {
+            if (std::exchange(made, true))
+                return QByteArray();
+            return make();
+        };
+        return reply;
+    }
 };
 
 ConsoleServer::ConsoleServer(ConsoleBackend& backend, const ServerOptions& options, QObject* parent)
@@ -144,24 +164,60 @@ ConsoleServer::ConsoleServer(ConsoleBackend& backend, const ServerOptions& optio
     , m_options(options)
     , m_sessions(options.sessionIdleMs)
 {
+    m_workers.setMaxThreadCount(kWorkerThreads);
+    m_workers.setThreadPriority(QThread::LowPriority);
 }
+
+namespace {
+
+QList<QPair<QByteArray, QByteArray>> commonHeaders()
+{
+    return {
+        {"Content-Security-Policy", "default-src 'none'; style-src 'self'; img-src 'self'; form-action 'self'; "
+                                    "frame-ancestors 'none'; base-uri 'none'"},
+        {"X-Content-Type-Options", "nosniff"},
+        {"X-Frame-Options", "DENY"},
+        {"Referrer-Policy", "no-referrer"},
+    };
+}
+
+} // namespace
 
 bool ConsoleServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
 {
-    const Reply reply = answer(request, socket);
+    if (StreamedReply::isWriting(socket)) {
+        StreamedReply::closeWhenDone(socket);
+        return true;
+    }
+    Reply reply = answer(request, socket);
+    if (reply.pieces) {
+        writeStreamed(request, socket, reply);
+        return true;
+    }
     QHttpServerResponse response(reply.mimeType, reply.body, reply.status);
-    response.addHeader("Content-Security-Policy",
-                       "default-src 'none'; style-src 'self'; img-src 'self'; form-action 'self'; "
-                       "frame-ancestors 'none'; base-uri 'none'");
-    response.addHeader("X-Content-Type-Options", "nosniff");
-    response.addHeader("X-Frame-Options", "DENY");
-    response.addHeader("Referrer-Policy", "no-referrer");
+    for (const auto& [name, value] : commonHeaders())
+        response.addHeader(name, value);
     if (!response.hasHeader("Cache-Control"))
         response.addHeader("Cache-Control", "no-store");
     for (const auto& [name, value] : reply.headers)
         response.addHeader(name, value);
     response.write(makeResponder(request, socket));
     return true;
+}
+
+void ConsoleServer::writeStreamed(const QHttpServerRequest& request, QTcpSocket* socket, Reply& reply)
+{
+    QHttpServerResponder responder = makeResponder(request, socket);
+    responder.writeStatusLine(reply.status);
+    responder.writeHeader("Content-Type", reply.mimeType);
+    for (const auto& [name, value] : commonHeaders())
+        responder.writeHeader(name, value);
+    responder.writeHeader("Cache-Control", "no-store");
+    for (const auto& [name, value] : reply.headers)
+        responder.writeHeader(name, value);
+    responder.writeHeader("Transfer-Encoding", "chunked");
+    responder.writeBody(QByteArray()); // the blank line after the head
+    StreamedReply::start(socket, m_workers, std::move(reply.pieces));
 }
 
 void ConsoleServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
@@ -243,10 +299,13 @@ ConsoleServer::Reply ConsoleServer::answer(const QHttpServerRequest& request, QT
     frame.notice = noticeOfQuery(request);
     Reply reply;
     if (path == QLatin1String("/")) {
-        reply.body = statusPage(frame, m_backend.nowPlaying(), m_backend.occurrences(7, kUpcomingRows),
-                                m_backend.latestNotices(kNoticeRows), m_backend.latestPlayLog(kLogRows));
+        reply = Reply::madeOffThread([frame, snapshot = m_backend.snapshot()] {
+            return statusPage(frame, snapshot->nowPlaying(), snapshot->occurrences(7, kUpcomingRows),
+                              snapshot->latestNotices(kNoticeRows), snapshot->latestPlayLog(kLogRows));
+        });
     } else if (path == QLatin1String("/ring")) {
-        reply.body = ringPage(frame, m_backend.plans());
+        reply = Reply::madeOffThread(
+            [frame, snapshot = m_backend.snapshot()] { return ringPage(frame, snapshot->plans()); });
     } else if (path == QLatin1String("/sheet") || path == QLatin1String("/sheet.csv")
                || path == QLatin1String("/sheet.ics")) {
         reply = sheet(path, request, frame);
@@ -356,22 +415,55 @@ ConsoleServer::Reply ConsoleServer::sheet(const QString& path, const QHttpServer
     const std::optional<int> days = sheetDays(request);
     if (!days)
         return Reply::message(frame, Status::BadRequest, Text::badRequest);
-    Reply reply;
+    const int shownDays = *days;
     if (path == QLatin1String("/sheet")) {
-        reply.body = sheetPage(frame, *days, m_backend.occurrences(*days, kSheetPageRows + 1), kSheetPageRows);
-        return reply;
+        return Reply::madeOffThread([frame, shownDays, snapshot = m_backend.snapshot()] {
+            return sheetPage(frame, shownDays, snapshot->occurrences(shownDays, kSheetPageRows + 1), kSheetPageRows);
+        });
     }
-    const QList<Occurrence> occurrences = m_backend.occurrences(*days, kSheetFileRows);
-    const QByteArray name = "sonavell-" + QByteArray::number(*days) + "d";
-    if (path.endsWith(QLatin1String(".csv"))) {
+    // The file's rows piece by piece, at most kSheetFileRows of them.
+    struct Download {
+        std::unique_ptr<OccurrencePieces> pieces;
+        bool csv = true;
+        SheetICalendarWriter calendar {QDateTime::currentDateTimeUtc()};
+        int rowsLeft = kSheetFileRows;
+        enum { head, rows, done } stage = head;
+
+        QByteArray next()
+        {
+            QByteArray out;
+            if (stage == head) {
+                out = csv ? sheetCsvHead() : calendar.head();
+                stage = rows;
+            }
+            while (stage == rows && out.isEmpty()) {
+                QList<Occurrence> rowsOfPiece = rowsLeft > 0 ? pieces->next(std::min(kSheetPieceRows, rowsLeft))
+                                                             : QList<Occurrence>();
+                if (rowsOfPiece.isEmpty()) {
+                    stage = done;
+                    return csv ? out : out + calendar.end();
+                }
+                if (rowsOfPiece.size() > rowsLeft)
+                    rowsOfPiece.resize(rowsLeft);
+                rowsLeft -= int(rowsOfPiece.size());
+                out += csv ? sheetCsvRows(rowsOfPiece) : calendar.events(rowsOfPiece);
+            }
+            return out;
+        }
+    };
+    auto download = std::make_shared<Download>();
+    download->pieces = m_backend.snapshot()->occurrencePieces(shownDays);
+    download->csv = path.endsWith(QLatin1String(".csv"));
+    const QByteArray name = "sonavell-" + QByteArray::number(shownDays) + "d";
+    Reply reply;
+    if (download->csv) {
         reply.mimeType = "text/csv; charset=utf-8";
-        reply.body = sheetCsv(occurrences);
         reply.headers.append(Header("Content-Disposition", "attachment; filename=\"" + name + ".csv\""));
     } else {
         reply.mimeType = "text/calendar; charset=utf-8";
-        reply.body = sheetICalendar(occurrences, QDateTime::currentDateTimeUtc());
         reply.headers.append(Header("Content-Disposition", "attachment; filename=\"" + name + ".ics\""));
     }
+    reply.pieces = [download] { return download->next(); };
     return reply;
 }
 

@@ -46,9 +46,14 @@ void appendLine(QByteArray& out, const QByteArray& line)
 
 } // namespace
 
-QByteArray sheetCsv(const QList<Occurrence>& occurrences)
+QByteArray sheetCsvHead()
 {
-    QString text = QStringLiteral("\uFEFF时间,类型,名称,播放内容,播放限制,状态\r\n");
+    return QStringLiteral("\uFEFF时间,类型,名称,播放内容,播放限制,状态\r\n").toUtf8();
+}
+
+QByteArray sheetCsvRows(const QList<Occurrence>& occurrences)
+{
+    QString text;
     for (const Occurrence& o : occurrences) {
         const QString cells[] = {o.at.toString(QStringLiteral("yyyy-MM-dd HH:mm")), o.kind, o.planName, o.contentPath,
                                  o.limit, o.status};
@@ -60,20 +65,34 @@ QByteArray sheetCsv(const QList<Occurrence>& occurrences)
     return text.toUtf8();
 }
 
-QByteArray sheetICalendar(const QList<Occurrence>& occurrences, const QDateTime& stamp)
+QByteArray sheetCsv(const QList<Occurrence>& occurrences)
+{
+    return sheetCsvHead() + sheetCsvRows(occurrences);
+}
+
+SheetICalendarWriter::SheetICalendarWriter(const QDateTime& stamp)
+    : m_stamp(stamp.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1())
+{
+}
+
+QByteArray SheetICalendarWriter::head() const
 {
     QByteArray out;
     appendLine(out, "BEGIN:VCALENDAR");
     appendLine(out, "VERSION:2.0");
     appendLine(out, "PRODID:-//Sonavell//Run sheet//ZH");
     appendLine(out, "CALSCALE:GREGORIAN");
-    const QByteArray dtstamp = stamp.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1();
-    int sequence = 0;
+    return out;
+}
+
+QByteArray SheetICalendarWriter::events(const QList<Occurrence>& occurrences)
+{
+    QByteArray out;
     for (const Occurrence& o : occurrences) {
         const QByteArray start = o.at.toString(QStringLiteral("yyyyMMdd'T'HHmmss")).toLatin1();
         appendLine(out, "BEGIN:VEVENT");
-        appendLine(out, "UID:" + start + "-" + QByteArray::number(++sequence) + "@sonavell");
-        appendLine(out, "DTSTAMP:" + dtstamp);
+        appendLine(out, "UID:" + start + "-" + QByteArray::number(++m_sequence) + "@sonavell");
+        appendLine(out, "DTSTAMP:" + m_stamp);
         appendLine(out, "DTSTART:" + start);
         // A count of plays has no known length: a minute stands for it.
         appendLine(out, "DURATION:PT" + QByteArray::number(o.limitSeconds > 0 ? o.limitSeconds : 60) + "S");
@@ -82,8 +101,20 @@ QByteArray sheetICalendar(const QList<Occurrence>& occurrences, const QDateTime&
                                                  + o.limit + QStringLiteral(" · ") + o.status));
         appendLine(out, "END:VEVENT");
     }
+    return out;
+}
+
+QByteArray SheetICalendarWriter::end() const
+{
+    QByteArray out;
     appendLine(out, "END:VCALENDAR");
     return out;
+}
+
+QByteArray sheetICalendar(const QList<Occurrence>& occurrences, const QDateTime& stamp)
+{
+    SheetICalendarWriter writer(stamp);
+    return writer.head() + writer.events(occurrences) + writer.end();
 }
 
 } // namespace sonavell::web

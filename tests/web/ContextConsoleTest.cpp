@@ -59,7 +59,7 @@ TEST(ContextConsoleTest, listsWhatTheSchedulerQueuesInItsOrderAndMarksHolidays)
     fillSchedule(fixture.context.plans);
     std::vector<std::string> listed;
     std::vector<std::string> holidays;
-    for (const web::Occurrence& o : fixture.console.occurrences(31, 100000)) {
+    for (const web::Occurrence& o : fixture.console.snapshot()->occurrences(31, 100000)) {
         const std::string line = o.at.toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString() + " " + o.planName.toStdString();
         if (o.status == QStringLiteral("将播放")) {
             listed.push_back(line);
@@ -94,9 +94,9 @@ TEST(ContextConsoleTest, leavesOutAnOccurrenceFiredInThisMinuteAndStopsAtTheLimi
     fillSchedule(fixture.context.plans);
     fixture.context.plans.append(oncePlan("once-now", at(2024, 3, 4, 8, 0)));
     // Due in this minute and not fired yet: it plays in a moment.
-    ASSERT_EQ(fixture.console.occurrences(7, 1).value(0).planName, QStringLiteral("once-now"));
+    ASSERT_EQ(fixture.console.snapshot()->occurrences(7, 1).value(0).planName, QStringLiteral("once-now"));
     fixture.context.scheduler.tick(); // once-now, daily-a, daily-b and mon-wed fire
-    const QList<web::Occurrence> next = fixture.console.occurrences(7, 2);
+    const QList<web::Occurrence> next = fixture.console.snapshot()->occurrences(7, 2);
     ASSERT_EQ(next.size(), 2);
     EXPECT_EQ(next[0].planName, QStringLiteral("once-0800"));
     EXPECT_EQ(next[1].planName, QStringLiteral("daily-a"));
@@ -109,7 +109,7 @@ TEST(ContextConsoleTest, stopsTheRowItNamesWhereverItMovedAndSaysWhenItIsGone)
     test::fill(fixture.context.plans, std::vector<EverydayPlan> {dailyPlan("first", 8, 0), dailyPlan("second", 8, 0)});
     ASSERT_TRUE(fixture.console.ringNow(QStringLiteral("d0"), QStringLiteral("first")));
     ASSERT_TRUE(fixture.console.ringNow(QStringLiteral("d1"), QStringLiteral("second")));
-    const QList<web::NowPlayingRow> rows = fixture.console.nowPlaying();
+    const QList<web::NowPlayingRow> rows = fixture.console.snapshot()->nowPlaying();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[1].progress, QStringLiteral("正在初始化…"));
 
@@ -140,7 +140,7 @@ TEST(ContextConsoleTest, stopAllEndsWaitingRequestsTooEachLogged)
     EXPECT_EQ(fixture.console.stopAll(), 2);
     fixture.context.playQueue.tick();
     EXPECT_EQ(fixture.context.playQueue.size(), 0);
-    const QList<web::LogLine> logged = fixture.console.latestPlayLog(5);
+    const QList<web::LogLine> logged = fixture.console.snapshot()->latestPlayLog(5);
     ASSERT_EQ(logged.size(), 2);
     EXPECT_EQ(logged[0].category, QStringLiteral("用户终止播放"));
     EXPECT_TRUE(logged[1].message.startsWith(QStringLiteral("名称：second ◆ 用户终止播放")));
