@@ -164,8 +164,9 @@ ConsoleServer::ConsoleServer(ConsoleBackend& backend, const ServerOptions& optio
     , m_options(options)
     , m_sessions(options.sessionIdleMs)
 {
-    m_workers.setMaxThreadCount(kWorkerThreads);
-    m_workers.setThreadPriority(QThread::LowPriority);
+    m_workers = std::make_shared<QThreadPool>();
+    m_workers->setMaxThreadCount(kWorkerThreads);
+    m_workers->setThreadPriority(QThread::LowPriority);
 }
 
 namespace {

@@ -47,7 +47,7 @@ private:
     SessionStore m_sessions;
     LoginThrottle m_throttle;
     // Where pages and files are made from snapshots, off the player's thread.
-    QThreadPool m_workers;
+    std::shared_ptr<QThreadPool> m_workers;
 };
 
 } // namespace sonavell::web

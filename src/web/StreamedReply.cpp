@@ -29,10 +29,10 @@ struct StreamedReply::Channel {
     NextPiece next;
 };
 
-StreamedReply::StreamedReply(QTcpSocket* socket, QThreadPool& workers, NextPiece next)
+StreamedReply::StreamedReply(QTcpSocket* socket, std::shared_ptr<QThreadPool> workers, NextPiece next)
     : QObject(socket)
     , m_socket(socket)
-    , m_workers(workers)
+    , m_workers(std::move(workers))
     , m_channel(std::make_shared<Channel>())
 {
     m_channel->reply = this;
@@ -42,13 +42,17 @@ StreamedReply::StreamedReply(QTcpSocket* socket, QThreadPool& workers, NextPiece
 
 StreamedReply::~StreamedReply()
 {
-    const std::scoped_lock lock(m_channel->mutex);
-    m_channel->reply = nullptr;
+    {
+        const std::scoped_lock lock(m_channel->mutex);
+        m_channel->reply = nullptr;
+    }
+    // The maker may hold the last copy of the player's lists: it is dropped on a worker too.
+    m_workers->start([channel = std::move(m_channel)]() mutable { channel.reset(); });
 }
 
-void StreamedReply::start(QTcpSocket* socket, QThreadPool& workers, NextPiece next)
+void StreamedReply::start(QTcpSocket* socket, std::shared_ptr<QThreadPool> workers, NextPiece next)
 {
-    auto* reply = new StreamedReply(socket, workers, std::move(next));
+    auto* reply = new StreamedReply(socket, std::move(workers), std::move(next));
     reply->setObjectName(QStringLiteral("streamed reply"));
     reply->askForPiece();
 }
@@ -68,7 +72,7 @@ void StreamedReply::askForPiece()
 {
     m_asking = true;
     std::shared_ptr<Channel> channel = m_channel;
-    m_workers.start([channel] {
+    m_workers->start([channel] {
         // The maker runs outside the lock: only the hand-over takes it.
         QByteArray piece = channel->next();
         const std::scoped_lock lock(channel->mutex);

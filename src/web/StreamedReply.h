@@ -26,7 +26,7 @@ public:
     // Writes the body as it is made, after a head already written with "Transfer-Encoding:
     // chunked". The reply lives as a child of the socket: a connection that closes ends it,
     // and the piece being made is dropped.
-    static void start(QTcpSocket* socket, QThreadPool& workers, NextPiece next);
+    static void start(QTcpSocket* socket, std::shared_ptr<QThreadPool> workers, NextPiece next);
     // Whether a reply is still being written on the connection.
     static bool isWriting(const QTcpSocket* socket);
     // A request that arrives while one is being written (pipelined) is not answered: the
@@ -38,13 +38,13 @@ public:
 private:
     struct Channel;
 
-    StreamedReply(QTcpSocket* socket, QThreadPool& workers, NextPiece next);
+    StreamedReply(QTcpSocket* socket, std::shared_ptr<QThreadPool> workers, NextPiece next);
     void askForPiece();
     void pieceMade(QByteArray piece);
     void writeSome();
 
     QTcpSocket* m_socket;
-    QThreadPool& m_workers;
+    std::shared_ptr<QThreadPool> m_workers; // shared, as a reply may outlive the console's server
     std::shared_ptr<Channel> m_channel;
     QByteArray m_pending;      // the piece being written
     qsizetype m_written = 0;   // of m_pending
