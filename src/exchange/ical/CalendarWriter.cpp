@@ -135,6 +135,12 @@ std::string calendarText(const CalendarHeader& header, const std::vector<Calenda
         icalcomponent_add_property(event, icalproperty_new_summary(toUtf8(e.summary).c_str()));
         if (!e.description.empty())
             icalcomponent_add_property(event, icalproperty_new_description(toUtf8(e.description).c_str()));
+        if (e.disabled) {
+            icalcomponent_add_property(event, icalproperty_new_status(ICAL_STATUS_CANCELLED));
+            icalproperty* mark = icalproperty_new_x("TRUE");
+            icalproperty_set_x_name(mark, kDisabledProperty);
+            icalcomponent_add_property(event, mark);
+        }
         icalcomponent_add_component(calendar.get(), event);
     }
 

@@ -24,7 +24,15 @@ struct CalendarEvent {
     // Empty: one is derived from the event and its position, the same in every export of
     // the same list.
     std::string uid;
+    // A holiday range kept but not in force. Written as a cancelled event, which calendar
+    // programs show struck out or leave out and other importers skip, so that no one else's
+    // bells go silent on its days; and with X-SONAVELL-DISABLED:TRUE, by which our import
+    // takes it back as a disabled range.
+    bool disabled = false;
 };
+
+// The property of ours that marks a disabled range.
+inline constexpr char kDisabledProperty[] = "X-SONAVELL-DISABLED";
 
 struct CalendarHeader {
     std::u16string name;   // X-WR-CALNAME, the name calendar programs show; empty: none
