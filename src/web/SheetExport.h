@@ -1,8 +1,10 @@
 #pragma once
 // The run sheet as files to download: CSV that spreadsheets open with its Chinese intact, and
-// iCalendar with one event per occurrence.
+// iCalendar with one event per occurrence, by the program's one iCalendar writer.
 
 #include "web/WebConsole.h"
+
+#include "calendar/SystemTime.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -27,7 +29,7 @@ public:
     QByteArray end() const;
 
 private:
-    QByteArray m_stamp;
+    SystemTime m_stamp; // local, as the writer takes it
     int m_sequence = 0; // the events' numbers, for their UIDs, across the pieces
 };
 

@@ -42,6 +42,14 @@ struct CalendarHeader {
 // The whole file: CR LF line ends, long lines folded, text escaped.
 std::string calendarText(const CalendarHeader& header, const std::vector<CalendarEvent>& events);
 
+// The same file in pieces, for one written as it is made: the head, the events of each piece
+// in turn (`firstPosition` the place of the piece's first event in the whole file, from which
+// derived UIDs are made), and the end. calendarText is the three joined.
+std::string calendarHead(const CalendarHeader& header);
+std::string calendarEvents(const CalendarHeader& header, const std::vector<CalendarEvent>& events,
+                           std::size_t firstPosition);
+std::string calendarEnd();
+
 // Writes the file all or nothing (a temporary file beside it, synced, renamed over it).
 // 0 on success, else the errno of the failed step.
 int writeCalendarFile(const std::filesystem::path& file, const CalendarHeader& header,
