@@ -26,6 +26,11 @@ public:
         connect(&m_timer, &QTimer::timeout, this, &ConnectionGuard::timedOut);
         // Connected before the server's own slot, so that it runs first.
         connect(socket, &QIODevice::readyRead, this, &ConnectionGuard::bytesArrived);
+        // A long answer that the client goes on taking is no idle connection.
+        connect(socket, &QIODevice::bytesWritten, this, [this] {
+            if (m_state == State::idle)
+                m_timer.start(m_limits.idleTimeoutMs);
+        });
         m_timer.start(limits.requestTimeoutMs); // the TLS handshake, or the first request
     }
 

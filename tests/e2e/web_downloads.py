@@ -118,6 +118,22 @@ def test_client_hanging_up_halfway_leaves_the_console_serving(port, host):
     check(host.poll() is None, "the host ended")
 
 
+def test_slow_reader_gets_the_whole_file(port):
+    """A client on a slow line takes a download for longer than an idle connection may last
+    (30 s): it gets all of it."""
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=60)
+    cookie = session_cookie(connection)
+    connection.request("GET", "/sheet.csv?days=31", headers={"Cookie": cookie})
+    response = connection.getresponse()
+    body = b""
+    end = time.monotonic() + 35
+    while time.monotonic() < end:
+        body += response.read(64 * 1024)
+        time.sleep(0.5)
+    body += response.read()
+    check(body.count(b"\r\n") == FILE_ROWS + 1, "the slow reader got %d lines" % body.count(b"\r\n"))
+
+
 def run_case(name, case):
     try:
         case()
@@ -147,6 +163,7 @@ def main():
         check(port, "no console")
         run_case("downloads whole and in order", lambda: test_downloads_are_whole_and_in_order(port))
         run_case("a pipelined request", lambda: test_pipelined_request_closes_after_the_first_reply(port))
+        run_case("a slow reader", lambda: test_slow_reader_gets_the_whole_file(port))
         run_case("clients hanging up", lambda: test_client_hanging_up_halfway_leaves_the_console_serving(port, host))
     except Exception as error:  # noqa: BLE001
         failures.append("start")
