@@ -28,7 +28,7 @@ constexpr int kSheetPageRows = 2000;
 constexpr int kSheetFileRows = 200'000;
 // Rows of a download made at a time: some hundred KiB of text.
 constexpr int kSheetPieceRows = 1000;
-// Pages and files are made by at most this many threads, below the player's priority, so that
+// Pages and files are made by at most this many threads, niced below the player's, so that
 // downloads share out what is left of the machine and never hold up a bell.
 constexpr int kWorkerThreads = 2;
 
@@ -166,7 +166,6 @@ ConsoleServer::ConsoleServer(ConsoleBackend& backend, const ServerOptions& optio
 {
     m_workers = std::make_shared<QThreadPool>();
     m_workers->setMaxThreadCount(kWorkerThreads);
-    m_workers->setThreadPriority(QThread::LowPriority);
 }
 
 namespace {

@@ -4,6 +4,10 @@
 #include <QThreadPool>
 
 #include <mutex>
+#include <utility>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace sonavell::web {
 namespace {
@@ -12,6 +16,15 @@ namespace {
 constexpr qint64 kSocketHighWater = 256 * 1024;
 // The largest chunk written at once.
 constexpr qsizetype kChunkBytes = 64 * 1024;
+
+// Qt's thread priorities mean nothing to Linux's ordinary scheduler: a worker lowers its own
+// nice value, once, so that the player's thread goes first on a busy machine.
+void yieldToThePlayer()
+{
+    thread_local bool lowered = false;
+    if (!std::exchange(lowered, true))
+        ::setpriority(PRIO_PROCESS, id_t(::gettid()), 10);
+}
 
 QByteArray chunk(const char* data, qsizetype size)
 {
@@ -73,6 +86,7 @@ void StreamedReply::askForPiece()
     m_asking = true;
     std::shared_ptr<Channel> channel = m_channel;
     m_workers->start([channel] {
+        yieldToThePlayer();
         // The maker runs outside the lock: only the hand-over takes it.
         QByteArray piece = channel->next();
         const std::scoped_lock lock(channel->mutex);
