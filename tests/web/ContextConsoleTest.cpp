@@ -103,6 +103,31 @@ TEST(ContextConsoleTest, leavesOutAnOccurrenceFiredInThisMinuteAndStopsAtTheLimi
     EXPECT_EQ(next[1].at.toString(QStringLiteral("yyyy-MM-dd HH:mm")), QStringLiteral("2024-03-05 08:00"));
 }
 
+TEST(ContextConsoleTest, aSnapshotKeepsWhatItSawWhileTheListsChangeAndItsPiecesAreTheWholeSheet)
+{
+    ConsoleFixture fixture;
+    fillSchedule(fixture.context.plans);
+    const std::shared_ptr<const web::ConsoleSnapshot> before = fixture.console.snapshot();
+    const QList<web::Occurrence> listed = before->occurrences(31, 100000);
+
+    // Pieces of one row: a minute of three rows comes whole, the others one by one.
+    QList<web::Occurrence> pieced;
+    const std::unique_ptr<web::OccurrencePieces> pieces = before->occurrencePieces(31);
+    for (QList<web::Occurrence> piece = pieces->next(1); !piece.isEmpty(); piece = pieces->next(1))
+        pieced += piece;
+    ASSERT_EQ(pieced.size(), listed.size());
+    for (qsizetype i = 0; i < listed.size(); ++i)
+        EXPECT_EQ(std::tie(pieced[i].at, pieced[i].planName), std::tie(listed[i].at, listed[i].planName)) << i;
+
+    fixture.context.plans.erase(PlanKind::everyday, 0);
+    fixture.context.plans.append(dailyPlan("added", 7, 59));
+    EXPECT_EQ(before->occurrences(31, 100000).size(), listed.size());
+    EXPECT_EQ(before->plans()[3].name, QStringLiteral("daily-a"));
+    const std::shared_ptr<const web::ConsoleSnapshot> after = fixture.console.snapshot();
+    EXPECT_EQ(after->occurrences(1, 1).value(0).planName, QStringLiteral("added"));
+    EXPECT_EQ(after->plans()[3].name, QStringLiteral("daily-b"));
+}
+
 TEST(ContextConsoleTest, stopsTheRowItNamesWhereverItMovedAndSaysWhenItIsGone)
 {
     ConsoleFixture fixture;
