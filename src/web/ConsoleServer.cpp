@@ -13,6 +13,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <climits>
+
 namespace sonavell::web {
 namespace {
 
@@ -28,6 +30,7 @@ constexpr int kSheetPageRows = 2000;
 constexpr int kSheetFileRows = 200'000;
 // Rows of a download made at a time: some hundred KiB of text.
 constexpr int kSheetPieceRows = 1000;
+constexpr int kRingPiecePlans = 1000;
 // Pages and files are made by at most this many threads, niced below the player's, so that
 // downloads share out what is left of the machine and never hold up a bell.
 constexpr int kWorkerThreads = 2;
@@ -304,8 +307,7 @@ ConsoleServer::Reply ConsoleServer::answer(const QHttpServerRequest& request, QT
                               snapshot->latestNotices(kNoticeRows), snapshot->latestPlayLog(kLogRows));
         });
     } else if (path == QLatin1String("/ring")) {
-        reply = Reply::madeOffThread(
-            [frame, snapshot = m_backend.snapshot()] { return ringPage(frame, snapshot->plans()); });
+        reply = ringReply(frame);
     } else if (path == QLatin1String("/sheet") || path == QLatin1String("/sheet.csv")
                || path == QLatin1String("/sheet.ics")) {
         reply = sheet(path, request, frame);
@@ -408,6 +410,31 @@ ConsoleServer::Reply ConsoleServer::changing(const QString& path, const Form& fo
         return reply;
     }
     return Reply::message(frame, Status::NotFound, Text::notFound);
+}
+
+// At the largest lists the page is some 18 MB: it is written in pieces of plans, as a download.
+ConsoleServer::Reply ConsoleServer::ringReply(const PageFrame& frame)
+{
+    const std::shared_ptr<const ConsoleSnapshot> snapshot = m_backend.snapshot();
+    if (snapshot->plans(0, 1).isEmpty())
+        return Reply::madeOffThread([frame] { return ringPage(frame, {}); });
+    Reply reply;
+    reply.pieces = [frame, snapshot, next = -1]() mutable -> QByteArray {
+        if (next < 0) {
+            next = 0;
+            return ringPageStart(frame);
+        }
+        if (next == INT_MAX)
+            return {};
+        const QList<PlanChoice> plans = snapshot->plans(next, kRingPiecePlans);
+        if (plans.isEmpty()) {
+            next = INT_MAX;
+            return ringPageEnd(frame);
+        }
+        next += int(plans.size());
+        return ringPageRows(frame, plans);
+    };
+    return reply;
 }
 
 ConsoleServer::Reply ConsoleServer::sheet(const QString& path, const QHttpServerRequest& request, const PageFrame& frame)

@@ -38,6 +38,7 @@ private:
     Reply answer(const QHttpServerRequest& request, QTcpSocket* socket);
     Reply login(const QHttpServerRequest& request, const QString& address, Language language);
     Reply changing(const QString& path, const Form& form, const QByteArray& sessionToken, Language language);
+    Reply ringReply(const PageFrame& frame);
     Reply sheet(const QString& path, const QHttpServerRequest& request, const PageFrame& frame);
     void writeStreamed(const QHttpServerRequest& request, QTcpSocket* socket, Reply& reply);
     QByteArray sessionCookie(const QByteArray& token, bool remove = false) const;

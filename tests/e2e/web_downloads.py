@@ -88,6 +88,16 @@ def test_downloads_are_whole_and_in_order(port):
     connection.close()
 
 
+def test_ring_page_in_pieces_lists_every_plan(port):
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=60)
+    cookie = session_cookie(connection)
+    connection.request("GET", "/ring", headers={"Cookie": cookie})
+    text = connection.getresponse().read().decode("utf-8")
+    keys = re.findall(r'name="plan" value="(d\d+)"', text)
+    check(keys == ["d%d" % i for i in range(len(PLANS))], "the ring page lists %d plans" % len(keys))
+    check(text.endswith("</table></section>\n</main>\n</body>\n</html>\n"), "the ring page's end: %r" % text[-60:])
+
+
 def test_pipelined_request_closes_after_the_first_reply(port):
     cookie = session_cookie(http.client.HTTPConnection("127.0.0.1", port, timeout=30))
     request = ("GET /sheet.csv?days=2 HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: %s\r\n\r\n" % cookie).encode()
@@ -162,6 +172,7 @@ def main():
             port = int(found.group(1)) if found else time.sleep(0.1)
         check(port, "no console")
         run_case("downloads whole and in order", lambda: test_downloads_are_whole_and_in_order(port))
+        run_case("the ring page", lambda: test_ring_page_in_pieces_lists_every_plan(port))
         run_case("a pipelined request", lambda: test_pipelined_request_closes_after_the_first_reply(port))
         run_case("a slow reader", lambda: test_slow_reader_gets_the_whole_file(port))
         run_case("clients hanging up", lambda: test_client_hanging_up_halfway_leaves_the_console_serving(port, host))

@@ -122,10 +122,13 @@ TEST(ContextConsoleTest, aSnapshotKeepsWhatItSawWhileTheListsChangeAndItsPiecesA
     fixture.context.plans.erase(PlanKind::everyday, 0);
     fixture.context.plans.append(dailyPlan("added", 7, 59));
     EXPECT_EQ(before->occurrences(31, 100000).size(), listed.size());
-    EXPECT_EQ(before->plans()[3].name, QStringLiteral("daily-a"));
+    EXPECT_EQ(before->plans(3, 1).value(0).name, QStringLiteral("daily-a"));
+    EXPECT_EQ(before->plans(2, 3).size(), 3);
+    EXPECT_EQ(before->plans(8, 5).value(0).name, QStringLiteral("day-31")); // the last
+    EXPECT_EQ(before->plans(8, 5).size(), 1);
     const std::shared_ptr<const web::ConsoleSnapshot> after = fixture.console.snapshot();
     EXPECT_EQ(after->occurrences(1, 1).value(0).planName, QStringLiteral("added"));
-    EXPECT_EQ(after->plans()[3].name, QStringLiteral("daily-b"));
+    EXPECT_EQ(after->plans(3, 1).value(0).name, QStringLiteral("daily-b"));
 }
 
 TEST(ContextConsoleTest, stopsTheRowItNamesWhereverItMovedAndSaysWhenItIsGone)

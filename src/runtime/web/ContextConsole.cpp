@@ -47,11 +47,15 @@ LogLine parseLogLine(const QString& line)
     return parsed;
 }
 
-QList<PlanChoice> planChoices(const PlanStore& store)
+QList<PlanChoice> planChoices(const PlanStore& store, int first, int count)
 {
     QList<PlanChoice> choices;
-    const auto add = [&choices](int kind, const auto& list) {
-        for (std::size_t i = 0; i < list.size(); ++i) {
+    std::size_t skip = std::size_t(std::max(first, 0));
+    std::size_t left = std::size_t(std::max(count, 0));
+    const auto add = [&](int kind, const auto& list) {
+        const std::size_t from = std::min(skip, list.size());
+        skip -= from;
+        for (std::size_t i = from; i < list.size() && left > 0; ++i, --left) {
             PlanChoice choice;
             choice.key = QLatin1Char(kKindLetters[kind]) + QString::number(i);
             choice.kind = kKindTexts[kind];
@@ -144,7 +148,7 @@ public:
     }
 
     QList<NowPlayingRow> nowPlaying() const override { return m_rows; }
-    QList<PlanChoice> plans() const override { return planChoices(*m_lists); }
+    QList<PlanChoice> plans(int first, int count) const override { return planChoices(*m_lists, first, count); }
 
     QList<Occurrence> occurrences(int days, int limit) const override
     {

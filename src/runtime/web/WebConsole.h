@@ -68,7 +68,9 @@ public:
     virtual ~ConsoleSnapshot() = default;
 
     virtual QList<NowPlayingRow> nowPlaying() const = 0;
-    virtual QList<PlanChoice> plans() const = 0;
+    // The plans that can be played now, one-time, daily, weekly and monthly ones in list order:
+    // `count` of them from the `first`-th on.
+    virtual QList<PlanChoice> plans(int first, int count) const = 0;
     // Occurrences from the snapshot's minute to the end of the `days`-th day (today is the
     // first), at most `limit` of them.
     virtual QList<Occurrence> occurrences(int days, int limit) const = 0;
