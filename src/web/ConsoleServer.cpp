@@ -1,5 +1,6 @@
 #include "ConsoleServer.h"
 
+#include "GuardedServer.h"
 #include "PasswordFile.h"
 #include "Pages.h"
 #include "SheetExport.h"
@@ -218,9 +219,11 @@ void ConsoleServer::writeStreamed(const QHttpServerRequest& request, QTcpSocket*
     responder.writeHeader("Cache-Control", "no-store");
     for (const auto& [name, value] : reply.headers)
         responder.writeHeader(name, value);
-    responder.writeHeader("Transfer-Encoding", "chunked");
+    // HTTP/1.0 (a reverse proxy's default) knows no chunks: the body ends where the connection does.
+    const bool chunked = !socket->property(kHttp10Property).toBool();
+    responder.writeHeader(chunked ? "Transfer-Encoding" : "Connection", chunked ? "chunked" : "close");
     responder.writeBody(QByteArray()); // the blank line after the head
-    StreamedReply::start(socket, m_workers, std::move(reply.pieces));
+    StreamedReply::start(socket, m_workers, std::move(reply.pieces), chunked);
 }
 
 void ConsoleServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)

@@ -91,6 +91,7 @@ private:
             refuse("431 Request Header Fields Too Large");
             return;
         }
+        m_socket->setProperty(kHttp10Property, lines.front().trimmed().endsWith(" HTTP/1.0"));
         qint64 length = 0;
         bool lengthSeen = false;
         for (qsizetype i = 1; i < lines.size(); ++i) {

@@ -23,6 +23,9 @@ struct ConnectionLimits {
     int maxConnectionsPerAddress = 16;
 };
 
+// Set on a connection whose latest request is HTTP/1.0, which knows no chunked answers.
+inline constexpr char kHttp10Property[] = "sonavellHttp10";
+
 class GuardedServer final : public QTcpServer {
     Q_OBJECT
 public:

@@ -63,9 +63,11 @@ StreamedReply::~StreamedReply()
     m_workers->start([channel = std::move(m_channel)]() mutable { channel.reset(); });
 }
 
-void StreamedReply::start(QTcpSocket* socket, std::shared_ptr<QThreadPool> workers, NextPiece next)
+void StreamedReply::start(QTcpSocket* socket, std::shared_ptr<QThreadPool> workers, NextPiece next, bool chunked)
 {
     auto* reply = new StreamedReply(socket, std::move(workers), std::move(next));
+    reply->m_chunked = chunked;
+    reply->m_closeWhenDone = !chunked;
     reply->setObjectName(QStringLiteral("streamed reply"));
     reply->askForPiece();
 }
@@ -113,7 +115,10 @@ void StreamedReply::writeSome()
 {
     while (m_written < m_pending.size() && m_socket->bytesToWrite() < kSocketHighWater) {
         const qsizetype size = std::min(kChunkBytes, m_pending.size() - m_written);
-        m_socket->write(chunk(m_pending.constData() + m_written, size));
+        if (m_chunked)
+            m_socket->write(chunk(m_pending.constData() + m_written, size));
+        else
+            m_socket->write(m_pending.constData() + m_written, size);
         m_written += size;
     }
     if (m_written < m_pending.size() || m_asking)
@@ -125,7 +130,8 @@ void StreamedReply::writeSome()
         askForPiece();
         return;
     }
-    m_socket->write("0\r\n\r\n");
+    if (m_chunked)
+        m_socket->write("0\r\n\r\n");
     disconnect(m_socket, nullptr, this, nullptr);
     QTcpSocket* socket = m_socket;
     // Off the socket at once: the client's next request on it is answered as any other.

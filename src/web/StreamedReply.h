@@ -24,9 +24,11 @@ public:
     using NextPiece = std::function<QByteArray()>;
 
     // Writes the body as it is made, after a head already written with "Transfer-Encoding:
-    // chunked". The reply lives as a child of the socket: a connection that closes ends it,
-    // and the piece being made is dropped.
-    static void start(QTcpSocket* socket, std::shared_ptr<QThreadPool> workers, NextPiece next);
+    // chunked", or for an HTTP/1.0 client (`chunked` false) with "Connection: close": then
+    // the body is written as it is and the connection closes after it. The reply lives as a
+    // child of the socket: a connection that closes ends it, and the piece being made is
+    // dropped.
+    static void start(QTcpSocket* socket, std::shared_ptr<QThreadPool> workers, NextPiece next, bool chunked = true);
     // Whether a reply is still being written on the connection.
     static bool isWriting(const QTcpSocket* socket);
     // A request that arrives while one is being written (pipelined) is not answered: the
@@ -51,6 +53,7 @@ private:
     bool m_asking = false;     // a piece is being made
     bool m_lastMade = false;   // the empty piece came
     bool m_closeWhenDone = false;
+    bool m_chunked = true;
 };
 
 } // namespace sonavell::web

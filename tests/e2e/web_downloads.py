@@ -128,6 +128,25 @@ def test_client_hanging_up_halfway_leaves_the_console_serving(port, host):
     check(host.poll() is None, "the host ended")
 
 
+def test_http10_client_gets_the_file_unchunked(port):
+    """HTTP/1.0, which a reverse proxy speaks by default, has no chunks: the file comes as it is
+    and ends with the connection."""
+    cookie = session_cookie(http.client.HTTPConnection("127.0.0.1", port, timeout=30))
+    with socket.create_connection(("127.0.0.1", port), timeout=30) as connection:
+        connection.sendall(("GET /sheet.csv?days=2 HTTP/1.0\r\nHost: 127.0.0.1\r\nCookie: %s\r\n\r\n" % cookie).encode())
+        answer = b""
+        while True:
+            data = connection.recv(1 << 16)
+            if not data:
+                break
+            answer += data
+    head, _, body = answer.partition(b"\r\n\r\n")
+    check(b"\r\nConnection: close" in head and b"chunked" not in head, "HTTP/1.0 head: %r" % head[-120:])
+    lines = body.decode("utf-8").split("\r\n")
+    check(lines[0].startswith("\ufeff时间") and len(lines) == 2 * len(PLANS) + 2 and lines[-1] == "",
+          "HTTP/1.0 body: %d lines" % len(lines))
+
+
 def test_slow_reader_gets_the_whole_file(port):
     """A client on a slow line takes a download for longer than an idle connection may last
     (30 s): it gets all of it."""
@@ -174,6 +193,7 @@ def main():
         run_case("downloads whole and in order", lambda: test_downloads_are_whole_and_in_order(port))
         run_case("the ring page", lambda: test_ring_page_in_pieces_lists_every_plan(port))
         run_case("a pipelined request", lambda: test_pipelined_request_closes_after_the_first_reply(port))
+        run_case("an HTTP/1.0 client", lambda: test_http10_client_gets_the_file_unchunked(port))
         run_case("a slow reader", lambda: test_slow_reader_gets_the_whole_file(port))
         run_case("clients hanging up", lambda: test_client_hanging_up_halfway_leaves_the_console_serving(port, host))
     except Exception as error:  # noqa: BLE001
