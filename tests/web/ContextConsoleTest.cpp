@@ -238,7 +238,7 @@ TEST(ContextConsoleTest, showsTheNoticesThatWaitForRoomOnTheDisk)
         notice.reason = std::u16string(noticeReason::diskFull) + char16_t(u'0' + i);
         notices.add(notice);
     }
-    const QList<web::LogLine> lines = fixture.console.latestNotices(2);
+    const QList<web::LogLine> lines = fixture.console.snapshot()->latestNotices(2);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0].time, QStringLiteral("2024-03-04 07:58:30"));
     EXPECT_EQ(lines[0].category, QStringLiteral("日志写入失败"));
