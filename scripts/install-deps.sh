@@ -60,6 +60,10 @@ test_packages=(
   systemd syncthing curl
   # the resource scripts: make-sounds.sh computes its tones with bc, make-icons.sh draws with rsvg-convert
   bc librsvg2-bin
+  # plan backups checked with Debian's own ZIP tools
+  zip unzip
+  # names, keys and Tab order read as a screen reader reads them
+  at-spi2-core python3-pyatspi
 )
 
 case "$role" in

@@ -50,9 +50,9 @@ public:
         ical::addMakeupWorkdays(calendar, workdays, ringsAsWeekday);
     }
     std::vector<ical::CalendarEvent>
-    calendarEventsOf(const std::map<CalendarDate, MakeupWorkday>& makeupWorkdays) const override
+    makeupWorkdayEventsOf(const std::map<CalendarDate, MakeupWorkday>& makeupWorkdays) const override
     {
-        return ical::calendarEventsOf(makeupWorkdays);
+        return ical::makeupWorkdayEventsOf(makeupWorkdays);
     }
     std::string calendarText(const ical::CalendarHeader& header,
                              const std::vector<ical::CalendarEvent>& events) const override

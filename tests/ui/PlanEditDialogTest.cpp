@@ -163,17 +163,17 @@ void PlanEditDialogTest::showsTheTextsOfItsKind_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("ok");
     QTest::addColumn<QStringList>("texts");
-    const QStringList daily { "每天定时播放", "每天的", "点", "分", "限制日期范围:" };
-    const QStringList weekly { "每周定时播放", "每周", "一", "二", "三", "四", "五", "六", "日", "的", "点", "分", "限制日期范围:" };
-    const QStringList monthly { "每月定时播放", "每月", "号的", "点", "分", "限制日期范围:" };
-    QTest::newRow("add once") << PlanKind::once << EditMode::add << "添加：一次性定时播放" << "添加"
+    const QStringList daily { "每天定时播放", "每天的", "点", "分", "限制日期范围(&R):" };
+    const QStringList weekly { "每周定时播放", "每周", "一", "二", "三", "四", "五", "六", "日", "的", "点", "分", "限制日期范围(&R):" };
+    const QStringList monthly { "每月定时播放", "每月", "号的", "点", "分", "限制日期范围(&R):" };
+    QTest::newRow("add once") << PlanKind::once << EditMode::add << "添加：一次性定时播放" << "添加(&A)"
                               << QStringList { "一次性定时播放", "(年-月-日 时:分)" };
-    QTest::newRow("add daily") << PlanKind::everyday << EditMode::add << "添加：每天定时播放" << "添加" << daily;
-    QTest::newRow("add weekly") << PlanKind::everyweek << EditMode::add << "添加：每周定时播放" << "添加" << weekly;
-    QTest::newRow("add monthly") << PlanKind::everymonth << EditMode::add << "添加：每月定时播放" << "添加" << monthly;
-    QTest::newRow("modify daily") << PlanKind::everyday << EditMode::modify << "修改：每天定时播放" << "修改" << daily;
-    QTest::newRow("modify weekly") << PlanKind::everyweek << EditMode::modify << "修改：每周定时播放" << "修改" << weekly;
-    QTest::newRow("modify monthly") << PlanKind::everymonth << EditMode::modify << "修改：每月定时播放" << "修改" << monthly;
+    QTest::newRow("add daily") << PlanKind::everyday << EditMode::add << "添加：每天定时播放" << "添加(&A)" << daily;
+    QTest::newRow("add weekly") << PlanKind::everyweek << EditMode::add << "添加：每周定时播放" << "添加(&A)" << weekly;
+    QTest::newRow("add monthly") << PlanKind::everymonth << EditMode::add << "添加：每月定时播放" << "添加(&A)" << monthly;
+    QTest::newRow("modify daily") << PlanKind::everyday << EditMode::modify << "修改：每天定时播放" << "修改(&M)" << daily;
+    QTest::newRow("modify weekly") << PlanKind::everyweek << EditMode::modify << "修改：每周定时播放" << "修改(&M)" << weekly;
+    QTest::newRow("modify monthly") << PlanKind::everymonth << EditMode::modify << "修改：每月定时播放" << "修改(&M)" << monthly;
 }
 
 void PlanEditDialogTest::showsTheTextsOfItsKind()
@@ -192,9 +192,9 @@ void PlanEditDialogTest::showsTheTextsOfItsKind()
     QCOMPARE(control<QPushButton>(dialog.get(), "okButton")->text(), ok);
     QVERIFY(control<QPushButton>(dialog.get(), "okButton")->isDefault());
     const QStringList shown = test::visibleTexts(dialog.get());
-    const QStringList common { "类型:", "名称:", "时间:", "播放内容（支持文件、文件夹拖放）", "单文件", "文件夹", "…",
-                               "播放时长（或次数）", "限制时长", "秒", "限制次数", "次", "播放顺序", "按文件名顺次循环",
-                               "随机播放", "取消", "（开机自动运行：通过点击操作菜单）" };
+    const QStringList common { "类型:", "名称(&N):", "时间:", "播放内容（支持文件、文件夹拖放）", "单文件(&F)", "文件夹(&L)", "…",
+                               "播放时长（或次数）", "限制时长(&S)", "秒", "限制次数(&T)", "次", "播放顺序", "按文件名顺次循环(&Y)",
+                               "随机播放(&D)", "取消(&C)", "（开机自动运行：通过点击操作菜单）" };
     for (const QString& text : common + texts)
         QVERIFY2(shown.contains(text), qPrintable(text));
 }

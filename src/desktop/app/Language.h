@@ -3,22 +3,13 @@
 // translations that make the program's texts and Qt's own (standard buttons, file dialogs,
 // calendars) speak it.
 
+#include "system/ProgramLanguage.h"
+
 #include <QLocale>
 
 class QCoreApplication;
-class QProcessEnvironment;
 
 namespace sonavell {
-
-// The program's texts are written in Chinese; English is their one translation.
-enum class ProgramLanguage { chinese, english };
-
-// Chinese when the user's language is Chinese (Simplified: zh_TW and zh_HK too, as the program
-// has no Traditional Chinese) or no language is set (the C and POSIX locales), English for
-// English and every other language. The locale is the first set of LC_ALL, LC_MESSAGES and
-// LANG; LANGUAGE, a list of preferences, comes before it unless that locale is C or POSIX, as
-// with gettext. The first preference the program speaks wins; a list of none of them, English.
-ProgramLanguage languageOf(const QProcessEnvironment& environment);
 
 // The locale of the language (zh_CN or en_US) for calendars, date pickers and Qt's texts.
 QLocale localeOf(ProgramLanguage language);

@@ -42,7 +42,7 @@ public:
     virtual void addMakeupWorkdays(SchoolCalendar& calendar, const std::vector<ical::Workday>& workdays,
                                    unsigned ringsAsWeekday) const = 0;
     virtual std::vector<ical::CalendarEvent>
-    calendarEventsOf(const std::map<CalendarDate, MakeupWorkday>& makeupWorkdays) const = 0;
+    makeupWorkdayEventsOf(const std::map<CalendarDate, MakeupWorkday>& makeupWorkdays) const = 0;
     virtual std::string calendarText(const ical::CalendarHeader& header,
                                      const std::vector<ical::CalendarEvent>& events) const = 0;
     virtual int writeCalendarFile(const std::filesystem::path& file, const ical::CalendarHeader& header,

@@ -281,7 +281,7 @@ void runHolidayExport(AppContext& app, QWidget* owner)
         return;
     const ical::CalendarHeader header {texts::tabHoliday().toStdU16String(), app.clock.localTime()};
     std::vector<ical::CalendarEvent> events = files->calendarEventsOf(list);
-    for (ical::CalendarEvent& event : files->calendarEventsOf(calendar->makeupWorkdays))
+    for (ical::CalendarEvent& event : files->makeupWorkdayEventsOf(calendar->makeupWorkdays))
         events.push_back(std::move(event));
     const int error = files->writeCalendarFile(pathOf(file), header, events);
     if (error != 0) {

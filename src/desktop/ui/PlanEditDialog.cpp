@@ -188,6 +188,19 @@ void PlanEditDialog::findControls()
     if (m_kind == PlanKind::everymonth)
         m_dayEdit = need<QLineEdit>(this, "dayEdit");
 
+    // Each field and "…" button its own name: the fields of one group would otherwise all be
+    // read out with the group's title.
+    m_fileEdit->setAccessibleName(texts::fileEditName());
+    m_fileButton->setAccessibleName(texts::chooseFileName());
+    m_folderEdit->setAccessibleName(texts::folderEditName());
+    m_folderButton->setAccessibleName(texts::chooseFolderName());
+    m_secondsEdit->setAccessibleName(texts::secondsEditName());
+    m_countEdit->setAccessibleName(texts::countEditName());
+    if (m_fireAtButton)
+        m_fireAtButton->setAccessibleName(texts::chooseFireAtName());
+    if (m_dateRangeButton)
+        m_dateRangeButton->setAccessibleName(texts::chooseDateRangeName());
+
     // Dropped files belong to the dialog as a whole, not to the edit under the cursor.
     for (QLineEdit* edit : findChildren<QLineEdit*>())
         edit->setAcceptDrops(false);

@@ -18,7 +18,7 @@ class PlanStore;
 namespace sonavell::ical {
 
 Holiday holidayOf(const HolidayRange& record);
-// An enabled record with the holiday's name and days, as the add dialog makes one.
+// A record with the holiday's name, days and state, as the add dialog makes one.
 HolidayRange recordOf(const Holiday& holiday);
 
 // For each holiday, whether the list holds a range of the same name (blanks at its ends
@@ -29,7 +29,8 @@ std::vector<bool> heldInList(const std::vector<HolidayRange>& list, const std::v
 // saves the kind, as after any other change of the list.
 void appendHolidays(PlanStore& store, std::vector<Holiday> holidays);
 
-// One all-day event per range, in list order, marked as a rest day.
+// One all-day event per range, in list order, marked as a rest day, a disabled range marked
+// as such.
 std::vector<CalendarEvent> calendarEventsOf(const std::vector<HolidayRange>& list);
 
 // For each workday, whether the calendar has a make-up workday on its date already.
@@ -43,6 +44,6 @@ void addMakeupWorkdays(SchoolCalendar& calendar, const std::vector<Workday>& wor
 // One all-day event per make-up workday, in date order, marked as a working day as published
 // holiday calendars mark theirs: "(班)" after the name unless it has it, DESCRIPTION "班",
 // X-APPLE-SPECIAL-DAY:ALTERNATE-WORKDAY, and the weekday it rings as.
-std::vector<CalendarEvent> calendarEventsOf(const std::map<CalendarDate, MakeupWorkday>& makeupWorkdays);
+std::vector<CalendarEvent> makeupWorkdayEventsOf(const std::map<CalendarDate, MakeupWorkday>& makeupWorkdays);
 
 } // namespace sonavell::ical
