@@ -638,6 +638,26 @@
         <source>日历中的节假日</source>
         <translation>Holidays in the calendar</translation>
     </message>
+    <message>
+        <source>调休上班日（这些日子照常响铃）:</source>
+        <translation>Make-up workdays (the bells ring on these days):</translation>
+    </message>
+    <message>
+        <source>日历中的调休上班日</source>
+        <translation>Make-up workdays in the calendar</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>日期</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>响铃</source>
+        <translation>Rings as</translation>
+    </message>
 </context>
 <context>
     <name>NewVersionDialog</name>
@@ -895,11 +915,11 @@ EasyTAG: edit MP3 tags</translation>
     </message>
     <message>
         <source>用法：sonavell --import-holidays 日历文件.ics [--yes] [--from YYYY-MM-DD] [--to YYYY-MM-DD]
-  列出日历文件中将要添加的节假日；加上 --yes 才真正添加。
+  列出日历文件中将要添加的节假日和调休上班日；加上 --yes 才真正添加。
   --from、--to：重复事件的展开范围，默认为今年和明年。
 </source>
         <translation>Usage: sonavell --import-holidays CALENDAR.ics [--yes] [--from YYYY-MM-DD] [--to YYYY-MM-DD]
-  Lists the holidays the calendar file would add; only with --yes are they added.
+  Lists the holidays and make-up workdays the calendar file would add; only with --yes are they added.
   --from, --to: the days within which repeating events are taken; by default this year and the next.
 </translation>
     </message>
@@ -962,6 +982,86 @@ EasyTAG: edit MP3 tags</translation>
 </source>
         <translation>Added %1 holidays.
 </translation>
+    </message>
+    <message>
+        <source>将添加 %1 个调休上班日（这些日子照常响铃）：
+</source>
+        <translation>Will add %1 make-up workdays (the bells ring on these days):
+</translation>
+    </message>
+    <message>
+        <source>校历中已有，不再添加 %1 个调休上班日：
+</source>
+        <translation>Already in the school calendar, not added again: %1 make-up workdays:
+</translation>
+    </message>
+    <message>
+        <source>没有要添加的节假日或调休上班日，未做任何更改。
+</source>
+        <translation>No holidays or make-up workdays to add; nothing was changed.
+</translation>
+    </message>
+    <message>
+        <source>无法读取校历文件 %1：%2，未做任何更改。
+</source>
+        <translation>Cannot read the school calendar file %1: %2; nothing was changed.
+</translation>
+    </message>
+    <message>
+        <source>校历文件 %1 第 %2 行无法识别，未做任何更改。
+</source>
+        <translation>Line %2 of the school calendar file %1 cannot be read; nothing was changed.
+</translation>
+    </message>
+    <message>
+        <source>调休上班日没有保存：%1
+</source>
+        <translation>The make-up workdays were not saved: %1
+</translation>
+    </message>
+    <message>
+        <source>节假日已添加，但调休上班日没有保存：%1
+</source>
+        <translation>The holidays were added, but the make-up workdays were not saved: %1
+</translation>
+    </message>
+    <message>
+        <source>已添加 %1 个节假日、%2 个调休上班日。
+</source>
+        <translation>Added %1 holidays and %2 make-up workdays.
+</translation>
+    </message>
+    <message>
+        <source>周日</source>
+        <translation>Sunday</translation>
+    </message>
+    <message>
+        <source>周一</source>
+        <translation>Monday</translation>
+    </message>
+    <message>
+        <source>周二</source>
+        <translation>Tuesday</translation>
+    </message>
+    <message>
+        <source>周三</source>
+        <translation>Wednesday</translation>
+    </message>
+    <message>
+        <source>周四</source>
+        <translation>Thursday</translation>
+    </message>
+    <message>
+        <source>周五</source>
+        <translation>Friday</translation>
+    </message>
+    <message>
+        <source>周六</source>
+        <translation>Saturday</translation>
+    </message>
+    <message>
+        <source>调休上班（按%1）</source>
+        <translation>make-up workday (rings as %1)</translation>
     </message>
 </context>
 <context>
@@ -1734,6 +1834,68 @@ No plans were restored.</translation>
 %2</source>
         <translation>Exported %1 holidays to:
 %2</translation>
+    </message>
+    <message>
+        <source>已导出 %1 个节假日和 %2 个调休上班日到：
+%3</source>
+        <translation>Exported %1 holidays and %2 make-up workdays to:
+%3</translation>
+    </message>
+    <message>
+        <source>校历中已有</source>
+        <translation>Already in the school calendar</translation>
+    </message>
+    <message>
+        <source>调休上班日：将添加选中的 %1 个，共 %2 个（校历中已有的 %3 个未选中）</source>
+        <translation>Make-up workdays: %1 of %2 checked will be added (%3 already in the school calendar are not checked)</translation>
+    </message>
+    <message>
+        <source>周日</source>
+        <translation>Sunday</translation>
+    </message>
+    <message>
+        <source>周一</source>
+        <translation>Monday</translation>
+    </message>
+    <message>
+        <source>周二</source>
+        <translation>Tuesday</translation>
+    </message>
+    <message>
+        <source>周三</source>
+        <translation>Wednesday</translation>
+    </message>
+    <message>
+        <source>周四</source>
+        <translation>Thursday</translation>
+    </message>
+    <message>
+        <source>周五</source>
+        <translation>Friday</translation>
+    </message>
+    <message>
+        <source>周六</source>
+        <translation>Saturday</translation>
+    </message>
+    <message>
+        <source>调休上班（按%1）</source>
+        <translation>Make-up workday (rings as %1)</translation>
+    </message>
+    <message>
+        <source>无法读取校历文件，没有做任何更改：
+%1
+
+%2</source>
+        <translation>Cannot read the school calendar file; nothing was changed:
+%1
+
+%2</translation>
+    </message>
+    <message>
+        <source>校历文件第 %2 行无法识别，没有做任何更改：
+%1</source>
+        <translation>Line %2 of the school calendar file cannot be read; nothing was changed:
+%1</translation>
     </message>
     <message>
         <source>播放日程(&amp;S)…</source>

@@ -39,6 +39,21 @@ public:
     {
         return ical::calendarEventsOf(list);
     }
+    std::vector<bool> heldInCalendar(const SchoolCalendar& calendar,
+                                     const std::vector<ical::Workday>& workdays) const override
+    {
+        return ical::heldInCalendar(calendar, workdays);
+    }
+    void addMakeupWorkdays(SchoolCalendar& calendar, const std::vector<ical::Workday>& workdays,
+                           unsigned ringsAsWeekday) const override
+    {
+        ical::addMakeupWorkdays(calendar, workdays, ringsAsWeekday);
+    }
+    std::vector<ical::CalendarEvent>
+    makeupWorkdayEventsOf(const std::map<CalendarDate, MakeupWorkday>& makeupWorkdays) const override
+    {
+        return ical::makeupWorkdayEventsOf(makeupWorkdays);
+    }
     std::string calendarText(const ical::CalendarHeader& header,
                              const std::vector<ical::CalendarEvent>& events) const override
     {

@@ -51,6 +51,18 @@ grep -q '^已添加 4 个节假日。$' <<<"$out" || fail "the import does not r
 count=$(od -An -tu4 -N4 "$PLANS/holiday_c" | tr -d ' ')
 [ "$count" -eq 4 ] || fail "holiday_c counts $count records"
 
+# A published calendar with make-up workdays: the working days go into the school
+# calendar, ringing as sonavell.conf says, not into the holiday list.
+CHINA=$SOURCE/tests/exchange/calendars/cn2025.ics
+mkdir -p "$HOME/.config/Sonavell"
+printf '[calendar]\nmakeup_weekday=Friday\n' >"$HOME/.config/Sonavell/sonavell.conf"
+out=$(run "$CHINA" --yes) || fail "the import of the 2025 calendar ended with $?"
+grep -q '^  2025-01-26  春节(班)  调休上班（按周五）$' <<<"$out" || fail "the make-up workday is not listed: $out"
+grep -q '^已添加 8 个节假日、5 个调休上班日。$' <<<"$out" || fail "the import does not report both kinds: $out"
+[ "$(stat -c %s "$PLANS/holiday_d")" -eq $((12 * 164)) ] || fail "holiday_d does not hold 12 records"
+[ "$(grep -c $'^makeup\t' "$PLANS/schoolCalendar.txt")" -eq 5 ] || fail "schoolCalendar.txt does not hold 5 make-up workdays"
+grep -q $'^makeup\t2025-09-28\t5\t国庆节(班)$' "$PLANS/schoolCalendar.txt" || fail "the make-up workday does not ring as Friday"
+
 status=0
 run "$T/missing.ics" --yes 2>"$T/err" || status=$?
 [ "$status" -eq 1 ] && grep -q '无法读取日历文件' "$T/err" && grep -qx '文件不存在' "$T/err" \

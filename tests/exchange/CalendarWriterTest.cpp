@@ -135,6 +135,44 @@ TEST(CalendarWriterTest, aDisabledRangeIsACancelledEventThatOnlyOurImportTakesBa
     EXPECT_EQ(back.holidays, (std::vector<Holiday> {{u"劳动节", {2026, 5, 1}, {2026, 5, 5}, false}}));
 }
 
+// Holidays and make-up workdays in one file, marked as published holiday calendars mark
+// theirs, come back as the same list and the same make-up workdays. A holiday whose name
+// ends in "(班)" stays a holiday: its event's own mark says rest.
+TEST(CalendarWriterTest, makeupWorkdaysAreWrittenWithTheirMarksAndImportBack)
+{
+    using namespace std::chrono;
+    const std::vector<HolidayRange> list = {
+        range(u"国庆节(休)", at(2026, 10, 1), at(2026, 10, 7)),
+        range(u"旧导入的春节(班)", at(2026, 2, 14), at(2026, 2, 14)),
+    };
+    SchoolCalendar calendar;
+    calendar.makeupWorkdays = {
+        {sys_days(2026y / September / 27), {1, u"国庆节(班)"}},
+        {sys_days(2026y / October / 10), {5, u"国庆节（班）"}},
+        {sys_days(2026y / November / 7), {0, u"运动会补课"}},
+    };
+    std::vector<CalendarEvent> events = calendarEventsOf(list);
+    for (CalendarEvent& e : makeupWorkdayEventsOf(calendar.makeupWorkdays))
+        events.push_back(std::move(e));
+    const std::string text = calendarText({u"排除节假日", at(2026, 1, 5, 8, 0)}, events);
+    for (const char* line : {"SUMMARY:国庆节(班)\r\n", "SUMMARY:国庆节（班）\r\n", "SUMMARY:运动会补课(班)\r\n",
+                             "DESCRIPTION:班\r\n", "X-APPLE-SPECIAL-DAY:ALTERNATE-WORKDAY\r\n", "X-SONAVELL-RINGS-AS:FR\r\n",
+                             "X-SONAVELL-RINGS-AS:SU\r\n", "DTSTART;VALUE=DATE:20260927\r\n", "DTEND;VALUE=DATE:20260928\r\n",
+                             "DESCRIPTION:休\r\n", "X-APPLE-SPECIAL-DAY:WORK-HOLIDAY\r\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+
+    const HolidayImport back = importHolidays(text, defaultSpan(2026));
+    ASSERT_FALSE(back.error) << toUtf8(messageOf(back.error));
+    EXPECT_EQ(heldInList(list, back.holidays), std::vector<bool>(list.size(), true));
+    EXPECT_EQ(back.holidays.size(), list.size());
+    SchoolCalendar imported;
+    addMakeupWorkdays(imported, back.workdays, 3);
+    // A name without the mark comes back with it, which the file's summary must carry.
+    calendar.makeupWorkdays[sys_days(2026y / November / 7)].name = u"运动会补课(班)";
+    EXPECT_EQ(imported.makeupWorkdays, calendar.makeupWorkdays);
+    EXPECT_EQ(heldInCalendar(calendar, back.workdays), std::vector<bool>(3, true));
+}
+
 TEST(CalendarWriterTest, aFailedWriteLeavesTheOldFileAndNoTemporary)
 {
     test::TempHome home;

@@ -282,3 +282,104 @@ TEST(HolidayImportTest, unreadableAndOversizeFilesAreRefusedUnparsed)
     test::writeFile(big, text);
     EXPECT_FALSE(readCalendarFile(big).error);
 }
+
+namespace {
+
+std::string texts(const std::vector<Workday>& workdays)
+{
+    std::string out;
+    for (const Workday& w : workdays) {
+        out += toUtf8(formatDay(w.day)) + " " + toUtf8(w.name);
+        if (w.ringsAsWeekday)
+            out += " as " + std::to_string(*w.ringsAsWeekday);
+        out += "\n";
+    }
+    return out;
+}
+
+} // namespace
+
+// China's 2025 calendar as a public feed publishes it (every event transparent and
+// confirmed): the rest days are holidays, the five working days that make up for them are
+// make-up workdays, not holidays.
+TEST(HolidayImportTest, aPublishedCalendarGivesRestDaysAsRangesAndWorkingDaysAsMakeupWorkdays)
+{
+    const CalendarFileText source = readCalendarFile(kCalendars / "cn2025.ics");
+    ASSERT_FALSE(source.error);
+    const HolidayImport imported = importHolidays(source.bytes, defaultSpan(2025));
+    ASSERT_FALSE(imported.error) << toUtf8(messageOf(imported.error));
+    EXPECT_EQ(texts(imported.holidays),
+              texts({h(u"元旦(休)", {2025, 1, 1}, {2025, 1, 1}), h(u"春节(休)", {2025, 1, 28}, {2025, 2, 4}),
+                     h(u"清明(休)", {2025, 4, 4}, {2025, 4, 6}), h(u"劳动节(休)", {2025, 5, 1}, {2025, 5, 5}),
+                     h(u"端午(休)", {2025, 5, 31}, {2025, 6, 2}), h(u"国庆节(休)", {2025, 10, 1}, {2025, 10, 5}),
+                     h(u"中秋(休)", {2025, 10, 6}, {2025, 10, 6}), h(u"国庆节(休)", {2025, 10, 7}, {2025, 10, 8})}));
+    EXPECT_EQ(texts(imported.workdays), "2025-01-26 春节(班)\n"
+                                        "2025-02-08 春节(班)\n"
+                                        "2025-04-27 劳动节(班)\n"
+                                        "2025-09-28 国庆节(班)\n"
+                                        "2025-10-11 国庆节(班)\n");
+}
+
+struct MarkCase {
+    const char* what;
+    std::vector<const char*> lines; // of the one event on 2026-03-01
+    bool workingDay;
+};
+
+// Which mark decides: X-APPLE-SPECIAL-DAY, then the summary's bracket, then the description;
+// a value that says neither falls through, and an event without any mark is a holiday.
+TEST(HolidayImportTest, theFirstMarkThatSaysEitherDecidesWhetherADayIsWorkedOrRested)
+{
+    const std::vector<MarkCase> cases = {
+        {"no mark", {"SUMMARY:运动会"}, false},
+        {"special day: working", {"SUMMARY:补课", "X-APPLE-SPECIAL-DAY:ALTERNATE-WORKDAY"}, true},
+        {"special day: rest", {"SUMMARY:放假", "X-APPLE-SPECIAL-DAY:WORK-HOLIDAY"}, false},
+        {"special day in lower case", {"SUMMARY:补课", "X-APPLE-SPECIAL-DAY:alternate-workday"}, true},
+        {"summary (班)", {"SUMMARY:春节(班)"}, true},
+        {"summary with full-width brackets", {"SUMMARY:春节（班）"}, true},
+        {"summary (休)", {"SUMMARY:春节（休）"}, false},
+        {"summary with the mark inside the name", {"SUMMARY:(班)会"}, false},
+        {"description 班", {"SUMMARY:春节", "DESCRIPTION:班"}, true},
+        {"description 休", {"SUMMARY:春节", "DESCRIPTION:休"}, false},
+        {"a description that only mentions work", {"SUMMARY:春节", "DESCRIPTION:放假，26日上班"}, false},
+        {"special day over summary (rest)", {"SUMMARY:春节(班)", "X-APPLE-SPECIAL-DAY:WORK-HOLIDAY"}, false},
+        {"special day over summary (working)", {"SUMMARY:春节(休)", "DESCRIPTION:休", "X-APPLE-SPECIAL-DAY:ALTERNATE-WORKDAY"}, true},
+        {"summary over description", {"SUMMARY:春节(班)", "DESCRIPTION:休"}, true},
+        {"an unknown special day falls through", {"SUMMARY:补课", "DESCRIPTION:班", "X-APPLE-SPECIAL-DAY:SOMETHING"}, true},
+    };
+    for (const MarkCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//test//EN\r\nBEGIN:VEVENT\r\nUID:a\r\n"
+                           "DTSTART;VALUE=DATE:20260301\r\n";
+        for (const char* line : c.lines)
+            text += std::string(line) + "\r\n";
+        text += "END:VEVENT\r\nEND:VCALENDAR\r\n";
+        const HolidayImport imported = importHolidays(text, k2026And2027);
+        ASSERT_FALSE(imported.error) << toUtf8(messageOf(imported.error));
+        EXPECT_EQ(imported.holidays.size(), c.workingDay ? 0u : 1u);
+        ASSERT_EQ(imported.workdays.size(), c.workingDay ? 1u : 0u);
+        if (c.workingDay)
+            EXPECT_EQ(imported.workdays[0].day, (Day {2026, 3, 1}));
+    }
+}
+
+// A working-day event of several days gives each; a date named twice is taken once with the
+// first name; our own export's weekday comes back; a cancelled working day is none; and a
+// file of working days alone is no empty import.
+TEST(HolidayImportTest, workingDayEventsGiveEachDateOnce)
+{
+    const std::string text = calendar(
+        {"BEGIN:VEVENT", "UID:a", "SUMMARY:补课(班)", "DTSTART;VALUE=DATE:20260307", "DTEND;VALUE=DATE:20260309",
+         "END:VEVENT", "BEGIN:VEVENT", "UID:b", "SUMMARY:另一补课(班)", "DTSTART;VALUE=DATE:20260308", "END:VEVENT",
+         "BEGIN:VEVENT", "UID:c", "SUMMARY:运动会补课", "DESCRIPTION:班", "X-SONAVELL-RINGS-AS:FR",
+         "DTSTART;VALUE=DATE:20260314", "END:VEVENT", "BEGIN:VEVENT", "UID:d", "SUMMARY:取消(班)", "STATUS:CANCELLED",
+         "DTSTART;VALUE=DATE:20260321", "END:VEVENT", "BEGIN:VEVENT", "UID:e", "DESCRIPTION:班",
+         "DTSTART;VALUE=DATE:20260328", "END:VEVENT"});
+    const HolidayImport imported = importHolidays(text, k2026And2027);
+    ASSERT_FALSE(imported.error) << toUtf8(messageOf(imported.error));
+    EXPECT_TRUE(imported.holidays.empty());
+    EXPECT_EQ(texts(imported.workdays), "2026-03-07 补课(班)\n"
+                                        "2026-03-08 补课(班)\n"
+                                        "2026-03-14 运动会补课 as 5\n"
+                                        "2026-03-28 调休上班\n");
+}

@@ -6,6 +6,7 @@
 
 #include "ical/ImportCommand.h"
 #include "plans/PlanStore.h"
+#include "schedule/SchoolCalendarFile.h"
 #include "text/Text.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ using test::at;
 namespace {
 
 const std::string kCalendar = std::string(SONAVELL_SOURCE_DIR) + "/tests/exchange/calendars/public-holidays-google.ics";
+const std::string kChina2025 = std::string(SONAVELL_SOURCE_DIR) + "/tests/exchange/calendars/cn2025.ics";
 
 class ImportCommandTest : public ::testing::Test {
 protected:
@@ -26,7 +28,7 @@ protected:
     {
         out.str({});
         err.str({});
-        const ImportCommandContext context {planFolder, clock, [this] { return running; }, out, err};
+        const ImportCommandContext context {planFolder, clock, [this] { return running; }, out, err, {}, makeupWeekday};
         return runImportHolidaysCommand(request, context);
     }
 
@@ -58,6 +60,7 @@ protected:
     std::filesystem::path planFolder = home.root() / "plans";
     test::FakeClock clock {at(2026, 3, 4, 8, 0)};
     bool running = false;
+    unsigned makeupWeekday = 1;
     std::ostringstream out;
     std::ostringstream err;
 };
@@ -120,4 +123,68 @@ TEST_F(ImportCommandTest, daysThatNoPlanFileHoldsShowTheUsage)
         EXPECT_NE(err.str().find("sonavell --import-holidays"), std::string::npos) << err.str();
     }
     EXPECT_FALSE(std::filesystem::exists(planFolder));
+}
+
+// A calendar with make-up workdays: they are listed with the weekday they ring as, and --yes
+// adds them to the school calendar beside what it holds, a date it has already left as it is.
+TEST_F(ImportCommandTest, makeupWorkdaysArePrintedAndAddedToTheSchoolCalendar)
+{
+    using namespace std::chrono;
+    SchoolCalendar calendar;
+    calendar.dayTypes = {u"正常日", u"考试日"};
+    calendar.makeupWorkdays[sys_days(2025y / January / 26)] = {3, u"春节补课"};
+    std::filesystem::create_directories(planFolder);
+    ASSERT_EQ(saveSchoolCalendar(planFolder, calendar), 0);
+    makeupWeekday = 6;
+
+    EXPECT_EQ(run({kChina2025, {}, {}, false}), 0) << err.str();
+    EXPECT_NE(out.str().find("将添加 8 个节假日：\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("将添加 4 个调休上班日（这些日子照常响铃）：\n"
+                             "  2025-02-08  春节(班)  调休上班（按周六）\n"
+                             "  2025-04-27  劳动节(班)  调休上班（按周六）\n"
+                             "  2025-09-28  国庆节(班)  调休上班（按周六）\n"
+                             "  2025-10-11  国庆节(班)  调休上班（按周六）\n"
+                             "校历中已有，不再添加 1 个调休上班日：\n"
+                             "  2025-01-26  春节(班)  调休上班（按周六）\n"),
+              std::string::npos)
+        << out.str();
+    EXPECT_EQ(loadSchoolCalendar(planFolder).calendar, calendar);
+    EXPECT_FALSE(std::filesystem::exists(planFolder / "holiday_c"));
+
+    EXPECT_EQ(run({kChina2025, {}, {}, true}), 0) << err.str();
+    EXPECT_NE(out.str().find("已添加 8 个节假日、4 个调休上班日。\n"), std::string::npos) << out.str();
+    EXPECT_EQ(savedNames().size(), 8u);
+    SchoolCalendar expected = calendar;
+    expected.makeupWorkdays[sys_days(2025y / February / 8)] = {6, u"春节(班)"};
+    expected.makeupWorkdays[sys_days(2025y / April / 27)] = {6, u"劳动节(班)"};
+    expected.makeupWorkdays[sys_days(2025y / September / 28)] = {6, u"国庆节(班)"};
+    expected.makeupWorkdays[sys_days(2025y / October / 11)] = {6, u"国庆节(班)"};
+    EXPECT_EQ(loadSchoolCalendar(planFolder).calendar, expected);
+
+    EXPECT_EQ(run({kChina2025, {}, {}, true}), 0);
+    EXPECT_NE(out.str().find("没有要添加的节假日或调休上班日，未做任何更改。"), std::string::npos) << out.str();
+}
+
+// A school calendar file that does not read is never written over, and nothing is added
+// beside it: the holidays would otherwise be half of the import.
+TEST_F(ImportCommandTest, aSchoolCalendarThatDoesNotReadChangesNothing)
+{
+    std::filesystem::create_directories(planFolder);
+    const std::string broken = "sonavell-school-calendar 1\nmakeup\t2025-13-40\t1\tx\n";
+    test::writeFile(planFolder / kSchoolCalendarFileName, broken);
+    EXPECT_EQ(run({kChina2025, {}, {}, true}), 1);
+    EXPECT_NE(err.str().find("第 2 行无法识别，未做任何更改。"), std::string::npos) << err.str();
+    EXPECT_EQ(test::readFile(planFolder / kSchoolCalendarFileName), broken);
+    EXPECT_FALSE(std::filesystem::exists(planFolder / "holiday_c"));
+}
+
+TEST_F(ImportCommandTest, intoANewPlanFolderBothKindsAreSavedRingingAsMonday)
+{
+    EXPECT_EQ(run({kChina2025, {}, {}, true}), 0) << err.str();
+    EXPECT_EQ(savedNames().size(), 8u);
+    const SchoolCalendarLoad calendar = loadSchoolCalendar(planFolder);
+    ASSERT_FALSE(calendar.refused);
+    ASSERT_EQ(calendar.calendar.makeupWorkdays.size(), 5u);
+    for (const auto& [date, workday] : calendar.calendar.makeupWorkdays)
+        EXPECT_EQ(workday.ringsAsWeekday, 1u) << toUtf8(workday.name);
 }

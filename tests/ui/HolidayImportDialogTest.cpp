@@ -11,6 +11,8 @@
 #include "app/TabPane.h"
 #include "ical/HolidayImport.h"
 #include "plans/PlanStore.h"
+#include "schedule/SchoolCalendarFile.h"
+#include "system/Settings.h"
 #include "ui/FileDialog.h"
 #include "ui/HolidayImportDialog.h"
 #include "ui/MessageBox.h"
@@ -34,6 +36,7 @@ using sonavell::uitest::AppFixture;
 namespace {
 
 const QString kGoogleCalendar = QStringLiteral(SONAVELL_SOURCE_DIR "/tests/exchange/calendars/public-holidays-google.ics");
+const QString kChina2025 = QStringLiteral(SONAVELL_SOURCE_DIR "/tests/exchange/calendars/cn2025.ics");
 
 HolidayRange holiday(const char16_t* name, SystemTime first, SystemTime last)
 {
@@ -75,9 +78,24 @@ QStringList previewRows(QDialog* dialog)
     return rows;
 }
 
-void setChecked(QDialog* dialog, const QString& name, bool checked)
+// The make-up workdays of the preview as "[x] name date rings-as note".
+QStringList makeupRows(QDialog* dialog)
 {
-    auto* tree = dialog->findChild<QTreeWidget*>(QStringLiteral("holidayTree"));
+    QStringList rows;
+    auto* tree = dialog->findChild<QTreeWidget*>(QStringLiteral("makeupTree"));
+    for (int k = 0; k < tree->topLevelItemCount(); ++k) {
+        const QTreeWidgetItem* item = tree->topLevelItem(k);
+        rows << QStringLiteral("%1 %2 %3 %4 %5")
+                    .arg(item->checkState(0) == Qt::Checked ? QStringLiteral("[x]") : QStringLiteral("[ ]"),
+                         item->text(0), item->text(1), item->text(2), item->text(3))
+                    .trimmed();
+    }
+    return rows;
+}
+
+void setChecked(QDialog* dialog, const QString& name, bool checked, const char* treeName = "holidayTree")
+{
+    auto* tree = dialog->findChild<QTreeWidget*>(QLatin1String(treeName));
     for (QTreeWidgetItem* item : tree->findItems(name, Qt::MatchExactly, 0))
         item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
 }
@@ -104,7 +122,99 @@ private slots:
     void addAppendsTheCheckedRangesInDateOrderAndSaves();
     void cancelAndBadFilesChangeNothing();
     void exportWritesTheListThatImportsBack();
+    void previewShowsMakeupWorkdaysWithTheWeekdayTheyRingAs();
+    void addSavesTheCheckedMakeupWorkdaysIntoTheSchoolCalendar();
 };
+
+void HolidayImportDialogTest::previewShowsMakeupWorkdaysWithTheWeekdayTheyRingAs()
+{
+    const ical::CalendarFileText source = ical::readCalendarFile(kChina2025.toStdString());
+    QVERIFY(!source.error);
+    using namespace std::chrono;
+    SchoolCalendar calendar;
+    calendar.makeupWorkdays[sys_days(2025y / January / 26)] = {1, u"春节(班)"};
+    HolidayImportDialog dialog(test::buildCalendarFiles(), source.bytes, kChina2025, {}, calendar, 1,
+                               ical::defaultSpan(2025));
+    dialog.show();
+    QCOMPARE(previewRows(&dialog).size(), 8);
+    QVERIFY(dialog.findChild<QTreeWidget*>(QStringLiteral("makeupTree"))->isVisible());
+    QCOMPARE(makeupRows(&dialog), (QStringList {
+                                      texts::t(u"[ ] 春节(班) 2025-01-26 调休上班（按周一） 校历中已有"),
+                                      texts::t(u"[x] 春节(班) 2025-02-08 调休上班（按周一）"),
+                                      texts::t(u"[x] 劳动节(班) 2025-04-27 调休上班（按周一）"),
+                                      texts::t(u"[x] 国庆节(班) 2025-09-28 调休上班（按周一）"),
+                                      texts::t(u"[x] 国庆节(班) 2025-10-11 调休上班（按周一）"),
+                                  }));
+    auto* summary = dialog.findChild<QLabel*>(QStringLiteral("summaryLabel"));
+    QCOMPARE(summary->text(), texts::t(u"将添加选中的 8 个，共 8 个（列表中已有的 0 个未选中）\n"
+                                       u"调休上班日：将添加选中的 4 个，共 5 个（校历中已有的 1 个未选中）"));
+
+    // Make-up workdays alone are something to add.
+    auto* tree = dialog.findChild<QTreeWidget*>(QStringLiteral("holidayTree"));
+    for (int k = 0; k < tree->topLevelItemCount(); ++k)
+        tree->topLevelItem(k)->setCheckState(0, Qt::Unchecked);
+    QVERIFY(dialog.findChild<QPushButton*>(QStringLiteral("okButton"))->isEnabled());
+    setChecked(&dialog, texts::t(u"国庆节(班)"), false, "makeupTree");
+    QCOMPARE(dialog.checkedWorkdays().size(), std::size_t(2));
+
+    // A calendar without make-up workdays shows no such list.
+    const ical::CalendarFileText google = ical::readCalendarFile(kGoogleCalendar.toStdString());
+    HolidayImportDialog plain(test::buildCalendarFiles(), google.bytes, kGoogleCalendar, {}, ical::defaultSpan(2026));
+    plain.show();
+    QVERIFY(!plain.findChild<QTreeWidget*>(QStringLiteral("makeupTree"))->isVisible());
+    QCOMPARE(plain.findChild<QLabel*>(QStringLiteral("summaryLabel"))->text(),
+             texts::t(u"将添加选中的 4 个，共 4 个（列表中已有的 0 个未选中）"));
+}
+
+// "添加" on the holiday page: the checked ranges join the list, the checked make-up workdays
+// the school calendar, which keeps what it held, ringing as sonavell.conf says; the export
+// then writes both, and they import back.
+void HolidayImportDialogTest::addSavesTheCheckedMakeupWorkdaysIntoTheSchoolCalendar()
+{
+    AppFixture f;
+    f.clock.set(at(2025, 1, 6, 8, 0));
+    QVERIFY(f.start());
+    PlanListPage* page = openHolidayPage(f);
+    using namespace std::chrono;
+    SchoolCalendar calendar;
+    calendar.dayTypes = {u"正常日", u"考试日"};
+    calendar.overrides[sys_days(2025y / March / 3)] = u"考试日";
+    calendar.makeupWorkdays[sys_days(2025y / January / 26)] = {3, u"春节补课"};
+    std::filesystem::create_directories(f.planFolder());
+    QCOMPARE(saveSchoolCalendar(f.planFolder(), calendar), 0);
+    test::writeFile(settings::configFile(), "[calendar]\nmakeup_weekday=6\n");
+
+    FileDialog::setNextFileName(kChina2025);
+    ModalWatcher add(QStringLiteral("HolidayImportDialog"), [](QDialog* dialog) {
+        setChecked(dialog, texts::t(u"劳动节(班)"), false, "makeupTree");
+        setChecked(dialog, texts::t(u"春节(班)"), true, "makeupTree"); // also the one the calendar has
+        click(dialog, "okButton");
+    });
+    page->action(PlanListPage::ImportCalendar)->trigger();
+    QVERIFY(add.triggered());
+    QVERIFY(MessageBox::shownTexts().isEmpty());
+    QCOMPARE(savedHolidays(f).size(), 8);
+
+    SchoolCalendar expected = calendar;
+    expected.makeupWorkdays[sys_days(2025y / January / 26)] = {6, u"春节(班)"};
+    expected.makeupWorkdays[sys_days(2025y / February / 8)] = {6, u"春节(班)"};
+    expected.makeupWorkdays[sys_days(2025y / September / 28)] = {6, u"国庆节(班)"};
+    expected.makeupWorkdays[sys_days(2025y / October / 11)] = {6, u"国庆节(班)"};
+    const SchoolCalendarLoad saved = loadSchoolCalendar(f.planFolder());
+    QVERIFY(!saved.refused);
+    QVERIFY(saved.calendar == expected);
+
+    const std::filesystem::path file = f.home.root() / "exported.ics";
+    FileDialog::setNextSaveFileName(QString::fromStdString(file.string()));
+    page->updateMenu();
+    page->action(PlanListPage::ExportCalendar)->trigger();
+    QCOMPARE(MessageBox::shownTexts(),
+             QStringList {texts::t(u"已导出 8 个节假日和 4 个调休上班日到：\n") + QString::fromStdString(file.string())});
+    const ical::HolidayImport back = ical::importHolidays(ical::readCalendarFile(file).bytes, ical::defaultSpan(2025));
+    QCOMPARE(back.holidays.size(), std::size_t(8));
+    QCOMPARE(back.workdays.size(), std::size_t(4));
+    QVERIFY(back.workdays[0].ringsAsWeekday == 6u);
+}
 
 void HolidayImportDialogTest::previewLeavesRangesTheListHoldsUnchecked()
 {

@@ -44,6 +44,35 @@ private slots:
         QCOMPARE(settings::webPageUrl(WebPage::blog), std::string("http://other.example/"));
     }
 
+    // [calendar] makeup_weekday as numbers Monday first, English and Chinese names; Monday
+    // when unset or not understood, the value kept to be reported.
+    void theMakeupWeekdayIsReadInEachFormAndMondayOtherwise()
+    {
+        test::TempHome home;
+        QCOMPARE(settings::makeupWeekday().weekday, 1u);
+        const std::pair<const char*, unsigned> cases[] = {
+            {"1", 1}, {"6", 6}, {"7", 0}, {" Saturday ", 6}, {"sun", 0}, {"FRIDAY", 5}, {"周六", 6}, {"星期日", 0}, {"周天", 0},
+        };
+        // Each file larger than the one before, whatever its value (all under 16 bytes):
+        // QSettings takes a file of the same size and second as the one it has read.
+        std::string padding;
+        auto write = [&](const char* value) {
+            padding += std::string(16, ' ');
+            test::writeFile(settings::configFile(), "#" + padding + "\n[calendar]\nmakeup_weekday=" + value + "\n");
+        };
+        for (const auto& [value, weekday] : cases) {
+            write(value);
+            const settings::MakeupWeekday read = settings::makeupWeekday();
+            QVERIFY2(read.weekday == weekday && read.unreadValue.isEmpty(), value);
+        }
+        for (const char* value : {"0", "8", "someday", "周八"}) {
+            write(value);
+            const settings::MakeupWeekday read = settings::makeupWeekday();
+            QCOMPARE(read.weekday, 1u);
+            QCOMPARE(read.unreadValue, QString::fromUtf8(value));
+        }
+    }
+
     void theAudioSinkReachesTheAudioLibraryUnlessTheEnvironmentNamesOne()
     {
         test::TempHome home;

@@ -9,8 +9,10 @@
 #include "ical/HolidayImport.h"
 #include "ical/ImportCommand.h"
 #include "plans/PlanRecords.h"
+#include "schedule/SchoolCalendar.h"
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +37,12 @@ public:
     virtual void appendHolidays(PlanStore& store, std::vector<ical::Holiday> holidays) const = 0;
 
     virtual std::vector<ical::CalendarEvent> calendarEventsOf(const std::vector<HolidayRange>& list) const = 0;
+    virtual std::vector<bool> heldInCalendar(const SchoolCalendar& calendar,
+                                             const std::vector<ical::Workday>& workdays) const = 0;
+    virtual void addMakeupWorkdays(SchoolCalendar& calendar, const std::vector<ical::Workday>& workdays,
+                                   unsigned ringsAsWeekday) const = 0;
+    virtual std::vector<ical::CalendarEvent>
+    makeupWorkdayEventsOf(const std::map<CalendarDate, MakeupWorkday>& makeupWorkdays) const = 0;
     virtual std::string calendarText(const ical::CalendarHeader& header,
                                      const std::vector<ical::CalendarEvent>& events) const = 0;
     virtual int writeCalendarFile(const std::filesystem::path& file, const ical::CalendarHeader& header,

@@ -176,6 +176,17 @@ inline const QString importCalendarFile() { return t("日历文件：%1"); }
 inline const QString alreadyInList() { return t("列表中已有"); }
 inline const QString importChecked() { return t("将添加选中的 %1 个，共 %2 个（列表中已有的 %3 个未选中）"); }
 inline const QString exportDone() { return t("已导出 %1 个节假日到：\n%2"); }
+inline const QString exportDoneWithMakeupWorkdays() { return t("已导出 %1 个节假日和 %2 个调休上班日到：\n%3"); }
+inline const QString alreadyInSchoolCalendar() { return t("校历中已有"); }
+inline const QString importMakeupChecked() { return t("调休上班日：将添加选中的 %1 个，共 %2 个（校历中已有的 %3 个未选中）"); }
+// The weekday whose plans ring on a make-up workday; 0 = Sunday ... 6.
+inline const QString makeupRingsAs(unsigned weekday)
+{
+    const QString names[7] = {t("周日"), t("周一"), t("周二"), t("周三"), t("周四"), t("周五"), t("周六")};
+    return t("调休上班（按%1）").arg(names[weekday % 7]);
+}
+inline const QString schoolCalendarUnreadable() { return t("无法读取校历文件，没有做任何更改：\n%1\n\n%2"); }
+inline const QString schoolCalendarLineUnreadable() { return t("校历文件第 %2 行无法识别，没有做任何更改：\n%1"); }
 
 // Edit dialogs; the messages of a refused entry come with the plan editor's answer.
 inline const QString chooseMusicFolder() { return t("选择音乐文件夹："); }

@@ -88,6 +88,22 @@ std::string derivedUid(const CalendarEvent& event, std::size_t position)
     return uid + "@sonavell";
 }
 
+icalproperty* xProperty(const char* name, const std::string& value)
+{
+    icalproperty* property = icalproperty_new_x(value.c_str());
+    icalproperty_set_x_name(property, name);
+    return property;
+}
+
+void addMarks(icalcomponent* event, const CalendarEvent& e)
+{
+    if (e.mark != DayMark::none)
+        icalcomponent_add_property(
+            event, xProperty(kSpecialDayProperty, e.mark == DayMark::working ? kWorkingDayValue : kRestDayValue));
+    if (e.ringsAsWeekday)
+        icalcomponent_add_property(event, xProperty(kRingsAsProperty, weekdayCode(*e.ringsAsWeekday)));
+}
+
 icalcomponent* eventComponent(const CalendarEvent& e, std::size_t position, const icaltimetype& stamp)
 {
     icalcomponent* event = icalcomponent_new_vevent();
@@ -125,6 +141,7 @@ icalcomponent* eventComponent(const CalendarEvent& e, std::size_t position, cons
         icalproperty_set_x_name(mark, kDisabledProperty);
         icalcomponent_add_property(event, mark);
     }
+    addMarks(event, e);
     return event;
 }
 

@@ -4,9 +4,11 @@
 // the plans.
 
 #include "calendar/SystemTime.h"
+#include "ical/Holiday.h"
 #include "plans/FileWriter.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,11 @@ struct CalendarEvent {
     // bells go silent on its days; and with X-SONAVELL-DISABLED:TRUE, by which our import
     // takes it back as a disabled range.
     bool disabled = false;
+    // A rest day or a working day, written as X-APPLE-SPECIAL-DAY, as published holiday
+    // calendars mark them; the summary and description carry their own marks.
+    DayMark mark = DayMark::none;
+    // A make-up workday's weekday, written as X-SONAVELL-RINGS-AS.
+    std::optional<unsigned> ringsAsWeekday;
 };
 
 // The property of ours that marks a disabled range.

@@ -3,6 +3,7 @@
 #include "calendar/Calendar.h"
 #include "plans/PlanRecords.h"
 
+#include <cctype>
 #include <optional>
 
 namespace sonavell::ical {
@@ -63,6 +64,40 @@ std::u16string withoutEdgeBlanks(std::u16string_view text)
     if (begin == std::u16string_view::npos)
         return {};
     return std::u16string(text.substr(begin, text.find_last_not_of(u' ') - begin + 1));
+}
+
+DayMark markOfName(std::u16string_view name)
+{
+    const std::size_t end = name.find_last_not_of(u' ');
+    if (end == std::u16string_view::npos || end < 2)
+        return DayMark::none;
+    const char16_t open = name[end - 2];
+    const char16_t mark = name[end - 1];
+    const char16_t close = name[end];
+    if ((open != u'(' && open != u'（') || (close != u')' && close != u'）'))
+        return DayMark::none;
+    return mark == u'班' ? DayMark::working : mark == u'休' ? DayMark::rest : DayMark::none;
+}
+
+namespace {
+constexpr const char* kWeekdayCodes[7] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
+}
+
+std::string weekdayCode(unsigned weekday)
+{
+    return weekday < 7 ? kWeekdayCodes[weekday] : "";
+}
+
+std::optional<unsigned> weekdayOfCode(std::string_view code)
+{
+    if (code.size() != 2)
+        return std::nullopt;
+    for (unsigned k = 0; k < 7; ++k) {
+        if (std::toupper((unsigned char)code[0]) == kWeekdayCodes[k][0]
+            && std::toupper((unsigned char)code[1]) == kWeekdayCodes[k][1])
+            return k;
+    }
+    return std::nullopt;
 }
 
 std::u16string cutToRecordName(std::u16string name)

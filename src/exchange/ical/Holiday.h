@@ -4,6 +4,7 @@
 
 #include "calendar/SystemTime.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -66,6 +67,41 @@ inline bool beforeByNameDaysAndState(const Holiday& a, const Holiday& b)
     if (beforeByNameAndDays(a, b) || beforeByNameAndDays(b, a))
         return beforeByNameAndDays(a, b);
     return a.disabled < b.disabled;
+}
+
+// How published holiday calendars mark a day: a rest day (休), or a working day (班) that
+// makes up for one.
+enum class DayMark { none, rest, working };
+
+// The mark a name ends in, blanks after it aside: "(班)" or "（班）" a working day, "(休)" or
+// "（休）" a rest day, half-width and full-width brackets alike.
+DayMark markOfName(std::u16string_view name);
+
+// The marks as properties of an event: X-APPLE-SPECIAL-DAY:ALTERNATE-WORKDAY a working day,
+// X-APPLE-SPECIAL-DAY:WORK-HOLIDAY a rest day; the DESCRIPTION "班" or "休".
+inline constexpr char kSpecialDayProperty[] = "X-APPLE-SPECIAL-DAY";
+inline constexpr char kWorkingDayValue[] = "ALTERNATE-WORKDAY";
+inline constexpr char kRestDayValue[] = "WORK-HOLIDAY";
+// Ours, on a working day: the weekday whose plans ring on it, as MO, TU ... SU.
+inline constexpr char kRingsAsProperty[] = "X-SONAVELL-RINGS-AS";
+
+// "MO" ... "SU" for 1 ... 6, 0 (Sunday), and back; nullopt for anything else.
+std::string weekdayCode(unsigned weekday);
+std::optional<unsigned> weekdayOfCode(std::string_view code);
+
+// A make-up working day (调休上班) as a calendar file marks it: a school day whatever its
+// weekday.
+struct Workday {
+    Day day;
+    std::u16string name;
+    // The weekday whose plans ring on it (0 = Sunday ... 6), where the file says so, as our
+    // own export does; otherwise the program's setting decides.
+    std::optional<unsigned> ringsAsWeekday;
+};
+
+inline bool operator==(const Workday& a, const Workday& b)
+{
+    return a.day == b.day && a.name == b.name && a.ringsAsWeekday == b.ringsAsWeekday;
 }
 
 // The days that the holiday records and their date pickers can hold.

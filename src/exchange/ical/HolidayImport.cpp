@@ -216,7 +216,7 @@ InstanceKey keyOf(const icaltimetype& t)
 // The SUMMARY as a one-line name that fits the record, without blanks at either end: the
 // parser drops those of the value itself, and the same holds for blanks that a line break
 // or the cut leaves there, so that a name reads back as it was written.
-std::u16string nameOf(icalcomponent* event)
+std::u16string nameOf(icalcomponent* event, std::u16string_view unnamed = u"未命名节假日")
 {
     const char* summary = icalcomponent_get_summary(event);
     std::u16string name = fromUtf8(summary ? summary : "");
@@ -231,7 +231,61 @@ std::u16string nameOf(icalcomponent* event)
         }
     }
     name = withoutEdgeBlanks(cutToRecordName(withoutEdgeBlanks(name)));
-    return name.empty() ? u"未命名节假日" : name;
+    return name.empty() ? std::u16string(unnamed) : name;
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && startsWithIgnoringCase(a, b);
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    const std::size_t begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string_view::npos)
+        return {};
+    return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
+}
+
+// The value of the event's first X- property of that name, or nothing.
+std::optional<std::string_view> xValueOf(icalcomponent* event, std::string_view name)
+{
+    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_X_PROPERTY); p;
+         p = icalcomponent_get_next_property(event, ICAL_X_PROPERTY)) {
+        const char* xName = icalproperty_get_x_name(p);
+        const char* value = icalproperty_get_x(p);
+        if (xName && value && sameIgnoringCase(xName, name))
+            return trimmed(value);
+    }
+    return std::nullopt;
+}
+
+// Whether the event is a rest day or a working day, by its first mark that says either, in
+// the order of the header; a value that says neither falls through to the next mark.
+DayMark markOf(icalcomponent* event)
+{
+    if (const auto special = xValueOf(event, kSpecialDayProperty)) {
+        if (sameIgnoringCase(*special, kWorkingDayValue))
+            return DayMark::working;
+        if (sameIgnoringCase(*special, kRestDayValue))
+            return DayMark::rest;
+    }
+    const char* summary = icalcomponent_get_summary(event);
+    if (const DayMark mark = markOfName(fromUtf8(summary ? summary : "")); mark != DayMark::none)
+        return mark;
+    const char* description = icalcomponent_get_description(event);
+    const std::string_view text = trimmed(description ? description : "");
+    if (text == "班")
+        return DayMark::working;
+    if (text == "休")
+        return DayMark::rest;
+    return DayMark::none;
+}
+
+std::optional<unsigned> ringsAsWeekdayOf(icalcomponent* event)
+{
+    const auto code = xValueOf(event, kRingsAsProperty);
+    return code ? weekdayOfCode(*code) : std::nullopt;
 }
 
 std::string uidOf(icalcomponent* event)
@@ -529,6 +583,7 @@ HolidayImport importHolidays(std::string_view calendarText, const ImportSpan& sp
     HolidayImport result;
     auto fail = [&](ImportProblem problem, std::u16string subject = {}, std::u16string detail = {}) {
         result.holidays.clear();
+        result.workdays.clear();
         result.error = {problem, std::move(subject), std::move(detail)};
         return result;
     };
@@ -580,6 +635,7 @@ HolidayImport importHolidays(std::string_view calendarText, const ImportSpan& sp
     std::vector<Group> groups;
     std::map<std::tuple<std::string, std::u16string, bool>, std::size_t> groupOfKey;
     int repeatStepsLeft = kMaxRepeatSteps;
+    std::map<Day, Workday, std::less<>> workdays;
 
     for (std::size_t index = 0; index < events.size(); ++index) {
         icalcomponent* event = events[index].event;
@@ -588,12 +644,29 @@ HolidayImport importHolidays(std::string_view calendarText, const ImportSpan& sp
         const bool disabled = isMarkedDisabled(event);
         if (!disabled && icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED)
             continue;
-        const std::u16string name = nameOf(event);
+        const bool isWorkingDay = markOf(event) == DayMark::working;
+        const std::u16string name = isWorkingDay ? nameOf(event, u"调休上班") : nameOf(event);
         EventDays days = daysOfEvent(events[index], replaced, span, repeatStepsLeft);
         if (days.error)
             return fail(days.error.problem, name, days.error.detail);
         if (days.days.empty())
             continue;
+
+        if (isWorkingDay) {
+            const std::optional<unsigned> ringsAs = ringsAsWeekdayOf(event);
+            for (const DayRange& range : days.days) {
+                // Each day counts as a step, so that an event of centuries cannot hold the
+                // program up either.
+                for (Day d = range.first; d <= range.last; d = addDays(d, 1)) {
+                    if (--repeatStepsLeft < 0)
+                        return fail(ImportProblem::tooManyRepeats, name);
+                    workdays.try_emplace(d, Workday {d, name, ringsAs});
+                    if (d == kLastStorableDay)
+                        break;
+                }
+            }
+            continue;
+        }
 
         const std::string uid = uidOf(event);
         const auto key = std::make_tuple(uid.empty() ? "#" + std::to_string(index) : uid, name, disabled);
@@ -613,7 +686,9 @@ HolidayImport importHolidays(std::string_view calendarText, const ImportSpan& sp
         }
     }
     std::stable_sort(result.holidays.begin(), result.holidays.end(), inDateOrder);
-    if (result.holidays.empty())
+    for (auto& [day, workday] : workdays)
+        result.workdays.push_back(std::move(workday));
+    if (result.holidays.empty() && result.workdays.empty())
         return fail(ImportProblem::nothingToImport, {}, formatDay(span.first) + u" 至 " + formatDay(span.last));
     return result;
 }

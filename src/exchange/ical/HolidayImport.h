@@ -3,6 +3,15 @@
 // cover DTSTART to the day before DTEND; timed events cover every day they touch in the
 // machine's local time, as the program's clock counts it; recurring events are expanded
 // within a span of days. A file that cannot be taken whole gives an error and no holidays.
+//
+// Published holiday calendars (China's 调休) also list the working days that make up for
+// the rest days. An event is a working day, whose days become make-up workdays, or a rest
+// day, whose days become holidays, by the first of its marks that says either:
+//   1. X-APPLE-SPECIAL-DAY: ALTERNATE-WORKDAY working, WORK-HOLIDAY rest;
+//   2. the SUMMARY ending in "(班)" working or "(休)" rest (full-width brackets alike);
+//   3. the DESCRIPTION "班" working or "休" rest.
+// So the property wins over the name, and the name over the description. An event with no
+// mark is a holiday, as in every calendar that is not of this kind.
 
 #include "ical/Holiday.h"
 
@@ -69,9 +78,11 @@ CalendarFileText readCalendarFile(const std::filesystem::path& file);
 struct HolidayImport {
     // In date order (first day, then last day; file order among equals), each range once.
     std::vector<Holiday> holidays;
+    // In date order, each date once (the first event that names it gives its name).
+    std::vector<Workday> workdays;
     ImportError error;
 };
-// The holidays of an iCalendar text, or an error and no holidays.
+// The holidays and make-up workdays of an iCalendar text, or an error and neither.
 HolidayImport importHolidays(std::string_view calendarText, const ImportSpan& span);
 
 } // namespace sonavell::ical

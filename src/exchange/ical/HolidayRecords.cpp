@@ -57,6 +57,53 @@ std::vector<CalendarEvent> calendarEventsOf(const std::vector<HolidayRange>& lis
         event.start = record.dateRange.start;
         event.end = record.dateRange.end;
         event.disabled = record.disabled;
+        event.description = u"休";
+        event.mark = DayMark::rest;
+        events.push_back(std::move(event));
+    }
+    return events;
+}
+
+namespace {
+
+CalendarDate calendarDateOf(const Day& day)
+{
+    using namespace std::chrono;
+    return sys_days(year_month_day(year(day.year), month(unsigned(day.month)), std::chrono::day(unsigned(day.day))));
+}
+
+} // namespace
+
+std::vector<bool> heldInCalendar(const SchoolCalendar& calendar, const std::vector<Workday>& workdays)
+{
+    std::vector<bool> flags;
+    flags.reserve(workdays.size());
+    for (const Workday& workday : workdays)
+        flags.push_back(calendar.makeupWorkdays.contains(calendarDateOf(workday.day)));
+    return flags;
+}
+
+void addMakeupWorkdays(SchoolCalendar& calendar, const std::vector<Workday>& workdays, unsigned ringsAsWeekday)
+{
+    for (const Workday& workday : workdays)
+        calendar.makeupWorkdays[calendarDateOf(workday.day)] = {workday.ringsAsWeekday.value_or(ringsAsWeekday % 7),
+                                                                workday.name};
+}
+
+std::vector<CalendarEvent> makeupWorkdayEventsOf(const std::map<CalendarDate, MakeupWorkday>& makeupWorkdays)
+{
+    std::vector<CalendarEvent> events;
+    events.reserve(makeupWorkdays.size());
+    for (const auto& [date, workday] : makeupWorkdays) {
+        CalendarEvent event;
+        const std::u16string name = workday.name.empty() ? u"调休上班" : workday.name;
+        event.summary = markOfName(name) == DayMark::working ? name : name + u"(班)";
+        event.description = u"班";
+        event.allDay = true;
+        event.start = systemTimeOf(date);
+        event.end = event.start;
+        event.mark = DayMark::working;
+        event.ringsAsWeekday = workday.ringsAsWeekday;
         events.push_back(std::move(event));
     }
     return events;

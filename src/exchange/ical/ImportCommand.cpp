@@ -3,10 +3,13 @@
 #include "ical/HolidayImport.h"
 #include "ical/HolidayRecords.h"
 #include "ical/TranslatableText.h"
+#include "plans/Folders.h"
 #include "plans/PlanStore.h"
+#include "schedule/SchoolCalendarFile.h"
 #include "text/Text.h"
 
 #include <charconv>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -17,7 +20,7 @@ namespace {
 constexpr const char* kUsage = QT_TRANSLATE_NOOP(
     "sonavell::ical",
     "用法：sonavell --import-holidays 日历文件.ics [--yes] [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
-    "  列出日历文件中将要添加的节假日；加上 --yes 才真正添加。\n"
+    "  列出日历文件中将要添加的节假日和调休上班日；加上 --yes 才真正添加。\n"
     "  --from、--to：重复事件的展开范围，默认为今年和明年。\n");
 
 // The command's texts in the program's language, %1 and %2 filled in one pass.
@@ -67,6 +70,18 @@ void printHolidays(std::ostream& out, const std::vector<Holiday>& holidays)
             << (h.disabled ? "（已禁用）" : "") << "\n";
 }
 
+void printWorkdays(std::ostream& out, const std::vector<Workday>& workdays, unsigned makeupWeekday,
+                   const CommandTexts& say)
+{
+    static const char* const weekdays[7] = {
+        QT_TRANSLATE_NOOP("sonavell::ical", "周日"), QT_TRANSLATE_NOOP("sonavell::ical", "周一"), QT_TRANSLATE_NOOP("sonavell::ical", "周二"), QT_TRANSLATE_NOOP("sonavell::ical", "周三"),
+        QT_TRANSLATE_NOOP("sonavell::ical", "周四"), QT_TRANSLATE_NOOP("sonavell::ical", "周五"), QT_TRANSLATE_NOOP("sonavell::ical", "周六"),
+    };
+    for (const Workday& w : workdays)
+        out << "  " << toUtf8(formatDay(w.day)) << "  " << toUtf8(w.name) << "  "
+            << say(QT_TRANSLATE_NOOP("sonavell::ical", "调休上班（按%1）"), say(weekdays[w.ringsAsWeekday.value_or(makeupWeekday) % 7])) << "\n";
+}
+
 } // namespace
 
 int runImportHolidaysCommand(const ImportRequest& request, const ImportCommandContext& context)
@@ -95,7 +110,7 @@ int runImportHolidaysCommand(const ImportRequest& request, const ImportCommandCo
     }
 
     const CalendarFileText source = readCalendarFile(file);
-    const HolidayImport imported = source.error ? HolidayImport {{}, source.error} : importHolidays(source.bytes, span);
+    const HolidayImport imported = source.error ? HolidayImport {{}, {}, source.error} : importHolidays(source.bytes, span);
     if (imported.error) {
         err << toUtf8(messageOf(imported.error, context.translate)) << "\n";
         return 1;
@@ -109,6 +124,14 @@ int runImportHolidaysCommand(const ImportRequest& request, const ImportCommandCo
     for (std::size_t k = 0; k < imported.holidays.size(); ++k)
         (isHeld[k] ? held : added).push_back(imported.holidays[k]);
 
+    // A calendar file that does not read is left as it is, and nothing is added beside it.
+    const SchoolCalendarLoad calendar = loadSchoolCalendar(context.planFolder);
+    std::vector<Workday> addedWorkdays;
+    std::vector<Workday> heldWorkdays;
+    const std::vector<bool> isHeldWorkday = heldInCalendar(calendar.calendar, imported.workdays);
+    for (std::size_t k = 0; k < imported.workdays.size(); ++k)
+        (isHeldWorkday[k] ? heldWorkdays : addedWorkdays).push_back(imported.workdays[k]);
+
     out << say(QT_TRANSLATE_NOOP("sonavell::ical", "日历文件：%1\n"), file);
     out << say(QT_TRANSLATE_NOOP("sonavell::ical", "重复事件展开范围：%1 至 %2\n"), toUtf8(formatDay(span.first)),
                toUtf8(formatDay(span.last)));
@@ -120,8 +143,17 @@ int runImportHolidaysCommand(const ImportRequest& request, const ImportCommandCo
         out << say(QT_TRANSLATE_NOOP("sonavell::ical", "列表中已有，不再添加 %1 个：\n"), std::to_string(held.size()));
         printHolidays(out, held);
     }
-    if (added.empty()) {
-        out << say(QT_TRANSLATE_NOOP("sonavell::ical", "没有要添加的节假日，未做任何更改。\n"));
+    if (!addedWorkdays.empty()) {
+        out << say(QT_TRANSLATE_NOOP("sonavell::ical", "将添加 %1 个调休上班日（这些日子照常响铃）：\n"), std::to_string(addedWorkdays.size()));
+        printWorkdays(out, addedWorkdays, context.makeupWeekday, say);
+    }
+    if (!heldWorkdays.empty()) {
+        out << say(QT_TRANSLATE_NOOP("sonavell::ical", "校历中已有，不再添加 %1 个调休上班日：\n"), std::to_string(heldWorkdays.size()));
+        printWorkdays(out, heldWorkdays, context.makeupWeekday, say);
+    }
+    if (added.empty() && addedWorkdays.empty()) {
+        out << (imported.workdays.empty() ? say(QT_TRANSLATE_NOOP("sonavell::ical", "没有要添加的节假日，未做任何更改。\n"))
+                                          : say(QT_TRANSLATE_NOOP("sonavell::ical", "没有要添加的节假日或调休上班日，未做任何更改。\n")));
         return 0;
     }
     if (!request.confirmed) {
@@ -134,13 +166,37 @@ int runImportHolidaysCommand(const ImportRequest& request, const ImportCommandCo
                                      "否则程序下次保存节假日时会覆盖这次导入。未做任何更改。\n"));
         return 1;
     }
-    appendHolidays(store, added);
-    const SaveResult saved = store.save(PlanKind::holiday);
-    if (!saved.ok) {
-        err << toUtf8(saved.message) << "\n";
+    if (!addedWorkdays.empty() && calendar.refused) {
+        const std::string file = (context.planFolder / kSchoolCalendarFileName).string();
+        if (calendar.error != 0)
+            err << say(QT_TRANSLATE_NOOP("sonavell::ical", "无法读取校历文件 %1：%2，未做任何更改。\n"), file, std::strerror(calendar.error));
+        else
+            err << say(QT_TRANSLATE_NOOP("sonavell::ical", "校历文件 %1 第 %2 行无法识别，未做任何更改。\n"), file, std::to_string(calendar.errorLine));
         return 1;
     }
-    out << say(QT_TRANSLATE_NOOP("sonavell::ical", "已添加 %1 个节假日。\n"), std::to_string(added.size()));
+    if (!added.empty()) {
+        appendHolidays(store, added);
+        const SaveResult saved = store.save(PlanKind::holiday);
+        if (!saved.ok) {
+            err << toUtf8(saved.message) << "\n";
+            return 1;
+        }
+    }
+    if (!addedWorkdays.empty()) {
+        SchoolCalendar changed = calendar.calendar;
+        addMakeupWorkdays(changed, addedWorkdays, context.makeupWeekday);
+        createParentFolders(context.planFolder, true);
+        if (const int error = saveSchoolCalendar(context.planFolder, changed)) {
+            err << (added.empty() ? say(QT_TRANSLATE_NOOP("sonavell::ical", "调休上班日没有保存：%1\n"), std::strerror(error))
+                                  : say(QT_TRANSLATE_NOOP("sonavell::ical", "节假日已添加，但调休上班日没有保存：%1\n"), std::strerror(error)));
+            return 1;
+        }
+    }
+    if (imported.workdays.empty())
+        out << say(QT_TRANSLATE_NOOP("sonavell::ical", "已添加 %1 个节假日。\n"), std::to_string(added.size()));
+    else
+        out << say(QT_TRANSLATE_NOOP("sonavell::ical", "已添加 %1 个节假日、%2 个调休上班日。\n"), std::to_string(added.size()),
+                   std::to_string(addedWorkdays.size()));
     return 0;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The command line `sonavell --import-holidays FILE.ics [--yes] [--from DAY] [--to DAY]`:
-// prints the holidays that the file would add to the list, and adds them only with --yes,
-// saving the holiday files as a change on the holiday page does. Needs no display.
+// prints the holidays that the file would add to the list and the make-up workdays it would
+// add to the school calendar, and adds them only with --yes, saving the holiday files as a
+// change on the holiday page does, and schoolCalendar.txt. Needs no display.
 
 #include "calendar/Clock.h"
 #include "ical/HolidayImport.h"
@@ -34,6 +35,9 @@ struct ImportCommandContext {
     std::ostream& err;
     // The command's texts and messages in the program's language; empty: Chinese.
     TextTranslator translate = {};
+    // The weekday whose plans ring on an imported make-up workday (0 = Sunday ... 6), unless
+    // the file names one.
+    unsigned makeupWeekday = 1;
 };
 
 // The exit status: 0 done (or nothing to do), 1 refused or failed, 2 a day that is no date

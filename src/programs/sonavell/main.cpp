@@ -39,10 +39,14 @@ int importHolidays(int argc, char* argv[], const sonavell::CommandLine& command)
         return 1;
     }
     sonavell::SystemClock clock;
+    const sonavell::settings::MakeupWeekday makeup = sonavell::settings::makeupWeekday();
+    if (!makeup.unreadValue.isEmpty())
+        std::cerr << "sonavell: sonavell.conf: [calendar] makeup_weekday=" << makeup.unreadValue.toStdString()
+                  << " 无法识别（应为 1 至 7 或星期的名称），调休上班日按周一响铃。\n";
     const sonavell::ical::ImportCommandContext context {
         sonavell::planFolder(), clock,
         [] { return sonavell::InstanceLock::isHeldInFolder(sonavell::InstanceLock::defaultFolder()); },
-        std::cout, std::cerr, sonavell::calendarTexts()};
+        std::cout, std::cerr, sonavell::calendarTexts(), makeup.weekday};
     return files->runImportHolidaysCommand({command.calendarFile, command.from, command.to, command.confirmed}, context);
 }
 

@@ -101,8 +101,8 @@ CommandLine parseCommandLine(Program program, const QStringList& arguments)
             "the first), tab-separated, and exit. Plays nothing and writes nothing."));
     const QCommandLineOption importHolidays(
         QStringLiteral("import-holidays"),
-        say("列出 iCalendar 日历文件中将要添加到列表的节假日，然后退出。",
-            "Print the holiday ranges the iCalendar file FILE.ics would add to the list, and exit."));
+        say("列出 iCalendar 日历文件中将要添加的节假日和调休上班日，然后退出。",
+            "Print the holiday ranges and make-up workdays the iCalendar file FILE.ics would add, and exit."));
     const QCommandLineOption from(QStringLiteral("from"),
                                   say("与 --import-holidays 一起使用：重复事件从这一天起展开（默认为今年 1 月 1 日）。",
                                       "With --import-holidays: expand recurring events from this day "
@@ -114,8 +114,8 @@ CommandLine parseCommandLine(Program program, const QStringList& arguments)
                                     "(default: December 31 of next year)."),
                                 QStringLiteral("YYYY-MM-DD"));
     const QCommandLineOption yes(QStringLiteral("yes"),
-                                 say("与 --import-holidays 一起使用：添加这些节假日并保存列表。",
-                                     "With --import-holidays: add the ranges and save the holiday list."));
+                                 say("与 --import-holidays 一起使用：添加这些节假日和调休上班日并保存。",
+                                     "With --import-holidays: add the ranges and the make-up workdays, and save them."));
     const QCommandLineOption setWebPassword(
         QStringLiteral("set-web-password"),
         say("设置网页控制台的密码（在终端上输入两次，否则从标准输入读一行），然后退出。",

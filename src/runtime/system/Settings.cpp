@@ -131,6 +131,38 @@ std::string webPageUrl(WebPage page)
     return "http://" + host + "/" + setting.pathOnProductHost;
 }
 
+std::optional<unsigned> weekdayOfSetting(const QString& value)
+{
+    // Monday first, as the setting counts; the school calendar's weekday is k + 1 modulo 7.
+    static const char* const english[7] = {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"};
+    static const char16_t* const chinese[7] = {u"一", u"二", u"三", u"四", u"五", u"六", u"日"};
+    const QString text = value.trimmed().toLower();
+    bool isNumber = false;
+    const int number = text.toInt(&isNumber);
+    for (unsigned k = 0; k < 7; ++k) {
+        const QString name = QString::fromLatin1(english[k]);
+        const QString day = QString::fromUtf16(chinese[k]);
+        if ((isNumber && number == int(k) + 1) || text == name || text == name.left(3)
+            || text == QStringLiteral("周") + day || text == QStringLiteral("星期") + day
+            || (k == 6 && (text == QStringLiteral("周天") || text == QStringLiteral("星期天"))))
+            return (k + 1) % 7;
+    }
+    return std::nullopt;
+}
+
+MakeupWeekday makeupWeekday()
+{
+    MakeupWeekday result;
+    const QString value = configValue(QStringLiteral("calendar/makeup_weekday")).toString().trimmed();
+    if (value.isEmpty())
+        return result;
+    if (const std::optional<unsigned> weekday = weekdayOfSetting(value))
+        result.weekday = *weekday;
+    else
+        result.unreadValue = value;
+    return result;
+}
+
 std::filesystem::path programFile()
 {
     std::error_code ignored;

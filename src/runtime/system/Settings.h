@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace sonavell {
@@ -46,6 +47,17 @@ std::string productHost();
 // SONAVELL_URL_<NAME>, else [pages] <name> of sonavell.conf (home, faq, blog, brand, music,
 // tools, picture, download), else the default. Empty when not set: then nothing is opened.
 std::string webPageUrl(WebPage page);
+
+// [calendar] makeup_weekday of sonavell.conf: the weekday whose plans ring on a make-up
+// workday (调休上班) taken from a holiday calendar, as 1..7 (Monday..Sunday) or the day's
+// English or Chinese name ("monday", "Mon", "周一", "星期一"). Monday unless set.
+struct MakeupWeekday {
+    unsigned weekday = 1;   // 0 = Sunday ... 6 = Saturday, as the school calendar counts
+    QString unreadValue;    // a value set but not understood, for which Monday is taken
+};
+MakeupWeekday makeupWeekday();
+// The weekday that such a value names, or none.
+std::optional<unsigned> weekdayOfSetting(const QString& value);
 
 // The running program file (/proc/self/exe).
 std::filesystem::path programFile();
