@@ -809,5 +809,46 @@ TEST_F(PlayQueueTest, AChimeThatCannotPlayGivesWayToTheContent)
     expectGraphsReleasedCleanly();
 }
 
+// A bell with a chime is prepared by its chime, which is what must sound on the minute; a
+// changed plan sound is a changed request, whose prepared graph is never used.
+TEST_F(PreparedBellTest, TheChimeIsWhatIsPreparedAndAChangedSoundDropsIt)
+{
+    const fs::path bell = song("bell.mp3");
+    const fs::path chord = song("chord.wav");
+    queue->setBuiltInChime(fromPath(chord));
+    queue->setPlanSounds({{"k", PlanSound {0, 0, 500, PlanSound::Chime::builtIn, {}}}});
+    queue->setUpcoming([&](const SystemTime&) -> std::optional<PlayRequest> {
+        PlayRequest request = makeRequest(u"bell", bell, false, Limit::Plays, 1);
+        request.planKey = "k";
+        return request;
+    });
+    tick();
+    tick(); // 07:59:57
+    EXPECT_THAT(graphs.filesOf("buildChime"), ElementsAre("chord.wav"));
+    ASSERT_TRUE(queue->preparedIsReady());
+    queue->setPlanSounds({{"k", PlanSound {-60, 0, 500, PlanSound::Chime::builtIn, {}}}});
+    tick(); // 07:59:58: asked again, now with another sound
+    EXPECT_THAT(graphs.filesOf("buildChime"), ElementsAre("chord.wav", "chord.wav"));
+    EXPECT_EQ(graphs.createdCount(), 2);
+    EXPECT_EQ(graphs.liveGraph("chord.wav")->sound(), (GraphSound {-60, 0, 500}));
+    tick();
+
+    clock.advanceSeconds(1); // 08:00:00
+    PlayRequest fired = makeRequest(u"bell", bell, false, Limit::Plays, 1);
+    fired.planKey = "k";
+    queue->enqueue(std::move(fired));
+    queue->tick();
+    ASSERT_TRUE(queue->at(0).playing) << "the prepared chime ran at once";
+    EXPECT_TRUE(graphs.liveGraph("chord.wav")->running());
+    EXPECT_EQ(graphs.createdCount(), 2);
+    graphs.liveGraph("chord.wav")->finish();
+    tick();
+    EXPECT_THAT(graphs.filesOf("build"), ElementsAre("bell.mp3"));
+    graphs.liveGraph("bell.mp3")->finish();
+    tick();
+    EXPECT_THAT(logMessages(), ElementsAre("名称：bell ◆ 成功完成 ◆ " + bell.string() + " ◆ 1 次"));
+    expectGraphsReleasedCleanly();
+}
+
 } // namespace
 } // namespace sonavell

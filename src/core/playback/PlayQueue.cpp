@@ -198,6 +198,8 @@ void PlayQueue::prepareUpcoming()
     const SystemTime next = addSeconds(minute, 60);
     // Asked again in every tick of the lead: the lists may have changed since.
     std::optional<PlayRequest> upcoming = m_upcoming(next);
+    if (upcoming)
+        takeSound(*upcoming); // as it will be queued: a changed sound is a changed request
     if (m_prepared && upcoming && compareTimes(m_prepared->minute, next) == 0
         && sameRequest(m_prepared->entry.request, *upcoming))
         return;
@@ -208,7 +210,6 @@ void PlayQueue::prepareUpcoming()
     Prepared prepared;
     prepared.minute = next;
     prepared.entry.request = std::move(*upcoming);
-    takeSound(prepared.entry.request);
     // What sounds first on the minute: the chime, or the file the request starts with (the
     // folder's next pick by its order, taken on the prepared copy, which the request takes
     // over when it starts).

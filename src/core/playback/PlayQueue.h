@@ -45,6 +45,7 @@ public:
     // keeps it. A plan with a chime rings it first, then its content; the seconds limit counts
     // from the content's start, and a chime that cannot play is passed over.
     void setPlanSounds(PlanSounds sounds) { m_sounds = std::move(sounds); }
+    const PlanSounds& planSounds() const { return m_sounds; }
     // The file of the built-in chime (the program's chord.wav).
     void setBuiltInChime(std::u16string file) { m_builtInChime = std::move(file); }
 

@@ -75,6 +75,7 @@ void PlanSoundWatch::readNow()
     }
     m_lastRefusal.clear();
     m_queue.setPlanSounds(std::move(load.sounds));
+    emit soundsRead();
 }
 
 } // namespace sonavell

@@ -31,6 +31,8 @@ public:
     void readNow();
 
 signals:
+    // The queue was given what the file holds now (nothing, where there is no file).
+    void soundsRead();
     // The file does not parse (line `line`, 0 when it could not be read at all).
     void refused(int line);
 
