@@ -10,7 +10,8 @@
 # build's program, started alternately with ours), STARTUP_COLD=1 (every start on cold caches) and
 # STARTUP_RUNS (5) shape the start-up figure; IDLE_SECONDS (120) and
 # FIRINGS (20) shorten or lengthen the runs; LATENCY_LISTS=largest times the bells with every list
-# at its largest size beside them (a lone plan otherwise); FIGURES_SCHEDULE=school measures the idle
+# at its largest size beside them (a lone plan otherwise); LATENCY_SOUND=1 fires each lone bell a
+# second time with a plan sound of its own (planSound.txt), side by side; FIGURES_SCHEDULE=school measures the idle
 # program with a school's week of bells instead of every list at its largest; SOUNDING_WINDOW
 # (offscreen, shown or tray) is how the window stands while the bell sounds; FIGURES_LANG (C.UTF-8) is the locale the program
 # runs in (zh_CN.UTF-8 as on a Chinese desktop, where the Chinese font is also the Latin one).
@@ -239,6 +240,16 @@ figure_latency() {
         mv "$PLANS" "$lists"
         lead_seconds=6
     fi
+    # Fires the program at `boundary` with `offset` and records its bell as "$1".
+    fire_program() {
+        record_firing "$1" "$2"
+        env LD_PRELOAD="$FAKETIME_LIBRARY" FAKETIME="$(printf '%+d' $offset)" FAKETIME_DONT_FAKE_MONOTONIC=1 \
+            QT_QPA_PLATFORM=offscreen "$PROGRAM" >"$3" 2>&1 &
+        local program=$!
+        for _ in $(seq 1 100); do grep -q '成功完成' "$HOME/.config/Sonavell/playLog.txt" 2>/dev/null && break; sleep 0.1; done
+        kill -TERM $program; wait $program 2>/dev/null || true
+        stop_recorder
+    }
     : >"$T/boundaries"
     for i in $(seq 1 "$FIRINGS"); do
         # A fake clock = real clock + offset, whole seconds, so that the plan's minute starts
@@ -258,13 +269,19 @@ figure_latency() {
 JSON
             python3 "$SOURCE/tests/e2e/planfiles.py" "$PLANS" "$T/plans.json"
         fi
-        record_firing ours "$T/rec-$i.wav"
-        env LD_PRELOAD="$FAKETIME_LIBRARY" FAKETIME="$(printf '%+d' $offset)" FAKETIME_DONT_FAKE_MONOTONIC=1 \
-            QT_QPA_PLATFORM=offscreen "$PROGRAM" >"$T/latency-$i.out" 2>&1 &
-        local program=$!
-        for _ in $(seq 1 100); do grep -q '成功完成' "$HOME/.config/Sonavell/playLog.txt" 2>/dev/null && break; sleep 0.1; done
-        kill -TERM $program; wait $program 2>/dev/null || true
-        stop_recorder
+        fire_program ours "$T/rec-$i.wav" "$T/latency-$i.out"
+        if [ -n "${LATENCY_SOUND:-}" ] && [ -z "$lists" ]; then
+            # The same bell with a plan sound of its own (a gain and a fade-out: no fade-in,
+            # which would move the first loud sample by design), side by side with the plain one.
+            now=$(date +%s)
+            boundary=$((now + lead_seconds))
+            offset=$((1709521200 - boundary))
+            rm -rf "$HOME/.config"
+            printf 'sonavell-plan-sound 1\nplan\teveryday\037测延迟\037180\037\037%s\t-3\t0\t2\t-\n' "$T/tone.mp3" \
+                >"$PLANS/planSound.txt"
+            fire_program sound "$T/sound-$i.wav" "$T/latency-sound-$i.out"
+            rm -f "$PLANS/planSound.txt"
+        fi
 
         # Side by side, the cron-like peer: asleep until its minute (a real second), then
         # gst-launch-1.0 with the program's own chain to the same sink, timed the same way.
@@ -297,15 +314,16 @@ def first_loud(left, start=0, threshold=3000):
 dec, rate = samples(sys.argv[2])
 lead = first_loud(dec) / rate
 created = [float(line.split()[0]) for line in open(sys.argv[3]) if "'new' on source-output" in line]
-delays = {"ours": [], "peer": []}
-counts = {"ours": 0, "peer": 0}
+delays = {"ours": [], "peer": [], "sound": []}
+counts = {"ours": 0, "peer": 0, "sound": 0}
+prefixes = {"ours": "rec", "peer": "peer", "sound": "sound"}
 for who, boundary, index in (line.split() for line in open(sys.argv[4])):
     b, index = int(boundary), int(index)
     counts[who] += 1
     if index >= len(created):
         continue
     n = counts[who]
-    rec, _ = samples("%s/%s-%d.wav" % (sys.argv[1], "rec" if who == "ours" else "peer", n))
+    rec, _ = samples("%s/%s-%d.wav" % (sys.argv[1], prefixes[who], n))
     start = max(0, int((b - created[index] - 0.5) * rate))
     i = first_loud(rec, start)
     if i is not None:
@@ -326,6 +344,11 @@ if delays["peer"]:
     print("latency: cron-like peer (gst-launch-1.0 at the minute), side by side: %d heard of %d; median %.0f ms, 95th percentile %.0f ms, max %.0f ms; ours %.2f of its median (goal <= 0.5)"
           % (len(delays["peer"]), counts["peer"], peer_median, peer_p95, peer_longest, median / peer_median if peer_median > 0 else float("nan")))
     print("latency: peer each (ms), in firing order: " + " ".join("%.0f" % d for d in delays["peer"]))
+if delays["sound"]:
+    sound_median, sound_p95, sound_longest = summary(delays["sound"])
+    print("latency: with a plan sound (-3 dB, 2 s fade-out), side by side: %d heard of %d; median %.0f ms, 95th percentile %.0f ms, max %.0f ms; median %+.0f ms against the plain bell's"
+          % (len(delays["sound"]), counts["sound"], sound_median, sound_p95, sound_longest, sound_median - median))
+    print("latency: with a plan sound each (ms), in firing order: " + " ".join("%.0f" % d for d in delays["sound"]))
 PY
 }
 

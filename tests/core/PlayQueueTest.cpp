@@ -713,5 +713,142 @@ TEST_F(PlayQueueTest, WorksWithoutANowPlayingPane)
     EXPECT_TRUE(pane.rows.empty());
 }
 
+// A plan's own sound reaches its graphs; a plan without one builds them exactly as before.
+TEST_F(PlayQueueTest, APlanSoundReachesItsGraphsAndAPlanWithoutOneIsBuiltAsBefore)
+{
+    const fs::path bell = song("bell.mp3");
+    const fs::path other = song("other.mp3");
+    queue->setPlanSounds({{"k-bell", PlanSound {-120, 1000, 2000, PlanSound::Chime::none, {}}}});
+    PlayRequest shaped = makeRequest(u"shaped", bell, false, Limit::Plays, 1);
+    shaped.planKey = "k-bell";
+    PlayRequest plain = makeRequest(u"plain", other, false, Limit::Plays, 1);
+    plain.planKey = "k-other";
+    queue->enqueue(std::move(shaped));
+    queue->enqueue(std::move(plain));
+    queue->setPlanSounds({}); // a request keeps the sound it was queued with
+    tick();
+    tick();
+    ASSERT_NE(graphs.liveGraph("bell.mp3"), nullptr);
+    ASSERT_NE(graphs.liveGraph("other.mp3"), nullptr);
+    EXPECT_EQ(graphs.liveGraph("bell.mp3")->sound(), (GraphSound {-120, 1000, 2000}));
+    EXPECT_FALSE(graphs.liveGraph("other.mp3")->sound().has_value());
+    EXPECT_EQ(graphs.liveGraph("bell.mp3")->volume(), volume) << "the gain is the graph's, on top of the volume";
+    playToEnd();
+    expectGraphsReleasedCleanly();
+}
+
+// The chime rings first, the content after it: one request, one log line naming the content,
+// and the seconds limit counted from the content's start.
+TEST_F(PlayQueueTest, AChimeRingsBeforeTheContentAndTheLimitCountsFromTheContent)
+{
+    const fs::path bell = song("bell.mp3");
+    const fs::path chord = song("chord.wav");
+    queue->setBuiltInChime(fromPath(chord));
+    queue->setPlanSounds({{"k", PlanSound {-60, 500, 800, PlanSound::Chime::builtIn, {}}}});
+    PlayRequest request = makeRequest(u"上课", bell, false, Limit::Seconds, 3);
+    request.planKey = "k";
+    queue->enqueue(std::move(request));
+
+    tick();
+    EXPECT_THAT(graphs.filesOf("buildChime"), ElementsAre("chord.wav"));
+    EXPECT_THAT(graphs.filesOf("build"), ElementsAre());
+    ASSERT_NE(graphs.liveGraph("chord.wav"), nullptr);
+    EXPECT_EQ(graphs.liveGraph("chord.wav")->sound(), (GraphSound {-60, 0, 800})) << "no fade-in dulls the chime";
+    tick();
+    tick(); // the chime rings longer than the limit: the limit has not begun
+    ASSERT_EQ(queue->size(), 1);
+    graphs.liveGraph("chord.wav")->finish();
+    tick();
+    EXPECT_THAT(graphs.filesOf("build"), ElementsAre("bell.mp3"));
+    EXPECT_EQ(graphs.liveGraph("bell.mp3")->sound(), (GraphSound {-60, 500, 800}));
+    for (int i = 0; i < 3; ++i) {
+        tick();
+        EXPECT_EQ(queue->size(), 1) << "tick " << i;
+    }
+    tick();
+    EXPECT_EQ(queue->size(), 0);
+    EXPECT_THAT(logMessages(), ElementsAre("名称：上课 ◆ 成功完成 ◆ " + bell.string() + " ◆ 3 秒"));
+    expectGraphsReleasedCleanly();
+}
+
+// A missing or broken chime never silences the bell; a stop while the chime rings names the content.
+TEST_F(PlayQueueTest, AChimeThatCannotPlayGivesWayToTheContent)
+{
+    const fs::path bell = song("bell.mp3");
+    const fs::path broken = song("broken.wav");
+    graphs.failBuild("broken.wav", AudioError::notDecodable);
+    const std::pair<PlanSound, const char*> cases[] = {
+        {PlanSound {0, 0, 0, PlanSound::Chime::file, fromPath(home.root() / "gone.wav")}, "missing"},
+        {PlanSound {0, 0, 0, PlanSound::Chime::file, fromPath(broken)}, "broken"},
+        {PlanSound {0, 0, 0, PlanSound::Chime::builtIn, {}}, "built-in chime not installed"},
+    };
+    for (const auto& [sound, what] : cases) {
+        queue->setPlanSounds({{"k", sound}});
+        PlayRequest request = makeRequest(u"bell", bell, false, Limit::Plays, 1);
+        request.planKey = "k";
+        queue->enqueue(std::move(request));
+        tick();
+        tick();
+        ASSERT_NE(graphs.liveGraph("bell.mp3"), nullptr) << what;
+        EXPECT_TRUE(graphs.liveGraph("bell.mp3")->running()) << what;
+        queue->stopAt(0);
+    }
+    EXPECT_THAT(logMessages(), ElementsAre("名称：bell ◆ 用户终止播放 ◆ " + bell.string(),
+                                           "名称：bell ◆ 用户终止播放 ◆ " + bell.string(),
+                                           "名称：bell ◆ 用户终止播放 ◆ " + bell.string()));
+
+    const fs::path chord = song("chord.wav");
+    queue->setBuiltInChime(fromPath(chord));
+    PlayRequest chimed = makeRequest(u"bell", bell, false, Limit::Plays, 1);
+    chimed.planKey = "k";
+    queue->enqueue(std::move(chimed));
+    tick();
+    ASSERT_TRUE(graphs.liveGraph("chord.wav") && graphs.liveGraph("chord.wav")->running());
+    queue->stopAt(0);
+    EXPECT_EQ(logMessages().back(), "名称：bell ◆ 用户终止播放 ◆ " + bell.string()) << "the content's path, not the chime's";
+    expectGraphsReleasedCleanly();
+}
+
+// A bell with a chime is prepared by its chime, which is what must sound on the minute; a
+// changed plan sound is a changed request, whose prepared graph is never used.
+TEST_F(PreparedBellTest, TheChimeIsWhatIsPreparedAndAChangedSoundDropsIt)
+{
+    const fs::path bell = song("bell.mp3");
+    const fs::path chord = song("chord.wav");
+    queue->setBuiltInChime(fromPath(chord));
+    queue->setPlanSounds({{"k", PlanSound {0, 0, 500, PlanSound::Chime::builtIn, {}}}});
+    queue->setUpcoming([&](const SystemTime&) -> std::optional<PlayRequest> {
+        PlayRequest request = makeRequest(u"bell", bell, false, Limit::Plays, 1);
+        request.planKey = "k";
+        return request;
+    });
+    tick();
+    tick(); // 07:59:57
+    EXPECT_THAT(graphs.filesOf("buildChime"), ElementsAre("chord.wav"));
+    ASSERT_TRUE(queue->preparedIsReady());
+    queue->setPlanSounds({{"k", PlanSound {-60, 0, 500, PlanSound::Chime::builtIn, {}}}});
+    tick(); // 07:59:58: asked again, now with another sound
+    EXPECT_THAT(graphs.filesOf("buildChime"), ElementsAre("chord.wav", "chord.wav"));
+    EXPECT_EQ(graphs.createdCount(), 2);
+    EXPECT_EQ(graphs.liveGraph("chord.wav")->sound(), (GraphSound {-60, 0, 500}));
+    tick();
+
+    clock.advanceSeconds(1); // 08:00:00
+    PlayRequest fired = makeRequest(u"bell", bell, false, Limit::Plays, 1);
+    fired.planKey = "k";
+    queue->enqueue(std::move(fired));
+    queue->tick();
+    ASSERT_TRUE(queue->at(0).playing) << "the prepared chime ran at once";
+    EXPECT_TRUE(graphs.liveGraph("chord.wav")->running());
+    EXPECT_EQ(graphs.createdCount(), 2);
+    graphs.liveGraph("chord.wav")->finish();
+    tick();
+    EXPECT_THAT(graphs.filesOf("build"), ElementsAre("bell.mp3"));
+    graphs.liveGraph("bell.mp3")->finish();
+    tick();
+    EXPECT_THAT(logMessages(), ElementsAre("名称：bell ◆ 成功完成 ◆ " + bell.string() + " ◆ 1 次"));
+    expectGraphsReleasedCleanly();
+}
+
 } // namespace
 } // namespace sonavell

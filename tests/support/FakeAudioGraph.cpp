@@ -63,6 +63,11 @@ void FakeAudioGraph::buildAlternate(const std::u16string& path, GraphEventSink* 
     beginBuild(m_factory.scriptFor(path).alternateResult, "buildAlternate", path, sink, graph);
 }
 
+void FakeAudioGraph::buildChime(const std::u16string& path, GraphEventSink* sink, GraphId graph)
+{
+    beginBuild(m_factory.scriptFor(path).alternateResult, "buildChime", path, sink, graph);
+}
+
 void FakeAudioGraph::releaseReport()
 {
     if (!m_heldReport)

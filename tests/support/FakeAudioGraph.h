@@ -30,7 +30,7 @@ struct FakeGraphScript {
 
 struct FakeGraphCall {
     int graph = 0;    // the graph's serial number, from 1 in creation order
-    std::string op;   // build, buildAlternate, run, stop, teardown, setVolume, seek
+    std::string op;   // build, buildAlternate, buildChime, run, stop, teardown, setVolume, seek
     std::string file; // last component of the graph's path, UTF-8
     int value = 0;    // setVolume, seek: the argument
 };
@@ -44,6 +44,10 @@ public:
 
     void build(const std::u16string& path, GraphEventSink* sink, GraphId graph) override;
     void buildAlternate(const std::u16string& path, GraphEventSink* sink, GraphId graph) override;
+    // Reports the script's alternateResult, as a chime's build is the tolerant one.
+    void buildChime(const std::u16string& path, GraphEventSink* sink, GraphId graph) override;
+    void setSound(const GraphSound& sound) override { m_sound = sound; }
+    const std::optional<GraphSound>& sound() const { return m_sound; }
     AudioResult run() override;
     void stop() override;
     void teardown() override;
@@ -90,6 +94,7 @@ private:
     bool m_finished = false;
     bool m_opensDeviceAtRun = false;
     int m_volume = kFullVolume;
+    std::optional<GraphSound> m_sound; // unset: setSound was never called
     std::uint64_t m_runTicks = 0;
     std::int64_t m_seekMs = 0;
     std::optional<AudioResult> m_heldReport;

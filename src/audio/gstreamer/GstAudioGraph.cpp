@@ -15,6 +15,9 @@
 #include <optional>
 #include <utility>
 
+#include <gst/controller/gstdirectcontrolbinding.h>
+#include <gst/controller/gstinterpolationcontrolsource.h>
+
 #include <sys/stat.h>
 
 // The two chains.
@@ -22,6 +25,7 @@
 // Fixed:    filesrc ! id3demux ! mpegaudioparse ! mpg123audiodec ! audioconvert ! audioresample
 //           ! volume ! output
 // Tolerant: filesrc ! decodebin(MPEG audio only) ! audioconvert ! audioresample ! volume ! output
+// Chime:    as the tolerant chain, decodebin also taking WAV
 //
 // The fixed chain must strip the ID3v2 tag before the parser: without id3demux the parser
 // posts end-of-stream 25 ms into a tagged file, without any error. id3demux strips exactly
@@ -49,6 +53,8 @@ constexpr auto kFailureTextGrace = std::chrono::milliseconds(200);
 
 // The elements the tolerant chain may plug; decodebin's own type finder is always there.
 constexpr const char* kTolerantElements[] = {"id3demux", "apedemux", "mpegaudioparse", "mpg123audiodec"};
+// ... and those a chime's may plug besides: the program's own chime is a WAV file.
+constexpr const char* kChimeElements[] = {"wavparse"};
 // Values of decodebin's GstAutoplugSelectResult, which no public header declares.
 constexpr int kAutoplugTry = 0;
 constexpr int kAutoplugSkip = 2;
@@ -106,6 +112,10 @@ struct GstAudioGraph::Build {
     GstElement* outputSink = nullptr; // not owned: the sink inside the output that takes the samples
     std::u16string device;            // the output's device as configured; empty for the default
     GstElement* convert = nullptr; // not owned: where the tolerant chain's decoded pad goes
+    // With a fade: the control source bound to the volume element's factor, and the end (in
+    // stream time) of the last buffer the volume element let through, ahead of what is heard.
+    ObjectPtr<GstControlSource> fade;
+    std::atomic<std::int64_t> levelledEndNs {-1};
 
     // Seeks posted to the worker and not yet sent: the position shown is their target.
     std::atomic<int> seeksUnderWay {0};
@@ -542,14 +552,44 @@ GstElement* findByFactory(GstElement* bin, const char* factoryName)
     });
 }
 
-int onAutoplugSelect(GstElement*, GstPad*, GstCaps*, GstElementFactory* factory, gpointer)
+// With `chime` set (as user data), the chime's elements are allowed too.
+int onAutoplugSelect(GstElement*, GstPad*, GstCaps*, GstElementFactory* factory, gpointer chime)
 {
     const char* name = gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory));
     for (const char* allowed : kTolerantElements) {
         if (std::strcmp(name, allowed) == 0)
             return kAutoplugTry;
     }
+    for (const char* allowed : kChimeElements) {
+        if (chime && std::strcmp(name, allowed) == 0)
+            return kAutoplugTry;
+    }
     return kAutoplugSkip;
+}
+
+GstPadProbeReturn onLevelledBuffer(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (buffer && GST_BUFFER_PTS_IS_VALID(buffer)) {
+        GstClockTime end = GST_BUFFER_PTS(buffer);
+        if (GST_BUFFER_DURATION_IS_VALID(buffer))
+            end += GST_BUFFER_DURATION(buffer);
+        static_cast<Build*>(data)->levelledEndNs = std::int64_t(end);
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+// The level over stream time: from silence to `level` over the fade-in, then steady.
+void layLevelPoints(GstControlSource* fade, double level, int fadeInMs)
+{
+    auto* points = GST_TIMED_VALUE_CONTROL_SOURCE(fade);
+    gst_timed_value_control_source_unset_all(points);
+    if (fadeInMs > 0) {
+        gst_timed_value_control_source_set(points, 0, 0.0);
+        gst_timed_value_control_source_set(points, GstClockTime(fadeInMs) * GST_MSECOND, level);
+    } else {
+        gst_timed_value_control_source_set(points, 0, level);
+    }
 }
 
 // decodebin exposes only raw audio (its caps are set so), and only the MP3 decoder can make
@@ -589,6 +629,7 @@ void releaseBuild(const std::shared_ptr<Build>& build)
         build->bus.reset();
     }
     build->volume = build->parser = build->output = build->outputSink = build->convert = nullptr;
+    build->fade.reset();
     build->holdProbe = 0; // gone with the pad's deactivation
     build->heldPad.reset();
     build->pipeline.reset();
@@ -596,6 +637,8 @@ void releaseBuild(const std::shared_ptr<Build>& build)
 
 struct BuildOrder {
     bool tolerant = false;
+    bool chime = false; // the tolerant chain taking WAV as well
+    GraphSound sound;
     std::string location;
     double volume = 1.0;
     bool deviceAtRun = false;
@@ -651,6 +694,18 @@ AudioResult assembleAndPreroll(Build& build, const BuildOrder& order)
 
     g_object_set(source, "location", order.location.c_str(), nullptr);
     g_object_set(build.volume, "volume", order.volume, nullptr);
+    if (order.sound.fadeInMs > 0 || order.sound.fadeOutMs > 0) {
+        GstControlSource* fade = gst_interpolation_control_source_new();
+        if (g_object_is_floating(fade))
+            gst_object_ref_sink(fade);
+        build.fade.reset(fade);
+        g_object_set(fade, "mode", GST_INTERPOLATION_MODE_LINEAR, nullptr);
+        gst_object_add_control_binding(GST_OBJECT(build.volume),
+                                       gst_direct_control_binding_new_absolute(GST_OBJECT(build.volume), "volume", fade));
+        layLevelPoints(fade, order.volume, order.sound.fadeInMs);
+        const PadPtr levelled(gst_element_get_static_pad(build.volume, "src"));
+        gst_pad_add_probe(levelled.get(), GST_PAD_PROBE_TYPE_BUFFER, onLevelledBuffer, &build, nullptr);
+    }
     if (order.deviceAtRun) {
         // The stream opens when the output is given the format: hold that back until run().
         build.heldPad.reset(gst_element_get_static_pad(build.volume, "src"));
@@ -669,7 +724,8 @@ AudioResult assembleAndPreroll(Build& build, const BuildOrder& order)
     } else {
         const CapsPtr raw(gst_caps_new_empty_simple("audio/x-raw"));
         g_object_set(parser, "caps", raw.get(), nullptr);
-        g_signal_connect(parser, "autoplug-select", G_CALLBACK(onAutoplugSelect), nullptr);
+        g_signal_connect(parser, "autoplug-select", G_CALLBACK(onAutoplugSelect),
+                         order.chime ? GINT_TO_POINTER(1) : nullptr);
         g_signal_connect(parser, "pad-added", G_CALLBACK(onDecodedPad), &build);
         g_signal_connect(parser, "unknown-type", G_CALLBACK(onUnknownType), &build);
         linked = gst_element_link(source, parser)
@@ -773,6 +829,19 @@ double GstAudioGraph::linearFactor(int volume)
     return std::pow(10.0, double(std::min(volume, kFullVolume)) / 2000.0);
 }
 
+double GstAudioGraph::linearFactor(int volume, int gainTenthsDb)
+{
+    // Without a gain, exactly the factor of the volume alone.
+    if (gainTenthsDb == 0)
+        return linearFactor(volume);
+    return linearFactor(volume) * std::pow(10.0, double(gainTenthsDb) / 200.0);
+}
+
+void GstAudioGraph::buildChime(const std::u16string& path, GraphEventSink* sink, GraphId graph)
+{
+    startBuild(Chain::chime, path, sink, graph);
+}
+
 void GstAudioGraph::build(const std::u16string& path, GraphEventSink* sink, GraphId graph)
 {
     startBuild(Chain::fixed, path, sink, graph);
@@ -803,9 +872,11 @@ void GstAudioGraph::startBuild(Chain chain, const std::u16string& path, GraphEve
     m_prerolledVolume = m_volume;
 
     BuildOrder order;
-    order.tolerant = chain == Chain::tolerant;
+    order.tolerant = chain != Chain::fixed;
+    order.chime = chain == Chain::chime;
+    order.sound = m_sound;
     order.location = toUtf8(path);
-    order.volume = linearFactor(m_volume);
+    order.volume = level();
     order.deviceAtRun = m_opensDeviceAtRun;
     order.deadline = SteadyClock::now() + m_prerollBound;
     order.hook = m_assembledHook;
@@ -839,7 +910,7 @@ AudioResult GstAudioGraph::run()
     const std::shared_ptr<Build> build = builtPipeline();
     if (!build)
         return audioFailure(AudioError::notBuilt);
-    g_object_set(build->volume, "volume", linearFactor(m_volume), nullptr);
+    g_object_set(build->volume, "volume", level(), nullptr);
     build->wantsPlaying = true;
     if (!build->outputWatched) {
         build->outputWatched = true;
@@ -868,6 +939,11 @@ void GstAudioGraph::stop()
     const std::shared_ptr<Build> build = builtPipeline();
     if (!build)
         return;
+    // A file that has played to its end has nothing left to fade.
+    if (m_running && build->fade && m_sound.fadeOutMs > 0 && !isFinished()) {
+        fadeOutAndRelease(build);
+        return;
+    }
     build->wantsPlaying = false;
     m_worker.post([build] {
         if (build->pipeline)
@@ -884,11 +960,48 @@ void GstAudioGraph::setVolume(int volume)
     if (!build)
         return; // the build takes it
     // Setting a property never waits for the device.
-    g_object_set(build->volume, "volume", linearFactor(m_volume), nullptr);
+    g_object_set(build->volume, "volume", level(), nullptr);
+    if (build->fade)
+        layLevelPoints(build->fade.get(), level(), m_sound.fadeInMs);
     // What waits in the sink went through at the old volume: preroll it again now, so that
     // run() has nothing to wait for.
     if (!m_running && m_volume != m_prerolledVolume)
         flushTo(build, queryPositionNs(build.get()));
+}
+
+void GstAudioGraph::fadeOutAndRelease(const std::shared_ptr<Build>& build)
+{
+    // The volume element runs ahead of what is heard by what waits in the output. The fall
+    // begins behind what it let through already, and reaches silence where the heard position
+    // stands a fade-out from now: the stop never takes longer than the fade-out.
+    const std::int64_t heard = queryPositionNs(build.get());
+    const std::int64_t from = std::max(heard, build->levelledEndNs.load());
+    const std::int64_t to = std::max(heard + std::int64_t(m_sound.fadeOutMs) * GST_MSECOND, from + 10 * GST_MSECOND);
+    GstControlSource* fade = build->fade.get();
+    gdouble startLevel = level();
+    gst_control_source_get_value(fade, GstClockTime(from), &startLevel);
+    auto* points = GST_TIMED_VALUE_CONTROL_SOURCE(fade);
+    gst_timed_value_control_source_unset_all(points);
+    gst_timed_value_control_source_set(points, GstClockTime(from), startLevel);
+    gst_timed_value_control_source_set(points, GstClockTime(to), 0.0);
+
+    // From here the graph is no longer built: its owner may tear it down or build anew,
+    // while the pipeline fades on its own and is released on this graph's worker.
+    build->wantsPlaying = false;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        if (m_shared->current == build)
+            m_shared->current.reset();
+    }
+    m_running = false;
+    m_seekedToEnd = false;
+    const std::chrono::milliseconds delay {m_sound.fadeOutMs};
+    gstaudio::SerialWorker worker = m_worker; // shares the graph's queue, and outlives the graph
+    m_worker.post([shared = m_shared, build, delay, worker] {
+        if (shared->workerBuild == build)
+            shared->workerBuild.reset();
+        runAfter(delay, [build, worker]() mutable { worker.post([build] { releaseBuild(build); }); });
+    });
 }
 
 std::int64_t GstAudioGraph::queryPositionNs(const Build* build)

@@ -2,7 +2,12 @@
 // An AudioGraph on one GStreamer pipeline, built element by element: file source, tag
 // stripper, MPEG audio parser, MP3 decoder, converters, volume and the output sink. The
 // alternate build replaces the fixed parsing part by a type-finding one that is restricted
-// to MPEG audio (see GstAudioGraph.cpp for what it tolerates and why).
+// to MPEG audio (see GstAudioGraph.cpp for what it tolerates and why); a chime's build lets
+// it take WAV as well.
+//
+// A plan's gain scales the volume element's factor. Its fades are a linear control source
+// bound to that factor (GstController), so that they follow the stream's own time: the level
+// is a straight line in amplitude between the points, sample by sample.
 //
 // The owner calls it on one thread (the user-interface thread), and no call waits: opening
 // the device, prerolling, every change of state and every seek run in order on a worker of
@@ -46,6 +51,8 @@ public:
     void seekMs(int ms) override;
     std::u16string filePath() const override;
     void setOpensDeviceAtRun(bool atRun) override { m_opensDeviceAtRun = atRun; }
+    void setSound(const GraphSound& sound) override { m_sound = sound; }
+    void buildChime(const std::u16string& path, GraphEventSink* sink, GraphId graph) override;
 
     // For tests: how long a build may take to preroll.
     void setPrerollBound(std::chrono::milliseconds bound) { m_prerollBound = bound; }
@@ -58,12 +65,14 @@ public:
 
     // The volume element's linear factor for a volume in hundredths of a decibel.
     static double linearFactor(int volume);
+    // The factor with a gain in tenths of a decibel on top (a muted volume stays silent).
+    static double linearFactor(int volume, int gainTenthsDb);
 
     struct Shared; // what the graph, its worker and its reports share
     struct Build;  // one pipeline, with what its streaming threads record
 
 private:
-    enum class Chain { fixed, tolerant };
+    enum class Chain { fixed, tolerant, chime };
 
     void startBuild(Chain chain, const std::u16string& path, GraphEventSink* sink, GraphId graph);
     // The pipeline of the build last reported a success; null before, and after a teardown.
@@ -72,6 +81,12 @@ private:
     void flushTo(const std::shared_ptr<Build>& build, std::int64_t positionNs);
     std::int64_t queryPositionNs(const Build* build);
     std::int64_t queryDurationNs(const Build* build);
+    double level() const { return linearFactor(m_volume, m_sound.gainTenthsDb); }
+    // Lays the fade-in (or the steady level) on the build's control source.
+    void setLevelPoints(const Build& build) const;
+    // A stop before the end: the level falls to silence within the fade-out, and the build
+    // is released once it has, apart from the graph.
+    void fadeOutAndRelease(const std::shared_ptr<Build>& build);
 
     std::shared_ptr<Shared> m_shared;
     gstaudio::SerialWorker m_worker;
@@ -82,6 +97,7 @@ private:
     bool m_running = false;
     bool m_seekedToEnd = false;
     bool m_opensDeviceAtRun = false;
+    GraphSound m_sound;
     std::int64_t m_lastPositionNs = 0;
     std::int64_t m_lastDurationNs = -1;
     AssembledHook m_assembledHook;

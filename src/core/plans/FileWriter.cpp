@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -55,6 +56,24 @@ FileWriter& defaultFileWriter()
 {
     static PosixFileWriter writer;
     return writer;
+}
+
+int replaceWholeFile(const std::filesystem::path& folder, const char* fileName, std::string_view text,
+                     FileWriter& writer)
+{
+    const std::filesystem::path file = folder / fileName;
+    const std::filesystem::path temporary = folder / (std::string(fileName) + "." + std::to_string(::getpid()) + ".tmp");
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    int error = writer.writeFile(temporary, std::as_bytes(std::span(text.data(), text.size())));
+    if (error == 0)
+        error = writer.replaceFile(temporary, file);
+    if (error != 0) {
+        std::filesystem::remove(temporary, ignored);
+        return error;
+    }
+    writer.syncFolder(folder);
+    return 0;
 }
 
 } // namespace sonavell

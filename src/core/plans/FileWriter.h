@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <span>
+#include <string_view>
 
 namespace sonavell {
 
@@ -31,5 +32,11 @@ public:
 
 // One PosixFileWriter for the whole process.
 FileWriter& defaultFileWriter();
+
+// A whole file of the folder replaced all or nothing: a temporary beside it, written and
+// synced by `writer`, renamed over the old one, the folder synced. 0 or the errno of the
+// failed step; the temporary never stays behind.
+int replaceWholeFile(const std::filesystem::path& folder, const char* fileName, std::string_view text,
+                     FileWriter& writer = defaultFileWriter());
 
 } // namespace sonavell

@@ -48,6 +48,16 @@ std::u16string audioErrorText(AudioError error);
 // `audioErrorText`, with a detail (for example GStreamer's own message) appended, cut to 255.
 AudioResult audioFailure(AudioError error, std::u16string_view detail = {});
 
+// How a graph shapes its sound beyond the volume, set before its build. The default builds
+// the graph exactly as without it. A fade is linear in amplitude: halfway through a fade-in
+// the sound stands at half its level (-6 dB).
+struct GraphSound {
+    int gainTenthsDb = 0; // added to the volume, -30 .. +6 dB
+    int fadeInMs = 0;     // from silence at the start of the file
+    int fadeOutMs = 0;    // to silence when stopped before the file's end
+    bool operator==(const GraphSound&) const = default;
+};
+
 // Which graph a report is about: chosen by the graph's owner, unique among its live graphs.
 using GraphId = std::uint64_t;
 
@@ -77,9 +87,17 @@ public:
     // set before the build: the file is opened and decoded up to the device, and the device's
     // stream opens only in run(), since one opened early sounds as late as it waited.
     virtual void setOpensDeviceAtRun(bool atRun) { (void)atRun; }
+    virtual void setSound(const GraphSound& sound) { (void)sound; }
+    // Builds for a chime rung before a plan's content: a WAV or an MP3 file.
+    virtual void buildChime(const std::u16string& path, GraphEventSink* sink, GraphId graph)
+    {
+        buildAlternate(path, sink, graph);
+    }
 
     // After a successful build report: starts playing without waiting for the device.
     virtual AudioResult run() = 0;
+    // With a fade-out, a graph stopped before its file's end fades to silence first and
+    // stops by itself within the fade-out; it may be torn down at once, the fade goes on.
     virtual void stop() = 0;
     // Releases the chain without waiting for it; does nothing when the graph is not built.
     // No report reaches the sink afterwards.

@@ -63,7 +63,14 @@ std::u16string limitText(const PlayRequest& request)
 bool sameRequest(const PlayRequest& a, const PlayRequest& b)
 {
     return a.planName == b.planName && a.isFolder == b.isFolder && a.contentPath == b.contentPath
-        && a.limitByCount == b.limitByCount && a.limitValue == b.limitValue && a.randomOrder == b.randomOrder;
+        && a.limitByCount == b.limitByCount && a.limitValue == b.limitValue && a.randomOrder == b.randomOrder
+        && a.planKey == b.planKey && a.sound == b.sound;
+}
+
+// The chime rings at the plan's level, without a fade-in that would dull its strike.
+GraphSound graphSoundOf(const PlanSound& sound, bool chime)
+{
+    return GraphSound {sound.gainTenthsDb, chime ? 0 : sound.fadeInMs, sound.fadeOutMs};
 }
 
 std::u16string errorText(const AudioResult& result)
@@ -107,6 +114,7 @@ void PlayQueue::enqueue(PlayRequest request)
 {
     Entry entry;
     entry.request = std::move(request);
+    takeSound(entry.request);
     m_entries.push_back(std::move(entry));
     const PlayRequest& stored = m_entries.back().request;
     if (m_view)
@@ -144,6 +152,12 @@ void PlayQueue::tick()
         if (m_view)
             m_view->setProgress(i, progressText(request));
 
+        if (entry.inChime) {
+            if (entry.step == GraphStep::running && request.graph->isFinished() && leaveChime(i))
+                continue;
+            ++i;
+            continue;
+        }
         if (!request.limitByCount && secondsBetween(m_clock.localTime(), request.startTime) > request.limitValue) {
             completeAt(i);
             continue;
@@ -184,6 +198,8 @@ void PlayQueue::prepareUpcoming()
     const SystemTime next = addSeconds(minute, 60);
     // Asked again in every tick of the lead: the lists may have changed since.
     std::optional<PlayRequest> upcoming = m_upcoming(next);
+    if (upcoming)
+        takeSound(*upcoming); // as it will be queued: a changed sound is a changed request
     if (m_prepared && upcoming && compareTimes(m_prepared->minute, next) == 0
         && sameRequest(m_prepared->entry.request, *upcoming))
         return;
@@ -194,21 +210,74 @@ void PlayQueue::prepareUpcoming()
     Prepared prepared;
     prepared.minute = next;
     prepared.entry.request = std::move(*upcoming);
-    // The file the request will start with: the folder's next pick by its order, taken on
-    // the prepared copy, which the request takes over when it starts.
-    const std::u16string file = resolveFile(prepared.entry.request);
-    if (!isContent(file))
-        return; // its start finds nothing either, and says so then
-    Entry& entry = prepared.entry;
+    // What sounds first on the minute: the chime, or the file the request starts with (the
+    // folder's next pick by its order, taken on the prepared copy, which the request takes
+    // over when it starts).
+    std::u16string file = chimeFile(prepared.entry.request);
+    prepared.entry.inChime = !file.empty();
+    if (file.empty()) {
+        file = resolveFile(prepared.entry.request);
+        if (!isContent(file))
+            return; // its start finds nothing either, and says so then
+    }
+    m_prepared = std::move(prepared);
+    buildGraph(m_prepared->entry, file, true);
+}
+
+void PlayQueue::takeSound(PlayRequest& request) const
+{
+    const auto found = request.planKey.empty() ? m_sounds.end() : m_sounds.find(request.planKey);
+    request.sound = found == m_sounds.end() ? PlanSound {} : found->second;
+}
+
+std::u16string PlayQueue::chimeFile(const PlayRequest& request) const
+{
+    std::u16string file;
+    if (request.sound.chime == PlanSound::Chime::builtIn)
+        file = m_builtInChime;
+    else if (request.sound.chime == PlanSound::Chime::file)
+        file = request.sound.chimePath;
+    // A chime that is not there is passed over: the bell itself must still ring.
+    return isContent(file) ? file : std::u16string();
+}
+
+void PlayQueue::buildGraph(Entry& entry, const std::u16string& file, bool opensDeviceAtRun)
+{
     entry.request.graph = m_factory.createGraph();
     entry.graphId = m_nextGraphId++;
     entry.step = GraphStep::fixedChain;
     entry.file = file;
-    m_prepared = std::move(prepared);
-    AudioGraph& graph = *m_prepared->entry.request.graph;
+    AudioGraph& graph = *entry.request.graph;
+    // Prerolled at the volume it will play at, so that running it needs no second preroll.
     graph.setVolume(m_volume ? m_volume() : kFullVolume);
-    graph.setOpensDeviceAtRun(true);
-    graph.build(file, this, m_prepared->entry.graphId);
+    if (opensDeviceAtRun)
+        graph.setOpensDeviceAtRun(true);
+    if (!entry.request.sound.isDefault())
+        graph.setSound(graphSoundOf(entry.request.sound, entry.inChime));
+    if (entry.inChime)
+        graph.buildChime(file, this, entry.graphId);
+    else
+        graph.build(file, this, entry.graphId);
+}
+
+bool PlayQueue::leaveChime(int index)
+{
+    Entry& entry = m_entries[std::size_t(index)];
+    releaseGraph(entry);
+    entry.inChime = false;
+    const std::u16string file = resolveFile(entry.request);
+    if (!isContent(file)) {
+        removeAt(index, PlayOutcome::contentNotFound, entry.request.contentPath, {});
+        return true;
+    }
+    beginBuild(index, file);
+    return false;
+}
+
+std::u16string PlayQueue::loggedPath(const Entry& entry)
+{
+    const PlayRequest& request = entry.request;
+    return request.playing && request.graph && !entry.inChime ? request.graph->filePath() : request.contentPath;
 }
 
 void PlayQueue::onPreparedReport(const AudioResult& result)
@@ -216,7 +285,7 @@ void PlayQueue::onPreparedReport(const AudioResult& result)
     Entry& entry = m_prepared->entry;
     if (result.ok()) {
         m_prepared->ready = true;
-    } else if (entry.step == GraphStep::fixedChain) {
+    } else if (entry.step == GraphStep::fixedChain && !entry.inChime) {
         entry.step = GraphStep::tolerantChain;
         entry.request.graph->buildAlternate(entry.file, this, entry.graphId);
     } else {
@@ -277,14 +346,7 @@ std::u16string PlayQueue::pickFolderFile(PlayRequest& request)
 
 void PlayQueue::beginBuild(int index, const std::u16string& file)
 {
-    Entry& entry = m_entries[std::size_t(index)];
-    entry.request.graph = m_factory.createGraph();
-    entry.graphId = m_nextGraphId++;
-    entry.step = GraphStep::fixedChain;
-    entry.file = file;
-    // Prerolled at the volume it will play at, so that running it needs no second preroll.
-    entry.request.graph->setVolume(m_volume ? m_volume() : kFullVolume);
-    entry.request.graph->build(file, this, entry.graphId);
+    buildGraph(m_entries[std::size_t(index)], file, false);
 }
 
 bool PlayQueue::startAt(int index)
@@ -303,9 +365,15 @@ bool PlayQueue::startAt(int index)
         entry.graphId = prepared.entry.graphId;
         entry.step = prepared.entry.step;
         entry.file = prepared.entry.file;
+        entry.inChime = prepared.entry.inChime;
         if (!prepared.ready)
             return false; // still prerolling: its report goes on from here
         return runBuiltGraph(index);
+    }
+    if (const std::u16string chime = chimeFile(request); !chime.empty()) {
+        entry.inChime = true;
+        beginBuild(index, chime);
+        return false;
     }
     const std::u16string file = resolveFile(request);
     if (!isContent(file)) {
@@ -346,6 +414,11 @@ bool PlayQueue::runBuiltGraph(int index)
     if (!request.playing) {
         request.playing = true;
         request.startTime = m_clock.localTime();
+        entry.contentStarted = !entry.inChime;
+    } else if (!entry.inChime && !entry.contentStarted) {
+        // The content follows its chime: the limit counts from here.
+        entry.contentStarted = true;
+        request.startTime = m_clock.localTime();
     } else {
         // The next file of a playing request. The seconds limit runs across all files of a
         // request: startTime stays.
@@ -364,9 +437,7 @@ void PlayQueue::stopAt(int index)
 {
     if (index < 0 || index >= size())
         return;
-    const PlayRequest& request = m_entries[std::size_t(index)].request;
-    const std::u16string path = request.playing && request.graph ? request.graph->filePath() : request.contentPath;
-    removeAt(index, PlayOutcome::userStopped, path, {});
+    removeAt(index, PlayOutcome::userStopped, loggedPath(m_entries[std::size_t(index)]), {});
 }
 
 void PlayQueue::stopAllPlaying(PlayOutcome outcome)
@@ -377,7 +448,7 @@ void PlayQueue::stopAllPlaying(PlayOutcome outcome)
         if (it == m_entries.end())
             return;
         const int index = int(it - m_entries.begin());
-        const std::u16string path = it->request.graph ? it->request.graph->filePath() : it->request.contentPath;
+        const std::u16string path = it->request.graph && !it->inChime ? it->request.graph->filePath() : it->request.contentPath;
         removeAt(index, outcome, path, {});
     }
 }
@@ -401,6 +472,11 @@ void PlayQueue::onGraphReport(GraphId graph, const AudioResult& result)
     if (index < 0)
         return;
     Entry& entry = m_entries[std::size_t(index)];
+    if (!result.ok() && entry.inChime) {
+        // A chime that does not build or breaks off gives way to the content.
+        leaveChime(index);
+        return;
+    }
     switch (entry.step) {
     case GraphStep::none:
         return;

@@ -14,6 +14,7 @@
 #include "calendar/TickNeeds.h"
 #include "playback/AudioGraph.h"
 #include "playback/NowPlayingView.h"
+#include "playback/PlanSound.h"
 #include "playback/PlayLog.h"
 #include "playback/PlayRequest.h"
 #include "playback/RandomSource.h"
@@ -39,6 +40,14 @@ public:
     ~PlayQueue() override;
 
     void setView(NowPlayingView* view) { m_view = view; }
+
+    // The plans' own sounds: a request takes its plan's when it is queued (or prepared), and
+    // keeps it. A plan with a chime rings it first, then its content; the seconds limit counts
+    // from the content's start, and a chime that cannot play is passed over.
+    void setPlanSounds(PlanSounds sounds) { m_sounds = std::move(sounds); }
+    const PlanSounds& planSounds() const { return m_sounds; }
+    // The file of the built-in chime (the program's chord.wav).
+    void setBuiltInChime(std::u16string file) { m_builtInChime = std::move(file); }
 
     // How many seconds before a minute its first request is prepared.
     static constexpr int kPrepareSecondsAhead = 3;
@@ -85,6 +94,8 @@ private:
         GraphId graphId = 0; // identity of request.graph; 0 without a graph
         GraphStep step = GraphStep::none;
         std::u16string file; // the file request.graph is built for
+        bool inChime = false;        // request.graph is the chime's, rung before the content
+        bool contentStarted = false; // the content's first file has run
     };
 
     // A request prepared ahead of its minute, with its graph (prerolling or ready).
@@ -107,6 +118,16 @@ private:
     void removeAt(int index, PlayOutcome outcome, const std::u16string& path, const std::u16string& detail);
     // Starts building a graph for the file; the request goes on from the graph's report.
     void beginBuild(int index, const std::u16string& file);
+    // A new graph for the entry's file (its chime's or its content's), shaped by its sound.
+    void buildGraph(Entry& entry, const std::u16string& file, bool opensDeviceAtRun);
+    // The plan's sound for a request about to be queued or prepared.
+    void takeSound(PlayRequest& request) const;
+    // The chime to ring before the request's content; empty for none.
+    std::u16string chimeFile(const PlayRequest& request) const;
+    // The chime has ended or cannot play: the content follows. True when that ended the request.
+    bool leaveChime(int index);
+    // The file a log line names for the entry: its content's while the chime rings.
+    static std::u16string loggedPath(const Entry& entry);
     // The build succeeded: volume, run, and the request is playing its file. True when the
     // run failed and ended the request.
     bool runBuiltGraph(int index);
@@ -125,6 +146,8 @@ private:
     std::optional<Prepared> m_prepared;
     std::deque<Entry> m_entries;
     GraphId m_nextGraphId = 1;
+    PlanSounds m_sounds;
+    std::u16string m_builtInChime;
 };
 
 } // namespace sonavell

@@ -4,6 +4,7 @@
 
 #include "calendar/SystemTime.h"
 #include "playback/AudioGraph.h"
+#include "playback/PlanSound.h"
 
 #include <memory>
 #include <string>
@@ -24,6 +25,8 @@ struct PlayRequest {
     bool limitByCount = false;  // limitValue counts plays, else seconds
     int limitValue = 0;
     bool randomOrder = false;   // a folder's files in random order, else in name order
+    std::string planKey;        // of a periodic plan (planKey in schedule/SchoolCalendar.h); else empty
+    PlanSound sound;            // the plan's own sound, looked up by its key when queued
     bool playing = false;       // the first file has started; never reset while the request lives
     int playCount = 0;          // plays completed before the current one
     std::unique_ptr<AudioGraph> graph;

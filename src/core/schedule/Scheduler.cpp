@@ -2,6 +2,7 @@
 
 #include "calendar/Calendar.h"
 #include "schedule/OccurrenceRules.h"
+#include "schedule/SchoolCalendar.h"
 
 #include <algorithm>
 
@@ -197,7 +198,9 @@ bool Scheduler::checkList(const RuleMinute& minute, std::optional<bool>& holiday
         }
         // The remaining ticks of this minute find the occurrence fired already.
         m_plans.markFired<Plan>(i, next);
-        fire(kKindOf<Plan>, now, makePlayRequest(plan.name, plan.content), m_queue, m_gate);
+        PlayRequest request = makePlayRequest(plan.name, plan.content);
+        request.planKey = planKey(kKindOf<Plan>, plan);
+        fire(kKindOf<Plan>, now, std::move(request), m_queue, m_gate);
     }
     // Our own changes leave the buckets as they are.
     index.revision = m_plans.revision(kKindOf<Plan>);

@@ -1,5 +1,6 @@
 #include "schedule/SchoolCalendarFile.h"
 
+#include "text/TabFields.h"
 #include "text/Text.h"
 
 #include <cerrno>
@@ -18,54 +19,9 @@ namespace {
 
 constexpr std::string_view kFirstLine = "sonavell-school-calendar 1";
 
-std::string escaped(std::string_view field)
-{
-    std::string out;
-    out.reserve(field.size());
-    for (const char c : field) {
-        switch (c) {
-        case '%': out += "%25"; break;
-        case '\t': out += "%09"; break;
-        case '\n': out += "%0A"; break;
-        case '\r': out += "%0D"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-std::optional<std::string> unescaped(std::string_view field)
-{
-    std::string out;
-    out.reserve(field.size());
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] != '%') {
-            out += field[i];
-            continue;
-        }
-        if (i + 2 >= field.size())
-            return std::nullopt;
-        const std::string_view code = field.substr(i + 1, 2);
-        if (code == "25")
-            out += '%';
-        else if (code == "09")
-            out += '\t';
-        else if (code == "0A")
-            out += '\n';
-        else if (code == "0D")
-            out += '\r';
-        else if (code == "2C")
-            out += ',';
-        else
-            return std::nullopt;
-        i += 2;
-    }
-    return out;
-}
-
 std::string text(std::u16string_view field)
 {
-    return escaped(toUtf8(field));
+    return escapedField(toUtf8(field));
 }
 
 std::string dateText(CalendarDate date)
@@ -108,19 +64,6 @@ std::optional<unsigned> parseWeekday(std::string_view field)
     return unsigned(*value);
 }
 
-std::vector<std::string_view> fieldsOf(std::string_view line)
-{
-    std::vector<std::string_view> fields;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-        if (tab == std::string_view::npos)
-            return fields;
-        start = tab + 1;
-    }
-}
-
 } // namespace
 
 std::string formatSchoolCalendar(const SchoolCalendar& calendar)
@@ -157,7 +100,7 @@ std::string formatSchoolCalendar(const SchoolCalendar& calendar)
                 safe += c == ',' ? std::string("%2C") : std::string(1, c);
             joined += (joined.empty() ? "" : ",") + safe;
         }
-        out += "plan\t" + escaped(key) + "\t" + joined + "\n";
+        out += "plan\t" + escapedField(key) + "\t" + joined + "\n";
     }
     return out;
 }
@@ -184,11 +127,11 @@ SchoolCalendarParse parseSchoolCalendar(std::string_view input)
         }
         if (line.empty())
             continue;
-        const std::vector<std::string_view> fields = fieldsOf(line);
+        const std::vector<std::string_view> fields = tabFields(line);
         const std::string_view kind = fields[0];
         std::vector<std::u16string> texts;
         for (std::size_t i = 1; i < fields.size(); ++i) {
-            std::optional<std::string> value = unescaped(fields[i]);
+            std::optional<std::string> value = unescapedField(fields[i]);
             if (!value)
                 return refuse(fields[i]);
             texts.push_back(fromUtf8(*value));
@@ -229,11 +172,11 @@ SchoolCalendarParse parseSchoolCalendar(std::string_view input)
         } else if (kind == "plan") {
             if (!want(2) || fields[1].empty())
                 return refuse(line);
-            std::set<std::u16string>& types = calendar.planDayTypes[*unescaped(fields[1])];
+            std::set<std::u16string>& types = calendar.planDayTypes[*unescapedField(fields[1])];
             std::string_view list = fields[2];
             while (!list.empty()) {
                 const std::size_t comma = list.find(',');
-                const std::optional<std::string> type = unescaped(list.substr(0, comma));
+                const std::optional<std::string> type = unescapedField(list.substr(0, comma));
                 if (!type || type->empty())
                     return refuse(line);
                 types.insert(fromUtf8(*type));
@@ -275,21 +218,7 @@ SchoolCalendarLoad loadSchoolCalendar(const std::filesystem::path& planFolder)
 
 int saveSchoolCalendar(const std::filesystem::path& planFolder, const SchoolCalendar& calendar, FileWriter& writer)
 {
-    const std::filesystem::path file = planFolder / kSchoolCalendarFileName;
-    const std::filesystem::path temporary
-        = planFolder / (std::string(kSchoolCalendarFileName) + "." + std::to_string(::getpid()) + ".tmp");
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    const std::string text = formatSchoolCalendar(calendar);
-    int error = writer.writeFile(temporary, std::as_bytes(std::span(text.data(), text.size())));
-    if (error == 0)
-        error = writer.replaceFile(temporary, file);
-    if (error != 0) {
-        std::filesystem::remove(temporary, ignored);
-        return error;
-    }
-    writer.syncFolder(planFolder);
-    return 0;
+    return replaceWholeFile(planFolder, kSchoolCalendarFileName, formatSchoolCalendar(calendar), writer);
 }
 
 } // namespace sonavell

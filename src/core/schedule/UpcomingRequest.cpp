@@ -2,6 +2,7 @@
 
 #include "schedule/OccurrenceRules.h"
 #include "schedule/Scheduler.h"
+#include "schedule/SchoolCalendar.h"
 
 namespace sonavell {
 namespace {
@@ -54,7 +55,12 @@ std::optional<DuePlan> firstPlanDueAt(const PlanStore& plans, const SystemTime& 
 PlayRequest requestOf(const PlanStore& plans, const DuePlan& due)
 {
     return plans.visit(due.kind, [&](const auto& list) -> PlayRequest {
-        if constexpr (requires { list[due.index].content; })
+        if constexpr (requires { planKey(due.kind, list[due.index]); }) {
+            // As the scheduler fires it: the prepared request must match the queued one.
+            PlayRequest request = makePlayRequest(list[due.index].name, list[due.index].content);
+            request.planKey = planKey(due.kind, list[due.index]);
+            return request;
+        } else if constexpr (requires { list[due.index].content; })
             return makePlayRequest(list[due.index].name, list[due.index].content);
         else
             return {};

@@ -1,8 +1,10 @@
 #include "player/PlayerEngine.h"
 
 #include "player/PlanReloader.h"
+#include "player/PlanSoundWatch.h"
 #include "schedule/PlayerState.h"
 #include "schedule/TickDriver.h"
+#include "system/Settings.h"
 #include "system/TickTimer.h"
 
 #ifdef __GLIBC__
@@ -60,6 +62,10 @@ void PlayerEngine::startPlaying(bool startTimer)
     if (m_playing)
         return;
     m_playing = true;
+    // The plans' own sounds, read now and whenever their file changes.
+    if (!m_planSounds)
+        m_planSounds = new PlanSoundWatch(m_app.playQueue, m_app.plans.planFolder(),
+                                          settings::dataFolder() / "chord.wav", this);
     m_fired.restore();
     m_app.scheduler.setOccurrenceGate(&m_fired);
     m_tickDriver = std::make_unique<TickDriver>(

@@ -20,6 +20,7 @@
 namespace sonavell {
 
 class PlanReloader;
+class PlanSoundWatch;
 class TickDriver;
 class TickTimer;
 
@@ -61,6 +62,7 @@ public:
 
     TickTimer* tickTimer() const { return m_ticks; }
     PlanReloader* reloader() const { return m_reloader; }
+    PlanSoundWatch* planSounds() const { return m_planSounds; }
     FiredOccurrences& firedOccurrences() { return m_fired; }
 
 signals:
@@ -77,6 +79,7 @@ private:
     std::unique_ptr<TickDriver> m_tickDriver;
     TickTimer* m_ticks = nullptr;
     PlanReloader* m_reloader = nullptr;
+    PlanSoundWatch* m_planSounds = nullptr;
     std::function<void()> m_beforeSchedulerTick;
     std::function<TickNeeds()> m_beforeSchedulerNeeds;
     HeapTrimmer m_heapTrimmer;

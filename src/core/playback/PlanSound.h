@@ -1,0 +1,32 @@
+#pragma once
+// How a plan's bell sounds beside the global volume: its own gain, a fade-in and a fade-out,
+// and a chime ahead of its content. A plan without one sounds as every plan did before: the
+// default is no change at all, and the graph is built exactly as without it.
+
+#include <map>
+#include <string>
+
+namespace sonavell {
+
+struct PlanSound {
+    // Tenths of a decibel, added to the global volume.
+    static constexpr int kMinGainTenths = -300;
+    static constexpr int kMaxGainTenths = 60;
+    static constexpr int kMaxFadeMs = 10'000;
+
+    enum class Chime { none, builtIn, file };
+
+    int gainTenthsDb = 0;
+    int fadeInMs = 0;  // from silence to the plan's level, linear in amplitude
+    int fadeOutMs = 0; // to silence at the seconds limit and at a stop; never a hard cut
+    Chime chime = Chime::none;
+    std::u16string chimePath; // with Chime::file: the file played before the content
+
+    bool isDefault() const { return *this == PlanSound {}; }
+    bool operator==(const PlanSound&) const = default;
+};
+
+// The plans' sounds by plan key (planKey in schedule/SchoolCalendar.h).
+using PlanSounds = std::map<std::string, PlanSound>;
+
+} // namespace sonavell
