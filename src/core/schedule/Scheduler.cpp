@@ -4,6 +4,7 @@
 #include "schedule/OccurrenceRules.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace sonavell {
 namespace {
@@ -32,10 +33,11 @@ void fire(PlanKind kind, const SystemTime& now, PlayRequest request, RequestQueu
 
 } // namespace
 
-Scheduler::Scheduler(PlanStore& plans, RequestQueue& queue, const Clock& clock)
+Scheduler::Scheduler(PlanStore& plans, RequestQueue& queue, const Clock& clock, const SchoolDays* days)
     : m_plans(plans)
     , m_queue(queue)
     , m_clock(clock)
+    , m_days(days)
 {
 }
 
@@ -43,7 +45,8 @@ void Scheduler::tick()
 {
     SystemTime now = currentMinute(m_clock);
     // A second check in the same minute of lists that have not changed finds nothing new.
-    if (m_checked && m_plans.revision() == m_checkedRevision && compareTimes(now, m_checkedMinute) == 0)
+    if (m_checked && m_plans.revision() == m_checkedRevision && daysRevision() == m_checkedDaysRevision
+        && compareTimes(now, m_checkedMinute) == 0)
         return;
 
     // One-time plans first; holidays do not stop them.
@@ -55,11 +58,12 @@ void Scheduler::tick()
     m_checked = true;
     m_checkedMinute = now;
     m_checkedRevision = m_plans.revision();
+    m_checkedDaysRevision = daysRevision();
 }
 
 TickNeeds Scheduler::tickNeeds() const
 {
-    if (!m_checked || m_plans.revision() != m_checkedRevision
+    if (!m_checked || m_plans.revision() != m_checkedRevision || daysRevision() != m_checkedDaysRevision
         || compareTimes(currentMinute(m_clock), m_checkedMinute) != 0)
         return TickNeeds::eachSecond();
     return TickNeeds::minuteStart();
@@ -129,10 +133,20 @@ bool Scheduler::checkPeriodicPlans(const SystemTime& now)
 {
     // The holiday test is made only once a plan needs its answer: a tick in which no plan
     // fires and no nextFireAt changes comes out the same on a holiday and on any other day.
-    std::optional<bool> holiday;
+    Today today;
     const RuleMinute minute(now);
-    return checkList<EverydayPlan>(minute, holiday) && checkList<EveryweekPlan>(minute, holiday)
-        && checkList<EverymonthPlan>(minute, holiday);
+    return checkList<EverydayPlan>(minute, today) && checkList<EveryweekPlan>(minute, today)
+        && checkList<EverymonthPlan>(minute, today);
+}
+
+void Scheduler::resolveToday(const SystemTime& now, Today& today)
+{
+    if (today.silent)
+        return;
+    today.resolved = m_resolvedDays.resolve(m_days, m_plans, now);
+    // Where the school uses a calendar, its answer replaces the holiday test: an override
+    // makes a day of a holiday range ring.
+    today.silent = today.resolved ? today.resolved->silent() : isHolidayNow(now);
 }
 
 // The positions, ascending, of the plans of a list whose step can be other than `none` now.
@@ -175,22 +189,33 @@ std::vector<std::uint32_t> Scheduler::candidates(const SystemTime& now)
 }
 
 template <class Plan>
-bool Scheduler::checkList(const RuleMinute& minute, std::optional<bool>& holiday)
+bool Scheduler::checkList(const RuleMinute& minute, Today& today)
 {
     const SystemTime& now = minute.now();
     PeriodicIndex& index = m_periodic[kPeriodicSlot<Plan>];
+    // A weekly plan can fall due on a make-up day where its own rule says nothing happens.
+    const bool calendarInUse = m_days && m_days->inUse();
     for (const std::uint32_t i : candidates<Plan>(now)) {
         const Plan& plan = m_plans.listOf<Plan>()[i];
         SystemTime next;
-        const PeriodicStep step = previewPeriodic(plan, minute, next);
-        if (step == PeriodicStep::none)
+        PeriodicStep step = previewPeriodic(plan, minute, next);
+        if (step == PeriodicStep::none && !(calendarInUse && std::is_same_v<Plan, EveryweekPlan>))
             continue;
         // A holiday suppresses every periodic plan for the whole day and leaves their
         // nextFireAt as it was.
-        if (!holiday)
-            holiday = isHolidayNow(now);
-        if (*holiday)
+        resolveToday(now, today);
+        if (*today.silent) {
+            if (step == PeriodicStep::none)
+                continue;
             return false;
+        }
+        // A plan not of the day's type keeps its bookkeeping as if it had been passed over; a
+        // weekly plan on a make-up day fires as on the weekday the day follows, and its
+        // lastFiredAt (that day) leaves its next week's occurrence to fire as always.
+        if (today.resolved)
+            step = previewOnDay(m_days->calendar(), plan, minute, *today.resolved, next);
+        if (step == PeriodicStep::none)
+            continue;
         if (step == PeriodicStep::refresh) {
             m_plans.setNextFireAt<Plan>(i, next);
             continue;

@@ -1,6 +1,7 @@
 #include "player/PlayerEngine.h"
 
 #include "player/PlanReloader.h"
+#include "player/SchoolCalendarWatcher.h"
 #include "schedule/PlayerState.h"
 #include "schedule/TickDriver.h"
 #include "system/TickTimer.h"
@@ -27,6 +28,7 @@ PlayerEngine::PlayerEngine(AppContext& app, QObject* parent)
     : QObject(parent)
     , m_app(app)
     , m_fired(playerStatePath(app.options.filePath().parent_path()), app.clock)
+    , m_calendarWatcher(new SchoolCalendarWatcher(app.schoolDays, app.plans.planFolder(), this))
 {
 }
 
@@ -47,6 +49,12 @@ void PlayerEngine::loadPlans()
     m_app.plans.cleanUpInterruptedSaves();
     m_app.plans.load(kAllPlanKinds);
     releaseLoadBuffers();
+    loadSchoolCalendar();
+}
+
+void PlayerEngine::loadSchoolCalendar()
+{
+    m_calendarWatcher->loadNow();
 }
 
 PlanReloader* PlayerEngine::loadAndWatchPlans()
@@ -59,6 +67,7 @@ PlanReloader* PlayerEngine::loadAndWatchPlans()
     }
     m_reloader->loadAll();
     releaseLoadBuffers();
+    loadSchoolCalendar();
     return m_reloader;
 }
 

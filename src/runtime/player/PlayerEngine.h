@@ -20,6 +20,7 @@
 namespace sonavell {
 
 class PlanReloader;
+class SchoolCalendarWatcher;
 class TickDriver;
 class TickTimer;
 
@@ -33,7 +34,8 @@ public:
     // crashed save are cleaned. The text of the message to show for a read that failed, or empty.
     std::u16string loadOptions();
     // Every kind as the plan store reads it, in the order one-time, daily, weekly, monthly,
-    // holiday, after what a crashed save left behind is finished or cleaned.
+    // holiday, after what a crashed save left behind is finished or cleaned; then the school's
+    // calendar, which is read again whenever its file changes (both load functions).
     void loadPlans();
     // Every kind read through a reloader that then keeps watching the plan folder.
     PlanReloader* loadAndWatchPlans();
@@ -62,6 +64,8 @@ public:
 
     TickTimer* tickTimer() const { return m_ticks; }
     PlanReloader* reloader() const { return m_reloader; }
+    // Its signals say when the calendar was read again or refused, the first load included.
+    SchoolCalendarWatcher* calendarWatcher() const { return m_calendarWatcher; }
     FiredOccurrences& firedOccurrences() { return m_fired; }
 
 signals:
@@ -72,12 +76,14 @@ signals:
 
 private:
     void flushState();
+    void loadSchoolCalendar();
 
     AppContext& m_app;
     FiredOccurrences m_fired;
     std::unique_ptr<TickDriver> m_tickDriver;
     TickTimer* m_ticks = nullptr;
     PlanReloader* m_reloader = nullptr;
+    SchoolCalendarWatcher* m_calendarWatcher;
     std::function<void()> m_beforeSchedulerTick;
     std::function<TickNeeds()> m_beforeSchedulerNeeds;
     HeapTrimmer m_heapTrimmer;

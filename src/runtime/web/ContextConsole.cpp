@@ -3,6 +3,7 @@
 #include "calendar/Calendar.h"
 #include "plans/Folders.h"
 #include "schedule/RunSheet.h"
+#include "schedule/SchoolDays.h"
 #include "text/Text.h"
 
 #include <QDate>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <optional>
 
 namespace sonavell::web {
 namespace {
@@ -208,12 +210,17 @@ QList<Occurrence> ContextConsole::occurrences(int days, int limit) const
     // stay as they are. Not in the minute's first seconds, while the scheduler may still fire
     // (and so drop) one of its occurrences.
     const SystemTime exact = m_context.clock.localTime();
-    const ProjectionKey key {ticksOrZero(now), m_context.plans.revision(), days, limit};
+    const ProjectionKey key {ticksOrZero(now), m_context.plans.revision() + m_context.schoolDays.revision(), days, limit};
     if (m_cached && m_cachedKey == key)
         return m_cachedOccurrences;
     const PlanStore& plans = m_context.plans;
     const SystemTime until = dayStart(now, std::clamp(days, 1, 31));
-    const std::vector<sonavell::Occurrence> listed = occurrencesFrom(plans, now, until, std::size_t(std::max(limit, 0)));
+    const SchoolCalendar* calendar = calendarInUse(&m_context.schoolDays);
+    const std::vector<sonavell::Occurrence> listed
+        = occurrencesFrom(plans, now, until, std::size_t(std::max(limit, 0)), calendar);
+    std::optional<DayResolver> resolver;
+    if (calendar)
+        resolver.emplace(*calendar, plans.holiday());
     QList<Occurrence> result;
     result.reserve(qsizetype(listed.size()));
     // A local QDateTime asks the C library for the zone each time it is made: rows of the same
@@ -234,6 +241,13 @@ QList<Occurrence> ContextConsole::occurrences(int days, int limit) const
         row.limit = limitText(content);
         row.limitSeconds = content.limitByCount ? 0 : content.limitValue;
         row.status = qtText(occurrenceStatus(plans, o));
+        // A working day's type and why, where the school uses a calendar; a silent day's
+        // status names its holiday already.
+        if (resolver) {
+            const DayResolution& day = resolver->resolve(*calendarDateOf(o.at));
+            if (!day.silent() && !dayText(day).empty())
+                row.status += QStringLiteral("；") + qtText(dayText(day));
+        }
     }
     m_cached = exact.wSecond >= 2;
     m_cachedKey = key;
