@@ -251,6 +251,60 @@ TEST(SchoolDays, TheSchedulerRingsWhatThePlainRulesSayOverRandomSchoolYears)
     }
 }
 
+// The scheduler's lookup of a plan's day types by its fields gives planKey's answer, for names
+// and paths of every sort and for plans that differ from a typed one in a single field.
+TEST(SchoolDays, APlansDayTypesAreFoundAsByItsKey)
+{
+    const std::u16string names[] = {u"bell", u"早操", u"tab\there", u"\U0001F514 emoji", std::u16string(1, char16_t(0xD800)) + u"lone", u""};
+    std::vector<EverydayPlan> daily;
+    std::vector<EveryweekPlan> weekly;
+    std::vector<EverymonthPlan> monthly;
+    for (const std::u16string& name : names) {
+        for (int minute : {0, 480, 1439}) {
+            EverydayPlan d = test::dailyPlan("", minute / 60, minute % 60);
+            setText(d.name, name);
+            setText(d.content.contentPath, u"/music/" + name + u".mp3");
+            daily.push_back(d);
+            EveryweekPlan w = test::weeklyPlan("", {1, 3}, minute / 60, minute % 60);
+            setText(w.name, name);
+            weekly.push_back(w);
+            w.weekdays[0] = true;
+            weekly.push_back(w);
+            for (int day : {1, 31}) {
+                EverymonthPlan m = test::monthlyPlan("", day, minute / 60, minute % 60);
+                setText(m.name, name);
+                monthly.push_back(m);
+            }
+        }
+    }
+    SchoolCalendar calendar;
+    std::mt19937 random(3);
+    const auto typeSome = [&](const auto& plans) {
+        for (const auto& plan : plans) {
+            if (random() % 2)
+                giveTypes(calendar, plan, {random() % 2 ? kExam : kHalf});
+        }
+    };
+    typeSome(daily);
+    typeSome(weekly);
+    typeSome(monthly);
+    // A key that no plan has, and one of a kind this program does not know.
+    calendar.planDayTypes["everyday\x1f" "x\x1f" "007\x1f\x1f/p"] = {kExam};
+    calendar.planDayTypes["yearly\x1f" "bell\x1f" "0\x1f\x1f"] = {kExam};
+    SchoolDays days;
+    days.replace(calendar);
+    using Types = std::optional<std::set<std::u16string>>;
+    const auto typesOf = [](const std::set<std::u16string>* types) { return types ? Types(*types) : Types(); };
+    const auto same = [&](const auto& plans) {
+        for (const auto& plan : plans)
+            EXPECT_EQ(typesOf(days.dayTypesOf(plan)), typesOf(planDayTypesOf(calendar, plan)))
+                << toUtf8(plan.name.view()) << " " << plan.hour << ":" << plan.minute;
+    };
+    same(daily);
+    same(weekly);
+    same(monthly);
+}
+
 // ---- A school's week ------------------------------------------------------------------------
 
 // Monday 2025-09-29 .. Sunday 2025-10-12: 国庆 10-01..08 off, Saturday 10-11 worked as a

@@ -118,12 +118,18 @@ void Scheduler::checkOncePlans(SystemTime& now)
     m_onceSweptRevision = m_plans.revision(PlanKind::once);
 }
 
-bool Scheduler::isHolidayNow(const SystemTime& now)
+const HolidayCalendar& Scheduler::holidayIndex()
 {
     if (m_holidayRevision != m_plans.revision(PlanKind::holiday)) {
         m_holidays.rebuild(m_plans.holiday());
         m_holidayRevision = m_plans.revision(PlanKind::holiday);
     }
+    return m_holidays;
+}
+
+bool Scheduler::isHolidayNow(const SystemTime& now)
+{
+    holidayIndex();
     if (const std::optional<bool> answer = m_holidays.contains(now))
         return *answer;
     return isHoliday(m_plans.holiday(), now);
@@ -143,10 +149,13 @@ void Scheduler::resolveToday(const SystemTime& now, Today& today)
 {
     if (today.silent)
         return;
-    today.resolved = m_resolvedDays.resolve(m_days, m_plans, now);
+    // The index is the one the holiday test keeps; both are made again when the holidays change.
+    today.resolved = m_days && m_days->inUse() ? m_resolvedDays.resolve(m_days, m_plans, now, &holidayIndex()) : nullptr;
     // Where the school uses a calendar, its answer replaces the holiday test: an override
     // makes a day of a holiday range ring.
     today.silent = today.resolved ? today.resolved->silent() : isHolidayNow(now);
+    if (today.resolved)
+        today.typeBit = m_days->dayTypeBit(today.resolved->dayType);
 }
 
 // The positions, ascending, of the plans of a list whose step can be other than `none` now.
@@ -164,6 +173,16 @@ std::vector<std::uint32_t> Scheduler::candidates(const SystemTime& now)
         index.built = true;
         index.revision = m_plans.revision(kind);
         index.checkWhole = true;
+        index.typeBits.clear();
+    }
+    // A plan's day types are looked up once for each state of the list and the calendar, not
+    // once a day: at the largest lists the lookup would be most of the cost of a tick.
+    if (m_days && m_days->inUse() && m_days->typesFitInBits()
+        && (index.typeBits.size() != plans.size() || index.typeBitsRevision != m_days->revision())) {
+        index.typeBits.resize(plans.size());
+        for (std::size_t i = 0; i < plans.size(); ++i)
+            index.typeBits[i] = m_days->dayTypeBits(plans[i]);
+        index.typeBitsRevision = m_days->revision();
     }
 
     const std::optional<std::int64_t> apart = m_periodicMinute ? minutesBetween(*m_periodicMinute, now) : std::nullopt;
@@ -213,7 +232,12 @@ bool Scheduler::checkList(const RuleMinute& minute, Today& today)
         // weekly plan on a make-up day fires as on the weekday the day follows, and its
         // lastFiredAt (that day) leaves its next week's occurrence to fire as always.
         if (today.resolved)
-            step = previewOnDay(m_days->calendar(), plan, minute, *today.resolved, next);
+            step = stepOnSchoolDay(plan, minute, *today.resolved, step, next, [&] {
+                if (index.typeBits.size() == m_plans.listOf<Plan>().size())
+                    return index.typeBits[i] == 0 || (index.typeBits[i] & today.typeBit) != 0;
+                const std::set<std::u16string>* types = m_days->dayTypesOf(plan);
+                return !types || types->contains(today.resolved->dayType);
+            });
         if (step == PeriodicStep::none)
             continue;
         if (step == PeriodicStep::refresh) {

@@ -55,6 +55,10 @@ private:
         bool built = false;
         bool checkWhole = true;     // changed by somebody else since the last complete check
         MinuteBuckets buckets;
+        // Each plan's day types as SchoolDays' bits, made with the buckets and again whenever
+        // the calendar is replaced; empty while no calendar is in use.
+        std::vector<std::uint64_t> typeBits;
+        std::uint64_t typeBitsRevision = 0;
     };
 
     void checkOncePlans(SystemTime& now);
@@ -65,11 +69,13 @@ private:
     struct Today {
         std::optional<bool> silent;
         const DayResolution* resolved = nullptr;
+        std::uint64_t typeBit = 0;
     };
     template <class Plan> bool checkList(const RuleMinute& minute, Today& today);
     void resolveToday(const SystemTime& now, Today& today);
     template <class Plan> std::vector<std::uint32_t> candidates(const SystemTime& now);
     bool isHolidayNow(const SystemTime& now);
+    const HolidayCalendar& holidayIndex();
 
     PlanStore& m_plans;
     RequestQueue& m_queue;

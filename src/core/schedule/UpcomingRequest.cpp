@@ -10,7 +10,7 @@ using DuePlan = UpcomingRequests::DuePlan;
 
 template <typename Plan>
 std::optional<std::size_t> firstPeriodicDue(const std::vector<Plan>& plans, const SystemTime& minute,
-                                            const SchoolCalendar* calendar, const DayResolution* day)
+                                            const SchoolDays* days, const DayResolution* day)
 {
     // Only a plan whose occurrences lie at this minute of the day can fire in it; the test of
     // two numbers spares the rules for all the others.
@@ -20,7 +20,7 @@ std::optional<std::size_t> firstPeriodicDue(const std::vector<Plan>& plans, cons
         if (minuteOfDay(plans[i]) != minuteOfTheDay)
             continue;
         SystemTime next;
-        const PeriodicStep step = day ? previewOnDay(*calendar, plans[i], at, *day, next) : previewPeriodic(plans[i], at, next);
+        const PeriodicStep step = day ? previewOnDay(*days, plans[i], at, *day, next) : previewPeriodic(plans[i], at, next);
         if (step == PeriodicStep::fire)
             return i;
     }
@@ -46,13 +46,12 @@ std::optional<DuePlan> firstPlanDueAt(const PlanStore& plans, const SystemTime& 
     const DayResolution* day = resolved.resolve(days, plans, minute);
     if (day && day->silent())
         return std::nullopt;
-    const SchoolCalendar* calendar = day ? &days->calendar() : nullptr;
     std::optional<DuePlan> due;
-    if (const auto i = firstPeriodicDue(plans.everyday(), minute, calendar, day))
+    if (const auto i = firstPeriodicDue(plans.everyday(), minute, days, day))
         due = DuePlan {PlanKind::everyday, *i};
-    else if (const auto i = firstPeriodicDue(plans.everyweek(), minute, calendar, day))
+    else if (const auto i = firstPeriodicDue(plans.everyweek(), minute, days, day))
         due = DuePlan {PlanKind::everyweek, *i};
-    else if (const auto i = firstPeriodicDue(plans.everymonth(), minute, calendar, day))
+    else if (const auto i = firstPeriodicDue(plans.everymonth(), minute, days, day))
         due = DuePlan {PlanKind::everymonth, *i};
     if (due && !day && isHoliday(plans.holiday(), minute))
         return std::nullopt;
