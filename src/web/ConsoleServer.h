@@ -9,6 +9,7 @@
 
 #include <QAbstractHttpServer>
 #include <QHttpServerResponder>
+#include <QThreadPool>
 
 #include <optional>
 
@@ -37,13 +38,17 @@ private:
     Reply answer(const QHttpServerRequest& request, QTcpSocket* socket);
     Reply login(const QHttpServerRequest& request, const QString& address, Language language);
     Reply changing(const QString& path, const Form& form, const QByteArray& sessionToken, Language language);
+    Reply ringReply(const PageFrame& frame);
     Reply sheet(const QString& path, const QHttpServerRequest& request, const PageFrame& frame);
+    void writeStreamed(const QHttpServerRequest& request, QTcpSocket* socket, Reply& reply);
     QByteArray sessionCookie(const QByteArray& token, bool remove = false) const;
 
     ConsoleBackend& m_backend;
     ServerOptions m_options;
     SessionStore m_sessions;
     LoginThrottle m_throttle;
+    // Where pages and files are made from snapshots, off the player's thread.
+    std::shared_ptr<QThreadPool> m_workers;
 };
 
 } // namespace sonavell::web

@@ -9,6 +9,7 @@
 #include "app/MainWindow.h"
 #include "app/TabPane.h"
 #include "calendar/Calendar.h"
+#include "plans/PlanPair.h"
 #include "ui/MessageBox.h"
 #include "ui/PlanListModel.h"
 #include "ui/PlanListPage.h"
@@ -196,14 +197,14 @@ void PlanPagesTest::menuItemsAndTheirOrder()
     };
     const QString sep = QStringLiteral("—");
     QCOMPARE(layout(s.page(PlanKind::everyday)->contextMenu()),
-             (QStringList {texts::t(u"添加… add"), sep, texts::t(u"修改… modify"), sep, texts::t(u"删除 delete"), sep,
-                           texts::t(u"禁用 disable"), texts::t(u"启用 enable"), sep, texts::t(u"按名称排序 sortByName")}));
+             (QStringList {texts::t(u"添加(&A)… add"), sep, texts::t(u"修改(&M)… modify"), sep, texts::t(u"删除(&D) delete"), sep,
+                           texts::t(u"禁用(&B) disable"), texts::t(u"启用(&E) enable"), sep, texts::t(u"按名称排序(&S) sortByName")}));
     QCOMPARE(layout(s.page(PlanKind::once)->contextMenu()),
-             (QStringList {texts::t(u"添加… add"), sep, texts::t(u"删除 delete"), sep, texts::t(u"禁用 disable"),
-                           texts::t(u"启用 enable"), sep, texts::t(u"按名称排序 sortByName")}));
+             (QStringList {texts::t(u"添加(&A)… add"), sep, texts::t(u"删除(&D) delete"), sep, texts::t(u"禁用(&B) disable"),
+                           texts::t(u"启用(&E) enable"), sep, texts::t(u"按名称排序(&S) sortByName")}));
     // The holiday page's menu adds the iCalendar import and export below the others.
-    const QStringList calendarItems {sep, texts::t(u"从日历文件导入… importCalendar"),
-                                     texts::t(u"导出为日历文件… exportCalendar")};
+    const QStringList calendarItems {sep, texts::t(u"从日历文件导入(&I)… importCalendar"),
+                                     texts::t(u"导出为日历文件(&X)… exportCalendar")};
     QCOMPARE(layout(s.page(PlanKind::holiday)->contextMenu()),
              layout(s.page(PlanKind::everyday)->contextMenu()) + calendarItems);
 }
@@ -324,16 +325,16 @@ void PlanPagesTest::disableAndEnableSaveEveryTime()
 
     // Enabling with nothing to change still saves: the files are written again.
     select(page, {1});
-    std::filesystem::remove(s.f.planFolder() / "once_d");
+    PlanPairStamp before = stampPlanPair(s.f.planFolder(), PlanKind::once);
     page->enableSelected();
-    QVERIFY(std::filesystem::exists(s.f.planFolder() / "once_d"));
+    QVERIFY(stampPlanPair(s.f.planFolder(), PlanKind::once) != before);
     QCOMPARE(column(page, 2).at(1), texts::enabled());
 
     // With no selection, the command changes nothing but still saves.
     select(page, {});
-    std::filesystem::remove(s.f.planFolder() / "once_d");
+    before = stampPlanPair(s.f.planFolder(), PlanKind::once);
     page->disableSelected();
-    QVERIFY(std::filesystem::exists(s.f.planFolder() / "once_d"));
+    QVERIFY(stampPlanPair(s.f.planFolder(), PlanKind::once) != before);
     QCOMPARE(column(page, 2).at(1), texts::enabled());
 }
 

@@ -14,11 +14,14 @@
 #include <QAction>
 #include <QDialog>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeySequence>
 #include <QMenu>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace sonavell {
 namespace {
@@ -27,7 +30,8 @@ namespace {
 // instead of removing run by run, which would move the tail of a long list once per run.
 constexpr int kMaxRunsRemovedOneByOne = 64;
 
-// The text of the page's tab, without the blanks around it.
+} // namespace
+
 QString tabTitle(PlanKind kind)
 {
     switch (kind) {
@@ -39,8 +43,6 @@ QString tabTitle(PlanKind kind)
     }
     return {};
 }
-
-} // namespace
 
 QString pageObjectName(PlanKind kind)
 {
@@ -70,6 +72,10 @@ PlanListPage::PlanListPage(PlanKind kind, AppContext& app, QWidget* parent)
     const QVector<ReportColumn> columns = PlanListModel::columnsOf(kind);
     for (int c = 0; c < columns.size(); ++c)
         m_list->setColumnWidth(c, columns[c].width);
+    // The plan lists give way as far as their texts allow; the holiday list keeps its widths.
+    constexpr int kContentColumn = 4;
+    if (isPlanPage())
+        m_columnFit = new ColumnFit(m_list, kContentColumn, ColumnFit::Narrowing::everyColumn);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -103,6 +109,26 @@ PlanListPage::PlanListPage(PlanKind kind, AppContext& app, QWidget* parent)
     }
     connect(m_menu, &QMenu::aboutToShow, this, &PlanListPage::updateMenu);
 
+    // The commands' keys, while the list has the focus: Insert adds, Enter modifies, Delete
+    // deletes. They follow the selection, as the menu's items do.
+    action(Add)->setShortcut(QKeySequence(Qt::Key_Insert));
+    if (QAction* modify = action(Modify))
+        modify->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    action(Delete)->setShortcut(QKeySequence::Delete);
+    for (QAction* command : {action(Add), action(Modify), action(Delete)}) {
+        if (command) {
+            command->setShortcutContext(Qt::WidgetShortcut);
+            m_list->addAction(command);
+        }
+    }
+    // A menu shown without a selection grays them; a row selected afterwards gives them back.
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const bool hasSelection = firstSelectedRow(m_list) >= 0;
+        for (QAction* command : {action(Modify), action(Delete)})
+            if (command)
+                command->setEnabled(hasSelection);
+    });
+
     connect(m_list, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { showContextMenu(m_list->viewport()->mapToGlobal(pos)); });
 
@@ -124,11 +150,10 @@ QAction* PlanListPage::action(Command command) const
 
 void PlanListPage::fitColumnsTo(int pageWidth)
 {
-    if (!isPlanPage())
+    if (!m_columnFit)
         return;
-    constexpr int kContentColumn = 4;
     const int margins = layout()->contentsMargins().left() + layout()->contentsMargins().right();
-    setColumnWidths(widthsFitting(columnWidths(), pageWidth - margins, kContentColumn));
+    m_columnFit->fitTo(pageWidth - margins);
 }
 
 QVector<int> PlanListPage::columnWidths() const
@@ -170,18 +195,36 @@ void PlanListPage::refillList()
     m_model->refill();
 }
 
+bool PlanListPage::listStillAsShown()
+{
+    if (!m_followFiles || !m_followFiles())
+        return true;
+    MessageBox::error(this, texts::planListChangedElsewhere());
+    return false;
+}
+
 void PlanListPage::appendRecord(const EditedRecord& record)
 {
     // A record of another kind would break the tie between rows and records.
     if (kindOf(record) != m_kind)
         return;
+    // A new record goes at the end of the list as the files hold it now.
+    if (m_followFiles)
+        m_followFiles();
     storeNewRecord(m_app.plans, record);
     appendRow();
 }
 
 void PlanListPage::replaceRecord(int index, const EditedRecord& record)
 {
-    if (kindOf(record) != m_kind || index < 0 || !storeChangedRecord(m_app.plans, std::size_t(index), record))
+    if (kindOf(record) != m_kind || index < 0)
+        return;
+    // The dialog is still open: the message waits until it has closed.
+    if (m_followFiles && m_followFiles()) {
+        m_editRefused = true;
+        return;
+    }
+    if (!storeChangedRecord(m_app.plans, std::size_t(index), record))
         return;
     updateRow(index);
 }
@@ -218,13 +261,18 @@ void PlanListPage::modifyPlan()
     const int row = firstSelectedRow(m_list);
     if (row < 0)
         return;
-    if (runModifyPlanDialog(m_kind, row, m_app, *this, window()) == QDialog::Accepted)
+    m_editRefused = false;
+    if (runModifyPlanDialog(m_kind, row, m_app, *this, window()) != QDialog::Accepted)
+        return;
+    if (std::exchange(m_editRefused, false))
+        MessageBox::error(this, texts::planListChangedElsewhere());
+    else
         save();
 }
 
 void PlanListPage::deleteSelected()
 {
-    if (!MessageBox::question(this, texts::confirmDelete()))
+    if (!MessageBox::question(this, texts::confirmDelete()) || !listStillAsShown())
         return;
     // The selection is read only now: the scheduler may have dropped one-time rows while
     // the question was open.
@@ -271,6 +319,8 @@ void PlanListPage::eraseRecords(const QList<int>& rows)
 
 void PlanListPage::setSelectedDisabled(bool disabled)
 {
+    if (!listStillAsShown())
+        return;
     const QList<int> rows = selectedRows(m_list);
     const int recordCount = int(m_app.plans.size(m_kind));
     int first = -1;
@@ -291,6 +341,8 @@ void PlanListPage::setSelectedDisabled(bool disabled)
 
 void PlanListPage::sortByName()
 {
+    if (m_followFiles)
+        m_followFiles();
     if (m_app.plans.size(m_kind) < 2)
         return;
     m_app.plans.sortByName(m_kind);
@@ -305,6 +357,8 @@ void PlanListPage::importCalendar()
     const std::vector<ical::Holiday> chosen = chooseHolidaysToImport(m_app, window());
     if (chosen.empty())
         return;
+    if (m_followFiles)
+        m_followFiles();
     // The calendar module is loaded by now: it read them.
     calendarFiles()->appendHolidays(m_app.plans, chosen);
     for (std::size_t k = 0; k < chosen.size(); ++k)
@@ -321,8 +375,14 @@ void PlanListPage::exportCalendar()
 void PlanListPage::save()
 {
     const SaveResult result = m_app.plans.save(m_kind);
-    if (!result.ok)
+    if (result.changedOnDisk) {
+        // Another machine's save came in just before this one: the files are kept, and the
+        // list shows them where they can be read.
+        const bool followed = m_followFiles && m_followFiles();
+        MessageBox::error(this, followed ? texts::planListChangedElsewhere() : texts::planFilesBeingChanged());
+    } else if (!result.ok) {
         MessageBox::error(this, shownText(result.message));
+    }
 }
 
 } // namespace sonavell

@@ -14,6 +14,8 @@
 #include <QVector>
 #include <QWidget>
 
+#include <functional>
+
 class QAction;
 class QMenu;
 class QTableView;
@@ -21,6 +23,7 @@ class QTableView;
 namespace sonavell {
 
 class AppContext;
+class ColumnFit;
 class PlanListModel;
 
 class PlanListPage final : public QWidget, public PlanEditTarget, public OncePageView {
@@ -45,8 +48,8 @@ public:
     // The widths of the columns, left to right.
     QVector<int> columnWidths() const;
     void setColumnWidths(const QVector<int>& widths);
-    // A plan page narrows its content column so that every column shows in `pageWidth`,
-    // where a little narrowing is enough; the holiday page keeps its widths.
+    // A plan page fits its columns into `pageWidth` (see ColumnFit), as it does whenever its
+    // list is resized; the holiday page keeps its widths.
     void fitColumnsTo(int pageWidth);
 
     // Grays or enables the menu's items for the current selection and list.
@@ -57,6 +60,10 @@ public:
     // Accepted edits (PlanEditTarget): the record is stored and its row brought in step.
     void appendRecord(const EditedRecord& record) override;
     void replaceRecord(int index, const EditedRecord& record) override;
+
+    // How the list is brought in step with its files just before an edit: true when it was
+    // replaced by what they hold now (the rows chosen may then stand for other records).
+    void setFileFollower(std::function<bool()> follow) { m_followFiles = std::move(follow); }
 
     // Row operations, after the kind's list has changed.
     void refillList();
@@ -82,16 +89,24 @@ protected:
 private:
     void setSelectedDisabled(bool disabled);
     void eraseRecords(const QList<int>& ascendingRows);
+    // Before an edit of chosen rows: false, with a message, when the files changed the list.
+    bool listStillAsShown();
     void save();
 
     PlanKind m_kind;
     AppContext& m_app;
     PlanListModel* m_model = nullptr;
     QTableView* m_list = nullptr;
+    ColumnFit* m_columnFit = nullptr;
     QMenu* m_menu = nullptr;
     QVector<QAction*> m_actions;
+    std::function<bool()> m_followFiles;
+    // An accepted edit dialog whose row was read anew from the files meanwhile.
+    bool m_editRefused = false;
 };
 
+// The text of the kind's tab, without the blanks around it.
+QString tabTitle(PlanKind kind);
 // "oncePage", "dailyPage", "weeklyPage", "monthlyPage", "holidayPage".
 QString pageObjectName(PlanKind kind);
 

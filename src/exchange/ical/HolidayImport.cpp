@@ -1,5 +1,8 @@
 #include "ical/HolidayImport.h"
 
+#include "ical/TranslatableText.h"
+#include "ical/CalendarWriter.h"
+
 #include "calendar/Calendar.h"
 #include "plans/Folders.h"
 #include "text/Text.h"
@@ -7,7 +10,9 @@
 #include <libical/ical.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <strings.h>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -16,6 +21,20 @@
 
 namespace sonavell::ical {
 namespace {
+
+// The usual reasons in the program's own words, so that they read in its language whatever
+// locales the machine has; others as the C library gives them.
+const char* systemReason(int error)
+{
+    switch (error) {
+    case ENOENT: return QT_TRANSLATE_NOOP("sonavell::ical", "文件不存在");
+    case EACCES:
+    case EPERM: return QT_TRANSLATE_NOOP("sonavell::ical", "没有读取这个文件的权限");
+    case EISDIR: return QT_TRANSLATE_NOOP("sonavell::ical", "这是一个文件夹，不是文件");
+    case ENOTDIR: return QT_TRANSLATE_NOOP("sonavell::ical", "路径中有一部分不是文件夹");
+    default: return std::strerror(error);
+    }
+}
 
 // libical's default turns a malformed value into an abort; a bad file must only be refused.
 void makeLibicalErrorsNonFatal()
@@ -219,6 +238,19 @@ std::string uidOf(icalcomponent* event)
 {
     const char* uid = icalcomponent_get_uid(event);
     return uid ? uid : "";
+}
+
+// X-SONAVELL-DISABLED:TRUE, which our export writes on a disabled range.
+bool isMarkedDisabled(icalcomponent* event)
+{
+    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_X_PROPERTY); p;
+         p = icalcomponent_get_next_property(event, ICAL_X_PROPERTY)) {
+        const char* name = icalproperty_get_x_name(p);
+        const char* value = icalproperty_get_x(p);
+        if (name && value && strcasecmp(name, kDisabledProperty) == 0 && strcasecmp(value, "TRUE") == 0)
+            return true;
+    }
+    return false;
 }
 
 // libical drops a property whose value it cannot parse and leaves an X-LIC-ERROR in its
@@ -429,36 +461,47 @@ ImportSpan defaultSpan(int year)
     return {{year, 1, 1}, {year + 1, 12, 31}};
 }
 
-std::u16string messageOf(const ImportError& error)
+std::u16string messageOf(const ImportError& error, const TextTranslator& translate)
 {
+    auto text = [&](const char* chinese) { return fromUtf8(translate ? translate(chinese) : std::string(chinese)); };
     // One pass, so that a "%2" inside an event's name stays as it is.
-    auto fill = [&](std::u16string_view pattern) {
-        std::u16string text;
+    auto fill = [&](const char* chinese) {
+        const std::u16string pattern = text(chinese);
+        const std::u16string detail = error.problem == ImportProblem::unreadable && translate
+            ? fromUtf8(translate(toUtf8(error.detail).c_str())) : error.detail;
+        std::u16string filled;
         for (std::size_t k = 0; k < pattern.size(); ++k) {
             if (pattern[k] == u'%' && k + 1 < pattern.size() && (pattern[k + 1] == u'1' || pattern[k + 1] == u'2')) {
-                text += pattern[++k] == u'1' ? error.subject : error.detail;
+                filled += pattern[++k] == u'1' ? error.subject : detail;
                 continue;
             }
-            text += pattern[k];
+            filled += pattern[k];
         }
-        return text;
+        return filled;
     };
     switch (error.problem) {
     case ImportProblem::none: return {};
-    case ImportProblem::unreadable: return fill(u"无法读取日历文件：\n%1\n\n%2");
-    case ImportProblem::tooLarge: return fill(u"日历文件太大（超过 4 MiB），没有导入任何节假日：\n%1");
-    case ImportProblem::notICalendar: return u"这不是 iCalendar 日历文件（.ics），没有导入任何节假日。";
+    case ImportProblem::unreadable: return fill(QT_TRANSLATE_NOOP("sonavell::ical", "无法读取日历文件：\n%1\n\n%2"));
+    case ImportProblem::tooLarge:
+        return fill(QT_TRANSLATE_NOOP("sonavell::ical", "日历文件太大（超过 4 MiB），没有导入任何节假日：\n%1"));
+    case ImportProblem::notICalendar:
+        return text(QT_TRANSLATE_NOOP("sonavell::ical", "这不是 iCalendar 日历文件（.ics），没有导入任何节假日。"));
     case ImportProblem::incomplete:
-        return u"日历文件不完整（缺少结尾的 END:VCALENDAR），可能没有下载或复制完，没有导入任何节假日。";
-    case ImportProblem::noEvents: return u"日历文件中没有任何事件，没有导入任何节假日。";
-    case ImportProblem::eventWithoutDate: return fill(u"事件“%1”没有开始日期（DTSTART），没有导入任何节假日。");
+        return text(QT_TRANSLATE_NOOP("sonavell::ical",
+                                      "日历文件不完整（缺少结尾的 END:VCALENDAR），可能没有下载或复制完，没有导入任何节假日。"));
+    case ImportProblem::noEvents: return text(QT_TRANSLATE_NOOP("sonavell::ical", "日历文件中没有任何事件，没有导入任何节假日。"));
+    case ImportProblem::eventWithoutDate:
+        return fill(QT_TRANSLATE_NOOP("sonavell::ical", "事件“%1”没有开始日期（DTSTART），没有导入任何节假日。"));
     case ImportProblem::dateOutOfRange:
-        return fill(u"事件“%1”的日期 %2 无效，或超出了可以保存的范围（1601-01-01 至 9999-12-31），没有导入任何节假日。");
-    case ImportProblem::badRepeatRule: return fill(u"事件“%1”的重复规则无法识别，没有导入任何节假日。");
+        return fill(QT_TRANSLATE_NOOP("sonavell::ical",
+                                      "事件“%1”的日期 %2 无效，或超出了可以保存的范围（1601-01-01 至 9999-12-31），没有导入任何节假日。"));
+    case ImportProblem::badRepeatRule:
+        return fill(QT_TRANSLATE_NOOP("sonavell::ical", "事件“%1”的重复规则无法识别，没有导入任何节假日。"));
     case ImportProblem::tooManyRepeats:
-        return fill(u"重复事件产生的日期太多（超过 30 万个，到事件“%1”为止），没有导入任何节假日。");
+        return fill(QT_TRANSLATE_NOOP("sonavell::ical", "重复事件产生的日期太多（超过 30 万个，到事件“%1”为止），没有导入任何节假日。"));
     case ImportProblem::nothingToImport:
-        return fill(u"日历文件中没有可导入的节假日：已取消的事件不导入，重复的事件只导入 %2 之间的日期。");
+        return fill(QT_TRANSLATE_NOOP("sonavell::ical",
+                                      "日历文件中没有可导入的节假日：已取消的事件不导入，重复的事件只导入 %2 之间的日期。"));
     }
     return {};
 }
@@ -469,7 +512,7 @@ CalendarFileText readCalendarFile(const std::filesystem::path& file)
     int error = 0;
     std::optional<std::string> bytes = readFileStart(file, kMaxCalendarFileBytes + 1, error);
     if (!bytes) {
-        result.error = {ImportProblem::unreadable, fromPath(file), fromUtf8(std::strerror(error))};
+        result.error = {ImportProblem::unreadable, fromPath(file), fromUtf8(systemReason(error))};
         return result;
     }
     if (bytes->size() > kMaxCalendarFileBytes) {
@@ -531,15 +574,19 @@ HolidayImport importHolidays(std::string_view calendarText, const ImportSpan& sp
     // ranges together, so that adjacent and overlapping days are one range.
     struct Group {
         std::u16string name;
+        bool disabled = false;
         std::vector<DayRange> days;
     };
     std::vector<Group> groups;
-    std::map<std::pair<std::string, std::u16string>, std::size_t> groupOfKey;
+    std::map<std::tuple<std::string, std::u16string, bool>, std::size_t> groupOfKey;
     int repeatStepsLeft = kMaxRepeatSteps;
 
     for (std::size_t index = 0; index < events.size(); ++index) {
         icalcomponent* event = events[index].event;
-        if (icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED)
+        // A range that our export marks disabled comes back disabled; any other cancelled
+        // event is no holiday.
+        const bool disabled = isMarkedDisabled(event);
+        if (!disabled && icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED)
             continue;
         const std::u16string name = nameOf(event);
         EventDays days = daysOfEvent(events[index], replaced, span, repeatStepsLeft);
@@ -549,18 +596,18 @@ HolidayImport importHolidays(std::string_view calendarText, const ImportSpan& sp
             continue;
 
         const std::string uid = uidOf(event);
-        const auto key = std::make_pair(uid.empty() ? "#" + std::to_string(index) : uid, name);
+        const auto key = std::make_tuple(uid.empty() ? "#" + std::to_string(index) : uid, name, disabled);
         auto [it, added] = groupOfKey.try_emplace(key, groups.size());
         if (added)
-            groups.push_back({name, {}});
+            groups.push_back({name, disabled, {}});
         Group& group = groups[it->second];
         group.days.insert(group.days.end(), days.days.begin(), days.days.end());
     }
 
-    std::set<Holiday, decltype(&beforeByNameAndDays)> taken(&beforeByNameAndDays);
+    std::set<Holiday, decltype(&beforeByNameDaysAndState)> taken(&beforeByNameDaysAndState);
     for (const Group& group : groups) {
         for (const DayRange& range : merged(group.days)) {
-            Holiday holiday {group.name, range.first, range.last};
+            Holiday holiday {group.name, range.first, range.last, group.disabled};
             if (taken.insert(holiday).second)
                 result.holidays.push_back(std::move(holiday));
         }
