@@ -10,6 +10,11 @@
 //   RepeatTick:         the other ticks of a minute, which find the lists unchanged.
 //   BusyTick:           one Scheduler::tick in which 100 plans fall due; goal 2 ms.
 //   OptionsSave:        one all-or-nothing rewrite of options.ini (synced to the disk).
+// The ticks' "/calendar" rows are the same with a school calendar in use: day types on
+// every weekday, a two-week rotation, overrides and make-up days, and a third of the periodic
+// plans given day types, today's among them so that the same plans fire; goal within 10 % of
+// the row without it. WholeCheck/calendar includes looking up every plan's day types, which a
+// tick does once after each change of a list or of the calendar.
 // With repetitions (--benchmark_repetitions=N) the "min" row is the least disturbed run.
 
 #include "options/Options.h"
@@ -17,6 +22,7 @@
 #include "plans/PlanStore.h"
 #include "schedule/OccurrenceRules.h"
 #include "schedule/Scheduler.h"
+#include "schedule/SchoolDays.h"
 
 #include "FakeClock.h"
 #include "PlanBuilders.h"
@@ -101,8 +107,53 @@ void fillLists(PlanStore& plans)
 struct Lists {
     test::FakeClock clock {kNow};
     PlanStore plans {"/nonexistent/sonavell-bench", clock};
+    SchoolDays days;
     Lists() { fillLists(plans); }
 };
+
+template <class Plan>
+void giveTypes(SchoolCalendar& calendar, const std::vector<Plan>& plans, std::mt19937& random)
+{
+    static const std::u16string kTypes[] = {u"正常日", u"考试日", u"半天", u"活动日"};
+    for (const Plan& plan : plans) {
+        if (random() % 3 == 0)
+            // Today's type among them, so that the same plans fire as without the calendar.
+            calendar.planDayTypes[planKey(kKindOf<Plan>, plan)] = {kTypes[0], kTypes[random() % 4]};
+    }
+}
+
+// A school's calendar over the lists as they stand: kNow is a normal day.
+SchoolCalendar schoolCalendarFor(const PlanStore& plans)
+{
+    using namespace std::chrono;
+    std::mt19937 random(7);
+    SchoolCalendar calendar;
+    calendar.dayTypes = {u"正常日", u"考试日", u"半天", u"活动日"};
+    for (unsigned d = 1; d <= 5; ++d)
+        calendar.weekdayTypes[d] = u"正常日";
+    WeekRotation rotation;
+    rotation.anchor = sys_days(year(2023) / 9 / 4);
+    rotation.weeks.resize(2);
+    rotation.weeks[1][5] = u"半天";
+    calendar.rotation = rotation;
+    for (int i = 0; i < 30; ++i) {
+        calendar.overrides[sys_days(year(2024) / 3 / 5) + days(int(random() % 300))] = u"考试日";
+        calendar.makeupWorkdays[sys_days(year(2024) / 3 / 9) + weeks(int(random() % 40))] = {1, u"调休"};
+    }
+    giveTypes(calendar, plans.everyday(), random);
+    giveTypes(calendar, plans.everyweek(), random);
+    giveTypes(calendar, plans.everymonth(), random);
+    return calendar;
+}
+
+// With `calendar`, the lists' school calendar in use; else none.
+const SchoolDays* schoolDaysOf(Lists& lists, bool calendar)
+{
+    if (!calendar)
+        return nullptr;
+    lists.days.replace(schoolCalendarFor(lists.plans));
+    return &lists.days;
+}
 
 void RuleWork(benchmark::State& state)
 {
@@ -129,19 +180,21 @@ void RuleWork(benchmark::State& state)
 }
 BENCHMARK(RuleWork)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
 
-void WholeCheck(benchmark::State& state)
+void WholeCheck(benchmark::State& state, bool calendar)
 {
     Lists lists;
     test::RecordingQueue queue;
+    const SchoolDays* days = schoolDaysOf(lists, calendar);
     for (auto _ : state) {
         // A scheduler that has not seen the lists yet checks every plan.
-        Scheduler scheduler(lists.plans, queue, lists.clock);
+        Scheduler scheduler(lists.plans, queue, lists.clock, days);
         scheduler.tick();
     }
     if (!queue.requests.empty() || lists.plans.once().size() != kOnce)
         state.SkipWithError("something was due");
 }
-BENCHMARK(WholeCheck)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
+BENCHMARK_CAPTURE(WholeCheck, plain, false)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
+BENCHMARK_CAPTURE(WholeCheck, calendar, true)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
 
 // Writes a buffer larger than the last-level cache, so that the tick after it finds none of
 // its data there.
@@ -156,11 +209,11 @@ void evictCaches()
     benchmark::ClobberMemory();
 }
 
-void NewMinuteTick(benchmark::State& state, bool cold)
+void NewMinuteTick(benchmark::State& state, bool cold, bool calendar)
 {
     Lists lists;
     test::RecordingQueue queue;
-    Scheduler scheduler(lists.plans, queue, lists.clock);
+    Scheduler scheduler(lists.plans, queue, lists.clock, schoolDaysOf(lists, calendar));
     scheduler.tick();
     std::size_t fired = 0;
     for (auto _ : state) {
@@ -175,23 +228,26 @@ void NewMinuteTick(benchmark::State& state, bool cold)
     }
     state.counters["fired per minute"] = double(fired + queue.requests.size()) / double(state.iterations());
 }
-BENCHMARK_CAPTURE(NewMinuteTick, cold, true)->Iterations(300)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
-BENCHMARK_CAPTURE(NewMinuteTick, warm, false)->Iterations(300)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
+BENCHMARK_CAPTURE(NewMinuteTick, cold, true, false)->Iterations(300)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
+BENCHMARK_CAPTURE(NewMinuteTick, cold/calendar, true, true)->Iterations(300)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
+BENCHMARK_CAPTURE(NewMinuteTick, warm, false, false)->Iterations(300)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
+BENCHMARK_CAPTURE(NewMinuteTick, warm/calendar, false, true)->Iterations(300)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
 
-void RepeatTick(benchmark::State& state)
+void RepeatTick(benchmark::State& state, bool calendar)
 {
     Lists lists;
     test::RecordingQueue queue;
-    Scheduler scheduler(lists.plans, queue, lists.clock);
+    Scheduler scheduler(lists.plans, queue, lists.clock, schoolDaysOf(lists, calendar));
     scheduler.tick();
     for (auto _ : state)
         scheduler.tick();
     if (!queue.requests.empty())
         state.SkipWithError("something was due");
 }
-BENCHMARK(RepeatTick)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
+BENCHMARK_CAPTURE(RepeatTick, plain, false)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
+BENCHMARK_CAPTURE(RepeatTick, calendar, true)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
 
-void BusyTick(benchmark::State& state)
+void BusyTick(benchmark::State& state, bool calendar)
 {
     Lists lists;
     PlanStore& plans = lists.plans;
@@ -217,7 +273,18 @@ void BusyTick(benchmark::State& state)
     const std::vector<EveryweekPlan> everyweek = plans.everyweek();
     const std::vector<EverymonthPlan> everymonth = plans.everymonth();
     test::RecordingQueue queue;
-    Scheduler scheduler(plans, queue, lists.clock);
+    const SchoolDays* days = schoolDaysOf(lists, calendar);
+    if (days) {
+        // The plans due now belong to today's type among others.
+        SchoolCalendar withDue = days->calendar();
+        for (std::size_t i = 0; i < 25; ++i) {
+            withDue.planDayTypes[planKey(PlanKind::everyday, plans.everyday()[i * 400])] = {u"正常日", u"半天"};
+            withDue.planDayTypes[planKey(PlanKind::everyweek, plans.everyweek()[i * 400])] = {u"正常日"};
+            withDue.planDayTypes[planKey(PlanKind::everymonth, plans.everymonth()[i * 400])] = {u"正常日", u"考试日"};
+        }
+        lists.days.replace(std::move(withDue));
+    }
+    Scheduler scheduler(plans, queue, lists.clock, days);
     scheduler.tick();
     for (auto _ : state) {
         state.PauseTiming();
@@ -228,7 +295,7 @@ void BusyTick(benchmark::State& state)
         test::fill(plans, everyweek);
         test::fill(plans, everymonth);
         lists.clock.set(subtractSeconds(kNow, 60));
-        Scheduler fresh(plans, queue, lists.clock);
+        Scheduler fresh(plans, queue, lists.clock, days);
         fresh.tick();
         queue.requests.clear();
         lists.clock.set(kNow);
@@ -240,7 +307,8 @@ void BusyTick(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BusyTick)->Iterations(30)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
+BENCHMARK_CAPTURE(BusyTick, plain, false)->Iterations(30)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
+BENCHMARK_CAPTURE(BusyTick, calendar, true)->Iterations(30)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
 
 void OptionsSave(benchmark::State& state)
 {

@@ -216,6 +216,26 @@ TEST_F(PreflightTest, HolidaysTheCurrentMinuteAndALeadOfZeroCheckNothing)
     EXPECT_THAT(heard, ElementsAre(::testing::HasSubstr("later")));
 }
 
+TEST_F(PreflightTest, APlanThatItsDayTypeLeavesSilentIsNotChecked)
+{
+    // Monday 2024-03-04 is an exam day: the normal day's bell does not ring, so its missing
+    // file is nobody's concern today; the exam bell's is.
+    const EverydayPlan normal = daily("normal", 8, 0, "/nowhere/normal.mp3");
+    const EverydayPlan exam = daily("exam", 8, 0, "/nowhere/exam.mp3");
+    test::fill(plans, std::vector<EverydayPlan> {normal, exam});
+    SchoolCalendar calendar;
+    calendar.dayTypes = {u"正常日", u"考试日"};
+    calendar.weekdayTypes[1] = u"正常日";
+    calendar.overrides[std::chrono::sys_days(std::chrono::year(2024) / 3 / 4)] = u"考试日";
+    calendar.planDayTypes[planKey(PlanKind::everyday, normal)] = {u"正常日"};
+    calendar.planDayTypes[planKey(PlanKind::everyday, exam)] = {u"考试日"};
+    SchoolDays days;
+    days.replace(calendar);
+    monitor.setSchoolDays(&days);
+    tickAt(7, 55);
+    EXPECT_THAT(heard, ElementsAre(::testing::HasSubstr("exam")));
+}
+
 TEST_F(PreflightTest, NeedsTheMinutesFirstSecondAndTheNextOneWhenAMinutesWorkWaits)
 {
     test::fill(plans, std::vector<EverydayPlan> {daily("bell", 8, 0, "/nowhere/bell.mp3")});

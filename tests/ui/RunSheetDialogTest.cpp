@@ -8,6 +8,7 @@
 #include "TempHome.h"
 
 #include "plans/PlanStore.h"
+#include "schedule/SchoolDays.h"
 #include "ui/DesktopModules.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
@@ -64,6 +65,7 @@ private slots:
     // First, while neither module is loaded.
     void missingModulesAreReportedAndNothingIsWritten();
     void showsThePastWeekAndTheComingDays();
+    void showsEachWorkingDaysTypeWhereTheSchoolUsesACalendar();
     void exportsCsvCalendarAndPdf();
 };
 
@@ -102,6 +104,27 @@ void RunSheetDialogTest::showsThePastWeekAndTheComingDays()
     dialog.daysBox()->setValue(1);
     QCOMPARE(table->rowCount(), 4);
     QCOMPARE(dialog.daysBox()->maximum(), 31);
+}
+
+void RunSheetDialogTest::showsEachWorkingDaysTypeWhereTheSchoolUsesACalendar()
+{
+    Sheet s;
+    // Monday a normal day; Tuesday, in the holiday range, overridden as an exam day, on which
+    // only the bell of 12:00 rings.
+    SchoolCalendar calendar;
+    calendar.dayTypes = {u"正常日", u"考试日"};
+    calendar.weekdayTypes[1] = calendar.weekdayTypes[2] = u"正常日";
+    calendar.overrides[std::chrono::sys_days(std::chrono::year(2024) / 3 / 5)] = u"考试日";
+    calendar.planDayTypes[planKey(PlanKind::everyday, s.plans.everyday()[0])] = {u"正常日"};
+    SchoolDays days;
+    days.replace(calendar);
+    RunSheetDialog dialog(s.plans, s.clock, s.playLog, s.noticeLog, nullptr);
+    dialog.setSchoolDays(&days);
+    dialog.daysBox()->setValue(2);
+    QTableWidget* table = dialog.table();
+    QCOMPARE(column(table, 0), (QStringList {"2024-03-03 07:50:00", "2024-03-03 08:01:35", "2024-03-04 08:00",
+                                             "2024-03-04 12:00", "2024-03-05 12:00"}));
+    QCOMPARE(column(table, 5), (QStringList {"预检警告", "成功完成", "将播放；正常日", "将播放；正常日", "将播放；考试日（覆盖）"}));
 }
 
 void RunSheetDialogTest::exportsCsvCalendarAndPdf()

@@ -89,6 +89,46 @@ TEST(ContextConsoleTest, listsWhatTheSchedulerQueuesInItsOrderAndMarksHolidays)
                                          "2024-03-04 08:00 mon-wed", "2024-03-05 08:00 once-0800"}));
 }
 
+TEST(ContextConsoleTest, showsTheSchoolCalendarsDaysInTheSheetAndItsPieces)
+{
+    ConsoleFixture fixture;
+    PlanStore& plans = fixture.context.plans;
+    const EverydayPlan normal = dailyPlan("normal", 8, 0);
+    const EverydayPlan exam = dailyPlan("exam", 8, 0);
+    test::fill(plans, std::vector<EverydayPlan> {normal, exam});
+    // Monday a normal day, Tuesday an exam day by override, Saturday a make-up day as Monday.
+    SchoolCalendar calendar;
+    calendar.dayTypes = {u"正常日", u"考试日"};
+    for (unsigned d = 1; d <= 5; ++d)
+        calendar.weekdayTypes[d] = u"正常日";
+    calendar.overrides[std::chrono::sys_days(std::chrono::year(2024) / 3 / 5)] = u"考试日";
+    calendar.makeupWorkdays[std::chrono::sys_days(std::chrono::year(2024) / 3 / 9)] = {1, u""};
+    calendar.planDayTypes[planKey(PlanKind::everyday, normal)] = {u"正常日"};
+    calendar.planDayTypes[planKey(PlanKind::everyday, exam)] = {u"考试日"};
+    const std::shared_ptr<const web::ConsoleSnapshot> before = fixture.console.snapshot();
+    fixture.context.schoolDays.replace(calendar);
+    const std::shared_ptr<const web::ConsoleSnapshot> after = fixture.console.snapshot();
+
+    const auto lines = [](const QList<web::Occurrence>& rows) {
+        std::vector<std::string> out;
+        for (const web::Occurrence& o : rows)
+            out.push_back(o.at.toString(QStringLiteral("MM-dd ")).toStdString() + o.planName.toStdString() + " "
+                          + o.status.toStdString());
+        return out;
+    };
+    const std::vector<std::string> expected {"03-04 normal 将播放；正常日", "03-05 exam 将播放；考试日（覆盖）",
+                                             "03-06 normal 将播放；正常日", "03-07 normal 将播放；正常日",
+                                             "03-08 normal 将播放；正常日", "03-09 normal 将播放；正常日（调休上班，按周一）"};
+    EXPECT_EQ(lines(after->occurrences(6, 100)), expected);
+    QList<web::Occurrence> pieced;
+    const std::unique_ptr<web::OccurrencePieces> pieces = after->occurrencePieces(6);
+    for (QList<web::Occurrence> piece = pieces->next(1); !piece.isEmpty(); piece = pieces->next(1))
+        pieced.append(piece);
+    EXPECT_EQ(lines(pieced), expected);
+    // A snapshot taken before the calendar came keeps the days as they were then.
+    EXPECT_EQ(before->occurrences(1, 100).size(), 2);
+}
+
 TEST(ContextConsoleTest, leavesOutAnOccurrenceFiredInThisMinuteAndStopsAtTheLimit)
 {
     ConsoleFixture fixture;

@@ -10,6 +10,7 @@
 #include "playback/RandomSource.h"
 #include "plans/PlanStore.h"
 #include "schedule/Scheduler.h"
+#include "schedule/SchoolDays.h"
 #include "schedule/UpcomingRequest.h"
 
 #include <filesystem>
@@ -30,8 +31,8 @@ public:
         , plans(paths.planFolder, clock)
         , playLog(options.logFilePath(), clock)
         , playQueue(audio, playLog, clock, random, [this] { return options.playbackVolume(); })
-        , scheduler(plans, playQueue, clock)
-        , upcoming(plans)
+        , scheduler(plans, playQueue, clock, &schoolDays)
+        , upcoming(plans, &schoolDays)
     {
         // The next minute's first bell prerolls ahead, so that it sounds on the minute.
         playQueue.setUpcoming([this](const SystemTime& minute) { return upcoming.firstDueAt(minute); });
@@ -44,6 +45,8 @@ public:
     AudioGraphFactory& audio;
     Options options;
     PlanStore plans;
+    // The school's calendar (schoolCalendar.txt beside the plans); empty without the file.
+    SchoolDays schoolDays;
     PlayLog playLog;
     PlayQueue playQueue;
     Scheduler scheduler;

@@ -49,15 +49,16 @@ void ClockSyncMonitor::check()
     m_notices.add(std::move(notice));
 }
 
-MissedPlayWatch::MissedPlayWatch(const PlanStore& plans, NoticeLog& notices)
+MissedPlayWatch::MissedPlayWatch(const PlanStore& plans, NoticeLog& notices, const SchoolDays* days)
     : m_plans(plans)
     , m_notices(notices)
+    , m_days(days)
 {
 }
 
 void MissedPlayWatch::reportMissed(const SystemTime& after, const SystemTime& now, std::u16string_view reason)
 {
-    for (const Occurrence& o : missedBetween(m_plans, after, now, kMaxDaysBack)) {
+    for (const Occurrence& o : missedBetween(m_plans, after, now, kMaxDaysBack, calendarInUse(m_days))) {
         Notice notice;
         notice.category = NoticeCategory::missedPlay;
         notice.planName = occurrenceName(m_plans, o);

@@ -5,6 +5,7 @@
 
 #include "playback/NoticeLog.h"
 #include "plans/PlanStore.h"
+#include "schedule/SchoolDays.h"
 
 #include <optional>
 #include <vector>
@@ -40,7 +41,8 @@ class MissedPlayWatch {
 public:
     static constexpr int kMaxDaysBack = 7;
 
-    MissedPlayWatch(const PlanStore& plans, NoticeLog& notices);
+    // `days`: the school's calendar; a plan its day's type leaves silent is not missed.
+    MissedPlayWatch(const PlanStore& plans, NoticeLog& notices, const SchoolDays* days = nullptr);
 
     // At start-up, after the plans are loaded: every occurrence since the player was last
     // alive (at most a week back) and every one-time plan that was dropped at load because
@@ -56,6 +58,7 @@ private:
 
     const PlanStore& m_plans;
     NoticeLog& m_notices;
+    const SchoolDays* m_days;
     std::optional<SystemTime> m_lastMinute;
 };
 

@@ -168,7 +168,7 @@ void PreflightMonitor::tick(const SystemTime& now)
 
     std::vector<Job> jobs;
     const SystemTime until = addSeconds(minute, std::uint32_t(m_leadMinutes + 1) * 60);
-    for (const Occurrence& o : occurrencesBetween(m_plans, minute, until)) {
+    for (const Occurrence& o : occurrencesBetween(m_plans, minute, until, calendarInUse(m_days))) {
         // The minute itself belongs to the scheduler, and a holiday plays nothing.
         if (!o.plays() || sameMinute(o.at, minute))
             continue;

@@ -4,10 +4,12 @@
 #include "schedule/FiredOccurrences.h"
 #include "schedule/OccurrenceRules.h"
 #include "schedule/Scheduler.h"
+#include "schedule/SchoolDays.h"
 #include "text/Text.h"
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <tuple>
 
@@ -83,16 +85,29 @@ struct SpanDays {
     mutable std::vector<int> holiday;  // kUnknown until asked
     const std::vector<HolidayRange>* holidays = nullptr;
     std::uint32_t spanMinutes = 0;
+    // The school's calendar where one is in use, and each day as it resolves, null until asked.
+    const SchoolCalendar* calendar = nullptr;
+    std::unique_ptr<DayResolver> resolver;
+    mutable std::vector<const DayResolution*> resolved;
 
     int count() const { return int(from.size()); }
 
     int holidayOf(int day) const
     {
         int& found = holiday[std::size_t(day)];
-        // Holidays silence periodic plans for whole days.
+        // Holidays silence periodic plans for whole days; an override makes a day of a holiday
+        // range a working day.
         if (found == kUnknown)
-            found = firstHolidayOn(*holidays, from[std::size_t(day)]);
+            found = calendar && !dayOf(day).silent() ? -1 : firstHolidayOn(*holidays, from[std::size_t(day)]);
         return found;
+    }
+
+    const DayResolution& dayOf(int day) const
+    {
+        const DayResolution*& found = resolved[std::size_t(day)];
+        if (!found)
+            found = &resolver->resolve(*calendarDateOf(from[std::size_t(day)]));
+        return *found;
     }
 
     // A span shorter than a day holds each minute of the day at most once, so a plan whose
@@ -138,7 +153,8 @@ auto minuteFields(const SystemTime& t) { return std::tuple(t.wYear, t.wMonth, t.
 auto minuteFields(const PackedTime& t) { return std::tuple(t.year(), t.month(), t.day(), t.hour(), t.minute()); }
 
 // The span from the minute of `from` to the minute of `until`; none when it holds no minute.
-std::optional<Span> spanOf(const PlanStore& plans, const SystemTime& from, const SystemTime& until)
+std::optional<Span> spanOf(const PlanStore& plans, const SystemTime& from, const SystemTime& until,
+                           const SchoolCalendar* calendar)
 {
     Span span;
     span.start = minuteOf(from);
@@ -166,6 +182,11 @@ std::optional<Span> spanOf(const PlanStore& plans, const SystemTime& from, const
         day = dayStart(day, 1);
     }
     days.holiday.assign(days.from.size(), SpanDays::kUnknown);
+    if (calendar && !calendar->isEmpty()) {
+        days.calendar = calendar;
+        days.resolver = std::make_unique<DayResolver>(*calendar, plans.holiday());
+        days.resolved.assign(days.from.size(), nullptr);
+    }
     return span;
 }
 
@@ -197,9 +218,44 @@ std::optional<Found> onceIn(const Span& span, const OncePlan& plan, std::size_t 
 // the span or later, with `d` moved past its day; false when it has none left. Asked from
 // the start of the span, then from the day after each occurrence, a plan is read once for
 // the whole span and a weekly or monthly plan skips the days between.
+// nextIn on the days of the school's calendar: a weekly plan falls on a make-up day as on the
+// weekday it follows, and a plan not of a working day's type has no occurrence on it. A
+// silent day keeps the occurrences its own rules give, listed with the holiday.
+template <typename Plan>
+bool nextOnSchoolDays(const SpanDays& days, const Plan& plan, PlanKind kind, std::size_t index, int& d, Found& out)
+{
+    const std::optional<int> minuteOfDay = sonavell::minuteOfDay(plan);
+    const std::set<std::u16string>* types = minuteOfDay ? planDayTypesOf(*days.calendar, plan) : nullptr;
+    while (minuteOfDay && d < days.count()) {
+        const int day = d++;
+        const DayResolution& resolved = days.dayOf(day);
+        const int first = days.firstMinuteOfDay[std::size_t(day)];
+        if (*minuteOfDay < first || (types && !resolved.silent() && !types->contains(resolved.dayType)))
+            continue;
+        const std::uint32_t minute = days.minute[std::size_t(day)] + std::uint32_t(*minuteOfDay - first);
+        if (minute >= days.spanMinutes)
+            break;
+        const CalendarDate date = *calendarDateOf(days.from[std::size_t(day)]);
+        // A silent day keeps its own weekday, as for the holidays without a calendar.
+        if (!fallsOn(plan, date, resolved))
+            continue;
+        SystemTime next = systemTimeOf(date);
+        next.wHour = std::uint16_t(*minuteOfDay / 60);
+        next.wMinute = std::uint16_t(*minuteOfDay % 60);
+        if ((plan.limitDateRange == 0 || withinDates(plan.dateRange, next)) && !sameInstant(next, plan.lastFiredAt)) {
+            out = {minute, day, {next, kind, index, -1}};
+            return true;
+        }
+    }
+    d = days.count();
+    return false;
+}
+
 template <typename Plan>
 bool nextIn(const SpanDays& days, const Plan& plan, PlanKind kind, std::size_t index, int& d, Found& out)
 {
+    if (days.calendar)
+        return nextOnSchoolDays(days, plan, kind, index, d, out);
     while (d < days.count()) {
         const SystemTime next = nextTime(plan, days.from[std::size_t(d)]);
         const int day = days.indexOf(next, d);
@@ -276,9 +332,10 @@ void seedPeriodic(const std::vector<Plan>& plans, PlanKind kind, const SpanDays&
 
 } // namespace
 
-std::vector<Occurrence> occurrencesBetween(const PlanStore& plans, const SystemTime& from, const SystemTime& until)
+std::vector<Occurrence> occurrencesBetween(const PlanStore& plans, const SystemTime& from, const SystemTime& until,
+                                           const SchoolCalendar* calendar)
 {
-    const std::optional<Span> span = spanOf(plans, from, until);
+    const std::optional<Span> span = spanOf(plans, from, until, calendar);
     if (!span)
         return {};
     const SpanDays& days = span->days;
@@ -313,9 +370,9 @@ std::vector<Occurrence> occurrencesBetween(const PlanStore& plans, const SystemT
 }
 
 std::vector<Occurrence> occurrencesFrom(const PlanStore& plans, const SystemTime& from, const SystemTime& until,
-                                        std::size_t limit)
+                                        std::size_t limit, const SchoolCalendar* calendar)
 {
-    const std::optional<Span> span = limit > 0 ? spanOf(plans, from, until) : std::nullopt;
+    const std::optional<Span> span = limit > 0 ? spanOf(plans, from, until, calendar) : std::nullopt;
     if (!span)
         return {};
     const SpanDays& days = span->days;
@@ -358,7 +415,7 @@ std::vector<Occurrence> occurrencesFrom(const PlanStore& plans, const SystemTime
 }
 
 std::vector<Occurrence> missedBetween(const PlanStore& plans, const SystemTime& lastAlive, const SystemTime& now,
-                                      int maxDays)
+                                      int maxDays, const SchoolCalendar* calendar)
 {
     const SystemTime until = minuteOf(now);
     SystemTime from = addSeconds(minuteOf(lastAlive), 60);
@@ -370,7 +427,7 @@ std::vector<Occurrence> missedBetween(const PlanStore& plans, const SystemTime& 
     if (*untilTicks > limit && *startTicks < *untilTicks - limit)
         from = fromTicks(*untilTicks - limit);
     std::vector<Occurrence> missed;
-    for (const Occurrence& occurrence : occurrencesBetween(plans, from, until)) {
+    for (const Occurrence& occurrence : occurrencesBetween(plans, from, until, calendar)) {
         if (occurrence.plays())
             missed.push_back(occurrence);
     }
@@ -447,8 +504,13 @@ SystemTime dayStart(const SystemTime& t, int days)
 }
 
 std::string runSheetText(const PlanStore& plans, const SystemTime& now, int days, std::vector<std::string> soundedKeys,
-                         const std::vector<StandingWarning>& warnings)
+                         const std::vector<StandingWarning>& warnings, const SchoolCalendar* calendar)
 {
+    if (calendar && calendar->isEmpty())
+        calendar = nullptr;
+    std::optional<DayResolver> resolver;
+    if (calendar)
+        resolver.emplace(*calendar, plans.holiday());
     auto soundedAlready = [&](const Occurrence& o) {
         if (o.kind == PlanKind::once || soundedKeys.empty() || o.at.wYear != now.wYear || o.at.wMonth != now.wMonth
             || o.at.wDay != now.wDay || o.at.wHour != now.wHour || o.at.wMinute != now.wMinute)
@@ -467,7 +529,7 @@ std::string runSheetText(const PlanStore& plans, const SystemTime& now, int days
         return text;
     };
     std::u16string sheet;
-    for (const Occurrence& o : occurrencesBetween(plans, now, dayStart(now, days))) {
+    for (const Occurrence& o : occurrencesBetween(plans, now, dayStart(now, days), calendar)) {
         if (soundedAlready(o))
             continue;
         sheet += formatDateTime(o.at);
@@ -478,6 +540,11 @@ std::string runSheetText(const PlanStore& plans, const SystemTime& now, int days
         sheet += oneField(name);
         sheet += u'\t';
         sheet += oneField(occurrenceStatus(plans, o, warningReasonsOf(warnings, name, o.at)));
+        // Where the school uses a calendar, a fifth field: the day's type and why.
+        if (resolver) {
+            sheet += u'\t';
+            sheet += oneField(dayText(resolver->resolve(*calendarDateOf(o.at))));
+        }
         sheet += u'\n';
     }
     return toUtf8(sheet);

@@ -7,6 +7,7 @@
 #include "plans/PlanKind.h"
 #include "plans/PlanStore.h"
 #include "schedule/PlayerState.h"
+#include "schedule/SchoolCalendar.h"
 
 #include <cstdint>
 #include <string>
@@ -29,20 +30,26 @@ struct Occurrence {
 // daily, weekly and monthly plans, each in list order. Disabled plans, occurrences outside a
 // plan's dates and a periodic occurrence that has fired already are left out; periodic
 // occurrences on a holiday are listed with the holiday.
-std::vector<Occurrence> occurrencesBetween(const PlanStore& plans, const SystemTime& from, const SystemTime& until);
+//
+// Where the school uses a calendar (`calendar` not null nor empty), its days decide: a day
+// that is silent lists its plans with the holiday, an overridden day of a holiday range plays,
+// a weekly plan falls on a make-up day as on the weekday the day follows, and a periodic plan
+// not of a day's type has no occurrence on that day.
+std::vector<Occurrence> occurrencesBetween(const PlanStore& plans, const SystemTime& from, const SystemTime& until,
+                                           const SchoolCalendar* calendar = nullptr);
 
 // The first `limit` occurrences of occurrencesBetween(plans, from, until), the same ones in
 // the same order with the same holidays, worked out lazily: a page of a month's occurrences
 // at the largest lists costs a small part of the whole month.
 std::vector<Occurrence> occurrencesFrom(const PlanStore& plans, const SystemTime& from, const SystemTime& until,
-                                        std::size_t limit);
+                                        std::size_t limit, const SchoolCalendar* calendar = nullptr);
 
 // The occurrences that should have sounded after the minute of `lastAlive` and before the
 // minute of `now`, at most `maxDays` back, holidays left out: what a player that was not
 // running, or whose clock jumped, missed. One-time plans count while they are still in the
 // list (a load drops those whose minute has passed).
 std::vector<Occurrence> missedBetween(const PlanStore& plans, const SystemTime& lastAlive, const SystemTime& now,
-                                      int maxDays = 7);
+                                      int maxDays = 7, const SchoolCalendar* calendar = nullptr);
 
 // The occurrence's plan name and content, whatever its kind.
 std::u16string occurrenceName(const PlanStore& plans, const Occurrence& occurrence);
@@ -71,7 +78,11 @@ SystemTime dayStart(const SystemTime& t, int days);
 //
 // `warnings` are the pre-flight warnings that stand (PlayerState's): their bells show them as
 // their status.
+//
+// Where the school uses a calendar, each line has a fifth field: its day's type and why (see
+// dayText); without one the lines are as they always were.
 std::string runSheetText(const PlanStore& plans, const SystemTime& now, int days,
-                         std::vector<std::string> soundedKeys = {}, const std::vector<StandingWarning>& warnings = {});
+                         std::vector<std::string> soundedKeys = {}, const std::vector<StandingWarning>& warnings = {},
+                         const SchoolCalendar* calendar = nullptr);
 
 } // namespace sonavell

@@ -5,6 +5,7 @@
 #include "schedule/SchoolCalendar.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace sonavell {
 namespace {
@@ -33,10 +34,11 @@ void fire(PlanKind kind, const SystemTime& now, PlayRequest request, RequestQueu
 
 } // namespace
 
-Scheduler::Scheduler(PlanStore& plans, RequestQueue& queue, const Clock& clock)
+Scheduler::Scheduler(PlanStore& plans, RequestQueue& queue, const Clock& clock, const SchoolDays* days)
     : m_plans(plans)
     , m_queue(queue)
     , m_clock(clock)
+    , m_days(days)
 {
 }
 
@@ -44,7 +46,8 @@ void Scheduler::tick()
 {
     SystemTime now = currentMinute(m_clock);
     // A second check in the same minute of lists that have not changed finds nothing new.
-    if (m_checked && m_plans.revision() == m_checkedRevision && compareTimes(now, m_checkedMinute) == 0)
+    if (m_checked && m_plans.revision() == m_checkedRevision && daysRevision() == m_checkedDaysRevision
+        && compareTimes(now, m_checkedMinute) == 0)
         return;
 
     // One-time plans first; holidays do not stop them.
@@ -56,11 +59,12 @@ void Scheduler::tick()
     m_checked = true;
     m_checkedMinute = now;
     m_checkedRevision = m_plans.revision();
+    m_checkedDaysRevision = daysRevision();
 }
 
 TickNeeds Scheduler::tickNeeds() const
 {
-    if (!m_checked || m_plans.revision() != m_checkedRevision
+    if (!m_checked || m_plans.revision() != m_checkedRevision || daysRevision() != m_checkedDaysRevision
         || compareTimes(currentMinute(m_clock), m_checkedMinute) != 0)
         return TickNeeds::eachSecond();
     return TickNeeds::minuteStart();
@@ -115,12 +119,18 @@ void Scheduler::checkOncePlans(SystemTime& now)
     m_onceSweptRevision = m_plans.revision(PlanKind::once);
 }
 
-bool Scheduler::isHolidayNow(const SystemTime& now)
+const HolidayCalendar& Scheduler::holidayIndex()
 {
     if (m_holidayRevision != m_plans.revision(PlanKind::holiday)) {
         m_holidays.rebuild(m_plans.holiday());
         m_holidayRevision = m_plans.revision(PlanKind::holiday);
     }
+    return m_holidays;
+}
+
+bool Scheduler::isHolidayNow(const SystemTime& now)
+{
+    holidayIndex();
     if (const std::optional<bool> answer = m_holidays.contains(now))
         return *answer;
     return isHoliday(m_plans.holiday(), now);
@@ -130,10 +140,23 @@ bool Scheduler::checkPeriodicPlans(const SystemTime& now)
 {
     // The holiday test is made only once a plan needs its answer: a tick in which no plan
     // fires and no nextFireAt changes comes out the same on a holiday and on any other day.
-    std::optional<bool> holiday;
+    Today today;
     const RuleMinute minute(now);
-    return checkList<EverydayPlan>(minute, holiday) && checkList<EveryweekPlan>(minute, holiday)
-        && checkList<EverymonthPlan>(minute, holiday);
+    return checkList<EverydayPlan>(minute, today) && checkList<EveryweekPlan>(minute, today)
+        && checkList<EverymonthPlan>(minute, today);
+}
+
+void Scheduler::resolveToday(const SystemTime& now, Today& today)
+{
+    if (today.silent)
+        return;
+    // The index is the one the holiday test keeps; both are made again when the holidays change.
+    today.resolved = m_days && m_days->inUse() ? m_resolvedDays.resolve(m_days, m_plans, now, &holidayIndex()) : nullptr;
+    // Where the school uses a calendar, its answer replaces the holiday test: an override
+    // makes a day of a holiday range ring.
+    today.silent = today.resolved ? today.resolved->silent() : isHolidayNow(now);
+    if (today.resolved)
+        today.typeBit = m_days->dayTypeBit(today.resolved->dayType);
 }
 
 // The positions, ascending, of the plans of a list whose step can be other than `none` now.
@@ -151,6 +174,16 @@ std::vector<std::uint32_t> Scheduler::candidates(const SystemTime& now)
         index.built = true;
         index.revision = m_plans.revision(kind);
         index.checkWhole = true;
+        index.typeBits.clear();
+    }
+    // A plan's day types are looked up once for each state of the list and the calendar, not
+    // once a day: at the largest lists the lookup would be most of the cost of a tick.
+    if (m_days && m_days->inUse() && m_days->typesFitInBits()
+        && (index.typeBits.size() != plans.size() || index.typeBitsRevision != m_days->revision())) {
+        index.typeBits.resize(plans.size());
+        for (std::size_t i = 0; i < plans.size(); ++i)
+            index.typeBits[i] = m_days->dayTypeBits(plans[i]);
+        index.typeBitsRevision = m_days->revision();
     }
 
     const std::optional<std::int64_t> apart = m_periodicMinute ? minutesBetween(*m_periodicMinute, now) : std::nullopt;
@@ -176,22 +209,38 @@ std::vector<std::uint32_t> Scheduler::candidates(const SystemTime& now)
 }
 
 template <class Plan>
-bool Scheduler::checkList(const RuleMinute& minute, std::optional<bool>& holiday)
+bool Scheduler::checkList(const RuleMinute& minute, Today& today)
 {
     const SystemTime& now = minute.now();
     PeriodicIndex& index = m_periodic[kPeriodicSlot<Plan>];
+    // A weekly plan can fall due on a make-up day where its own rule says nothing happens.
+    const bool calendarInUse = m_days && m_days->inUse();
     for (const std::uint32_t i : candidates<Plan>(now)) {
         const Plan& plan = m_plans.listOf<Plan>()[i];
         SystemTime next;
-        const PeriodicStep step = previewPeriodic(plan, minute, next);
-        if (step == PeriodicStep::none)
+        PeriodicStep step = previewPeriodic(plan, minute, next);
+        if (step == PeriodicStep::none && !(calendarInUse && std::is_same_v<Plan, EveryweekPlan>))
             continue;
         // A holiday suppresses every periodic plan for the whole day and leaves their
         // nextFireAt as it was.
-        if (!holiday)
-            holiday = isHolidayNow(now);
-        if (*holiday)
+        resolveToday(now, today);
+        if (*today.silent) {
+            if (step == PeriodicStep::none)
+                continue;
             return false;
+        }
+        // A plan not of the day's type keeps its bookkeeping as if it had been passed over; a
+        // weekly plan on a make-up day fires as on the weekday the day follows, and its
+        // lastFiredAt (that day) leaves its next week's occurrence to fire as always.
+        if (today.resolved)
+            step = stepOnSchoolDay(plan, minute, *today.resolved, step, next, [&] {
+                if (index.typeBits.size() == m_plans.listOf<Plan>().size())
+                    return index.typeBits[i] == 0 || (index.typeBits[i] & today.typeBit) != 0;
+                const std::set<std::u16string>* types = m_days->dayTypesOf(plan);
+                return !types || types->contains(today.resolved->dayType);
+            });
+        if (step == PeriodicStep::none)
+            continue;
         if (step == PeriodicStep::refresh) {
             m_plans.setNextFireAt<Plan>(i, next);
             continue;

@@ -15,6 +15,7 @@
 #include "schedule/OccurrenceGate.h"
 #include "schedule/OccurrenceRules.h"
 #include "schedule/ScheduleIndex.h"
+#include "schedule/SchoolDays.h"
 
 #include <array>
 #include <cstdint>
@@ -35,7 +36,9 @@ public:
 
 class Scheduler {
 public:
-    Scheduler(PlanStore& plans, RequestQueue& queue, const Clock& clock);
+    // `days`: the school's calendar beside the plans; without one, periodic plans ring on
+    // every day that is not a holiday.
+    Scheduler(PlanStore& plans, RequestQueue& queue, const Clock& clock, const SchoolDays* days = nullptr);
 
     void setOncePageView(OncePageView* view) { m_oncePage = view; }
     void setOccurrenceGate(OccurrenceGate* gate) { m_gate = gate; }
@@ -52,24 +55,42 @@ private:
         bool built = false;
         bool checkWhole = true;     // changed by somebody else since the last complete check
         MinuteBuckets buckets;
+        // Each plan's day types as SchoolDays' bits, made with the buckets and again whenever
+        // the calendar is replaced; empty while no calendar is in use.
+        std::vector<std::uint64_t> typeBits;
+        std::uint64_t typeBitsRevision = 0;
     };
 
     void checkOncePlans(SystemTime& now);
     // False when a holiday ends the tick; nothing periodic has been touched then.
     bool checkPeriodicPlans(const SystemTime& now);
-    template <class Plan> bool checkList(const RuleMinute& minute, std::optional<bool>& holiday);
+    // The day as the calendar resolves it, worked out once a plan needs it: `silent` for a
+    // holiday; `resolved` null where no calendar is in use.
+    struct Today {
+        std::optional<bool> silent;
+        const DayResolution* resolved = nullptr;
+        std::uint64_t typeBit = 0;
+    };
+    template <class Plan> bool checkList(const RuleMinute& minute, Today& today);
+    void resolveToday(const SystemTime& now, Today& today);
     template <class Plan> std::vector<std::uint32_t> candidates(const SystemTime& now);
     bool isHolidayNow(const SystemTime& now);
+    const HolidayCalendar& holidayIndex();
 
     PlanStore& m_plans;
     RequestQueue& m_queue;
     const Clock& m_clock;
+    const SchoolDays* m_days;
+    ResolvedDays m_resolvedDays;
     OncePageView* m_oncePage = nullptr;
     OccurrenceGate* m_gate = nullptr;
 
     bool m_checked = false;
     SystemTime m_checkedMinute;
     std::uint64_t m_checkedRevision = 0;
+    // A calendar replaced within a minute is looked at in the next second, as a list is.
+    std::uint64_t m_checkedDaysRevision = 0;
+    std::uint64_t daysRevision() const { return m_days ? m_days->revision() : 0; }
 
     // The one-time list as of its last sweep: the earliest fireAt of an enabled plan, in ticks.
     std::optional<std::uint64_t> m_onceSweptRevision;

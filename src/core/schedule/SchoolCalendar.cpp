@@ -1,6 +1,7 @@
 #include "schedule/SchoolCalendar.h"
 
 #include "schedule/OccurrenceRules.h"
+#include "schedule/ScheduleIndex.h"
 #include "text/Text.h"
 
 namespace sonavell {
@@ -51,11 +52,20 @@ std::string keyOf(PlanKind kind, const Plan& plan, std::string_view extra)
 
 // A week of the rotation whose working days are all silent: Monday to Friday each in an
 // enabled holiday range and none of them a make-up workday or overridden.
-bool isHolidayWeek(const SchoolCalendar& calendar, const std::vector<HolidayRange>& holidays, CalendarDate monday)
+// holidayOn, the dates that the index finds no holiday on passed over at once.
+const HolidayRange* holidayOn(const std::vector<HolidayRange>& holidays, const HolidayCalendar* index, CalendarDate date)
+{
+    if (index && index->contains(systemTimeOf(date)) == false)
+        return nullptr;
+    return holidayOn(holidays, date);
+}
+
+bool isHolidayWeek(const SchoolCalendar& calendar, const std::vector<HolidayRange>& holidays, CalendarDate monday,
+                   const HolidayCalendar* index = nullptr)
 {
     for (int i = 0; i < 5; ++i) {
         const CalendarDate date = monday + days(i);
-        if (calendar.overrides.contains(date) || calendar.makeupWorkdays.contains(date) || !holidayOn(holidays, date))
+        if (calendar.overrides.contains(date) || calendar.makeupWorkdays.contains(date) || !holidayOn(holidays, index, date))
             return false;
     }
     return true;
@@ -95,12 +105,12 @@ DayResolution workingDay(const SchoolCalendar& calendar, unsigned dayOfWeek, std
 // What the override, the holidays and the make-up days say of the date, before any rotation
 // or weekday default; nullopt where they say nothing.
 std::optional<DayResolution> fixedDay(const SchoolCalendar& calendar, const std::vector<HolidayRange>& holidays,
-                                      CalendarDate date)
+                                      CalendarDate date, const HolidayCalendar* index = nullptr)
 {
     const unsigned dayOfWeek = weekdayOf(date);
     if (const auto found = calendar.overrides.find(date); found != calendar.overrides.end())
         return DayResolution {DayReason::overridden, found->second, dayOfWeek, {}};
-    if (const HolidayRange* holiday = holidayOn(holidays, date))
+    if (const HolidayRange* holiday = holidayOn(holidays, index, date))
         return DayResolution {DayReason::holiday, {}, dayOfWeek, holiday->name.str()};
     return std::nullopt;
 }
@@ -180,9 +190,11 @@ bool belongsToDay(const SchoolCalendar& calendar, const std::string& planKey, co
     return found->second.contains(day.dayType);
 }
 
-DayResolver::DayResolver(const SchoolCalendar& calendar, const std::vector<HolidayRange>& holidays)
+DayResolver::DayResolver(const SchoolCalendar& calendar, const std::vector<HolidayRange>& holidays,
+                         const HolidayCalendar* index)
     : m_calendar(calendar)
     , m_holidays(holidays)
+    , m_index(index)
 {
 }
 
@@ -202,7 +214,7 @@ std::optional<std::size_t> DayResolver::rotationWeek(CalendarDate date)
             m_skippedBefore.push_back(0);
         while (std::int64_t(m_skippedBefore.size()) <= *since) {
             const std::int64_t w = std::int64_t(m_skippedBefore.size()) - 1;
-            m_skippedBefore.push_back(m_skippedBefore.back() + (isHolidayWeek(m_calendar, m_holidays, first + weeks(w)) ? 1 : 0));
+            m_skippedBefore.push_back(m_skippedBefore.back() + (isHolidayWeek(m_calendar, m_holidays, first + weeks(w), m_index) ? 1 : 0));
         }
         counted -= m_skippedBefore[std::size_t(*since)];
     }
@@ -216,7 +228,7 @@ const DayResolution& DayResolver::resolve(CalendarDate date)
         return found->second;
 
     DayResolution day;
-    if (std::optional<DayResolution> fixed = fixedDay(m_calendar, m_holidays, date)) {
+    if (std::optional<DayResolution> fixed = fixedDay(m_calendar, m_holidays, date, m_index)) {
         day = std::move(*fixed);
     } else if (const auto makeup = m_calendar.makeupWorkdays.find(date); makeup != m_calendar.makeupWorkdays.end()) {
         day = workingDay(m_calendar, makeup->second.ringsAsWeekday % 7, rotationWeek(date));

@@ -25,6 +25,8 @@
 
 namespace sonavell {
 
+class HolidayCalendar;
+
 using CalendarDate = std::chrono::sys_days;
 
 // 0 = Sunday ... 6 = Saturday, as SystemTime's wDayOfWeek.
@@ -115,7 +117,10 @@ bool belongsToDay(const SchoolCalendar& calendar, const std::string& planKey, co
 // of the calendar and the holidays; rebuild it when either changes.
 class DayResolver {
 public:
-    DayResolver(const SchoolCalendar& calendar, const std::vector<HolidayRange>& holidays);
+    // `index`, where given, is an index of the same holidays: the dates it finds no holiday on
+    // are not looked up in the list.
+    DayResolver(const SchoolCalendar& calendar, const std::vector<HolidayRange>& holidays,
+                const HolidayCalendar* index = nullptr);
 
     const DayResolution& resolve(CalendarDate date);
 
@@ -124,6 +129,7 @@ private:
 
     const SchoolCalendar& m_calendar;
     const std::vector<HolidayRange>& m_holidays;
+    const HolidayCalendar* m_index;
     // Holiday weeks before each week since the anchor, filled as far as asked.
     std::vector<std::int64_t> m_skippedBefore;
     std::unordered_map<std::int64_t, DayResolution> m_days;

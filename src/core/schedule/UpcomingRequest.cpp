@@ -10,7 +10,8 @@ namespace {
 using DuePlan = UpcomingRequests::DuePlan;
 
 template <typename Plan>
-std::optional<std::size_t> firstPeriodicDue(const std::vector<Plan>& plans, const SystemTime& minute)
+std::optional<std::size_t> firstPeriodicDue(const std::vector<Plan>& plans, const SystemTime& minute,
+                                            const SchoolDays* days, const DayResolution* day)
 {
     // Only a plan whose occurrences lie at this minute of the day can fire in it; the test of
     // two numbers spares the rules for all the others.
@@ -20,13 +21,15 @@ std::optional<std::size_t> firstPeriodicDue(const std::vector<Plan>& plans, cons
         if (minuteOfDay(plans[i]) != minuteOfTheDay)
             continue;
         SystemTime next;
-        if (previewPeriodic(plans[i], at, next) == PeriodicStep::fire)
+        const PeriodicStep step = day ? previewOnDay(*days, plans[i], at, *day, next) : previewPeriodic(plans[i], at, next);
+        if (step == PeriodicStep::fire)
             return i;
     }
     return std::nullopt;
 }
 
-std::optional<DuePlan> firstPlanDueAt(const PlanStore& plans, const SystemTime& minute)
+std::optional<DuePlan> firstPlanDueAt(const PlanStore& plans, const SystemTime& minute, const SchoolDays* days,
+                                      ResolvedDays& resolved)
 {
     const std::vector<OncePlan>& once = plans.once();
     for (std::size_t i = 0; i < once.size(); ++i) {
@@ -39,15 +42,19 @@ std::optional<DuePlan> firstPlanDueAt(const PlanStore& plans, const SystemTime& 
         if (onceState(once[i], minute) == OnceState::due)
             return DuePlan {PlanKind::once, i};
     }
+    // A silent day stops every periodic plan of the day: a holiday, unless the school's
+    // calendar overrides it.
+    const DayResolution* day = resolved.resolve(days, plans, minute);
+    if (day && day->silent())
+        return std::nullopt;
     std::optional<DuePlan> due;
-    if (const auto i = firstPeriodicDue(plans.everyday(), minute))
+    if (const auto i = firstPeriodicDue(plans.everyday(), minute, days, day))
         due = DuePlan {PlanKind::everyday, *i};
-    else if (const auto i = firstPeriodicDue(plans.everyweek(), minute))
+    else if (const auto i = firstPeriodicDue(plans.everyweek(), minute, days, day))
         due = DuePlan {PlanKind::everyweek, *i};
-    else if (const auto i = firstPeriodicDue(plans.everymonth(), minute))
+    else if (const auto i = firstPeriodicDue(plans.everymonth(), minute, days, day))
         due = DuePlan {PlanKind::everymonth, *i};
-    // A holiday stops every periodic plan of the day.
-    if (due && isHoliday(plans.holiday(), minute))
+    if (due && !day && isHoliday(plans.holiday(), minute))
         return std::nullopt;
     return due;
 }
@@ -69,9 +76,10 @@ PlayRequest requestOf(const PlanStore& plans, const DuePlan& due)
 
 } // namespace
 
-std::optional<PlayRequest> firstRequestDueAt(const PlanStore& plans, const SystemTime& minute)
+std::optional<PlayRequest> firstRequestDueAt(const PlanStore& plans, const SystemTime& minute, const SchoolDays* days)
 {
-    const std::optional<DuePlan> due = firstPlanDueAt(plans, minute);
+    ResolvedDays resolved;
+    const std::optional<DuePlan> due = firstPlanDueAt(plans, minute, days, resolved);
     if (!due)
         return std::nullopt;
     return requestOf(plans, *due);
@@ -79,9 +87,11 @@ std::optional<PlayRequest> firstRequestDueAt(const PlanStore& plans, const Syste
 
 std::optional<PlayRequest> UpcomingRequests::firstDueAt(const SystemTime& minute)
 {
-    if (m_revision != m_plans.revision() || m_minute != minute) {
-        m_due = firstPlanDueAt(m_plans, minute);
+    const std::uint64_t daysRevision = m_days ? m_days->revision() : 0;
+    if (m_revision != m_plans.revision() || m_daysRevision != daysRevision || m_minute != minute) {
+        m_due = firstPlanDueAt(m_plans, minute, m_days, m_resolved);
         m_revision = m_plans.revision();
+        m_daysRevision = daysRevision;
         m_minute = minute;
     }
     if (!m_due)

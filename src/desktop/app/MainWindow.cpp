@@ -236,7 +236,7 @@ void MainWindow::runCommand(Command command)
     case Command::runSheet:
         runRunSheetDialog(m_app.plans, m_app.clock, m_app.playLog.logFile(),
                           m_watch ? m_watch->notices().logFile() : m_app.playLog.logFile().parent_path() / "noticeLog.txt",
-                          m_watch ? &m_watch->preflight() : nullptr, this);
+                          m_watch ? &m_watch->preflight() : nullptr, this, &m_app.schoolDays);
         return;
     case Command::faq: openWebAddress(settings::webPageUrl(WebPage::faq)); return;
     case Command::toTray: m_tray->hideToTray(); return;

@@ -3,6 +3,7 @@
 #include "calendar/Clock.h"
 #include "schedule/PlayerState.h"
 #include "schedule/Preflight.h"
+#include "schedule/SchoolDays.h"
 #include "ui/CalendarFiles.h"
 #include "ui/DesktopModules.h"
 #include "ui/FileDialog.h"
@@ -86,7 +87,7 @@ void RunSheetDialog::refresh()
     const std::vector<StandingWarning> warnings = m_preflight
         ? m_preflight->standingWarnings()
         : standingWarningsOf(readPlayerState(playerStatePath(m_noticeLog.parent_path())).value_or(PlayerState {}), now);
-    rows.append(upcomingRows(m_plans, now, m_days->value(), warnings));
+    rows.append(upcomingRows(m_plans, now, m_days->value(), warnings, calendarInUse(m_schoolDays)));
     // The window and its exports show the rows in the program's language.
     m_rows = shownRows(rows);
     m_table->setRowCount(0);
@@ -161,9 +162,14 @@ void RunSheetDialog::print()
 }
 
 void runRunSheetDialog(const PlanStore& plans, const Clock& clock, const std::filesystem::path& playLog,
-                       const std::filesystem::path& noticeLog, const PreflightMonitor* preflight, QWidget* owner)
+                       const std::filesystem::path& noticeLog, const PreflightMonitor* preflight, QWidget* owner,
+                       const SchoolDays* days)
 {
     RunSheetDialog dialog(plans, clock, playLog, noticeLog, preflight, owner);
+    if (days) {
+        dialog.setSchoolDays(days);
+        dialog.refresh();
+    }
     dialog.exec();
 }
 

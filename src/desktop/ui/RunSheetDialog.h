@@ -18,6 +18,7 @@ class Clock;
 class RunSheetPrinter;
 class PlanStore;
 class PreflightMonitor;
+class SchoolDays;
 
 class RunSheetDialog final : public QDialog {
     Q_OBJECT
@@ -33,6 +34,8 @@ public:
     const QList<RunSheetRow>& rows() const { return m_rows; }
 
     void refresh();
+    // The school's calendar the player rings by; without one the days are shown as without a calendar.
+    void setSchoolDays(const SchoolDays* days) { m_schoolDays = days; }
     // Each asks for a file name and writes it; false when cancelled or the write failed (a
     // message says why).
     bool exportCsv();
@@ -50,6 +53,7 @@ private:
     std::filesystem::path m_playLog;
     std::filesystem::path m_noticeLog;
     const PreflightMonitor* m_preflight;
+    const SchoolDays* m_schoolDays = nullptr;
     QSpinBox* m_days = nullptr;
     QTableWidget* m_table = nullptr;
     QList<RunSheetRow> m_rows;
@@ -57,6 +61,7 @@ private:
 
 // Opens the dialog for the running program, modal.
 void runRunSheetDialog(const PlanStore& plans, const Clock& clock, const std::filesystem::path& playLog,
-                       const std::filesystem::path& noticeLog, const PreflightMonitor* preflight, QWidget* owner);
+                       const std::filesystem::path& noticeLog, const PreflightMonitor* preflight, QWidget* owner,
+                       const SchoolDays* days = nullptr);
 
 } // namespace sonavell

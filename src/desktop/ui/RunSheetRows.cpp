@@ -7,6 +7,7 @@
 #include "plans/PlanStore.h"
 #include "schedule/Preflight.h"
 #include "schedule/RunSheet.h"
+#include "schedule/SchoolDays.h"
 #include "text/Text.h"
 #include "ui/CoreTexts.h"
 #include "ui/Texts.h"
@@ -14,6 +15,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 
 namespace sonavell {
 namespace {
@@ -106,10 +108,13 @@ QString csvCell(QString text)
 } // namespace
 
 QList<RunSheetRow> upcomingRows(const PlanStore& plans, const SystemTime& now, int days,
-                                const std::vector<StandingWarning>& warnings)
+                                const std::vector<StandingWarning>& warnings, const SchoolCalendar* calendar)
 {
     QList<RunSheetRow> rows;
-    for (const Occurrence& o : occurrencesBetween(plans, now, dayStart(now, days))) {
+    std::optional<DayResolver> resolver;
+    if (calendar && !calendar->isEmpty())
+        resolver.emplace(*calendar, plans.holiday());
+    for (const Occurrence& o : occurrencesBetween(plans, now, dayStart(now, days), calendar)) {
         const PlanContent& content = occurrenceContent(plans, o);
         RunSheetRow row;
         row.at = o.at;
@@ -120,6 +125,12 @@ QList<RunSheetRow> upcomingRows(const PlanStore& plans, const SystemTime& now, i
         row.limit = QString::number(content.limitValue) + (content.limitByCount ? QStringLiteral(" 次") : QStringLiteral(" 秒"));
         row.durationSeconds = content.limitByCount ? 60 : std::max(60, content.limitValue);
         row.status = qs(occurrenceStatus(plans, o, warningReasonsOf(warnings, occurrenceName(plans, o), o.at)));
+        // A silent day's status names its holiday already.
+        if (resolver) {
+            const DayResolution& day = resolver->resolve(*calendarDateOf(o.at));
+            if (!day.silent())
+                row.day = qs(dayText(day));
+        }
         rows.append(row);
     }
     return rows;
@@ -145,6 +156,8 @@ QList<RunSheetRow> shownRows(const QList<RunSheetRow>& rows)
         row.kind = shownRunSheetCell(row.kind);
         row.limit = shownRunSheetCell(row.limit);
         row.status = shownRunSheetCell(row.status);
+        if (!row.day.isEmpty())
+            row.status += QStringLiteral("；") + row.day;
     }
     return shown;
 }

@@ -16,6 +16,7 @@ namespace sonavell {
 class CalendarFiles;
 class PlanStore;
 class PreflightMonitor;
+struct SchoolCalendar;
 
 struct RunSheetRow {
     bool upcoming = true;
@@ -26,13 +27,16 @@ struct RunSheetRow {
     QString content;
     QString limit;        // "300 秒", "2 次"; empty for the past
     QString status;       // "将播放", "节假日：…", "预检警告：…", or the log's category
+    QString day;          // a working day's type and why where the school uses a calendar ("考试日（覆盖）")
     int durationSeconds = 60;
 };
 
 // The occurrences from the minute of `now` to the end of the days-th day; those among
 // `warnings` show their pre-flight warning as their status.
+// Where the school uses a calendar, its days decide what rings, and each row of a working day
+// has its day's type and why.
 QList<RunSheetRow> upcomingRows(const PlanStore& plans, const SystemTime& now, int days,
-                                const std::vector<StandingWarning>& warnings);
+                                const std::vector<StandingWarning>& warnings, const SchoolCalendar* calendar = nullptr);
 // The lines of both logs from the last `days` days before `now`, oldest first.
 QList<RunSheetRow> pastRows(const std::filesystem::path& playLog, const std::filesystem::path& noticeLog,
                             const SystemTime& now, int days = 7);

@@ -2,6 +2,7 @@
 
 #include "player/PlanReloader.h"
 #include "player/PlanSoundWatch.h"
+#include "player/SchoolCalendarWatcher.h"
 #include "schedule/PlayerState.h"
 #include "schedule/TickDriver.h"
 #include "system/Settings.h"
@@ -29,6 +30,7 @@ PlayerEngine::PlayerEngine(AppContext& app, QObject* parent)
     : QObject(parent)
     , m_app(app)
     , m_fired(playerStatePath(app.options.filePath().parent_path()), app.clock)
+    , m_calendarWatcher(new SchoolCalendarWatcher(app.schoolDays, app.plans.planFolder(), this))
 {
 }
 
@@ -44,6 +46,11 @@ std::u16string PlayerEngine::loadOptions()
     return m_app.options.load();
 }
 
+void PlayerEngine::loadSchoolCalendar()
+{
+    m_calendarWatcher->loadNow();
+}
+
 PlanReloader* PlayerEngine::loadAndWatchPlans()
 {
     m_app.plans.cleanUpInterruptedSaves();
@@ -54,6 +61,7 @@ PlanReloader* PlayerEngine::loadAndWatchPlans()
     }
     m_reloader->loadAll();
     releaseLoadBuffers();
+    loadSchoolCalendar();
     return m_reloader;
 }
 

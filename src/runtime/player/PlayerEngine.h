@@ -21,6 +21,7 @@ namespace sonavell {
 
 class PlanReloader;
 class PlanSoundWatch;
+class SchoolCalendarWatcher;
 class TickDriver;
 class TickTimer;
 
@@ -35,7 +36,8 @@ public:
     std::u16string loadOptions();
     // Every kind as the plan store reads it, in the order one-time, daily, weekly, monthly,
     // holiday, after what a crashed save left behind is finished or cleaned, through a
-    // reloader that then keeps watching the plan folder.
+    // reloader that then keeps watching the plan folder; then the school's calendar, which is
+    // read again whenever its file changes.
     PlanReloader* loadAndWatchPlans();
 
     // Restores the occurrences sounded this minute and runs the ticks: the scheduler, then
@@ -63,6 +65,8 @@ public:
     TickTimer* tickTimer() const { return m_ticks; }
     PlanReloader* reloader() const { return m_reloader; }
     PlanSoundWatch* planSounds() const { return m_planSounds; }
+    // Its signals say when the calendar was read again or refused, the first load included.
+    SchoolCalendarWatcher* calendarWatcher() const { return m_calendarWatcher; }
     FiredOccurrences& firedOccurrences() { return m_fired; }
 
 signals:
@@ -73,6 +77,7 @@ signals:
 
 private:
     void flushState();
+    void loadSchoolCalendar();
 
     AppContext& m_app;
     FiredOccurrences m_fired;
@@ -80,6 +85,7 @@ private:
     TickTimer* m_ticks = nullptr;
     PlanReloader* m_reloader = nullptr;
     PlanSoundWatch* m_planSounds = nullptr;
+    SchoolCalendarWatcher* m_calendarWatcher;
     std::function<void()> m_beforeSchedulerTick;
     std::function<TickNeeds()> m_beforeSchedulerNeeds;
     HeapTrimmer m_heapTrimmer;

@@ -4,6 +4,8 @@
 #include "playback/NoticeLog.h"
 #include "player/PlanReloader.h"
 #include "player/PlayerEngine.h"
+#include "player/SchoolCalendarWatcher.h"
+#include "schedule/SchoolCalendarFile.h"
 #include "qt/QtEventPoster.h"
 #include "schedule/PlayerState.h"
 #include "schedule/Preflight.h"
@@ -104,6 +106,18 @@ bool PlayerService::start()
         return false;
     }
 
+    SchoolCalendarWatcher* calendar = m_engine->calendarWatcher();
+    connect(calendar, &SchoolCalendarWatcher::calendarReloaded, this, [this] {
+        if (m_running)
+            journal(QStringLiteral("read the school calendar again: %1")
+                        .arg(m_context->schoolDays.inUse() ? QStringLiteral("in use") : QStringLiteral("none")));
+    });
+    connect(calendar, &SchoolCalendarWatcher::calendarRefused, this, [this](int line, int error) {
+        journal(QStringLiteral("%1 in %2 %3; keeping the calendar read before")
+                    .arg(QLatin1String(kSchoolCalendarFileName), path(m_options.paths.planFolder),
+                         error != 0 ? QStringLiteral("cannot be read: %1").arg(QString::fromLocal8Bit(std::strerror(error)))
+                                    : QStringLiteral("does not parse at line %1").arg(line)));
+    });
     PlanReloader* reloader = m_engine->loadAndWatchPlans();
     connect(reloader, &PlanReloader::kindReloaded, this, [this](PlanKind kind) {
         if (m_running)

@@ -33,8 +33,9 @@ BellWatch::BellWatch(AppContext& app, const std::filesystem::path& settingsFolde
     , m_alerts(std::make_unique<AlertDispatcher>(config.alerts))
     , m_preflight(app.plans, app.options, m_notices, probe, runner)
     , m_clockSync(clockSync, m_notices)
-    , m_missed(app.plans, m_notices)
+    , m_missed(app.plans, m_notices, &app.schoolDays)
 {
+    m_preflight.setSchoolDays(&app.schoolDays);
     m_preflight.setLeadMinutes(config.leadMinutes);
     m_notices.addListener([this](const Notice& notice) { m_alerts->send(alertFieldsOf(notice)); });
     m_app.playLog.setOutcomeListener([this](PlayOutcome outcome, const std::u16string& planName,

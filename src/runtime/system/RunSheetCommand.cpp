@@ -5,8 +5,10 @@
 #include "plans/PlanStore.h"
 #include "schedule/PlayerState.h"
 #include "schedule/RunSheet.h"
+#include "schedule/SchoolCalendarFile.h"
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,7 +34,18 @@ int runSheetCommand(int days)
             sounded = state->fired;
         warnings = standingWarningsOf(*state, now);
     }
-    const std::string sheet = runSheetText(plans, now, days, std::move(sounded), warnings);
+    // The school's calendar as a player reads it; one that does not parse is said so, and the
+    // sheet shows the days without it, as a player started now would ring them.
+    const SchoolCalendarLoad calendar = loadSchoolCalendar(planFolder());
+    if (calendar.refused) {
+        if (calendar.error != 0)
+            std::fprintf(stderr, "sonavell: %s cannot be read: %s; the sheet leaves it out\n", kSchoolCalendarFileName,
+                         std::strerror(calendar.error));
+        else
+            std::fprintf(stderr, "sonavell: %s does not parse at line %d; the sheet leaves it out\n",
+                         kSchoolCalendarFileName, calendar.errorLine);
+    }
+    const std::string sheet = runSheetText(plans, now, days, std::move(sounded), warnings, &calendar.calendar);
     std::fwrite(sheet.data(), 1, sheet.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include "calendar/Calendar.h"
 #include "plans/Folders.h"
 #include "schedule/RunSheet.h"
+#include "schedule/SchoolDays.h"
 #include "text/Text.h"
 
 #include <QDate>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <optional>
 
 namespace sonavell::web {
 namespace {
@@ -88,8 +90,14 @@ QList<PlanChoice> planChoices(const PlanStore& store, int first, int count)
     return choices;
 }
 
-QList<Occurrence> rowsOf(const PlanStore& plans, const std::vector<sonavell::Occurrence>& listed)
+// `calendar`: the school's calendar where one is in use, whose working days add their type
+// and why to the status; a silent day's status names its holiday already.
+QList<Occurrence> rowsOf(const PlanStore& plans, const std::vector<sonavell::Occurrence>& listed,
+                         const SchoolCalendar* calendar)
 {
+    std::optional<DayResolver> resolver;
+    if (calendar)
+        resolver.emplace(*calendar, plans.holiday());
     QList<Occurrence> result;
     result.reserve(qsizetype(listed.size()));
     // A local QDateTime asks the C library for the zone each time it is made: rows of the same
@@ -110,14 +118,21 @@ QList<Occurrence> rowsOf(const PlanStore& plans, const std::vector<sonavell::Occ
         row.limit = limitText(content);
         row.limitSeconds = content.limitByCount ? 0 : content.limitValue;
         row.status = qtText(occurrenceStatus(plans, o));
+        if (resolver) {
+            const DayResolution& day = resolver->resolve(*calendarDateOf(o.at));
+            if (!day.silent() && !dayText(day).empty())
+                row.status += QStringLiteral("；") + qtText(dayText(day));
+        }
     }
     return result;
 }
 
 class ContextPieces final : public OccurrencePieces {
 public:
-    ContextPieces(std::shared_ptr<const PlanStore> lists, const SystemTime& from, const SystemTime& until)
+    ContextPieces(std::shared_ptr<const PlanStore> lists, std::shared_ptr<const SchoolCalendar> calendar,
+                  const SystemTime& from, const SystemTime& until)
         : m_lists(std::move(lists))
+        , m_calendar(std::move(calendar))
         , m_from(from)
         , m_until(until)
     {
@@ -128,7 +143,7 @@ public:
         if (compareTimes(m_from, m_until) >= 0)
             return {};
         const std::size_t wanted = std::size_t(std::max(count, 1));
-        std::vector<sonavell::Occurrence> listed = occurrencesFrom(*m_lists, m_from, m_until, wanted);
+        std::vector<sonavell::Occurrence> listed = occurrencesFrom(*m_lists, m_from, m_until, wanted, m_calendar.get());
         if (listed.size() < wanted) {
             m_from = m_until;
         } else {
@@ -137,26 +152,28 @@ public:
             const SystemTime last = listed.back().at;
             std::erase_if(listed, [&](const sonavell::Occurrence& o) { return compareTimes(o.at, last) == 0; });
             if (listed.empty()) {
-                listed = occurrencesBetween(*m_lists, last, addSeconds(last, 60));
+                listed = occurrencesBetween(*m_lists, last, addSeconds(last, 60), m_calendar.get());
                 m_from = addSeconds(last, 60);
             } else {
                 m_from = last;
             }
         }
-        return rowsOf(*m_lists, listed);
+        return rowsOf(*m_lists, listed, m_calendar.get());
     }
 
 private:
     std::shared_ptr<const PlanStore> m_lists;
+    std::shared_ptr<const SchoolCalendar> m_calendar;
     SystemTime m_from;
     SystemTime m_until;
 };
 
 class ContextSnapshot final : public ConsoleSnapshot {
 public:
-    ContextSnapshot(std::shared_ptr<const PlanStore> lists, const SystemTime& minute, QList<NowPlayingRow> rows,
-                    LogSource playLog, LogSource notices)
+    ContextSnapshot(std::shared_ptr<const PlanStore> lists, std::shared_ptr<const SchoolCalendar> calendar,
+                    const SystemTime& minute, QList<NowPlayingRow> rows, LogSource playLog, LogSource notices)
         : m_lists(std::move(lists))
+        , m_calendar(std::move(calendar))
         , m_minute(minute)
         , m_rows(std::move(rows))
         , m_playLog(std::move(playLog))
@@ -169,12 +186,14 @@ public:
 
     QList<Occurrence> occurrences(int days, int limit) const override
     {
-        return rowsOf(*m_lists, occurrencesFrom(*m_lists, m_minute, until(days), std::size_t(std::max(limit, 0))));
+        return rowsOf(*m_lists,
+                      occurrencesFrom(*m_lists, m_minute, until(days), std::size_t(std::max(limit, 0)), m_calendar.get()),
+                      m_calendar.get());
     }
 
     std::unique_ptr<OccurrencePieces> occurrencePieces(int days) const override
     {
-        return std::make_unique<ContextPieces>(m_lists, m_minute, until(days));
+        return std::make_unique<ContextPieces>(m_lists, m_calendar, m_minute, until(days));
     }
 
     QList<LogLine> latestNotices(int count) const override { return latestOf(m_notices, count); }
@@ -188,6 +207,7 @@ private:
     }
 
     std::shared_ptr<const PlanStore> m_lists;
+    std::shared_ptr<const SchoolCalendar> m_calendar; // null where none is in use
     SystemTime m_minute;
     QList<NowPlayingRow> m_rows;
     LogSource m_playLog;
@@ -251,10 +271,20 @@ std::shared_ptr<const ConsoleSnapshot> ContextConsole::snapshot() const
         m_lists = lists;
         m_listsRevision = plans.revision();
     }
+    // The school's calendar likewise, once for each of its revisions.
+    std::shared_ptr<const SchoolCalendar> calendar;
+    if (const SchoolCalendar* inUse = calendarInUse(&m_context.schoolDays)) {
+        calendar = m_calendar.lock();
+        if (!calendar || m_calendarRevision != m_context.schoolDays.revision()) {
+            calendar = std::make_shared<const SchoolCalendar>(*inUse);
+            m_calendar = calendar;
+            m_calendarRevision = m_context.schoolDays.revision();
+        }
+    }
     LogSource playLog {m_context.playLog.logFile(), m_context.playLog.waitingLines()};
     LogSource notices = m_notices ? LogSource {m_notices->logFile(), m_notices->waitingLines()}
                                   : LogSource {playLog.file.parent_path() / "noticeLog.txt", {}};
-    return std::make_shared<ContextSnapshot>(std::move(lists), currentMinute(m_context.clock), nowPlaying(),
+    return std::make_shared<ContextSnapshot>(std::move(lists), std::move(calendar), currentMinute(m_context.clock), nowPlaying(),
                                              std::move(playLog), std::move(notices));
 }
 

@@ -32,6 +32,8 @@ private:
     const NoticeLog* m_notices = nullptr;
     mutable std::weak_ptr<const PlanStore> m_lists;
     mutable std::uint64_t m_listsRevision = 0;
+    mutable std::weak_ptr<const SchoolCalendar> m_calendar;
+    mutable std::uint64_t m_calendarRevision = 0;
 };
 
 // The last `count` lines of a log file in the play log's shape, newest last.
