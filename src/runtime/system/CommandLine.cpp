@@ -21,7 +21,9 @@ QString usageLines(Program program)
                               "       sonavell --import-holidays FILE.ics [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--yes]\n");
     return QStringLiteral("Usage: sonavelld\n"
                           "       sonavelld --run-sheet [DAYS]\n"
-                          "       sonavelld --set-web-password\n");
+                          "       sonavelld --set-web-password\n"
+                          "       sonavelld --add-web-user NAME ROLE\n"
+                          "       sonavelld --remove-web-user NAME\n");
 }
 
 std::optional<int> parseDays(const QString& text)
@@ -74,6 +76,16 @@ CommandLine parseCommandLine(Program program, const QStringList& arguments)
         QStringLiteral("set-web-password"),
         QStringLiteral("Set the web console's password (asked twice on a terminal, else one line of standard "
                        "input) and exit."));
+    const QCommandLineOption addWebUser(
+        QStringLiteral("add-web-user"),
+        QStringLiteral("Add a user of the web console with ROLE 查看 (view: every page, no button), 值班 (duty: "
+                       "stop, stop all, ring now) or 管理 (admin: all that and the users); the password is asked "
+                       "twice on a terminal, else read as one line of standard input. Then exit."),
+        QStringLiteral("NAME"));
+    const QCommandLineOption removeWebUser(QStringLiteral("remove-web-user"),
+                                           QStringLiteral("Remove a user of the web console (never the last "
+                                                          "管理) and exit."),
+                                           QStringLiteral("NAME"));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(runSheet);
@@ -100,6 +112,8 @@ CommandLine parseCommandLine(Program program, const QStringList& arguments)
         }
     } else {
         parser.addOption(setWebPassword);
+        parser.addOption(addWebUser);
+        parser.addOption(removeWebUser);
     }
     if (!parser.parse(arguments))
         return wrong(program, parser.errorText());
@@ -123,7 +137,8 @@ CommandLine parseCommandLine(Program program, const QStringList& arguments)
     }
 
     const int commands = int(parser.isSet(runSheet)) + int(window && parser.isSet(importHolidays))
-                         + int(!window && parser.isSet(setWebPassword));
+                         + int(!window && parser.isSet(setWebPassword)) + int(!window && parser.isSet(addWebUser))
+                         + int(!window && parser.isSet(removeWebUser));
     if (commands > 1)
         return wrong(program, QStringLiteral("one command at a time"));
     if (window && !parser.isSet(importHolidays)) {
@@ -162,6 +177,21 @@ CommandLine parseCommandLine(Program program, const QStringList& arguments)
         if (!positional.isEmpty())
             return wrong(program, QStringLiteral("--set-web-password takes no argument"));
         line.action = CommandLine::Action::setWebPassword;
+        return line;
+    }
+    if (!window && parser.isSet(addWebUser)) {
+        if (positional.size() != 1)
+            return wrong(program, QStringLiteral("--add-web-user takes NAME and ROLE (查看, 值班, 管理 or view, duty, admin)"));
+        line.action = CommandLine::Action::addWebUser;
+        line.webUserName = parser.value(addWebUser);
+        line.webUserRole = positional.constFirst();
+        return line;
+    }
+    if (!window && parser.isSet(removeWebUser)) {
+        if (!positional.isEmpty())
+            return wrong(program, QStringLiteral("--remove-web-user takes one NAME"));
+        line.action = CommandLine::Action::removeWebUser;
+        line.webUserName = parser.value(removeWebUser);
         return line;
     }
 

@@ -24,6 +24,8 @@ public:
     QList<Occurrence> occurrences(int days, int limit) const override;
     QList<LogLine> latestNotices(int count) const override;
     QList<LogLine> latestPlayLog(int count) const override;
+    void audit(const QString& actor, const QString& action, const QString& detail) override;
+    QList<AuditRow> auditRows(int skip, int count, bool* more) const override;
 
 private:
     struct ProjectionKey {
