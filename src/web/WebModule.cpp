@@ -116,8 +116,8 @@ Console* start(ConsoleBackend& backend, const ConsoleSettings& settings, QString
     }
     const bool hasPassword = !users->users.isEmpty();
     if (!address.isLoopback() && !hasPassword) {
-        *why = QStringLiteral("[web] listen = %1 is reachable from other machines, and no user is set "
-                              "(sonavelld --add-web-user NAME 管理, or --set-web-password)").arg(settings.listen);
+        *why = QStringLiteral("[web] listen = %1 is reachable from other machines, and no password is set "
+                              "(sonavelld --set-web-password, or --add-web-user NAME 管理)").arg(settings.listen);
         return nullptr;
     }
     std::optional<QSslConfiguration> tls;
