@@ -1,33 +1,44 @@
-# Sonavell: `make run` starts the program, `make test` runs every test. Both install what
-# they need first (Debian packages, through scripts/install-deps.sh).
+# Sonavell: `make run` starts the program, `make test` runs every test. Each installs what
+# it needs first (Debian packages, through scripts/install-deps.sh): `make run` only what
+# building and running the program needs, the others also the test toolchain.
 
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run sanitize bench fuzz package screenshot clean
+.PHONY: all deps run-deps configure run-configure build test run sanitize bench fuzz package screenshot clean
 
 all: build
 
 deps:
-	@bash scripts/install-deps.sh
+	@bash scripts/install-deps.sh test
 
-$(BUILD_DIR)/build.ninja: CMakeLists.txt
-	cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)
+run-deps:
+	@bash scripts/install-deps.sh run
 
-configure: deps $(BUILD_DIR)/build.ninja
+# The tests and benchmarks are configured only where their packages are installed: a build
+# folder first made by `make run` gets them at the next `make build` or `make test`.
+configure: deps
+	@if [ ! -f $(BUILD_DIR)/build.ninja ] || grep -q '^BUILD_TESTING:BOOL=OFF' $(BUILD_DIR)/CMakeCache.txt; then \
+		cmake -S . -B $(BUILD_DIR) -G Ninja -DBUILD_TESTING=ON -DSONAVELL_BUILD_BENCHMARKS=ON $(CMAKE_FLAGS); \
+	fi
+
+run-configure: run-deps
+	@if [ ! -f $(BUILD_DIR)/build.ninja ]; then \
+		cmake -S . -B $(BUILD_DIR) -G Ninja -DBUILD_TESTING=OFF -DSONAVELL_BUILD_BENCHMARKS=OFF $(CMAKE_FLAGS); \
+	fi
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# Starts the program, building only what it needs (the program, its network module and the
-# package's documents), not the tests and benchmarks. Without a display ($$DISPLAY and
+# Starts the program, building only what it needs (the program and its modules), not the
+# tests and benchmarks. Without a display ($$DISPLAY and
 # $$WAYLAND_DISPLAY unset) it runs on a virtual one, where nobody can see it: its output goes
 # to a log file then, and `make screenshot` shows what the window looks like.
 RUN_LOG ?= $(BUILD_DIR)/sonavell-run.log
-run: configure
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target sonavell
+run: run-configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target sonavell sonavell_web
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 		exec ./$(BUILD_DIR)/sonavell $(ARGS); \
 	else \
@@ -53,12 +64,13 @@ bench: build
 fuzz: deps
 	bash fuzz/run-fuzzers.sh
 
-# The Debian package: build/sonavell_<version>_amd64.deb
+# The Debian packages: build/sonavell-common_<version>_amd64.deb, build/sonavell_... (the
+# window) and build/sonavelld_... (the service), each with its -dbgsym package.
 package: build
 	cd $(BUILD_DIR) && cpack -G DEB
 
 # The README's picture of the main window, made under Xvfb with a small sample schedule.
-screenshot: configure
+screenshot: deps run-configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target sonavell
 	bash scripts/screenshot.sh $(BUILD_DIR) docs/screenshot.png
 

@@ -16,8 +16,16 @@
         <translation>Plays music at scheduled times</translation>
     </message>
     <message>
-        <source>确定</source>
-        <translation>OK</translation>
+        <source>确定(&amp;O)</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>版权所有 © 2026 Sonavell 开发者</source>
+        <translation>Copyright © 2026 Sonavell developers</translation>
+    </message>
+    <message>
+        <source>本程序是自由软件，依照 GNU 通用公共许可证第 3 版或（由您选择）任何更新的版本发布，不提供任何担保。</source>
+        <translation>Sonavell is free software, released under the GNU General Public License, version 3 or (at your option) any later version. It comes with no warranty.</translation>
     </message>
 </context>
 <context>
@@ -31,16 +39,16 @@
         <translation>Start Sonavell when you log in to the desktop, minimised to the tray.</translation>
     </message>
     <message>
-        <source>设置开机自动运行</source>
-        <translation>Start at login</translation>
+        <source>设置开机自动运行(&amp;S)</source>
+        <translation>&amp;Start at login</translation>
     </message>
     <message>
-        <source>取消开机自动运行</source>
-        <translation>Do not start at login</translation>
+        <source>取消开机自动运行(&amp;D)</source>
+        <translation>&amp;Do not start at login</translation>
     </message>
     <message>
-        <source>关闭</source>
-        <translation>Close</translation>
+        <source>关闭(&amp;C)</source>
+        <translation>&amp;Close</translation>
     </message>
 </context>
 <context>
@@ -66,16 +74,32 @@
         <translation>Folder of the plan files:</translation>
     </message>
     <message>
-        <source>浏览</source>
-        <translation>Browse</translation>
+        <source>浏览(&amp;B)</source>
+        <translation>&amp;Browse</translation>
     </message>
     <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
     </message>
     <message>
         <source>播放计划（文件）存储位置</source>
         <translation>Folder of the plan files</translation>
+    </message>
+    <message>
+        <source>手动覆盖文件前请先退出 Sonavell，否则它会在下次保存时写回原来的计划。</source>
+        <translation>Quit Sonavell before you copy files back by hand: otherwise it writes its old plans back at its next save.</translation>
+    </message>
+    <message>
+        <source>也可以把全部计划导出为一个备份文件（ZIP），以后从中恢复，不必退出。</source>
+        <translation>Or export all plans as one backup file (ZIP) and restore from it later, without quitting.</translation>
+    </message>
+    <message>
+        <source>导出备份(&amp;E)…</source>
+        <translation>&amp;Export backup…</translation>
+    </message>
+    <message>
+        <source>从备份恢复(&amp;R)…</source>
+        <translation>&amp;Restore from backup…</translation>
     </message>
 </context>
 <context>
@@ -93,12 +117,12 @@
         <translation>To:</translation>
     </message>
     <message>
-        <source>确定</source>
-        <translation>OK</translation>
+        <source>确定(&amp;O)</source>
+        <translation>&amp;OK</translation>
     </message>
     <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
     </message>
     <message>
         <source>从</source>
@@ -116,12 +140,12 @@
         <translation>Set date and time</translation>
     </message>
     <message>
-        <source>确定</source>
-        <translation>OK</translation>
+        <source>确定(&amp;O)</source>
+        <translation>&amp;OK</translation>
     </message>
     <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
     </message>
     <message>
         <source>日期</source>
@@ -147,8 +171,8 @@
         <translation>Daily</translation>
     </message>
     <message>
-        <source>名称:</source>
-        <translation>Name:</translation>
+        <source>名称(&amp;N):</source>
+        <translation>&amp;Name:</translation>
     </message>
     <message>
         <source>时间:</source>
@@ -167,8 +191,8 @@
         <translation>min</translation>
     </message>
     <message>
-        <source>限制日期范围:</source>
-        <translation>Date range:</translation>
+        <source>限制日期范围(&amp;R):</source>
+        <translation>Date &amp;range:</translation>
     </message>
     <message>
         <source>…</source>
@@ -179,28 +203,28 @@
         <translation>Content (drop a file or folder here)</translation>
     </message>
     <message>
-        <source>单文件</source>
-        <translation>File</translation>
+        <source>单文件(&amp;F)</source>
+        <translation>&amp;File</translation>
     </message>
     <message>
-        <source>文件夹</source>
-        <translation>Folder</translation>
+        <source>文件夹(&amp;L)</source>
+        <translation>Fo&amp;lder</translation>
     </message>
     <message>
         <source>播放时长（或次数）</source>
         <translation>Duration (or times)</translation>
     </message>
     <message>
-        <source>限制时长</source>
-        <translation>Seconds</translation>
+        <source>限制时长(&amp;S)</source>
+        <translation>&amp;Seconds</translation>
     </message>
     <message>
         <source>秒</source>
         <translation>s</translation>
     </message>
     <message>
-        <source>限制次数</source>
-        <translation>Times</translation>
+        <source>限制次数(&amp;T)</source>
+        <translation>&amp;Times</translation>
     </message>
     <message>
         <source>次</source>
@@ -211,24 +235,24 @@
         <translation>Order</translation>
     </message>
     <message>
-        <source>按文件名顺次循环</source>
-        <translation>By file name, in a loop</translation>
+        <source>按文件名顺次循环(&amp;Y)</source>
+        <translation>B&amp;y file name, in a loop</translation>
     </message>
     <message>
-        <source>随机播放</source>
-        <translation>Random</translation>
+        <source>随机播放(&amp;D)</source>
+        <translation>Ran&amp;dom</translation>
     </message>
     <message>
         <source>（开机自动运行：通过点击操作菜单）</source>
         <translation>(Start at login: in the Operations menu)</translation>
     </message>
     <message>
-        <source>添加</source>
-        <translation>Add</translation>
+        <source>添加(&amp;A)</source>
+        <translation>&amp;Add</translation>
     </message>
     <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
     </message>
     <message>
         <source>名称</source>
@@ -262,8 +286,8 @@
         <translation>Monthly</translation>
     </message>
     <message>
-        <source>名称:</source>
-        <translation>Name:</translation>
+        <source>名称(&amp;N):</source>
+        <translation>&amp;Name:</translation>
     </message>
     <message>
         <source>时间:</source>
@@ -286,8 +310,8 @@
         <translation>min</translation>
     </message>
     <message>
-        <source>限制日期范围:</source>
-        <translation>Date range:</translation>
+        <source>限制日期范围(&amp;R):</source>
+        <translation>Date &amp;range:</translation>
     </message>
     <message>
         <source>…</source>
@@ -298,28 +322,28 @@
         <translation>Content (drop a file or folder here)</translation>
     </message>
     <message>
-        <source>单文件</source>
-        <translation>File</translation>
+        <source>单文件(&amp;F)</source>
+        <translation>&amp;File</translation>
     </message>
     <message>
-        <source>文件夹</source>
-        <translation>Folder</translation>
+        <source>文件夹(&amp;L)</source>
+        <translation>Fo&amp;lder</translation>
     </message>
     <message>
         <source>播放时长（或次数）</source>
         <translation>Duration (or times)</translation>
     </message>
     <message>
-        <source>限制时长</source>
-        <translation>Seconds</translation>
+        <source>限制时长(&amp;S)</source>
+        <translation>&amp;Seconds</translation>
     </message>
     <message>
         <source>秒</source>
         <translation>s</translation>
     </message>
     <message>
-        <source>限制次数</source>
-        <translation>Times</translation>
+        <source>限制次数(&amp;T)</source>
+        <translation>&amp;Times</translation>
     </message>
     <message>
         <source>次</source>
@@ -330,24 +354,24 @@
         <translation>Order</translation>
     </message>
     <message>
-        <source>按文件名顺次循环</source>
-        <translation>By file name, in a loop</translation>
+        <source>按文件名顺次循环(&amp;Y)</source>
+        <translation>B&amp;y file name, in a loop</translation>
     </message>
     <message>
-        <source>随机播放</source>
-        <translation>Random</translation>
+        <source>随机播放(&amp;D)</source>
+        <translation>Ran&amp;dom</translation>
     </message>
     <message>
         <source>（开机自动运行：通过点击操作菜单）</source>
         <translation>(Start at login: in the Operations menu)</translation>
     </message>
     <message>
-        <source>添加</source>
-        <translation>Add</translation>
+        <source>添加(&amp;A)</source>
+        <translation>&amp;Add</translation>
     </message>
     <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
     </message>
     <message>
         <source>名称</source>
@@ -385,8 +409,8 @@
         <translation>Weekly</translation>
     </message>
     <message>
-        <source>名称:</source>
-        <translation>Name:</translation>
+        <source>名称(&amp;N):</source>
+        <translation>&amp;Name:</translation>
     </message>
     <message>
         <source>时间:</source>
@@ -437,8 +461,8 @@
         <translation>min</translation>
     </message>
     <message>
-        <source>限制日期范围:</source>
-        <translation>Date range:</translation>
+        <source>限制日期范围(&amp;R):</source>
+        <translation>Date &amp;range:</translation>
     </message>
     <message>
         <source>…</source>
@@ -449,28 +473,28 @@
         <translation>Content (drop a file or folder here)</translation>
     </message>
     <message>
-        <source>单文件</source>
-        <translation>File</translation>
+        <source>单文件(&amp;F)</source>
+        <translation>&amp;File</translation>
     </message>
     <message>
-        <source>文件夹</source>
-        <translation>Folder</translation>
+        <source>文件夹(&amp;L)</source>
+        <translation>Fo&amp;lder</translation>
     </message>
     <message>
         <source>播放时长（或次数）</source>
         <translation>Duration (or times)</translation>
     </message>
     <message>
-        <source>限制时长</source>
-        <translation>Seconds</translation>
+        <source>限制时长(&amp;S)</source>
+        <translation>&amp;Seconds</translation>
     </message>
     <message>
         <source>秒</source>
         <translation>s</translation>
     </message>
     <message>
-        <source>限制次数</source>
-        <translation>Times</translation>
+        <source>限制次数(&amp;T)</source>
+        <translation>&amp;Times</translation>
     </message>
     <message>
         <source>次</source>
@@ -481,24 +505,24 @@
         <translation>Order</translation>
     </message>
     <message>
-        <source>按文件名顺次循环</source>
-        <translation>By file name, in a loop</translation>
+        <source>按文件名顺次循环(&amp;Y)</source>
+        <translation>B&amp;y file name, in a loop</translation>
     </message>
     <message>
-        <source>随机播放</source>
-        <translation>Random</translation>
+        <source>随机播放(&amp;D)</source>
+        <translation>Ran&amp;dom</translation>
     </message>
     <message>
         <source>（开机自动运行：通过点击操作菜单）</source>
         <translation>(Start at login: in the Operations menu)</translation>
     </message>
     <message>
-        <source>添加</source>
-        <translation>Add</translation>
+        <source>添加(&amp;A)</source>
+        <translation>&amp;Add</translation>
     </message>
     <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
     </message>
     <message>
         <source>名称</source>
@@ -524,8 +548,8 @@
         <translation>Add: holiday</translation>
     </message>
     <message>
-        <source>节假日名称:</source>
-        <translation>Holiday:</translation>
+        <source>节假日名称(&amp;N):</source>
+        <translation>&amp;Holiday:</translation>
     </message>
     <message>
         <source>开始日期:</source>
@@ -540,12 +564,12 @@
         <translation>Note: one-time plans still play on holidays</translation>
     </message>
     <message>
-        <source>添加</source>
-        <translation>Add</translation>
+        <source>添加(&amp;A)</source>
+        <translation>&amp;Add</translation>
     </message>
     <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
     </message>
     <message>
         <source>节假日名称</source>
@@ -595,12 +619,12 @@
         <translation>Note: one-time plans still play on holidays</translation>
     </message>
     <message>
-        <source>添加</source>
-        <translation>Add</translation>
+        <source>添加(&amp;A)</source>
+        <translation>&amp;Add</translation>
     </message>
     <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
     </message>
     <message>
         <source>展开范围起点</source>
@@ -622,12 +646,12 @@
         <translation>A new version of Sonavell</translation>
     </message>
     <message>
-        <source>下载最新版</source>
-        <translation>Download</translation>
+        <source>下载最新版(&amp;D)</source>
+        <translation>&amp;Download</translation>
     </message>
     <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
     </message>
     <message>
         <source>新版本说明</source>
@@ -649,8 +673,8 @@
         <translation>One-time</translation>
     </message>
     <message>
-        <source>名称:</source>
-        <translation>Name:</translation>
+        <source>名称(&amp;N):</source>
+        <translation>&amp;Name:</translation>
     </message>
     <message>
         <source>时间:</source>
@@ -669,28 +693,28 @@
         <translation>Content (drop a file or folder here)</translation>
     </message>
     <message>
-        <source>单文件</source>
-        <translation>File</translation>
+        <source>单文件(&amp;F)</source>
+        <translation>&amp;File</translation>
     </message>
     <message>
-        <source>文件夹</source>
-        <translation>Folder</translation>
+        <source>文件夹(&amp;L)</source>
+        <translation>Fo&amp;lder</translation>
     </message>
     <message>
         <source>播放时长（或次数）</source>
         <translation>Duration (or times)</translation>
     </message>
     <message>
-        <source>限制时长</source>
-        <translation>Seconds</translation>
+        <source>限制时长(&amp;S)</source>
+        <translation>&amp;Seconds</translation>
     </message>
     <message>
         <source>秒</source>
         <translation>s</translation>
     </message>
     <message>
-        <source>限制次数</source>
-        <translation>Times</translation>
+        <source>限制次数(&amp;T)</source>
+        <translation>&amp;Times</translation>
     </message>
     <message>
         <source>次</source>
@@ -701,24 +725,24 @@
         <translation>Order</translation>
     </message>
     <message>
-        <source>按文件名顺次循环</source>
-        <translation>By file name, in a loop</translation>
+        <source>按文件名顺次循环(&amp;Y)</source>
+        <translation>B&amp;y file name, in a loop</translation>
     </message>
     <message>
-        <source>随机播放</source>
-        <translation>Random</translation>
+        <source>随机播放(&amp;D)</source>
+        <translation>Ran&amp;dom</translation>
     </message>
     <message>
         <source>（开机自动运行：通过点击操作菜单）</source>
         <translation>(Start at login: in the Operations menu)</translation>
     </message>
     <message>
-        <source>添加</source>
-        <translation>Add</translation>
+        <source>添加(&amp;A)</source>
+        <translation>&amp;Add</translation>
     </message>
     <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
     </message>
     <message>
         <source>名称</source>
@@ -743,40 +767,40 @@
         <translation>Volume</translation>
     </message>
     <message>
-        <source>静音</source>
-        <translation>Mute</translation>
+        <source>静音(&amp;M)</source>
+        <translation>&amp;Mute</translation>
     </message>
     <message>
         <source>mp3试听：（支持文件拖放）</source>
         <translation>MP3 preview (drop a file here):</translation>
     </message>
     <message>
-        <source>打开</source>
-        <translation>Open</translation>
+        <source>打开(&amp;P)</source>
+        <translation>O&amp;pen</translation>
     </message>
     <message>
-        <source>关闭</source>
-        <translation>Close</translation>
+        <source>关闭(&amp;C)</source>
+        <translation>&amp;Close</translation>
     </message>
     <message>
-        <source>快退</source>
-        <translation>Back</translation>
+        <source>快退(&amp;B)</source>
+        <translation>&amp;Back</translation>
     </message>
     <message>
-        <source>快进</source>
-        <translation>Forward</translation>
+        <source>快进(&amp;F)</source>
+        <translation>&amp;Forward</translation>
     </message>
     <message>
         <source>音乐资源</source>
         <translation>Music</translation>
     </message>
     <message>
-        <source>自带音乐…</source>
-        <translation>Built-in music…</translation>
+        <source>自带音乐(&amp;I)…</source>
+        <translation>Bu&amp;ilt-in music…</translation>
     </message>
     <message>
-        <source>更多音乐…</source>
-        <translation>More music…</translation>
+        <source>更多音乐(&amp;U)…</source>
+        <translation>More m&amp;usic…</translation>
     </message>
     <message>
         <source>辅助工具</source>
@@ -795,12 +819,149 @@ mp3val: check and fix MP3
 EasyTAG: edit MP3 tags</translation>
     </message>
     <message>
-        <source>更多…</source>
-        <translation>More…</translation>
+        <source>更多(&amp;E)…</source>
+        <translation>Mor&amp;e…</translation>
     </message>
     <message>
         <source>试听状态</source>
         <translation>Preview status</translation>
+    </message>
+</context>
+<context>
+    <name>sonavell::ical</name>
+    <message>
+        <source>文件不存在</source>
+        <translation>No such file</translation>
+    </message>
+    <message>
+        <source>没有读取这个文件的权限</source>
+        <translation>No permission to read this file</translation>
+    </message>
+    <message>
+        <source>这是一个文件夹，不是文件</source>
+        <translation>This is a folder, not a file</translation>
+    </message>
+    <message>
+        <source>路径中有一部分不是文件夹</source>
+        <translation>A part of the path is not a folder</translation>
+    </message>
+    <message>
+        <source>无法读取日历文件：
+%1
+
+%2</source>
+        <translation>Could not read the calendar file:
+%1
+
+%2</translation>
+    </message>
+    <message>
+        <source>日历文件太大（超过 4 MiB），没有导入任何节假日：
+%1</source>
+        <translation>The calendar file is too large (over 4 MiB); no holidays were imported:
+%1</translation>
+    </message>
+    <message>
+        <source>这不是 iCalendar 日历文件（.ics），没有导入任何节假日。</source>
+        <translation>This is not an iCalendar file (.ics); no holidays were imported.</translation>
+    </message>
+    <message>
+        <source>日历文件不完整（缺少结尾的 END:VCALENDAR），可能没有下载或复制完，没有导入任何节假日。</source>
+        <translation>The calendar file is incomplete (the closing END:VCALENDAR is missing): it may not have finished downloading or copying. No holidays were imported.</translation>
+    </message>
+    <message>
+        <source>日历文件中没有任何事件，没有导入任何节假日。</source>
+        <translation>The calendar file holds no events; no holidays were imported.</translation>
+    </message>
+    <message>
+        <source>事件“%1”没有开始日期（DTSTART），没有导入任何节假日。</source>
+        <translation>The event “%1” has no start date (DTSTART); no holidays were imported.</translation>
+    </message>
+    <message>
+        <source>事件“%1”的日期 %2 无效，或超出了可以保存的范围（1601-01-01 至 9999-12-31），没有导入任何节假日。</source>
+        <translation>The date %2 of the event “%1” is not valid or lies outside the dates that can be stored (1601-01-01 to 9999-12-31); no holidays were imported.</translation>
+    </message>
+    <message>
+        <source>事件“%1”的重复规则无法识别，没有导入任何节假日。</source>
+        <translation>The repeat rule of the event “%1” cannot be read; no holidays were imported.</translation>
+    </message>
+    <message>
+        <source>重复事件产生的日期太多（超过 30 万个，到事件“%1”为止），没有导入任何节假日。</source>
+        <translation>The repeating events give too many dates (over 300,000, up to the event “%1”); no holidays were imported.</translation>
+    </message>
+    <message>
+        <source>日历文件中没有可导入的节假日：已取消的事件不导入，重复的事件只导入 %2 之间的日期。</source>
+        <translation>The calendar file has no holidays to import: cancelled events are left out, and repeating events are taken only between %2.</translation>
+    </message>
+    <message>
+        <source>用法：sonavell --import-holidays 日历文件.ics [--yes] [--from YYYY-MM-DD] [--to YYYY-MM-DD]
+  列出日历文件中将要添加的节假日；加上 --yes 才真正添加。
+  --from、--to：重复事件的展开范围，默认为今年和明年。
+</source>
+        <translation>Usage: sonavell --import-holidays CALENDAR.ics [--yes] [--from YYYY-MM-DD] [--to YYYY-MM-DD]
+  Lists the holidays the calendar file would add; only with --yes are they added.
+  --from, --to: the days within which repeating events are taken; by default this year and the next.
+</translation>
+    </message>
+    <message>
+        <source>日期无效：%1（应为 1601-01-01 至 9999-12-31 之间的 YYYY-MM-DD）
+</source>
+        <translation>Not a valid date: %1 (give YYYY-MM-DD between 1601-01-01 and 9999-12-31)
+</translation>
+    </message>
+    <message>
+        <source>重复事件展开范围的结束日期早于开始日期。
+</source>
+        <translation>The last day for repeating events lies before the first day.
+</translation>
+    </message>
+    <message>
+        <source>日历文件：%1
+</source>
+        <translation>Calendar file: %1
+</translation>
+    </message>
+    <message>
+        <source>重复事件展开范围：%1 至 %2
+</source>
+        <translation>Repeating events taken from %1 to %2
+</translation>
+    </message>
+    <message>
+        <source>将添加 %1 个节假日：
+</source>
+        <translation>Holidays to add: %1
+</translation>
+    </message>
+    <message>
+        <source>列表中已有，不再添加 %1 个：
+</source>
+        <translation>Already in the list, not added again: %1
+</translation>
+    </message>
+    <message>
+        <source>没有要添加的节假日，未做任何更改。
+</source>
+        <translation>No holidays to add; nothing was changed.
+</translation>
+    </message>
+    <message>
+        <source>未做任何更改。确认添加请再加上 --yes。
+</source>
+        <translation>Nothing was changed. To add them, run again with --yes.
+</translation>
+    </message>
+    <message>
+        <source>Sonavell 正在运行：请先退出程序再导入（或在程序的“排除节假日”页中导入），否则程序下次保存节假日时会覆盖这次导入。未做任何更改。
+</source>
+        <translation>Sonavell is running: quit it before importing (or import on its “Holidays” page), or it would write its own list over this import at its next save. Nothing was changed.
+</translation>
+    </message>
+    <message>
+        <source>已添加 %1 个节假日。
+</source>
+        <translation>Added %1 holidays.
+</translation>
     </message>
 </context>
 <context>
@@ -836,6 +997,10 @@ EasyTAG: edit MP3 tags</translation>
     <message>
         <source>文件有缺失，请重新安装 Sonavell</source>
         <translation>Files are missing: reinstall Sonavell</translation>
+    </message>
+    <message>
+        <source>sonavell：无法导入节假日：%1</source>
+        <translation>sonavell: cannot import holidays: %1</translation>
     </message>
     <message>
         <source>文件有缺失，请重装本软件</source>
@@ -894,68 +1059,232 @@ EasyTAG: edit MP3 tags</translation>
         <translation>&amp;Operations</translation>
     </message>
     <message>
-        <source>开机自动运行…</source>
-        <translation>Start at login…</translation>
+        <source>开机自动运行(&amp;L)…</source>
+        <translation>Start at &amp;login…</translation>
     </message>
     <message>
-        <source>播放计划备份与恢复…</source>
-        <translation>Back up and restore plans…</translation>
+        <source>播放计划备份与恢复(&amp;B)…</source>
+        <translation>&amp;Back up and restore plans…</translation>
     </message>
     <message>
-        <source>防止电脑待机、休眠、睡眠 	 控制面板→电源选项</source>
-        <translation>Keep the computer from standby, hibernation, sleep 	 Power settings</translation>
+        <source>防止电脑待机、休眠、睡眠(&amp;P) 	 系统设置→电源</source>
+        <translation>Kee&amp;p the computer from standby, hibernation, sleep 	 Power settings</translation>
     </message>
     <message>
-        <source>定时开机、关机、重启 	 请使用系统的电源管理或计划任务</source>
-        <translation>Scheduled power-on, shut-down, restart 	 Use the system&apos;s power management or scheduled tasks</translation>
+        <source>定时开机、关机、重启(&amp;W) 	 请使用系统的电源管理或计划任务</source>
+        <translation>Scheduled po&amp;wer-on, shut-down, restart 	 Use the system&apos;s power management or scheduled tasks</translation>
     </message>
     <message>
-        <source>最小化到托盘</source>
-        <translation>Minimise to tray</translation>
+        <source>最小化到托盘(&amp;T)</source>
+        <translation>Minimise to &amp;tray</translation>
     </message>
     <message>
-        <source>退出</source>
-        <translation>Quit</translation>
+        <source>桌面没有通知区域（托盘），窗口只能最小化到任务栏</source>
+        <translation>The desktop has no notification area (tray): the window can only be minimised to the taskbar</translation>
+    </message>
+    <message>
+        <source>退出(&amp;Q)</source>
+        <translation>&amp;Quit</translation>
     </message>
     <message>
         <source>帮助(&amp;H)</source>
         <translation>&amp;Help</translation>
     </message>
     <message>
-        <source>常见问题解答</source>
-        <translation>Frequently asked questions</translation>
+        <source>常见问题解答(&amp;F)</source>
+        <translation>&amp;Frequently asked questions</translation>
     </message>
     <message>
-        <source>如何定时播放早间广播新闻</source>
-        <translation>How to play the morning news at a set time</translation>
+        <source>如何定时播放早间广播新闻(&amp;N)</source>
+        <translation>How to play the morning &amp;news at a set time</translation>
     </message>
     <message>
-        <source>列表框中如何选择多行 	 按Shift或Ctrl键可点选多行</source>
-        <translation>How to select several rows 	 Click with Shift or Ctrl</translation>
+        <source>列表框中如何选择多行(&amp;M) 	 按Shift或Ctrl键可点选多行</source>
+        <translation>How to select &amp;multiple rows 	 Click with Shift or Ctrl</translation>
     </message>
     <message>
-        <source>更多…</source>
-        <translation>More…</translation>
+        <source>更多(&amp;E)…</source>
+        <translation>Mor&amp;e…</translation>
     </message>
     <message>
-        <source>产品主页</source>
-        <translation>Home page</translation>
+        <source>产品主页(&amp;H)</source>
+        <translation>&amp;Home page</translation>
     </message>
     <message>
-        <source>访问博客</source>
-        <translation>Blog</translation>
+        <source>访问博客(&amp;B)</source>
+        <translation>&amp;Blog</translation>
     </message>
     <message>
-        <source>关于</source>
-        <translation>About</translation>
+        <source>关于(&amp;A)</source>
+        <translation>&amp;About</translation>
     </message>
     <message>
-        <source>Sonavell 的新品牌</source>
-        <translation>Sonavell&apos;s new brand</translation>
+        <source>Sonavell 的新品牌(&amp;N)</source>
+        <translation>Sonavell&apos;s &amp;new brand</translation>
     </message>
     <message>
         <source>%1（%2）</source>
         <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>帮助内容(&amp;C)</source>
+        <translation>Help &amp;contents</translation>
+    </message>
+    <message>
+        <source>Sonavell 帮助</source>
+        <translation>Sonavell Help</translation>
+    </message>
+    <message>
+        <source>许可证全文</source>
+        <translation>Full licence text</translation>
+    </message>
+    <message>
+        <source>导出播放计划备份</source>
+        <translation>Export a plan backup</translation>
+    </message>
+    <message>
+        <source>播放计划备份 (*.zip);;所有文件 (*)</source>
+        <translation>Plan backups (*.zip);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Sonavell播放计划-%1.zip</source>
+        <translation>Sonavell-plans-%1.zip</translation>
+    </message>
+    <message>
+        <source>已将全部播放计划导出到：
+%1</source>
+        <translation>All plans were exported to:
+%1</translation>
+    </message>
+    <message>
+        <source>无法创建临时文件夹，没有导出或恢复任何计划。</source>
+        <translation>Could not create a temporary folder; no plans were exported or restored.</translation>
+    </message>
+    <message>
+        <source>无法读取备份文件：
+%1
+
+%2</source>
+        <translation>Could not read the backup file:
+%1
+
+%2</translation>
+    </message>
+    <message>
+        <source>这不是播放计划备份文件，或者文件不完整：
+%1
+
+没有恢复任何计划。</source>
+        <translation>This is not a plan backup, or the file is incomplete:
+%1
+
+No plans were restored.</translation>
+    </message>
+    <message>
+        <source>备份文件中的文件被其他工具压缩或加密过，无法读取：
+%1
+
+请使用本程序“导出备份”得到的文件。没有恢复任何计划。</source>
+        <translation>The files in this archive were compressed or encrypted by another tool and cannot be read:
+%1
+
+Use a file made with &quot;Export backup&quot;. No plans were restored.</translation>
+    </message>
+    <message>
+        <source>备份文件已损坏（校验不符）：
+%1
+
+没有恢复任何计划。</source>
+        <translation>The backup file is damaged (a checksum does not match):
+%1
+
+No plans were restored.</translation>
+    </message>
+    <message>
+        <source>备份文件中没有播放计划文件，或者同一个文件出现了多次：
+%1
+
+没有恢复任何计划。</source>
+        <translation>The archive holds no plan files, or holds one twice:
+%1
+
+No plans were restored.</translation>
+    </message>
+    <message>
+        <source>备份文件中的 %1 与 %2（%3）不匹配，这部分计划已损坏。
+
+没有恢复任何计划。</source>
+        <translation>In the backup, %1 and %2 (%3) do not belong together: those plans are damaged.
+
+No plans were restored.</translation>
+    </message>
+    <message>
+        <source>从备份恢复</source>
+        <translation>Restore from a backup</translation>
+    </message>
+    <message>
+        <source>备份文件 %1 中有以下播放计划：</source>
+        <translation>The backup %1 holds these plans:</translation>
+    </message>
+    <message>
+        <source>备份中的播放计划</source>
+        <translation>Plans in the backup</translation>
+    </message>
+    <message>
+        <source>%1：%2 条</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>恢复将用它们替换当前的全部播放计划和节假日（已过时的一次性计划不恢复）。</source>
+        <translation>Restoring replaces all current plans and holidays with them (one-time plans whose minute has passed are left out).</translation>
+    </message>
+    <message>
+        <source>恢复(&amp;R)</source>
+        <translation>&amp;Restore</translation>
+    </message>
+    <message>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>已从备份恢复全部播放计划。</source>
+        <translation>All plans were restored from the backup.</translation>
+    </message>
+    <message>
+        <source>选择播放计划备份文件</source>
+        <translation>Choose a plan backup</translation>
+    </message>
+    <message>
+        <source>选择 MP3 文件</source>
+        <translation>Choose an MP3 file</translation>
+    </message>
+    <message>
+        <source>选择文件夹</source>
+        <translation>Choose a folder</translation>
+    </message>
+    <message>
+        <source>选择日期范围</source>
+        <translation>Choose the date range</translation>
+    </message>
+    <message>
+        <source>选择日期和时间</source>
+        <translation>Choose the date and time</translation>
+    </message>
+    <message>
+        <source>单文件路径</source>
+        <translation>File path</translation>
+    </message>
+    <message>
+        <source>文件夹路径</source>
+        <translation>Folder path</translation>
+    </message>
+    <message>
+        <source>限制时长（秒）</source>
+        <translation>Limit in seconds</translation>
+    </message>
+    <message>
+        <source>限制次数（次）</source>
+        <translation>Limit in plays</translation>
     </message>
     <message>
         <source>计划名称</source>
@@ -978,8 +1307,8 @@ EasyTAG: edit MP3 tags</translation>
         <translation>Starting…</translation>
     </message>
     <message>
-        <source>终止播放</source>
-        <translation>Stop</translation>
+        <source>终止播放(&amp;S)</source>
+        <translation>&amp;Stop</translation>
     </message>
     <message>
         <source>随机播放</source>
@@ -1002,8 +1331,8 @@ EasyTAG: edit MP3 tags</translation>
         <translation>Message</translation>
     </message>
     <message>
-        <source>查看日志文件</source>
-        <translation>View log file</translation>
+        <source>查看日志文件(&amp;V)</source>
+        <translation>&amp;View log file</translation>
     </message>
     <message>
         <source>行号</source>
@@ -1054,28 +1383,28 @@ EasyTAG: edit MP3 tags</translation>
         <translation>%1 s</translation>
     </message>
     <message>
-        <source>添加…</source>
-        <translation>Add…</translation>
+        <source>添加(&amp;A)…</source>
+        <translation>&amp;Add…</translation>
     </message>
     <message>
-        <source>修改…</source>
-        <translation>Modify…</translation>
+        <source>修改(&amp;M)…</source>
+        <translation>&amp;Modify…</translation>
     </message>
     <message>
-        <source>删除</source>
-        <translation>Delete</translation>
+        <source>删除(&amp;D)</source>
+        <translation>&amp;Delete</translation>
     </message>
     <message>
-        <source>禁用</source>
-        <translation>Disable</translation>
+        <source>禁用(&amp;B)</source>
+        <translation>Disa&amp;ble</translation>
     </message>
     <message>
-        <source>启用</source>
-        <translation>Enable</translation>
+        <source>启用(&amp;E)</source>
+        <translation>&amp;Enable</translation>
     </message>
     <message>
-        <source>按名称排序</source>
-        <translation>Sort by name</translation>
+        <source>按名称排序(&amp;S)</source>
+        <translation>&amp;Sort by name</translation>
     </message>
     <message>
         <source>节假日名称</source>
@@ -1088,6 +1417,10 @@ EasyTAG: edit MP3 tags</translation>
     <message>
         <source>结束日期</source>
         <translation>Last day</translation>
+    </message>
+    <message>
+        <source>MP3 文件 (*.mp3)</source>
+        <translation>MP3 files (*.mp3)</translation>
     </message>
     <message>
         <source>选择音乐文件夹：</source>
@@ -1110,8 +1443,8 @@ EasyTAG: edit MP3 tags</translation>
         <translation>Modify: holiday</translation>
     </message>
     <message>
-        <source>修改</source>
-        <translation>Modify</translation>
+        <source>修改(&amp;M)</source>
+        <translation>&amp;Modify</translation>
     </message>
     <message>
         <source>载入失败：<byte value="xd"/>
@@ -1172,6 +1505,34 @@ EasyTAG: edit MP3 tags</translation>
     <message>
         <source>名称不能为空</source>
         <translation>The name must not be empty</translation>
+    </message>
+    <message>
+        <source>计划已保存。下列数字超出范围或不是整数，已按规则改正：</source>
+        <translation>The plan is saved. These numbers were out of range or not whole numbers, and were corrected:</translation>
+    </message>
+    <message>
+        <source>%1：“%2”改为 %3</source>
+        <translation>%1: “%2” changed to %3</translation>
+    </message>
+    <message>
+        <source>几号</source>
+        <translation>Day of the month</translation>
+    </message>
+    <message>
+        <source>小时</source>
+        <translation>Hour</translation>
+    </message>
+    <message>
+        <source>分钟</source>
+        <translation>Minute</translation>
+    </message>
+    <message>
+        <source>播放时长（秒）</source>
+        <translation>Playing time (seconds)</translation>
+    </message>
+    <message>
+        <source>播放次数</source>
+        <translation>Number of plays</translation>
     </message>
     <message>
         <source>未选中周几定时播放</source>
@@ -1333,12 +1694,12 @@ EasyTAG: edit MP3 tags</translation>
         </translation>
     </message>
     <message>
-        <source>从日历文件导入…</source>
-        <translation>Import from a calendar file…</translation>
+        <source>从日历文件导入(&amp;I)…</source>
+        <translation>&amp;Import from a calendar file…</translation>
     </message>
     <message>
-        <source>导出为日历文件…</source>
-        <translation>Export as a calendar file…</translation>
+        <source>导出为日历文件(&amp;X)…</source>
+        <translation>E&amp;xport as a calendar file…</translation>
     </message>
     <message>
         <source>iCalendar 日历文件 (*.ics *.ical);;所有文件 (*)</source>
@@ -1367,8 +1728,8 @@ EasyTAG: edit MP3 tags</translation>
 %2</translation>
     </message>
     <message>
-        <source>播放日程…</source>
-        <translation>Run sheet…</translation>
+        <source>播放日程(&amp;S)…</source>
+        <translation>Run &amp;sheet…</translation>
     </message>
     <message>
         <source>播放日程</source>

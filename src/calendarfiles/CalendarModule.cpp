@@ -21,7 +21,10 @@ public:
     {
         return ical::importHolidays(calendarText, span);
     }
-    std::u16string messageOf(const ical::ImportError& error) const override { return ical::messageOf(error); }
+    std::u16string messageOf(const ical::ImportError& error, const ical::TextTranslator& translate) const override
+    {
+        return ical::messageOf(error, translate);
+    }
     std::u16string formatDay(const ical::Day& day) const override { return ical::formatDay(day); }
     std::vector<bool> heldInList(const std::vector<HolidayRange>& list,
                                  const std::vector<ical::Holiday>& holidays) const override

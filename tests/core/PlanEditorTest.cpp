@@ -1,5 +1,5 @@
-// The rules of the edit dialogs: the checks of an entry and their order, the silent
-// corrections, the records built for an add and a modify, holidays, date ranges and drops.
+// The rules of the edit dialogs: the checks of an entry and their order, the corrections of
+// its numbers and the list of them the dialog shows, the records built for an add and a modify, holidays, date ranges and drops.
 
 #include "editing/PlanEditor.h"
 
@@ -169,6 +169,52 @@ TEST(PlanEditor, CorrectsNumbersSilently)
             EXPECT_EQ(plan.content.limitValue, byCount ? row.plays : row.seconds) << what;
         }
     }
+}
+
+TEST(PlanEditor, ListsEveryNumberItStoredOtherThanTyped)
+{
+    using C = NumberCorrection;
+    struct Row {
+        const char* what;
+        std::u16string day, hour, minute, seconds;
+        std::vector<NumberCorrection> expected;
+    };
+    const Row rows[] = {
+        { "out of range, in the dialog's order", u"32", u"25", u"61", u"0",
+          { C { FormNumber::dayOfMonth, u"32", 31 }, C { FormNumber::hour, u"25", 23 },
+            C { FormNumber::minute, u"61", 59 }, C { FormNumber::seconds, u"0", 120 } } },
+        { "plain numbers, with leading blanks or zeros; empty edits take their defaults", u" 7", u"\t07", u"0", u"  ", {} },
+        { "not numbers, or past 32 bits", u"x", u"8 ", u"-1", u"4294967295",
+          { C { FormNumber::dayOfMonth, u"x", 31 }, C { FormNumber::hour, u"8 ", 0 },
+            C { FormNumber::minute, u"-1", 0 }, C { FormNumber::seconds, u"4294967295", 120 } } },
+        { "past 32 bits reading as an in-range 0", u"1", u"99999999999", u"4294967296", u"5",
+          { C { FormNumber::hour, u"99999999999", 0 }, C { FormNumber::minute, u"4294967296", 0 } } },
+    };
+    for (const Row& row : rows) {
+        PlanForm form = validForm();
+        form.dayText = row.day;
+        form.hourText = row.hour;
+        form.minuteText = row.minute;
+        form.secondsText = row.seconds;
+        form.countText = u"junk"; // the unchecked limit does not count
+        const EditResult<EverymonthPlan> added = editor.add<EverymonthPlan>(form, kNow);
+        ASSERT_TRUE(added.accepted()) << row.what;
+        EXPECT_EQ(added.corrections, row.expected) << row.what;
+        const EditResult<EverymonthPlan> modified = editor.modify(form, *added.record, *added.record);
+        EXPECT_EQ(modified.corrections, row.expected) << row.what;
+    }
+
+    // Each kind lists only the numbers it stores: no day but for monthly plans, no time of day
+    // for one-time plans (their minute is picked, not typed).
+    PlanForm form = validForm();
+    form.dayText = form.hourText = form.minuteText = u"99";
+    form.countChecked = true;
+    form.countText = u"0";
+    EXPECT_EQ(editor.add<EveryweekPlan>(form, kNow).corrections,
+              (std::vector<NumberCorrection> { C { FormNumber::hour, u"99", 23 }, C { FormNumber::minute, u"99", 59 },
+                                               C { FormNumber::plays, u"0", 1 } }));
+    EXPECT_EQ(editor.add<OncePlan>(form, kNow).corrections,
+              (std::vector<NumberCorrection> { C { FormNumber::plays, u"0", 1 } }));
 }
 
 TEST(PlanEditor, AddBuildsANewEnabledPlanThatLastFiredAYearAgo)

@@ -14,6 +14,8 @@ source "$SOURCE/tests/e2e/lib/session.bash"
 require_program "$WINDOW"
 require_program "$SERVICE"
 start_session sonavell-cli
+# The table below reads the English texts; the Chinese ones are tried at its end.
+export LANG=en_US.UTF-8 LC_ALL= LC_MESSAGES= LANGUAGE=
 
 failures=0
 # $1 the program, $2 the expected status, $3 what its standard output or error must hold
@@ -62,6 +64,16 @@ expect "$SERVICE" 2 "err:Unknown option 'qwindowgeometry'" -qwindowgeometry 800x
 # The commands themselves still run.
 expect "$WINDOW" 0 'out:' --run-sheet 1
 expect "$SERVICE" 0 'out:' --run-sheet
+
+# In Chinese, the language of the C locale and of a Chinese desktop, as the windows speak.
+for locale in C.UTF-8 zh_CN.UTF-8; do
+    LANG=$locale expect "$WINDOW" 0 'out:用法：sonavell [1]' --help
+    LANG=$locale expect "$SERVICE" 0 'out:设置网页控制台的密码' --help
+    LANG=$locale expect "$WINDOW" 2 "err:未知选项 'bogus'" --bogus
+    LANG=$locale expect "$WINDOW" 2 "err:选项 --from 缺少取值" --import-holidays a.ics --from
+    LANG=$locale expect "$SERVICE" 2 "err:未知参数 'extra'" extra
+    LANG=$locale expect "$SERVICE" 2 "err:更多信息请运行 'sonavelld --help'" --help-all
+done
 
 # Nothing above made the program's folders.
 if [ -e "$HOME/.config/Sonavell" ] || [ -e "$HOME/Documents/Sonavell" ]; then

@@ -2,7 +2,8 @@
 # The built program's holiday import from the command line, with no display, no sound
 # server and no session bus: it prints what it would add and writes nothing, adds with
 # --yes (the holiday files then hold the ranges), and refuses while a running program
-# holds the instance marker.
+# holds the instance marker. It speaks the program's language: Chinese under C, English under
+# English and any language the program has no texts for; a missing file's reason included.
 # Arguments: the build folder and the source folder. SONAVELL_E2E_PROGRAM names another
 # program to run (an installed one).
 set -euo pipefail
@@ -52,5 +53,17 @@ count=$(od -An -tu4 -N4 "$PLANS/holiday_c" | tr -d ' ')
 
 status=0
 run "$T/missing.ics" --yes 2>"$T/err" || status=$?
-[ "$status" -eq 1 ] && grep -q '无法读取日历文件' "$T/err" || fail "a missing file was not refused (status $status)"
+[ "$status" -eq 1 ] && grep -q '无法读取日历文件' "$T/err" && grep -qx '文件不存在' "$T/err" \
+    || fail "a missing file was not refused in Chinese (status $status): $(cat "$T/err")"
+
+for language in en_US.UTF-8 de_DE.UTF-8; do
+    out=$(LANG=$language run "$CALENDAR") || fail "the preview under $language ended with $?"
+    # The four ranges were added above.
+    grep -qx 'Already in the list, not added again: 4' <<<"$out" && grep -qx 'No holidays to add; nothing was changed.' <<<"$out" \
+        || fail "the preview under $language is not in English: $out"
+    status=0
+    LANG=$language run "$T/missing.ics" 2>"$T/err" || status=$?
+    [ "$status" -eq 1 ] && grep -q '^Could not read the calendar file:$' "$T/err" && grep -qx 'No such file' "$T/err" \
+        || fail "a missing file under $language was not refused in English (status $status): $(cat "$T/err")"
+done
 echo "PASS"

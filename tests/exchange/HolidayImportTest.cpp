@@ -268,7 +268,7 @@ TEST(HolidayImportTest, unreadableAndOversizeFilesAreRefusedUnparsed)
     const CalendarFileText missing = readCalendarFile(home.root() / "none.ics");
     EXPECT_EQ(int(missing.error.problem), int(ImportProblem::unreadable));
     EXPECT_EQ(toUtf8(messageOf(missing.error)),
-              "无法读取日历文件：\n" + (home.root() / "none.ics").string() + "\n\nNo such file or directory");
+              "无法读取日历文件：\n" + (home.root() / "none.ics").string() + "\n\n文件不存在");
 
     const std::filesystem::path big = home.root() / "big.ics";
     std::string text = calendar({"BEGIN:VEVENT", "UID:a", "SUMMARY:好", "DTSTART;VALUE=DATE:20260101", "END:VEVENT"});

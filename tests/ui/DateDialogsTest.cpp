@@ -49,8 +49,8 @@ void DateDialogsTest::dateTimeDialogStoresThePickedMinute()
 {
     DateTimeDialog dialog(at(2024, 3, 4, 23, 50));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("设定日期时间"));
-    QCOMPARE(control<QPushButton>(&dialog, "okButton")->text(), QStringLiteral("确定"));
-    QCOMPARE(control<QPushButton>(&dialog, "cancelButton")->text(), QStringLiteral("取消"));
+    QCOMPARE(control<QPushButton>(&dialog, "okButton")->text(), QStringLiteral("确定(&O)"));
+    QCOMPARE(control<QPushButton>(&dialog, "cancelButton")->text(), QStringLiteral("取消(&C)"));
     auto* date = control<QDateEdit>(&dialog, "datePicker");
     auto* time = control<QTimeEdit>(&dialog, "timePicker");
     QCOMPARE(date->date(), QDate(2024, 3, 4));
@@ -80,7 +80,7 @@ void DateDialogsTest::dateRangeDialogClearsTheTimeOfDay()
     DateRangeDialog dialog({ at(2024, 3, 4, 15, 42, 7, 9), at(2024, 3, 6, 15, 42, 7, 9) });
     QCOMPARE(dialog.windowTitle(), QStringLiteral("限制日期范围"));
     const QStringList texts = test::visibleTexts(&dialog);
-    for (const char* text : { "从：", "到：", "确定", "取消" })
+    for (const char* text : { "从：", "到：", "确定(&O)", "取消(&C)" })
         QVERIFY2(texts.contains(QString::fromUtf8(text)), text);
     QCOMPARE(control<QDateEdit>(&dialog, "startDatePicker")->date(), QDate(2024, 3, 4));
     QCOMPARE(control<QDateEdit>(&dialog, "endDatePicker")->date(), QDate(2024, 3, 6));

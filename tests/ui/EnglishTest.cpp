@@ -21,6 +21,7 @@
 #include "plans/PlanStore.h"
 #include "system/BellWatch.h"
 #include "ui/LogPane.h"
+#include "ui/MessageBox.h"
 #include "ui/CoreTexts.h"
 #include "ui/FileDialog.h"
 #include "ui/PlanListPage.h"
@@ -183,12 +184,15 @@ private slots:
         QTest::newRow("English") << QStringList { "LANG=en_GB.UTF-8" } << true;
         QTest::newRow("bare en") << QStringList { "LANG=en" } << true;
         QTest::newRow("Chinese") << QStringList { "LANG=zh_CN.UTF-8" } << false;
-        QTest::newRow("another language") << QStringList { "LANG=de_DE.UTF-8" } << false;
+        QTest::newRow("German") << QStringList { "LANG=de_DE.UTF-8" } << true;
+        QTest::newRow("French") << QStringList { "LANG=fr_FR.UTF-8" } << true;
+        QTest::newRow("Taiwan") << QStringList { "LANG=zh_TW.UTF-8" } << false;
+        QTest::newRow("Hong Kong") << QStringList { "LANG=zh_HK.UTF-8" } << false;
         QTest::newRow("messages over LANG") << QStringList { "LC_MESSAGES=en_US.UTF-8", "LANG=zh_CN.UTF-8" } << true;
         QTest::newRow("LC_ALL over messages") << QStringList { "LC_ALL=zh_CN.UTF-8", "LC_MESSAGES=en_US" } << false;
         QTest::newRow("LANGUAGE first") << QStringList { "LANGUAGE=en_US:zh_CN", "LANG=zh_CN.UTF-8" } << true;
         QTest::newRow("first spoken preference") << QStringList { "LANGUAGE=fr:zh", "LANG=en_US.UTF-8" } << false;
-        QTest::newRow("no spoken preference") << QStringList { "LANGUAGE=fr:de", "LANG=en_US.UTF-8" } << false;
+        QTest::newRow("no spoken preference") << QStringList { "LANGUAGE=fr:de", "LANG=zh_CN.UTF-8" } << true;
         QTest::newRow("LANGUAGE ignored under C") << QStringList { "LANGUAGE=en", "LC_ALL=C" } << false;
     }
 
@@ -212,6 +216,8 @@ private slots:
                       { QStringLiteral("-tr-function-alias"), QStringLiteral("tr+=t"), QStringLiteral("-silent"),
                         QStringLiteral("-locations"), QStringLiteral("none"),
                         QStringLiteral(SONAVELL_SOURCE_DIR "/src/desktop"), QStringLiteral(SONAVELL_SOURCE_DIR "/resources/ui"),
+                        QStringLiteral(SONAVELL_SOURCE_DIR "/src/exchange/ical/HolidayImport.cpp"),
+                        QStringLiteral(SONAVELL_SOURCE_DIR "/src/exchange/ical/ImportCommand.cpp"),
                         QStringLiteral("-ts"), fresh });
         QVERIFY(lupdate.waitForFinished(60000));
         QCOMPARE(lupdate.exitCode(), 0);
@@ -248,6 +254,35 @@ private slots:
         QCOMPARE(menus[0]->text(), QStringLiteral("&Operations"));
         QCOMPARE(menus[1]->text(), QStringLiteral("&Help"));
         QCOMPARE(window->tabPane()->tabControl()->tabText(1), QStringLiteral(" Daily "));
+    }
+
+    // The calendar files' messages in the holiday page's import, the system's reason included.
+    void calendarFileMessagesInEnglish()
+    {
+        AppFixture f;
+        QVERIFY(f.start());
+        MessageBox::clearShownTexts();
+        MessageBox::setAnswerAllForTests(true);
+        TabPane* tabs = f.app().mainWindow()->tabPane();
+        tabs->tabControl()->setCurrentIndex(int(PlanKind::holiday));
+        const QString missing = QString::fromStdString((f.home.root() / "missing.ics").string());
+        FileDialog::setNextFileName(missing);
+        tabs->page(PlanKind::holiday)->importCalendar();
+        MessageBox::setAnswerAllForTests(false);
+        QCOMPARE(MessageBox::shownTexts(),
+                 QStringList {QStringLiteral("Could not read the calendar file:\n") + missing + QStringLiteral("\n\nNo such file")});
+    }
+
+    // The side panel's picture carries its line under the name in English.
+    void sidePictureInEnglish()
+    {
+        const auto bytes = [](const QString& path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray shown = bytes(QStringLiteral(":/side/images/sidePicture.png"));
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown, bytes(QStringLiteral(SONAVELL_SOURCE_DIR "/resources/images/sidePicture-en.png")));
     }
 
     void everyDialogSpeaksEnglish()

@@ -99,9 +99,9 @@ void HolidayEditDialogTest::showsItsTexts()
 {
     auto add = open(EditMode::add);
     QCOMPARE(add->windowTitle(), QString::fromUtf16(u"添加：排除节假日"));
-    QCOMPARE(control<QPushButton>(add.get(), "okButton")->text(), QString::fromUtf16(u"添加"));
+    QCOMPARE(control<QPushButton>(add.get(), "okButton")->text(), QString::fromUtf16(u"添加(&A)"));
     const QStringList texts = test::visibleTexts(add.get());
-    for (const char16_t* text : { u"节假日名称:", u"开始日期:", u"结束日期:", u"提示：“一次性定时播放”不受此影响", u"取消" })
+    for (const char16_t* text : { u"节假日名称(&N):", u"开始日期:", u"结束日期:", u"提示：“一次性定时播放”不受此影响", u"取消(&C)" })
         QVERIFY2(texts.contains(QString::fromUtf16(text)), qPrintable(QString::fromUtf16(text)));
     QVERIFY(control<QLineEdit>(add.get(), "nameEdit")->text().isEmpty());
     QCOMPARE(control<QDateEdit>(add.get(), "startDatePicker")->date(), QDate(2024, 10, 1));
@@ -110,7 +110,7 @@ void HolidayEditDialogTest::showsItsTexts()
     m_plans->append(HolidayRange {});
     auto modify = open(EditMode::modify, 0);
     QCOMPARE(modify->windowTitle(), QString::fromUtf16(u"修改：排除节假日"));
-    QCOMPARE(control<QPushButton>(modify.get(), "okButton")->text(), QString::fromUtf16(u"修改"));
+    QCOMPARE(control<QPushButton>(modify.get(), "okButton")->text(), QString::fromUtf16(u"修改(&M)"));
 }
 
 void HolidayEditDialogTest::addsARangeOfWholeDays()

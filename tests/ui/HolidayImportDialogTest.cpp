@@ -199,8 +199,8 @@ void HolidayImportDialogTest::exportWritesTheListThatImportsBack()
     QVERIFY(f.start());
     PlanListPage* page = openHolidayPage(f);
     page->updateMenu();
-    QCOMPARE(page->action(PlanListPage::ImportCalendar)->text(), texts::t(u"从日历文件导入…"));
-    QCOMPARE(page->action(PlanListPage::ExportCalendar)->text(), texts::t(u"导出为日历文件…"));
+    QCOMPARE(page->action(PlanListPage::ImportCalendar)->text(), texts::t(u"从日历文件导入(&I)…"));
+    QCOMPARE(page->action(PlanListPage::ExportCalendar)->text(), texts::t(u"导出为日历文件(&X)…"));
     QVERIFY(page->action(PlanListPage::ImportCalendar)->isEnabled());
     QVERIFY(!page->action(PlanListPage::ExportCalendar)->isEnabled());
 

@@ -91,8 +91,8 @@ private slots:
             auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("planFolderEdit"));
             QVERIFY(edit->isReadOnly());
             QCOMPARE(edit->text(), qPath(folder));
-            QCOMPARE(button(dialog, "browseButton")->text(), QStringLiteral("浏览"));
-            QCOMPARE(button(dialog, "cancelButton")->text(), QStringLiteral("取消"));
+            QCOMPARE(button(dialog, "browseButton")->text(), QStringLiteral("浏览(&B)"));
+            QCOMPARE(button(dialog, "cancelButton")->text(), QStringLiteral("取消(&C)"));
             QVERIFY(button(dialog, "cancelButton")->isDefault());
 
             // The folder was never saved to: opening it shows nothing from the program, and
@@ -133,7 +133,7 @@ private slots:
             QCOMPARE(labelText(dialog, "description"), QStringLiteral("简介：定时播放音乐"));
             auto* icon = dialog->findChild<QLabel*>(QStringLiteral("icon"));
             QVERIFY(!icon->pixmap().isNull());
-            QCOMPARE(button(dialog, "okButton")->text(), QStringLiteral("确定"));
+            QCOMPARE(button(dialog, "okButton")->text(), QStringLiteral("确定(&O)"));
             QVERIFY(button(dialog, "okButton")->isDefault());
             connect(dialog, &QDialog::finished, this, [&](int code) { result = code; });
             button(dialog, "okButton")->click();

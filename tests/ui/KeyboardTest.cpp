@@ -13,6 +13,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
@@ -246,6 +247,64 @@ private slots:
         QVERIFY(confirm.done());
         QCOMPARE(plans.everyday().size(), std::size_t(0));
         QCOMPARE(page->list()->model()->rowCount(), 0);
+    }
+
+    // The plan list's keys: Insert adds, Enter modifies the selected plan, Delete deletes it
+    // after the question; Ctrl+Q asks whether to quit. The focus starts on the plan list.
+    void planKeysAndCtrlQ()
+    {
+        AppFixture f;
+        QVERIFY(f.start());
+        MessageBox::setAnswerAllForTests(false);
+        f.context().plans.append(EveryweekPlan {});
+        MainWindow* window = f.app().mainWindow();
+        window->tabPane()->page(PlanKind::everyweek)->refillList();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTableView* list = window->tabPane()->page(PlanKind::everyweek)->list();
+        QTRY_COMPARE(focused(), list);
+
+        struct Case {
+            Qt::Key key;
+            const char* dialog;
+        };
+        for (const Case& c : {Case {Qt::Key_Insert, "添加：每周定时播放"}, Case {Qt::Key_Return, "修改：每周定时播放"}}) {
+            list->selectRow(0);
+            QString title;
+            NextModal seen([&title](QWidget* dialog) {
+                title = dialog->windowTitle();
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            });
+            QTest::keyClick(list, c.key);
+            QTRY_VERIFY(seen.done());
+            window->activateWindow();
+            QTRY_COMPARE(focused(), list);
+            QCOMPARE(title, QString::fromUtf8(c.dialog));
+        }
+
+        list->selectRow(0);
+        QString question;
+        NextModal confirm([&question](QWidget* box) {
+            question = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+            QTest::keyClick(box, Qt::Key_Y);
+        });
+        QTest::keyClick(list, Qt::Key_Delete);
+        QTRY_VERIFY(confirm.done());
+        QCOMPARE(question, QStringLiteral("确定删除吗？"));
+        QCOMPARE(f.context().plans.everyweek().size(), std::size_t(0));
+
+        window->activateWindow();
+        QTRY_COMPARE(focused(), list);
+        bool quit = false;
+        connect(window, &MainWindow::exitConfirmed, this, [&quit] { quit = true; });
+        NextModal no([&question](QWidget* box) {
+            question = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+            QTest::keyClick(box, Qt::Key_N);
+        });
+        QTest::keyClick(list, Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY(no.done());
+        QCOMPARE(question, QStringLiteral("确定退出吗？"));
+        QVERIFY(!quit);
     }
 };
 

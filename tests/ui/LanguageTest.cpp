@@ -2,12 +2,14 @@
 // are Chinese even where the user's locale is C.
 
 #include "app/Language.h"
+#include "ui/Texts.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -43,6 +45,14 @@ private slots:
         QVERIFY2(texts.contains(QStringLiteral("查找范围：")), qPrintable(texts.join(u'|')));
         QVERIFY2(texts.contains(QStringLiteral("打开(&O)")), qPrintable(texts.join(u'|')));
         QVERIFY2(!texts.contains(QStringLiteral("Look in:")), qPrintable(texts.join(u'|')));
+    }
+
+    // What Qt's own Chinese leaves in English: the type of a folder in the dialog's list, and
+    // the dialog's filter, which is the program's.
+    void folderTypeAndMp3FilterAreChinese()
+    {
+        QCOMPARE(QFileIconProvider().type(QFileInfo(QDir::tempPath())), QStringLiteral("文件夹"));
+        QCOMPARE(texts::mp3FileFilter(), QStringLiteral("MP3 文件 (*.mp3)"));
     }
 
     void calendarsNameMonthsAndWeekdaysInChinese()

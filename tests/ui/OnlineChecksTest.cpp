@@ -243,9 +243,9 @@ private slots:
             QCOMPARE(edit->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
             QCOMPARE(edit->toPlainText(), text);
             auto* download = dialog->findChild<QPushButton*>(QStringLiteral("downloadButton"));
-            QCOMPARE(download->text(), QStringLiteral("下载最新版"));
+            QCOMPARE(download->text(), QStringLiteral("下载最新版(&D)"));
             QVERIFY(download->isDefault());
-            QCOMPARE(dialog->findChild<QPushButton*>(QStringLiteral("cancelButton"))->text(), QStringLiteral("取消"));
+            QCOMPARE(dialog->findChild<QPushButton*>(QStringLiteral("cancelButton"))->text(), QStringLiteral("取消(&C)"));
             if (button.isEmpty())
                 QTest::keyClick(dialog, Qt::Key_Escape);
             else

@@ -69,7 +69,7 @@ void PanesTest::stopNeedsASelectedRow()
     QVERIFY(f.start());
     NowPlayingPane* pane = f.app().mainWindow()->nowPlayingPane();
     pane->updateMenu();
-    QCOMPARE(pane->stopAction()->text(), texts::t(u"终止播放"));
+    QCOMPARE(pane->stopAction()->text(), texts::t(u"终止播放(&S)"));
     QVERIFY(!pane->stopAction()->isEnabled());
 
     f.context().playQueue.enqueue(f.request(u"a"));
@@ -128,7 +128,7 @@ void PanesTest::logRowsAndTheLogFile()
 
     QList<QUrl> opened;
     setExternalOpenerForTests([&](const QUrl& url) { opened.append(url); });
-    QCOMPARE(pane->viewLogAction()->text(), texts::t(u"查看日志文件"));
+    QCOMPARE(pane->viewLogAction()->text(), texts::t(u"查看日志文件(&V)"));
     QVERIFY(pane->viewLogAction()->isEnabled());
     pane->viewLogAction()->trigger();
     QCOMPARE(opened, QList<QUrl> {QUrl::fromLocalFile(QString::fromStdString(f.logFile().string()))});
@@ -181,7 +181,7 @@ void PanesTest::theHomePageEntryShowsItsAddress()
     QAction* home = window->findChild<QAction*>(QStringLiteral("homePageCommand"));
     QVERIFY(home);
     QVERIFY(home->isEnabled());
-    QCOMPARE(home->text(), texts::t(u"产品主页（https://school.example.org/bells/）"));
+    QCOMPARE(home->text(), texts::t(u"产品主页(&H)（https://school.example.org/bells/）"));
     home->trigger();
     QCOMPARE(opened, QList<QUrl> {QUrl(QStringLiteral("https://school.example.org/bells/"))});
     qunsetenv("SONAVELL_URL_HOME");

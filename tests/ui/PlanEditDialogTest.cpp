@@ -163,17 +163,17 @@ void PlanEditDialogTest::showsTheTextsOfItsKind_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("ok");
     QTest::addColumn<QStringList>("texts");
-    const QStringList daily { "每天定时播放", "每天的", "点", "分", "限制日期范围:" };
-    const QStringList weekly { "每周定时播放", "每周", "一", "二", "三", "四", "五", "六", "日", "的", "点", "分", "限制日期范围:" };
-    const QStringList monthly { "每月定时播放", "每月", "号的", "点", "分", "限制日期范围:" };
-    QTest::newRow("add once") << PlanKind::once << EditMode::add << "添加：一次性定时播放" << "添加"
+    const QStringList daily { "每天定时播放", "每天的", "点", "分", "限制日期范围(&R):" };
+    const QStringList weekly { "每周定时播放", "每周", "一", "二", "三", "四", "五", "六", "日", "的", "点", "分", "限制日期范围(&R):" };
+    const QStringList monthly { "每月定时播放", "每月", "号的", "点", "分", "限制日期范围(&R):" };
+    QTest::newRow("add once") << PlanKind::once << EditMode::add << "添加：一次性定时播放" << "添加(&A)"
                               << QStringList { "一次性定时播放", "(年-月-日 时:分)" };
-    QTest::newRow("add daily") << PlanKind::everyday << EditMode::add << "添加：每天定时播放" << "添加" << daily;
-    QTest::newRow("add weekly") << PlanKind::everyweek << EditMode::add << "添加：每周定时播放" << "添加" << weekly;
-    QTest::newRow("add monthly") << PlanKind::everymonth << EditMode::add << "添加：每月定时播放" << "添加" << monthly;
-    QTest::newRow("modify daily") << PlanKind::everyday << EditMode::modify << "修改：每天定时播放" << "修改" << daily;
-    QTest::newRow("modify weekly") << PlanKind::everyweek << EditMode::modify << "修改：每周定时播放" << "修改" << weekly;
-    QTest::newRow("modify monthly") << PlanKind::everymonth << EditMode::modify << "修改：每月定时播放" << "修改" << monthly;
+    QTest::newRow("add daily") << PlanKind::everyday << EditMode::add << "添加：每天定时播放" << "添加(&A)" << daily;
+    QTest::newRow("add weekly") << PlanKind::everyweek << EditMode::add << "添加：每周定时播放" << "添加(&A)" << weekly;
+    QTest::newRow("add monthly") << PlanKind::everymonth << EditMode::add << "添加：每月定时播放" << "添加(&A)" << monthly;
+    QTest::newRow("modify daily") << PlanKind::everyday << EditMode::modify << "修改：每天定时播放" << "修改(&M)" << daily;
+    QTest::newRow("modify weekly") << PlanKind::everyweek << EditMode::modify << "修改：每周定时播放" << "修改(&M)" << weekly;
+    QTest::newRow("modify monthly") << PlanKind::everymonth << EditMode::modify << "修改：每月定时播放" << "修改(&M)" << monthly;
 }
 
 void PlanEditDialogTest::showsTheTextsOfItsKind()
@@ -192,9 +192,9 @@ void PlanEditDialogTest::showsTheTextsOfItsKind()
     QCOMPARE(control<QPushButton>(dialog.get(), "okButton")->text(), ok);
     QVERIFY(control<QPushButton>(dialog.get(), "okButton")->isDefault());
     const QStringList shown = test::visibleTexts(dialog.get());
-    const QStringList common { "类型:", "名称:", "时间:", "播放内容（支持文件、文件夹拖放）", "单文件", "文件夹", "…",
-                               "播放时长（或次数）", "限制时长", "秒", "限制次数", "次", "播放顺序", "按文件名顺次循环",
-                               "随机播放", "取消", "（开机自动运行：通过点击操作菜单）" };
+    const QStringList common { "类型:", "名称(&N):", "时间:", "播放内容（支持文件、文件夹拖放）", "单文件(&F)", "文件夹(&L)", "…",
+                               "播放时长（或次数）", "限制时长(&S)", "秒", "限制次数(&T)", "次", "播放顺序", "按文件名顺次循环(&Y)",
+                               "随机播放(&D)", "取消(&C)", "（开机自动运行：通过点击操作菜单）" };
     for (const QString& text : common + texts)
         QVERIFY2(shown.contains(text), qPrintable(text));
 }
@@ -275,15 +275,18 @@ void PlanEditDialogTest::storesNumbersCorrectedIntoRange_data()
     QTest::addColumn<int>("minute");
     QTest::addColumn<int>("seconds");
     QTest::addColumn<int>("plays");
-    QTest::newRow("empty") << "" << 31 << 0 << 0 << 120 << 1;
-    QTest::newRow("0") << "0" << 31 << 0 << 0 << 120 << 1;
-    QTest::newRow("45") << "45" << 31 << 23 << 45 << 45 << 45;
-    QTest::newRow("24") << "24" << 24 << 23 << 24 << 24 << 24;
-    QTest::newRow("75") << "75" << 31 << 23 << 59 << 75 << 75;
-    QTest::newRow("leading blank") << " 7" << 7 << 7 << 7 << 7 << 7;
-    QTest::newRow("minus") << "-3" << 31 << 0 << 0 << 120 << 1;
-    QTest::newRow("4294967295") << "4294967295" << 1 << 0 << 0 << 120 << 1;
-    QTest::newRow("99999999999") << "99999999999" << 31 << 0 << 0 << 120 << 1;
+    // The numbers saved other than typed, named in the message after the save.
+    QTest::addColumn<QStringList>("corrected");
+    const QStringList all {"几号", "小时", "分钟", "limit"};
+    QTest::newRow("empty") << "" << 31 << 0 << 0 << 120 << 1 << QStringList {};
+    QTest::newRow("0") << "0" << 31 << 0 << 0 << 120 << 1 << QStringList {"几号", "limit"};
+    QTest::newRow("45") << "45" << 31 << 23 << 45 << 45 << 45 << QStringList {"几号", "小时"};
+    QTest::newRow("24") << "24" << 24 << 23 << 24 << 24 << 24 << QStringList {"小时"};
+    QTest::newRow("75") << "75" << 31 << 23 << 59 << 75 << 75 << QStringList {"几号", "小时", "分钟"};
+    QTest::newRow("leading blank") << " 7" << 7 << 7 << 7 << 7 << 7 << QStringList {};
+    QTest::newRow("minus") << "-3" << 31 << 0 << 0 << 120 << 1 << all;
+    QTest::newRow("4294967295") << "4294967295" << 1 << 0 << 0 << 120 << 1 << all;
+    QTest::newRow("99999999999") << "99999999999" << 31 << 0 << 0 << 120 << 1 << all;
 }
 
 void PlanEditDialogTest::storesNumbersCorrectedIntoRange()
@@ -294,7 +297,20 @@ void PlanEditDialogTest::storesNumbersCorrectedIntoRange()
     QFETCH(int, minute);
     QFETCH(int, seconds);
     QFETCH(int, plays);
+    QFETCH(QStringList, corrected);
 
+    QStringList expected;
+    for (bool byCount : { false, true }) {
+        if (corrected.isEmpty())
+            continue;
+        QStringList lines {"计划已保存。下列数字超出范围或不是整数，已按规则改正："};
+        for (const QString& number : corrected) {
+            const QString name = number != QStringLiteral("limit") ? number : byCount ? "播放次数" : "播放时长（秒）";
+            const int stored = name == "几号" ? day : name == "小时" ? hour : name == "分钟" ? minute : byCount ? plays : seconds;
+            lines << QStringLiteral("%1：“%2”改为 %3").arg(name, typed).arg(stored);
+        }
+        expected << lines.join(u'\n');
+    }
     for (bool byCount : { false, true }) {
         auto dialog = open(PlanKind::everymonth);
         fillValid(*dialog);
@@ -317,7 +333,7 @@ void PlanEditDialogTest::storesNumbersCorrectedIntoRange()
     QCOMPARE(m_plans->everymonth()[0].content.limitValue, seconds);
     QCOMPARE(m_plans->everymonth()[1].content.limitByCount, 1);
     QCOMPARE(m_plans->everymonth()[1].content.limitValue, plays);
-    QVERIFY(MessageBox::shownTexts().isEmpty());
+    QCOMPARE(MessageBox::shownTexts(), expected);
 }
 
 void PlanEditDialogTest::refusesInOrderAndChangesNothing()

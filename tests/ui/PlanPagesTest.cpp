@@ -196,14 +196,14 @@ void PlanPagesTest::menuItemsAndTheirOrder()
     };
     const QString sep = QStringLiteral("—");
     QCOMPARE(layout(s.page(PlanKind::everyday)->contextMenu()),
-             (QStringList {texts::t(u"添加… add"), sep, texts::t(u"修改… modify"), sep, texts::t(u"删除 delete"), sep,
-                           texts::t(u"禁用 disable"), texts::t(u"启用 enable"), sep, texts::t(u"按名称排序 sortByName")}));
+             (QStringList {texts::t(u"添加(&A)… add"), sep, texts::t(u"修改(&M)… modify"), sep, texts::t(u"删除(&D) delete"), sep,
+                           texts::t(u"禁用(&B) disable"), texts::t(u"启用(&E) enable"), sep, texts::t(u"按名称排序(&S) sortByName")}));
     QCOMPARE(layout(s.page(PlanKind::once)->contextMenu()),
-             (QStringList {texts::t(u"添加… add"), sep, texts::t(u"删除 delete"), sep, texts::t(u"禁用 disable"),
-                           texts::t(u"启用 enable"), sep, texts::t(u"按名称排序 sortByName")}));
+             (QStringList {texts::t(u"添加(&A)… add"), sep, texts::t(u"删除(&D) delete"), sep, texts::t(u"禁用(&B) disable"),
+                           texts::t(u"启用(&E) enable"), sep, texts::t(u"按名称排序(&S) sortByName")}));
     // The holiday page's menu adds the iCalendar import and export below the others.
-    const QStringList calendarItems {sep, texts::t(u"从日历文件导入… importCalendar"),
-                                     texts::t(u"导出为日历文件… exportCalendar")};
+    const QStringList calendarItems {sep, texts::t(u"从日历文件导入(&I)… importCalendar"),
+                                     texts::t(u"导出为日历文件(&X)… exportCalendar")};
     QCOMPARE(layout(s.page(PlanKind::holiday)->contextMenu()),
              layout(s.page(PlanKind::everyday)->contextMenu()) + calendarItems);
 }

@@ -123,7 +123,7 @@ private slots:
         Fixture f;
         SidePanel panel(f.app);
         QCOMPARE(control<QGroupBox>(panel, "volumeGroup")->title(), QStringLiteral("音量控制"));
-        QCOMPARE(control<QCheckBox>(panel, "muteCheck")->text(), QStringLiteral("静音"));
+        QCOMPARE(control<QCheckBox>(panel, "muteCheck")->text(), QStringLiteral("静音(&M)"));
         QCOMPARE(control<QLabel>(panel, "previewLabel")->text(), QStringLiteral("mp3试听：（支持文件拖放）"));
         QCOMPARE(control<QGroupBox>(panel, "musicGroup")->title(), QStringLiteral("音乐资源"));
         QCOMPARE(control<QGroupBox>(panel, "toolsGroup")->title(), QStringLiteral("辅助工具"));
@@ -132,10 +132,10 @@ private slots:
         QCOMPARE(control<QLabel>(panel, "picture")->pixmap().size(), QSize(172, 60));
 
         const QList<std::pair<const char*, QString>> buttons {
-            {"openButton", QStringLiteral("打开")},         {"closeButton", QStringLiteral("关闭")},
-            {"rewindButton", QStringLiteral("快退")},       {"forwardButton", QStringLiteral("快进")},
-            {"builtInMusicButton", QStringLiteral("自带音乐…")}, {"moreMusicButton", QStringLiteral("更多音乐…")},
-            {"moreToolsButton", QStringLiteral("更多…")},
+            {"openButton", QStringLiteral("打开(&P)")},      {"closeButton", QStringLiteral("关闭(&C)")},
+            {"rewindButton", QStringLiteral("快退(&B)")},    {"forwardButton", QStringLiteral("快进(&F)")},
+            {"builtInMusicButton", QStringLiteral("自带音乐(&I)…")}, {"moreMusicButton", QStringLiteral("更多音乐(&U)…")},
+            {"moreToolsButton", QStringLiteral("更多(&E)…")},
         };
         for (const auto& [name, text] : buttons)
             QCOMPARE(control<QPushButton>(panel, name)->text(), text);

@@ -162,26 +162,31 @@ void StartupTest::menusCarryEveryItemAndCommand()
 
     const QMenu* operations = top[0]->menu();
     QCOMPARE(itemTexts(operations),
-             (QStringList {texts::t(u"开机自动运行…"), texts::t(u"—"), texts::t(u"播放计划备份与恢复…"),
-                           texts::t(u"播放日程…"), texts::t(u"—"), texts::t(u"防止电脑待机、休眠、睡眠 \t 控制面板→电源选项"), texts::menuTimedPower(), texts::t(u"—"),
-                           texts::t(u"最小化到托盘"), texts::t(u"—"), texts::t(u"退出")}));
+             (QStringList {texts::t(u"开机自动运行(&L)…"), texts::t(u"—"), texts::t(u"播放计划备份与恢复(&B)…"),
+                           texts::t(u"播放日程(&S)…"), texts::t(u"—"), texts::t(u"防止电脑待机、休眠、睡眠(&P) \t 系统设置→电源"), texts::menuTimedPower(), texts::t(u"—"),
+                           texts::t(u"最小化到托盘(&T)"), texts::t(u"—"), texts::t(u"退出(&Q)")}));
     using Command = MainWindow::Command;
     QCOMPARE(itemCommands(operations),
              (QList<Command> {Command::autostart, Command::backup, Command::runSheet, Command::faq, Command::faq, Command::toTray, Command::exit}));
 
     const QMenu* help = top[1]->menu();
-    const QList<QAction*> helpItems = help->actions();
-    QCOMPARE(helpItems[0]->text(), texts::t(u"常见问题解答"));
+    QList<QAction*> helpItems = help->actions();
+    // The help window first, on F1.
+    QCOMPARE(helpItems[0]->text(), texts::t(u"帮助内容(&C)"));
+    QCOMPARE(helpItems[0]->shortcut(), QKeySequence(Qt::Key_F1));
+    QVERIFY(helpItems[1]->isSeparator());
+    helpItems.remove(0, 2);
+    QCOMPARE(helpItems[0]->text(), texts::t(u"常见问题解答(&F)"));
     const QMenu* faq = helpItems[0]->menu();
     QVERIFY(faq);
     QCOMPARE(itemTexts(faq).size(), 5);
-    QVERIFY(itemTexts(faq).contains(texts::t(u"列表框中如何选择多行 \t 按Shift或Ctrl键可点选多行")));
-    QVERIFY(itemTexts(faq).contains(texts::t(u"更多…")));
+    QVERIFY(itemTexts(faq).contains(texts::t(u"列表框中如何选择多行(&M) \t 按Shift或Ctrl键可点选多行")));
+    QVERIFY(itemTexts(faq).contains(texts::t(u"更多(&E)…")));
     QCOMPARE(itemCommands(faq), QList<Command>(5, Command::faq));
-    QVERIFY(helpItems[2]->text().startsWith(texts::t(u"产品主页")));
-    QCOMPARE(helpItems[3]->text(), texts::t(u"访问博客"));
-    QCOMPARE(helpItems[5]->text(), texts::t(u"关于"));
-    QCOMPARE(itemCommands(help), (QList<Command> {Command::homePage, Command::blog, Command::about, Command::newBrand}));
+    QVERIFY(helpItems[2]->text().startsWith(texts::t(u"产品主页(&H)")));
+    QCOMPARE(helpItems[3]->text(), texts::t(u"访问博客(&B)"));
+    QCOMPARE(helpItems[5]->text(), texts::t(u"关于(&A)"));
+    QCOMPARE(itemCommands(help), (QList<Command> {Command::help, Command::homePage, Command::blog, Command::about, Command::newBrand}));
 }
 
 void StartupTest::listsHaveTheirColumns()

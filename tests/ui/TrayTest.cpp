@@ -1,5 +1,6 @@
 // The command line "1" and the notification area: hiding to the tray, coming back with a left
-// click, and staying visible where there is no notification area.
+// click, and minimising instead where there is no notification area (the menu's command then
+// off, with the reason).
 
 #include "AppFixture.h"
 
@@ -7,6 +8,8 @@
 #include "app/MainWindow.h"
 #include "app/TrayIcon.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QtTest>
 
 using namespace sonavell;
@@ -19,7 +22,8 @@ private slots:
     {
         TrayIcon::setAvailableForTests(std::nullopt);
     }
-    void commandLineOneWithoutTrayStaysVisible();
+    void commandLineOneWithoutTrayMinimises();
+    void trayCommandOffWithItsReasonWithoutTray();
     void otherCommandLinesAreIgnored_data();
     void otherCommandLinesAreIgnored();
     void commandLineOneHidesToTray();
@@ -28,14 +32,40 @@ private slots:
     void hiddenWindowDrawsTheSameWhenBack();
 };
 
-void TrayTest::commandLineOneWithoutTrayStaysVisible()
+void TrayTest::commandLineOneWithoutTrayMinimises()
 {
     TrayIcon::setAvailableForTests(false);
     AppFixture f;
     QVERIFY(f.start());
     f.app().applyCommandLine({QStringLiteral("1")});
     QVERIFY(f.app().mainWindow()->isVisible());
+    QVERIFY(f.app().mainWindow()->isMinimized());
     QVERIFY(!f.app().mainWindow()->trayIcon()->isShown());
+    // A second start brings it back.
+    f.app().onCommandLineHandedOver({});
+    QVERIFY(!f.app().mainWindow()->isMinimized());
+}
+
+void TrayTest::trayCommandOffWithItsReasonWithoutTray()
+{
+    TrayIcon::setAvailableForTests(false);
+    AppFixture f;
+    QVERIFY(f.start());
+    MainWindow* window = f.app().mainWindow();
+    auto* command = window->findChild<QAction*>(QStringLiteral("toTrayCommand"));
+    auto* menu = window->findChild<QMenu*>(QStringLiteral("operationsMenu"));
+    QVERIFY(command && menu);
+    QVERIFY(!command->isEnabled());
+    QCOMPARE(command->toolTip(), texts::trayUnavailable());
+    QCOMPARE(command->statusTip(), texts::trayUnavailable());
+
+    // A notification area that appears later (a tray started after the program) is seen when
+    // the menu opens.
+    TrayIcon::setAvailableForTests(true);
+    Q_EMIT menu->aboutToShow();
+    QVERIFY(command->isEnabled());
+    QCOMPARE(command->toolTip(), texts::menuToTray());
+    QVERIFY(command->statusTip().isEmpty());
 }
 
 void TrayTest::otherCommandLinesAreIgnored_data()

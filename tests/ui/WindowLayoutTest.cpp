@@ -6,11 +6,14 @@
 
 #include "app/MainWindow.h"
 #include "app/TabPane.h"
+#include "ModalWatcher.h"
 #include "ui/LogPane.h"
+#include "ui/MessageBox.h"
 #include "ui/NowPlayingPane.h"
 #include "ui/PlanListPage.h"
 #include "ui/ReportView.h"
 #include "ui/SidePanel.h"
+#include "ui/Texts.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
@@ -72,10 +75,102 @@ private slots:
         QVERIFY(f.start());
         MainWindow* window = f.app().mainWindow();
         window->applyDefaultSize(QSize(800, 600));
-        QCOMPARE(window->size(), QSize(800, 600));
+        // The title bar above it stays on the screen too.
+        QCOMPARE(window->size(), QSize(800, 600 - MainWindow::kTitleBarAllowance));
         // Too narrow to fit by a little: the columns keep their widths and the list scrolls.
         QCOMPARE(window->tabPane()->pageAt(0)->list()->columnWidth(4), 375);
         QCOMPARE(window->nowPlayingPane()->list()->columnWidth(2), 375);
+    }
+
+    // The screens people open the window on, each less a desktop panel of 28 pixels.
+    void defaultSizeFitsTheScreen_data()
+    {
+        QTest::addColumn<QSize>("available");
+        QTest::addColumn<bool>("everyColumnShows");
+        QTest::newRow("1024x600") << QSize(1024, 572) << false;
+        QTest::newRow("1280x800") << QSize(1280, 772) << true;
+        QTest::newRow("1366x768") << QSize(1366, 740) << true;
+        QTest::newRow("1920x1080") << QSize(1920, 1052) << true;
+    }
+
+    void defaultSizeFitsTheScreen()
+    {
+        QFETCH(QSize, available);
+        QFETCH(bool, everyColumnShows);
+        AppFixture f;
+        QVERIFY(f.start());
+        MainWindow* window = f.app().mainWindow();
+        window->applyDefaultSize(available);
+        showAndSettle(window);
+        QVERIFY(window->width() <= available.width());
+        QVERIFY(window->height() + MainWindow::kTitleBarAllowance <= available.height());
+
+        const QTableView* weekly = window->tabPane()->page(PlanKind::everyweek)->list();
+        if (everyColumnShows) {
+            for (int tab = 0; tab < TabPane::kHolidayTab; ++tab) {
+                window->tabPane()->tabControl()->setCurrentIndex(tab);
+                QCoreApplication::processEvents();
+                const QTableView* list = window->tabPane()->pageAt(tab)->list();
+                QVERIFY2(columnsWidth(list) <= list->viewport()->width(), qPrintable(QString::number(tab)));
+                // Every header reads whole.
+                for (int c = 0; c < list->model()->columnCount(); ++c)
+                    QVERIFY2(list->columnWidth(c) >= list->horizontalHeader()->sectionSizeHint(c),
+                             qPrintable(QStringLiteral("tab %1 column %2").arg(tab).arg(c)));
+            }
+        } else {
+            // Too narrow for every column: they keep their widths, and the list scrolls.
+            QCOMPARE(weekly->columnWidth(4), 375);
+        }
+    }
+
+    // A maximised window: the content columns take the spare width, and give it back.
+    void columnsStretchWithTheWindow()
+    {
+        AppFixture f;
+        QVERIFY(f.start());
+        MainWindow* window = f.app().mainWindow();
+        window->applyDefaultSize(QSize(1366, 740));
+        showAndSettle(window);
+        const QTableView* weekly = window->tabPane()->page(PlanKind::everyweek)->list();
+        const QTableView* playing = window->nowPlayingPane()->list();
+        const QTableView* log = window->logPane()->list();
+        const int laptopContent = weekly->columnWidth(4);
+
+        window->resize(1920, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->width(), 1920, 5000);
+        QCoreApplication::processEvents();
+        // The columns end where the scroll bar a longer list needs would begin.
+        for (const QTableView* list : {weekly, playing, log}) {
+            const int room = list->width() - 2 * list->frameWidth() - 16;
+            QVERIFY2(qAbs(columnsWidth(list) - room) <= 2,
+                     qPrintable(QStringLiteral("%1: %2 of %3").arg(list->objectName()).arg(columnsWidth(list)).arg(room)));
+        }
+        QVERIFY(weekly->columnWidth(4) > laptopContent + 400);
+        // A column the user widened gives way to a smaller window, and is as wide as they
+        // made it when there is room again.
+        window->tabPane()->page(PlanKind::everyweek)->list()->setColumnWidth(1, 300);
+        for (const int width : {1366, 1920}) {
+            window->resize(width, 700);
+            QTRY_COMPARE_WITH_TIMEOUT(window->width(), width, 5000);
+            QCoreApplication::processEvents();
+            QVERIFY(columnsWidth(weekly) <= weekly->viewport()->width());
+        }
+        QCOMPARE(weekly->columnWidth(1), 300);
+    }
+
+    void messageBoxTitleReadsWhole()
+    {
+        AppFixture f;
+        QVERIFY(f.start());
+        MessageBox::setAnswerAllForTests(false);
+        int boxWidth = 0;
+        test::ModalWatcher watcher(QStringLiteral("messageBox"), [&boxWidth](QDialog* box) {
+            boxWidth = box->width();
+            box->accept();
+        });
+        MessageBox::information(f.app().mainWindow(), QStringLiteral("OK"));
+        QVERIFY(watcher.triggered());
+        QVERIFY(boxWidth >= QFontMetrics(QApplication::font()).horizontalAdvance(texts::appTitle()) + 100);
     }
 
     void sidePanelKeepsItsBoxesWhole_data()

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <system_error>
 #include <type_traits>
 #include <variant>
@@ -38,7 +39,28 @@ struct CheckedEntry {
     std::array<bool, 7> weekdays {};
     bool limitDateRange = false;
     DateRange dateRange;
+    std::vector<NumberCorrection> corrections;
 };
+
+// The number `typed` reads as, brought into range by `correct`. It is noted as a correction
+// unless the text, after its leading blanks and zeros, is the decimal of what is stored; an
+// empty edit takes its default without a word.
+template <class Correct>
+std::int32_t readNumber(const std::u16string& typed, FormNumber number, Correct correct,
+                        std::vector<NumberCorrection>& corrections)
+{
+    const std::int32_t stored = correct(readUnsignedNumber(typed));
+    const std::size_t first = typed.find_first_not_of(u" \t");
+    if (first == std::u16string::npos)
+        return stored;
+    std::u16string_view digits = std::u16string_view(typed).substr(first);
+    while (digits.size() > 1 && digits.front() == u'0')
+        digits.remove_prefix(1);
+    const std::string decimal = std::to_string(stored);
+    if (!std::ranges::equal(digits, decimal, [](char16_t a, char b) { return a == char16_t(b); }))
+        corrections.push_back({ number, typed, stored });
+    return stored;
+}
 
 EditRefusal refusal(FormField field, std::u16string_view message)
 {
@@ -59,8 +81,8 @@ SystemTime wholeDay(SystemTime t)
     return wholeMinute(t);
 }
 
-// The checks of acceptance, in the order the user meets their messages, then the silent
-// corrections.
+// The checks of acceptance, in the order the user meets their messages, then the corrections
+// of the numbers the plan's kind uses.
 template <class Plan>
 std::variant<CheckedEntry, EditRefusal> check(const PlanForm& form, const PathLookup& lookup)
 {
@@ -84,14 +106,19 @@ std::variant<CheckedEntry, EditRefusal> check(const PlanForm& form, const PathLo
         return refusal(FormField::content, kContentMissingMessage);
 
     entry.limitByCount = form.countChecked;
-    entry.limitValue = correctLimitValue(readUnsignedNumber(entry.limitByCount ? form.countText : form.secondsText),
-                                         entry.limitByCount);
     // A single file has no order: it always plays as it is.
     entry.randomOrder = entry.isFolder && form.randomChecked;
     entry.fireAt = wholeMinute(form.fireAt);
-    entry.hour = correctHour(readUnsignedNumber(form.hourText));
-    entry.minute = correctMinute(readUnsignedNumber(form.minuteText));
-    entry.dayOfMonth = correctDayOfMonth(readUnsignedNumber(form.dayText));
+    if constexpr (std::is_same_v<Plan, EverymonthPlan>)
+        entry.dayOfMonth = readNumber(form.dayText, FormNumber::dayOfMonth, correctDayOfMonth, entry.corrections);
+    if constexpr (kIsPeriodic<Plan>) {
+        entry.hour = readNumber(form.hourText, FormNumber::hour, correctHour, entry.corrections);
+        entry.minute = readNumber(form.minuteText, FormNumber::minute, correctMinute, entry.corrections);
+    }
+    entry.limitValue = readNumber(entry.limitByCount ? form.countText : form.secondsText,
+                                  entry.limitByCount ? FormNumber::plays : FormNumber::seconds,
+                                  [&](std::int32_t value) { return correctLimitValue(value, entry.limitByCount); },
+                                  entry.corrections);
     entry.limitDateRange = form.limitDateRange;
     entry.dateRange = form.dateRange;
     return entry;
@@ -237,7 +264,7 @@ EditResult<Plan> PlanEditor::add(const PlanForm& form, const SystemTime& now) co
         record.lastFiredAt = subtractSeconds(now, kNewPlanLastFiredSeconds);
         record.nextFireAt = SystemTime {};
     }
-    return { std::move(record), {} };
+    return { std::move(record), {}, std::move(std::get<CheckedEntry>(checked).corrections) };
 }
 
 template <class Plan>
@@ -253,7 +280,7 @@ EditResult<Plan> PlanEditor::modify(const PlanForm& form, const Plan& opened, co
     writeEntry(record, std::get<CheckedEntry>(checked));
     // From the value read at opening: a firing while the dialog was open does not count.
     record.lastFiredAt = subtractSeconds(opened.lastFiredAt, kModifiedPlanLastFiredSeconds);
-    return { std::move(record), {} };
+    return { std::move(record), {}, std::move(std::get<CheckedEntry>(checked).corrections) };
 }
 
 EditResult<HolidayRange> PlanEditor::addHoliday(const HolidayForm& form) const

@@ -1,7 +1,7 @@
 #pragma once
 // The rules of the plan and holiday edit dialogs, apart from any widget: what a dialog shows
 // when it opens, what an entry must hold to be accepted (with the message that refuses it),
-// the silent corrections of its numbers, and how the record to store is built from it,
+// the corrections of its numbers, and how the record to store is built from it,
 // `lastFiredAt` included. The dialogs show a form, gather what the user entered, ask the
 // editor, and show its message or hand its record on.
 
@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sonavell {
 
@@ -52,11 +53,25 @@ struct EditRefusal {
     std::u16string message;
 };
 
-// Either the record to store or why the entry was refused.
+// A number of an accepted entry that is stored other than typed: out of range, or not a plain
+// run of digits. The correction stays (the stored files and the rules rely on it); the dialog
+// tells the user what it stored.
+enum class FormNumber { dayOfMonth, hour, minute, seconds, plays };
+struct NumberCorrection {
+    FormNumber number = FormNumber::hour;
+    std::u16string typed;
+    std::int32_t stored = 0;
+
+    bool operator==(const NumberCorrection&) const = default;
+};
+
+// Either the record to store, with the corrections made to its numbers, or why the entry was
+// refused.
 template <class Record>
 struct EditResult {
     std::optional<Record> record;
     EditRefusal refusal;
+    std::vector<NumberCorrection> corrections;
 
     bool accepted() const { return record.has_value(); }
 };

@@ -160,11 +160,17 @@ bool Application::start(const QStringList& arguments)
     app.playLog.setView(m_window->logPane());
     app.scheduler.setOncePageView(m_window->tabPane()->page(PlanKind::once));
     connect(m_window.get(), &MainWindow::exitConfirmed, this, &Application::onExitConfirmed);
+    // A list restored from a backup is asked again by the scheduler, as one read anew from
+    // its files: what sounded this minute stays quiet.
+    connect(m_window.get(), &MainWindow::planListRestored, this,
+            [this](PlanKind kind) { m_engine->firedOccurrences().forgetAnswers(kind); });
 
     reportFirstPaint(m_window.get());
     m_window->show();
     m_window->layOutPanes();
-    m_window->nowPlayingPane()->setFocus();
+    // The focus starts where the reading does: on the plan list of the tab shown.
+    if (PlanListPage* page = m_window->tabPane()->currentPage())
+        page->list()->setFocus();
 
     setAlertSound([&audio = app.audio, file = m_options.dataFolder / "chord.wav"] { audio.playAlertSound(file); });
 

@@ -2,52 +2,9 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
-#include <QProcessEnvironment>
 #include <QTranslator>
 
-#include <optional>
-
 namespace sonavell {
-namespace {
-
-// The language of one locale or preference name ("en_GB.UTF-8", "zh_CN", "de"), if spoken.
-std::optional<ProgramLanguage> spokenLanguage(const QString& name)
-{
-    const QString language = name.section(u'_', 0, 0).section(u'.', 0, 0).section(u'@', 0, 0);
-    if (language == u"en")
-        return ProgramLanguage::english;
-    if (language == u"zh")
-        return ProgramLanguage::chinese;
-    return std::nullopt;
-}
-
-bool isPlainLocale(const QString& name)
-{
-    return name == u"C" || name == u"POSIX" || name.startsWith(u"C.");
-}
-
-} // namespace
-
-ProgramLanguage languageOf(const QProcessEnvironment& environment)
-{
-    QString locale;
-    for (const char* variable : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
-        locale = environment.value(QString::fromLatin1(variable));
-        if (!locale.isEmpty())
-            break;
-    }
-    if (locale.isEmpty() || isPlainLocale(locale))
-        return ProgramLanguage::chinese;
-    const QString preferences = environment.value(QStringLiteral("LANGUAGE"));
-    if (!preferences.isEmpty()) {
-        for (const QString& preference : preferences.split(u':', Qt::SkipEmptyParts)) {
-            if (const auto spoken = spokenLanguage(preference))
-                return *spoken;
-        }
-        return ProgramLanguage::chinese;
-    }
-    return spokenLanguage(locale).value_or(ProgramLanguage::chinese);
-}
 
 QLocale localeOf(ProgramLanguage language)
 {
@@ -58,7 +15,7 @@ QLocale localeOf(ProgramLanguage language)
 
 QLocale programLocale()
 {
-    return localeOf(languageOf(QProcessEnvironment::systemEnvironment()));
+    return localeOf(programLanguage());
 }
 
 bool installProgramLanguage(QCoreApplication& app)
@@ -77,6 +34,15 @@ bool installProgramLanguage(QCoreApplication& app)
         return false;
     }
     app.installTranslator(translator);
+    if (locale.language() == QLocale::Chinese) {
+        // The few texts of Qt that its Chinese leaves in English (the file dialogs' "Folder").
+        auto* missing = new QTranslator(&app);
+        if (!missing->load(QStringLiteral(":/i18n/sonavell_qt_zh_CN.qm"))) {
+            delete missing;
+            return false;
+        }
+        app.installTranslator(missing);
+    }
     return true;
 }
 

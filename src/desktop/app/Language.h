@@ -3,21 +3,13 @@
 // translations that make the program's texts and Qt's own (standard buttons, file dialogs,
 // calendars) speak it.
 
+#include "system/ProgramLanguage.h"
+
 #include <QLocale>
 
 class QCoreApplication;
-class QProcessEnvironment;
 
 namespace sonavell {
-
-// The program's texts are written in Chinese; English is their one translation.
-enum class ProgramLanguage { chinese, english };
-
-// English when the user's language is English, Chinese otherwise (the C and POSIX locales
-// included). The locale is the first set of LC_ALL, LC_MESSAGES and LANG; LANGUAGE, a list of
-// preferences, comes before it unless that locale is C or POSIX, as with gettext. The first
-// preference the program speaks wins; a list of none of them leaves the untranslated Chinese.
-ProgramLanguage languageOf(const QProcessEnvironment& environment);
 
 // The locale of the language (zh_CN or en_US) for calendars, date pickers and Qt's texts.
 QLocale localeOf(ProgramLanguage language);

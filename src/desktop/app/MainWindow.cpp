@@ -10,10 +10,12 @@
 #include "ui/Alert.h"
 #include "ui/CoreTexts.h"
 #include "ui/DesktopLinks.h"
+#include "ui/HelpWindow.h"
 #include "ui/InfoDialogs.h"
 #include "ui/LogPane.h"
 #include "ui/MessageBox.h"
 #include "ui/NowPlayingPane.h"
+#include "ui/PlanListPage.h"
 #include "ui/RunSheetDialog.h"
 #include "ui/SidePanel.h"
 #include "ui/WebPageLink.h"
@@ -27,10 +29,12 @@
 #include <QMenuBar>
 #include <QMetaEnum>
 #include <QMimeData>
+#include <QMoveEvent>
 #include <QScreen>
 #include <QTableWidget>
 #include <QUrl>
 
+#include <algorithm>
 #include <optional>
 
 namespace sonavell {
@@ -90,16 +94,44 @@ MainWindow::MainWindow(AppContext& app, QWidget* parent)
     connect(m_logTitle, &TitleStrip::markActivated, this, [this] { runCommand(Command::runSheet); });
 
     m_tray = new TrayIcon(this);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        applyDefaultSize(screen->availableGeometry().size());
+    if (const QScreen* shownOn = screen())
+        applyDefaultSize(shownOn->availableGeometry().size());
     layOutPanes();
+    orderTabStops();
+}
+
+void MainWindow::orderTabStops()
+{
+    // Tab goes as a reader reads the window: the plans, then what plays, the log, and the
+    // side panel on the right; the panes were made in the order they stack instead.
+    QList<QWidget*> stops;
+    auto take = [&stops](QWidget* pane) {
+        for (QWidget* widget = pane->nextInFocusChain(); widget != pane; widget = widget->nextInFocusChain()) {
+            if (pane->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) && !stops.contains(widget))
+                stops.append(widget);
+        }
+    };
+    take(m_tabPane);
+    stops.append(m_nowPlaying->list());
+    stops.append(m_logPane->list());
+    take(m_sidePanel);
+    // The rest of the window's chain follows them, so that the last of the side panel leads
+    // round to the plans again.
+    for (QWidget* widget = nextInFocusChain(); widget != this; widget = widget->nextInFocusChain()) {
+        if (!stops.contains(widget))
+            stops.append(widget);
+    }
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops[i - 1], stops[i]);
 }
 
 MainWindow::~MainWindow() = default;
 
 QSize MainWindow::defaultSize(QSize available)
 {
-    return (available * 3 / 4).expandedTo(kRoomyDefaultSize).boundedTo(available).expandedTo(
+    // The window manager puts its title bar above the window's own size.
+    const QSize room(available.width(), available.height() - kTitleBarAllowance);
+    return (available * 3 / 4).expandedTo(kRoomyDefaultSize).boundedTo(room).expandedTo(
         QSize(kMinimumWidth, kMinimumHeight));
 }
 
@@ -148,12 +180,21 @@ void MainWindow::buildMenus()
     addCommand(operations, texts::menuPreventSleep(), Command::faq);
     addCommand(operations, texts::menuTimedPower(), Command::faq);
     operations->addSeparator();
-    addCommand(operations, texts::menuToTray(), Command::toTray);
+    m_toTrayCommand = addCommand(operations, texts::menuToTray(), Command::toTray);
+    operations->setToolTipsVisible(true);
+    connect(operations, &QMenu::aboutToShow, this, &MainWindow::showTrayCommandState);
+    showTrayCommandState();
     operations->addSeparator();
-    addCommand(operations, texts::menuExit(), Command::exit);
+    QAction* exit = addCommand(operations, texts::menuExit(), Command::exit);
+    exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    exit->setShortcutContext(Qt::ApplicationShortcut);
 
     QMenu* help = menuBar()->addMenu(texts::menuHelp());
     help->setObjectName(QStringLiteral("helpMenu"));
+    QAction* contents = addCommand(help, texts::menuHelpContents(), Command::help);
+    contents->setShortcut(QKeySequence::HelpContents);
+    contents->setShortcutContext(Qt::ApplicationShortcut);
+    help->addSeparator();
     QMenu* faq = help->addMenu(texts::menuFaq());
     faq->setObjectName(QStringLiteral("faqMenu"));
     addCommand(faq, texts::menuTimedPower(), Command::faq);
@@ -172,11 +213,26 @@ void MainWindow::buildMenus()
     addCommand(help, texts::menuNewBrand(), Command::newBrand);
 }
 
+void MainWindow::showTrayCommandState()
+{
+    const bool available = TrayIcon::isAvailable();
+    m_toTrayCommand->setEnabled(available);
+    // An empty tip gives the command's own text back.
+    const QString reason = available ? QString() : texts::trayUnavailable();
+    m_toTrayCommand->setToolTip(reason);
+    m_toTrayCommand->setStatusTip(reason);
+}
+
 void MainWindow::runCommand(Command command)
 {
     switch (command) {
     case Command::autostart: runAutostartDialog(this); return;
-    case Command::backup: runBackupNoteDialog(m_app, this); return;
+    case Command::backup:
+        runBackupNoteDialog(m_app, this, [this](PlanKind kind) {
+            m_tabPane->page(kind)->refillList();
+            emit planListRestored(kind);
+        });
+        return;
     case Command::runSheet:
         runRunSheetDialog(m_app.plans, m_app.clock, m_app.playLog.logFile(),
                           m_watch ? m_watch->notices().logFile() : m_app.playLog.logFile().parent_path() / "noticeLog.txt",
@@ -188,8 +244,18 @@ void MainWindow::runCommand(Command command)
     case Command::homePage: openWebAddress(settings::webPageUrl(WebPage::home)); return;
     case Command::blog: openWebAddress(settings::webPageUrl(WebPage::blog)); return;
     case Command::about: runAboutDialog(this); return;
+    case Command::help: showHelp(); return;
     case Command::newBrand: openWebAddress(settings::webPageUrl(WebPage::brand)); return;
     }
+}
+
+void MainWindow::showHelp()
+{
+    if (!m_help)
+        m_help = new HelpWindow(this);
+    m_help->show();
+    m_help->raise();
+    m_help->activateWindow();
 }
 
 void MainWindow::confirmExit()
@@ -236,6 +302,28 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // hidden by whoever ends the program.
     event->ignore();
     runCommand(Command::exit);
+}
+
+void MainWindow::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    // The frame's size is known only once the window manager has put it round the window,
+    // which moves the window: then a frame wider or taller than the screen is made to fit,
+    // and the window moved into the screen's free area. Once only, the user's moves stay.
+    if (m_framePlaced || !isVisible() || frameGeometry().size() == size())
+        return;
+    m_framePlaced = true;
+    const QScreen* shownOn = screen();
+    if (!shownOn)
+        return;
+    const QRect room = shownOn->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (room.contains(frame))
+        return;
+    const QSize frameExtra = frame.size() - size();
+    resize(size().boundedTo(room.size() - frameExtra).expandedTo(minimumSize()));
+    move(std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() + 1 - frameExtra.width() - width())),
+         std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() + 1 - frameExtra.height() - height())));
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)

@@ -5,6 +5,7 @@
 // the parts that handle them; it holds no logic of its own.
 
 #include "app/PaneLayout.h"
+#include "plans/PlanKind.h"
 #include "system/Settings.h"
 
 #include <QMainWindow>
@@ -18,6 +19,7 @@ namespace sonavell {
 
 class AppContext;
 class BellWatch;
+class HelpWindow;
 class LogPane;
 struct Notice;
 class NowPlayingPane;
@@ -30,7 +32,7 @@ class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
     // What the items of the menu do; several items may share one.
-    enum class Command { autostart, backup, faq, toTray, exit, homePage, blog, about, newBrand, runSheet };
+    enum class Command { autostart, backup, faq, toTray, exit, homePage, blog, about, newBrand, runSheet, help };
     Q_ENUM(Command)
 
     static constexpr int kMinimumWidth = 600;
@@ -38,8 +40,10 @@ public:
     // A default size that shows every column of the plan lists (216 + 1,195 pixels and the
     // lists' frames) and five rows in each lower pane, where the screen is that large.
     static constexpr QSize kRoomyDefaultSize {1440, 720};
+    // The height a window manager's title bar may take above the window.
+    static constexpr int kTitleBarAllowance = 40;
     // The size of a new window on a screen with `available` room: the desktop's usual three
-    // quarters, made roomy where the screen allows.
+    // quarters, made roomy where the screen allows, and with its title bar on the screen.
     static QSize defaultSize(QSize available);
     // Takes the default size for `available` room and fits the lists' columns into it.
     void applyDefaultSize(QSize available);
@@ -55,6 +59,8 @@ public:
     TitleStrip* playingTitleStrip() const { return m_playingTitle; }
     TitleStrip* logTitleStrip() const { return m_logTitle; }
     TrayIcon* trayIcon() const { return m_tray; }
+    // The help window, once F1 or its menu item has opened it.
+    HelpWindow* helpWindow() const { return m_help; }
     QWidget* clientArea() const { return centralWidget(); }
 
     // Runs a menu command as if its item had been chosen.
@@ -74,18 +80,26 @@ public:
 signals:
     // The user answered Yes to "确定退出吗？".
     void exitConfirmed();
+    // A restore from a backup replaced the kind's list.
+    void planListRestored(PlanKind kind);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void buildMenus();
+    // The to-tray command is off, with the reason as its tip, while the desktop shows no
+    // notification area; asked again whenever the menu opens, as a tray may come and go.
+    void showTrayCommandState();
     QAction* addCommand(QMenu* menu, const QString& text, Command command);
     // The web page a menu command opens, if it opens one.
     static std::optional<WebPage> webPageOf(Command command);
     void confirmExit();
+    void showHelp();
+    void orderTabStops();
 
     AppContext& m_app;
     SidePanel* m_sidePanel = nullptr;
@@ -96,7 +110,11 @@ private:
     LogPane* m_logPane = nullptr;
     TabPane* m_tabPane = nullptr;
     TrayIcon* m_tray = nullptr;
+    QAction* m_toTrayCommand = nullptr;
+    HelpWindow* m_help = nullptr;
     BellWatch* m_watch = nullptr;
+    // Once the window manager has framed the new window, the frame is kept on the screen.
+    bool m_framePlaced = false;
     int m_noticeCount = 0;
     QStringList m_latestNotices;
 };

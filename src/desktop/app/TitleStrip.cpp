@@ -1,5 +1,6 @@
 #include "app/TitleStrip.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
@@ -74,9 +75,29 @@ void TitleStrip::mousePressEvent(QMouseEvent* event)
         QWidget::mousePressEvent(event);
         return;
     }
-    if (QWindow* handle = window()->windowHandle())
-        handle->startSystemMove();
+    m_pressedAt = event->globalPosition();
     event->accept();
+}
+
+void TitleStrip::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_pressedAt || !(event->buttons() & Qt::LeftButton)) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    if ((event->globalPosition() - *m_pressedAt).manhattanLength() >= QApplication::startDragDistance()) {
+        m_pressedAt.reset();
+        if (QWindow* handle = window()->windowHandle())
+            handle->startSystemMove();
+    }
+    event->accept();
+}
+
+void TitleStrip::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_pressedAt.reset();
+    QWidget::mouseReleaseEvent(event);
 }
 
 } // namespace sonavell

@@ -1,8 +1,12 @@
 #pragma once
 // A thin strip above a pane: its title in bright red and a hint in parentheses in dark red.
-// Pressing the mouse on it drags the main window, as its caption bar would.
+// Dragging it moves the main window, as its caption bar would. The move is handed to the window
+// manager only once the pointer has gone past the drag distance: a window manager that takes
+// the press keeps every click, and the mark's double click would never arrive.
 
 #include <QWidget>
+
+#include <optional>
 
 namespace sonavell {
 
@@ -31,12 +35,15 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QString m_title;
     QString m_hint;
     int m_textWidth;
     QString m_mark;
+    std::optional<QPointF> m_pressedAt;
 };
 
 } // namespace sonavell

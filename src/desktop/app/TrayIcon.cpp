@@ -53,8 +53,10 @@ void TrayIcon::hideToTray()
     if (!m_window->isVisible() || m_icon)
         return;
     // Only when the icon can be added is the window hidden; else it could not be got back.
-    if (!isAvailable())
+    if (!isAvailable()) {
+        m_window->showMinimized();
         return;
+    }
     m_icon = new QSystemTrayIcon(m_window->windowIcon(), this);
     m_icon->setObjectName(QStringLiteral("trayIcon"));
     m_icon->setToolTip(m_window->windowTitle().left(kMaxToolTipUnits));

@@ -1,6 +1,6 @@
 #pragma once
 // Hiding the main window in the notification area, and bringing it back with a left click
-// on the icon. Without a notification area the window simply stays visible.
+// on the icon. Without a notification area the window is minimised instead.
 
 #include <QObject>
 #include <QSystemTrayIcon>
@@ -18,7 +18,8 @@ public:
     ~TrayIcon() override;
 
     // The to-tray command: adds the icon and hides the window; nothing while the window is hidden
-    // already or when there is no notification area.
+    // already. Without a notification area the window is minimised instead, where the taskbar
+    // gives it back.
     void hideToTray();
     // What a click on the icon does: a left click brings back a hidden window and removes
     // the icon; everything else is ignored.

@@ -28,7 +28,7 @@ public:
     virtual ical::CalendarFileText readCalendarFile(const std::filesystem::path& file) const = 0;
     virtual ical::ImportSpan defaultSpan(int year) const = 0;
     virtual ical::HolidayImport importHolidays(std::string_view calendarText, const ical::ImportSpan& span) const = 0;
-    virtual std::u16string messageOf(const ical::ImportError& error) const = 0;
+    virtual std::u16string messageOf(const ical::ImportError& error, const ical::TextTranslator& translate) const = 0;
     virtual std::u16string formatDay(const ical::Day& day) const = 0;
     virtual std::vector<bool> heldInList(const std::vector<HolidayRange>& list,
                                          const std::vector<ical::Holiday>& holidays) const = 0;
@@ -43,6 +43,10 @@ public:
     virtual int runImportHolidaysCommand(const ical::ImportRequest& request,
                                          const ical::ImportCommandContext& context) const = 0;
 };
+
+// The texts of the calendar files (their messages, --import-holidays) in the program's language,
+// through its translations (context "sonavell::ical").
+ical::TextTranslator calendarTexts();
 
 // The module's file name and the symbol that gives its one CalendarFiles. The module links a
 // copy of the core and reads and makes the program's records: they are plain values whose

@@ -4,6 +4,7 @@
 #include "ui/CalendarFiles.h"
 #include "ui/RunSheetPrinter.h"
 
+#include <QCoreApplication>
 
 #include <optional>
 
@@ -35,6 +36,11 @@ const Interface* loaded(const char* moduleName, const char* entry, QString* why,
 }
 
 } // namespace
+
+ical::TextTranslator calendarTexts()
+{
+    return [](const char* text) { return QCoreApplication::translate("sonavell::ical", text).toStdString(); };
+}
 
 const CalendarFiles* calendarFiles(QString* why)
 {

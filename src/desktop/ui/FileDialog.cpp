@@ -81,6 +81,33 @@ QString FileDialog::getOpenCalendarFile(QWidget* owner)
     return dialog.selectedFiles().constFirst();
 }
 
+QString FileDialog::getOpenBackupFile(QWidget* owner)
+{
+    if (auto answer = take(nextFileName()))
+        return *answer;
+    QFileDialog dialog(owner, texts::fileDialogOpenBackupTitle());
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(texts::backupFileFilter());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+QString FileDialog::getSaveBackupFile(QWidget* owner, const QString& suggestedPath)
+{
+    if (auto answer = take(nextSaveFileName()))
+        return *answer;
+    QFileDialog dialog(owner, texts::backupExportTitle());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(texts::backupFileFilter());
+    dialog.setDefaultSuffix(QStringLiteral("zip"));
+    dialog.selectFile(suggestedPath);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
 QString FileDialog::getSaveCalendarFile(QWidget* owner, const QString& suggestedPath)
 {
     if (auto answer = take(nextSaveFileName()))

@@ -24,6 +24,11 @@ public:
     // or empty when cancelled.
     static QString getSaveCalendarFile(QWidget* owner, const QString& suggestedPath);
 
+    // A plan backup to restore, or empty when cancelled.
+    static QString getOpenBackupFile(QWidget* owner);
+    // Where to export a plan backup ("<name>.zip" unless the user typed an extension), or empty.
+    static QString getSaveBackupFile(QWidget* owner, const QString& suggestedPath);
+
     // The next open-file answer, for getOpenMp3File and getOpenCalendarFile.
     static void setNextFileName(const QString& path);
     static void setNextSaveFileName(const QString& path);

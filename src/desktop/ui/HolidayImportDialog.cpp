@@ -3,6 +3,7 @@
 #include "context/AppContext.h"
 #include "editing/PlanEditor.h"
 #include "ui/CalendarFiles.h"
+#include "ui/CoreTexts.h"
 #include "ui/DesktopModules.h"
 #include "plans/Folders.h"
 #include "ui/DatePicker.h"
@@ -114,9 +115,9 @@ void HolidayImportDialog::updateSummary()
         held += !item->text(3).isEmpty();
     }
     if (m_spanEnd->date() < m_spanStart->date())
-        m_summary->setText(QString::fromUtf16(kEndBeforeStartMessage.data(), qsizetype(kEndBeforeStartMessage.size())));
+        m_summary->setText(shownText(kEndBeforeStartMessage));
     else if (m_import.error)
-        m_summary->setText(QString::fromStdU16String(m_files.messageOf(m_import.error)));
+        m_summary->setText(QString::fromStdU16String(m_files.messageOf(m_import.error, calendarTexts())));
     else
         m_summary->setText(texts::importChecked().arg(checked).arg(m_tree->topLevelItemCount()).arg(held));
     m_okButton->setEnabled(checked > 0);
@@ -154,7 +155,7 @@ std::vector<ical::Holiday> chooseHolidaysToImport(AppContext& app, QWidget* owne
     const ical::ImportError error = source.error ? source.error : files->importHolidays(source.bytes, span).error;
     // A file with nothing in the default span still opens, so that the span can be widened.
     if (error && error.problem != ical::ImportProblem::nothingToImport) {
-        MessageBox::error(owner, QString::fromStdU16String(files->messageOf(error)));
+        MessageBox::error(owner, QString::fromStdU16String(files->messageOf(error, calendarTexts())));
         return {};
     }
 

@@ -5,7 +5,9 @@
 #include "system/Settings.h"
 #include "plans/PlanKind.h"
 #include "app/Autostart.h"
+#include "ui/DesktopLinks.h"
 #include "ui/MessageBox.h"
+#include "ui/PlanBackupDialogs.h"
 #include "ui/ProgramIcon.h"
 #include "ui/WebPageLink.h"
 #include "ui_AboutDialog.h"
@@ -20,11 +22,13 @@ namespace sonavell {
 namespace {
 
 constexpr int kCountNameWidth = 15;
+constexpr const char* kLicenceAddress = "https://www.gnu.org/licenses/gpl-3.0.html";
 
 // Escape and Enter end the note with the number of its only button, "取消" (2).
 class BackupNoteDialog final : public QDialog {
 public:
-    BackupNoteDialog(const std::filesystem::path& planFolder, QWidget* owner)
+    BackupNoteDialog(const std::filesystem::path& planFolder, QWidget* owner, AppContext* app = nullptr,
+                     std::function<void(PlanKind)> restored = {})
         : QDialog(owner)
     {
         m_ui.setupUi(this);
@@ -41,6 +45,15 @@ public:
         connect(m_ui.browseButton, &QPushButton::clicked, this,
                 [this] { openLocalPath(std::filesystem::path(QFile::encodeName(m_ui.planFolderEdit->text()).toStdString())); });
         connect(m_ui.cancelButton, &QPushButton::clicked, this, [this] { done(2); });
+        // Without the program's lists (a look at the folder only) there is nothing to export.
+        m_ui.exportButton->setVisible(app != nullptr);
+        m_ui.restoreButton->setVisible(app != nullptr);
+        m_ui.archiveHint->setVisible(app != nullptr);
+        if (app) {
+            connect(m_ui.exportButton, &QPushButton::clicked, this, [this, app] { exportPlanBackup(*app, this); });
+            connect(m_ui.restoreButton, &QPushButton::clicked, this,
+                    [this, app, restored = std::move(restored)] { restorePlanBackup(*app, this, restored); });
+        }
     }
 
     void reject() override { done(2); }
@@ -57,6 +70,14 @@ public:
         m_ui.setupUi(this);
         setObjectName(QStringLiteral("aboutDialog"));
         m_ui.icon->setPixmap(programIcon().pixmap(32, 32));
+        m_ui.licenceLink->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(QLatin1String(kLicenceAddress)));
+        const QString home = QString::fromStdString(settings::webPageUrl(WebPage::home));
+        m_ui.homePage->setVisible(!home.isEmpty());
+        m_ui.homePage->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(home.toHtmlEscaped()));
+        m_ui.licenceLink->setAccessibleName(texts::licenceTextName());
+        m_ui.homePage->setAccessibleName(texts::withoutMnemonic(texts::menuHomePage()));
+        for (QLabel* link : {m_ui.licenceLink, m_ui.homePage})
+            connect(link, &QLabel::linkActivated, this, [](const QString& address) { openExternal(QUrl(address)); });
         connect(m_ui.okButton, &QPushButton::clicked, this, [this] { done(1); });
     }
 
@@ -119,9 +140,10 @@ QString planFileListText()
     return text;
 }
 
-void runBackupNoteDialog(AppContext& app, QWidget* owner)
+void runBackupNoteDialog(AppContext& app, QWidget* owner, const std::function<void(PlanKind)>& restored)
 {
-    runBackupNoteDialog(app.plans.planFolder(), owner);
+    BackupNoteDialog dialog(app.plans.planFolder(), owner, &app, restored);
+    dialog.exec();
 }
 
 void runBackupNoteDialog(const std::filesystem::path& planFolder, QWidget* owner)

@@ -3,7 +3,10 @@
 
 #include <QString>
 
+#include "plans/PlanKind.h"
+
 #include <filesystem>
+#include <functional>
 
 class QWidget;
 
@@ -12,10 +15,12 @@ namespace sonavell {
 class AppContext;
 
 // "播放计划备份与恢复": where the plan files lie, and how to back them up. It shows the plan
-// folder and can open it; nothing is created, moved or written.
-void runBackupNoteDialog(AppContext& app, QWidget* owner);
+// folder and can open it; nothing is created, moved or written but by its export and
+// restore, which the variant with the program's lists offers (`restored` hears of each kind
+// a restore replaced).
+void runBackupNoteDialog(AppContext& app, QWidget* owner, const std::function<void(PlanKind)>& restored = {});
 void runBackupNoteDialog(const std::filesystem::path& planFolder, QWidget* owner);
-// "关于".
+// "关于": the version, the licence, the copyright and the home page's address where one is set.
 void runAboutDialog(QWidget* owner);
 // "开机自动运行…": adds or removes the autostart entry that starts this program at login.
 void runAutostartDialog(QWidget* owner);

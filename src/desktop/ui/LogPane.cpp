@@ -40,6 +40,9 @@ LogPane::LogPane(std::filesystem::path logFile, QWidget* parent)
         m_list->setHorizontalHeaderItem(c, cell(columns[c].header));
         m_list->setColumnWidth(c, columns[c].width);
     }
+    // The message column fills a wide pane; a narrow one scrolls as before.
+    constexpr int kMessageColumn = 2;
+    new ColumnFit(m_list, kMessageColumn, ColumnFit::Narrowing::none);
 
     m_menu = new QMenu(this);
     m_viewLog = m_menu->addAction(texts::viewLogFile());

@@ -2,6 +2,9 @@
 
 #include "ui/Texts.h"
 
+#include <QGridLayout>
+#include <QSpacerItem>
+
 #include <deque>
 
 namespace sonavell {
@@ -25,6 +28,17 @@ QStringList& shown()
     return texts;
 }
 
+// A box as narrow as a short message would have its title cut by the window manager: the box
+// is made as wide as the title and the title bar's buttons need.
+void keepTitleWhole(QMessageBox& box)
+{
+    constexpr int kTitleBarButtons = 160;
+    const int titleWidth = box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleBarButtons;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
+
 } // namespace
 
 QMessageBox::StandardButton MessageBox::show(QWidget* owner, QMessageBox::Icon icon, const QString& text,
@@ -40,6 +54,8 @@ QMessageBox::StandardButton MessageBox::show(QWidget* owner, QMessageBox::Icon i
         return buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
 
     QMessageBox box(icon, texts::appTitle(), text, buttons, owner);
+    box.setObjectName(QStringLiteral("messageBox"));
+    keepTitleWhole(box);
     return QMessageBox::StandardButton(box.exec());
 }
 

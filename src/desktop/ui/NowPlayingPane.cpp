@@ -47,7 +47,8 @@ NowPlayingPane::NowPlayingPane(PlayQueue& queue, QWidget* parent)
         m_list->setHorizontalHeaderItem(c, cell(columns()[c].header, columns()[c].alignment));
         m_list->setColumnWidth(c, columns()[c].width);
     }
-    setFocusProxy(m_list);
+    constexpr int kContentColumn = 2;
+    m_columnFit = new ColumnFit(m_list, kContentColumn, ColumnFit::Narrowing::flexibleColumn);
 
     m_menu = new QMenu(this);
     m_stop = m_menu->addAction(texts::stopPlaying());
@@ -60,13 +61,7 @@ NowPlayingPane::NowPlayingPane(PlayQueue& queue, QWidget* parent)
 
 void NowPlayingPane::fitColumnsTo(int paneWidth)
 {
-    constexpr int kContentColumn = 2;
-    QVector<int> widths;
-    for (int c = 0; c < m_list->columnCount(); ++c)
-        widths.append(m_list->columnWidth(c));
-    widths = widthsFitting(widths, paneWidth, kContentColumn);
-    for (int c = 0; c < m_list->columnCount(); ++c)
-        m_list->setColumnWidth(c, widths[c]);
+    m_columnFit->fitTo(paneWidth);
 }
 
 void NowPlayingPane::appendRow(const std::u16string& planName, const std::u16string& contentPath, bool randomOrder)

@@ -14,6 +14,7 @@ class QTableWidget;
 
 namespace sonavell {
 
+class ColumnFit;
 class PlayQueue;
 
 class NowPlayingPane final : public QWidget, public NowPlayingView {
@@ -35,8 +36,7 @@ public:
     // Where "终止播放" sends the row to stop, instead of this program's queue: the service
     // that plays the requests the pane shows.
     void setStopHandler(std::function<void(int row)> handler) { m_stopHandler = std::move(handler); }
-    // Narrows the content column so that every column shows in `paneWidth`, where a little
-    // narrowing is enough.
+    // Fits the columns into `paneWidth` (see ColumnFit), as the list does whenever it is resized.
     void fitColumnsTo(int paneWidth);
 
     // Enables "终止播放" only while a row is selected.
@@ -54,6 +54,7 @@ private:
     PlayQueue& m_queue;
     std::function<void(int row)> m_stopHandler;
     QTableWidget* m_list = nullptr;
+    ColumnFit* m_columnFit = nullptr;
     QMenu* m_menu = nullptr;
     QAction* m_stop = nullptr;
 };

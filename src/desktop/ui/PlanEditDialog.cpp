@@ -24,6 +24,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringList>
 #include <QUrl>
 
 #include <type_traits>
@@ -186,6 +187,19 @@ void PlanEditDialog::findControls()
     }
     if (m_kind == PlanKind::everymonth)
         m_dayEdit = need<QLineEdit>(this, "dayEdit");
+
+    // Each field and "…" button its own name: the fields of one group would otherwise all be
+    // read out with the group's title.
+    m_fileEdit->setAccessibleName(texts::fileEditName());
+    m_fileButton->setAccessibleName(texts::chooseFileName());
+    m_folderEdit->setAccessibleName(texts::folderEditName());
+    m_folderButton->setAccessibleName(texts::chooseFolderName());
+    m_secondsEdit->setAccessibleName(texts::secondsEditName());
+    m_countEdit->setAccessibleName(texts::countEditName());
+    if (m_fireAtButton)
+        m_fireAtButton->setAccessibleName(texts::chooseFireAtName());
+    if (m_dateRangeButton)
+        m_dateRangeButton->setAccessibleName(texts::chooseDateRangeName());
 
     // Dropped files belong to the dialog as a whole, not to the edit under the cursor.
     for (QLineEdit* edit : findChildren<QLineEdit*>())
@@ -368,6 +382,35 @@ PlanForm PlanEditDialog::readForm() const
     return form;
 }
 
+namespace {
+
+QString numberName(FormNumber number)
+{
+    switch (number) {
+    case FormNumber::dayOfMonth: return texts::numberDayOfMonth();
+    case FormNumber::hour: return texts::numberHour();
+    case FormNumber::minute: return texts::numberMinute();
+    case FormNumber::seconds: return texts::numberSeconds();
+    case FormNumber::plays: return texts::numberPlays();
+    }
+    return {};
+}
+
+// Empty when every number was saved as typed.
+QString correctionsText(const std::vector<NumberCorrection>& corrections)
+{
+    if (corrections.empty())
+        return {};
+    QStringList lines {texts::numbersCorrected()};
+    for (const NumberCorrection& correction : corrections)
+        lines << texts::numberCorrectedLine().arg(numberName(correction.number),
+                                                  QString::fromStdU16String(correction.typed),
+                                                  QString::number(correction.stored));
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
 void PlanEditDialog::showRefusal(const EditRefusal& refusal)
 {
     if (refusal.field == FormField::name) {
@@ -378,6 +421,12 @@ void PlanEditDialog::showRefusal(const EditRefusal& refusal)
         pathEdit->selectAll();
     }
     MessageBox::error(this, shownText(refusal.message));
+}
+
+void PlanEditDialog::showCorrections(const std::vector<NumberCorrection>& corrections)
+{
+    if (const QString text = correctionsText(corrections); !text.isEmpty())
+        MessageBox::information(this, text);
 }
 
 void PlanEditDialog::accept()
@@ -399,6 +448,7 @@ bool PlanEditDialog::store(const Plan& opened, const PlanForm& form)
             return false;
         }
         m_page.appendRecord(*result.record);
+        showCorrections(result.corrections);
         return true;
     }
 
@@ -414,6 +464,7 @@ bool PlanEditDialog::store(const Plan& opened, const PlanForm& form)
             return false;
         }
         m_page.replaceRecord(m_index, *result.record);
+        showCorrections(result.corrections);
     }
     return true;
 }

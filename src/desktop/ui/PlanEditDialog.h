@@ -73,6 +73,8 @@ private:
     void showFireAt();
     PlanForm readForm() const;
     void showRefusal(const EditRefusal& refusal);
+    // The numbers saved other than typed, in a message; nothing when there are none.
+    void showCorrections(const std::vector<NumberCorrection>& corrections);
     template <class Plan> bool store(const Plan& opened, const PlanForm& form);
 
     PlanKind m_kind;

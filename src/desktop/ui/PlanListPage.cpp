@@ -14,6 +14,8 @@
 #include <QAction>
 #include <QDialog>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeySequence>
 #include <QMenu>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -27,7 +29,8 @@ namespace {
 // instead of removing run by run, which would move the tail of a long list once per run.
 constexpr int kMaxRunsRemovedOneByOne = 64;
 
-// The text of the page's tab, without the blanks around it.
+} // namespace
+
 QString tabTitle(PlanKind kind)
 {
     switch (kind) {
@@ -39,8 +42,6 @@ QString tabTitle(PlanKind kind)
     }
     return {};
 }
-
-} // namespace
 
 QString pageObjectName(PlanKind kind)
 {
@@ -70,6 +71,10 @@ PlanListPage::PlanListPage(PlanKind kind, AppContext& app, QWidget* parent)
     const QVector<ReportColumn> columns = PlanListModel::columnsOf(kind);
     for (int c = 0; c < columns.size(); ++c)
         m_list->setColumnWidth(c, columns[c].width);
+    // The plan lists give way as far as their texts allow; the holiday list keeps its widths.
+    constexpr int kContentColumn = 4;
+    if (isPlanPage())
+        m_columnFit = new ColumnFit(m_list, kContentColumn, ColumnFit::Narrowing::everyColumn);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -103,6 +108,26 @@ PlanListPage::PlanListPage(PlanKind kind, AppContext& app, QWidget* parent)
     }
     connect(m_menu, &QMenu::aboutToShow, this, &PlanListPage::updateMenu);
 
+    // The commands' keys, while the list has the focus: Insert adds, Enter modifies, Delete
+    // deletes. They follow the selection, as the menu's items do.
+    action(Add)->setShortcut(QKeySequence(Qt::Key_Insert));
+    if (QAction* modify = action(Modify))
+        modify->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    action(Delete)->setShortcut(QKeySequence::Delete);
+    for (QAction* command : {action(Add), action(Modify), action(Delete)}) {
+        if (command) {
+            command->setShortcutContext(Qt::WidgetShortcut);
+            m_list->addAction(command);
+        }
+    }
+    // A menu shown without a selection grays them; a row selected afterwards gives them back.
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const bool hasSelection = firstSelectedRow(m_list) >= 0;
+        for (QAction* command : {action(Modify), action(Delete)})
+            if (command)
+                command->setEnabled(hasSelection);
+    });
+
     connect(m_list, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { showContextMenu(m_list->viewport()->mapToGlobal(pos)); });
 
@@ -124,11 +149,10 @@ QAction* PlanListPage::action(Command command) const
 
 void PlanListPage::fitColumnsTo(int pageWidth)
 {
-    if (!isPlanPage())
+    if (!m_columnFit)
         return;
-    constexpr int kContentColumn = 4;
     const int margins = layout()->contentsMargins().left() + layout()->contentsMargins().right();
-    setColumnWidths(widthsFitting(columnWidths(), pageWidth - margins, kContentColumn));
+    m_columnFit->fitTo(pageWidth - margins);
 }
 
 QVector<int> PlanListPage::columnWidths() const

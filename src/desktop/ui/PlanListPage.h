@@ -21,6 +21,7 @@ class QTableView;
 namespace sonavell {
 
 class AppContext;
+class ColumnFit;
 class PlanListModel;
 
 class PlanListPage final : public QWidget, public PlanEditTarget, public OncePageView {
@@ -45,8 +46,8 @@ public:
     // The widths of the columns, left to right.
     QVector<int> columnWidths() const;
     void setColumnWidths(const QVector<int>& widths);
-    // A plan page narrows its content column so that every column shows in `pageWidth`,
-    // where a little narrowing is enough; the holiday page keeps its widths.
+    // A plan page fits its columns into `pageWidth` (see ColumnFit), as it does whenever its
+    // list is resized; the holiday page keeps its widths.
     void fitColumnsTo(int pageWidth);
 
     // Grays or enables the menu's items for the current selection and list.
@@ -88,10 +89,13 @@ private:
     AppContext& m_app;
     PlanListModel* m_model = nullptr;
     QTableView* m_list = nullptr;
+    ColumnFit* m_columnFit = nullptr;
     QMenu* m_menu = nullptr;
     QVector<QAction*> m_actions;
 };
 
+// The text of the kind's tab, without the blanks around it.
+QString tabTitle(PlanKind kind);
 // "oncePage", "dailyPage", "weeklyPage", "monthlyPage", "holidayPage".
 QString pageObjectName(PlanKind kind);
 

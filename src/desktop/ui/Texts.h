@@ -18,6 +18,16 @@ inline QString t(const char* text, const char* disambiguation, int count)
 // A Chinese text as it stands, never translated: what tests compare the shown texts with.
 inline QString t(const char16_t* text) { return QString::fromUtf16(text); }
 
+// A menu or button text as a screen reader's name: without its mnemonic ("删除(&D)" is
+// "删除", "&Delete" is "Delete").
+inline QString withoutMnemonic(QString text)
+{
+    static const QLatin1String open("(&");
+    if (const qsizetype at = text.indexOf(open); at >= 0 && at + 3 < text.size() && text[at + 3] == u')')
+        text.remove(at, 4);
+    return text.remove(u'&');
+}
+
 // The application title: window caption, caption of every message box, tray tooltip.
 inline const QString appTitle() { return t("Sonavell 2.1.6 （定时播放音乐）"); }
 inline const QString productVersion() { return t("Sonavell 2.1.6"); }
@@ -29,6 +39,8 @@ inline const QString confirmExit() { return t("确定退出吗？"); }
 inline const QString confirmDelete() { return t("确定删除吗？"); }
 inline const QString mediaFrameworkBroken() { return t("系统环境有问题，请修复或重装 GStreamer"); }
 inline const QString componentsMissing() { return t("文件有缺失，请重新安装 Sonavell"); }
+// --import-holidays without its module; %1 says why.
+inline const QString holidayImportUnavailable() { return t("sonavell：无法导入节假日：%1"); }
 inline const QString companionFilesMissing() { return t("文件有缺失，请重装本软件"); }
 
 // Tabs, in order; the first four carry a blank at each end.
@@ -57,24 +69,60 @@ inline const QString webPageNotSet() { return t("未设置此网页的地址，�
 
 // Main menu.
 inline const QString menuOperations() { return t("操作(&O)"); }
-inline const QString menuAutostart() { return t("开机自动运行…"); }
-inline const QString menuBackup() { return t("播放计划备份与恢复…"); }
-inline const QString menuPreventSleep() { return t("防止电脑待机、休眠、睡眠 \t 控制面板→电源选项"); }
-inline const QString menuTimedPower() { return t("定时开机、关机、重启 \t 请使用系统的电源管理或计划任务"); }
-inline const QString menuRunSheet() { return t("播放日程…"); }
-inline const QString menuToTray() { return t("最小化到托盘"); }
-inline const QString menuExit() { return t("退出"); }
+inline const QString menuAutostart() { return t("开机自动运行(&L)…"); }
+inline const QString menuBackup() { return t("播放计划备份与恢复(&B)…"); }
+inline const QString menuPreventSleep() { return t("防止电脑待机、休眠、睡眠(&P) \t 系统设置→电源"); }
+inline const QString menuTimedPower() { return t("定时开机、关机、重启(&W) \t 请使用系统的电源管理或计划任务"); }
+inline const QString menuRunSheet() { return t("播放日程(&S)…"); }
+inline const QString menuToTray() { return t("最小化到托盘(&T)"); }
+// Why the to-tray command is off: the desktop (GNOME, for one) shows no notification area.
+inline const QString trayUnavailable() { return t("桌面没有通知区域（托盘），窗口只能最小化到任务栏"); }
+inline const QString menuExit() { return t("退出(&Q)"); }
 inline const QString menuHelp() { return t("帮助(&H)"); }
-inline const QString menuFaq() { return t("常见问题解答"); }
-inline const QString menuMorningNews() { return t("如何定时播放早间广播新闻"); }
-inline const QString menuMultiSelect() { return t("列表框中如何选择多行 \t 按Shift或Ctrl键可点选多行"); }
-inline const QString menuMore() { return t("更多…"); }
-inline const QString menuHomePage() { return t("产品主页"); }
-inline const QString menuBlog() { return t("访问博客"); }
-inline const QString menuAbout() { return t("关于"); }
-inline const QString menuNewBrand() { return t("Sonavell 的新品牌"); }
+inline const QString menuFaq() { return t("常见问题解答(&F)"); }
+inline const QString menuMorningNews() { return t("如何定时播放早间广播新闻(&N)"); }
+inline const QString menuMultiSelect() { return t("列表框中如何选择多行(&M) \t 按Shift或Ctrl键可点选多行"); }
+inline const QString menuMore() { return t("更多(&E)…"); }
+inline const QString menuHomePage() { return t("产品主页(&H)"); }
+inline const QString menuBlog() { return t("访问博客(&B)"); }
+inline const QString menuAbout() { return t("关于(&A)"); }
+inline const QString menuNewBrand() { return t("Sonavell 的新品牌(&N)"); }
 // "产品主页" with its address.
 inline const QString menuHomePageAt() { return t("%1（%2）"); }
+// The help window (F1) and the plan backup of "播放计划备份与恢复".
+inline const QString menuHelpContents() { return t("帮助内容(&C)"); }
+inline const QString helpTitle() { return t("Sonavell 帮助"); }
+inline const QString licenceTextName() { return t("许可证全文"); }
+inline const QString backupExportTitle() { return t("导出播放计划备份"); }
+inline const QString backupFileFilter() { return t("播放计划备份 (*.zip);;所有文件 (*)"); }
+inline const QString backupSuggestedName() { return t("Sonavell播放计划-%1.zip"); }
+inline const QString backupExported() { return t("已将全部播放计划导出到：\n%1"); }
+inline const QString backupWriteFailed() { return t("写文件失败：\n%1\n\n%2"); }
+inline const QString backupNoScratchFolder() { return t("无法创建临时文件夹，没有导出或恢复任何计划。"); }
+inline const QString backupUnreadable() { return t("无法读取备份文件：\n%1\n\n%2"); }
+inline const QString backupNotAnArchive() { return t("这不是播放计划备份文件，或者文件不完整：\n%1\n\n没有恢复任何计划。"); }
+inline const QString backupCompressed() { return t("备份文件中的文件被其他工具压缩或加密过，无法读取：\n%1\n\n请使用本程序“导出备份”得到的文件。没有恢复任何计划。"); }
+inline const QString backupDamagedFile() { return t("备份文件已损坏（校验不符）：\n%1\n\n没有恢复任何计划。"); }
+inline const QString backupNoPlanFiles() { return t("备份文件中没有播放计划文件，或者同一个文件出现了多次：\n%1\n\n没有恢复任何计划。"); }
+inline const QString backupDamagedPair() { return t("备份文件中的 %1 与 %2（%3）不匹配，这部分计划已损坏。\n\n没有恢复任何计划。"); }
+inline const QString restorePreviewTitle() { return t("从备份恢复"); }
+inline const QString restorePreviewText() { return t("备份文件 %1 中有以下播放计划："); }
+inline const QString restoreContentsName() { return t("备份中的播放计划"); }
+inline const QString restoreKindCount() { return t("%1：%2 条"); }
+inline const QString restoreReplacesNote() { return t("恢复将用它们替换当前的全部播放计划和节假日（已过时的一次性计划不恢复）。"); }
+inline const QString restoreButton() { return t("恢复(&R)"); }
+inline const QString cancelButton() { return t("取消(&C)"); }
+inline const QString backupRestored() { return t("已从备份恢复全部播放计划。"); }
+inline const QString fileDialogOpenBackupTitle() { return t("选择播放计划备份文件"); }
+// Screen readers' names of the plan dialogs' fields and of their "…" buttons.
+inline const QString chooseFileName() { return t("选择 MP3 文件"); }
+inline const QString chooseFolderName() { return t("选择文件夹"); }
+inline const QString chooseDateRangeName() { return t("选择日期范围"); }
+inline const QString chooseFireAtName() { return t("选择日期和时间"); }
+inline const QString fileEditName() { return t("单文件路径"); }
+inline const QString folderEditName() { return t("文件夹路径"); }
+inline const QString secondsEditName() { return t("限制时长（秒）"); }
+inline const QString countEditName() { return t("限制次数（次）"); }
 
 // Now-playing pane.
 inline const QString columnPlanName() { return t("计划名称"); }
@@ -82,7 +130,7 @@ inline const QString columnProgress() { return t("播放进度"); }
 inline const QString columnContent() { return t("播放内容"); }
 inline const QString columnOrder() { return t("播放顺序"); }
 inline const QString initialising() { return t("正在初始化…"); }
-inline const QString stopPlaying() { return t("终止播放"); }
+inline const QString stopPlaying() { return t("终止播放(&S)"); }
 inline const QString randomOrder() { return t("随机播放"); }
 inline const QString sequentialOrder() { return t("顺次循环"); }
 
@@ -90,7 +138,7 @@ inline const QString sequentialOrder() { return t("顺次循环"); }
 inline const QString columnLogTime() { return t("消息生成时间"); }
 inline const QString columnLogCategory() { return t("消息分类"); }
 inline const QString columnLogMessage() { return t("消息描述"); }
-inline const QString viewLogFile() { return t("查看日志文件"); }
+inline const QString viewLogFile() { return t("查看日志文件(&V)"); }
 
 // Plan list pages.
 inline const QString columnRow() { return t("行号"); }
@@ -107,19 +155,19 @@ inline const QString whenEveryweek() { return t("%1点%2分（周%3）"); }
 inline const QString whenEverymonth() { return t("每月%1号的%2点%3分"); }
 inline const QString limitTimes(int count) { return t("%n 次", nullptr, count); }
 inline const QString limitSeconds() { return t("%1 秒"); }
-inline const QString menuAdd() { return t("添加…"); }
-inline const QString menuModify() { return t("修改…"); }
-inline const QString menuDelete() { return t("删除"); }
-inline const QString menuDisable() { return t("禁用"); }
-inline const QString menuEnable() { return t("启用"); }
-inline const QString menuSortByName() { return t("按名称排序"); }
+inline const QString menuAdd() { return t("添加(&A)…"); }
+inline const QString menuModify() { return t("修改(&M)…"); }
+inline const QString menuDelete() { return t("删除(&D)"); }
+inline const QString menuDisable() { return t("禁用(&B)"); }
+inline const QString menuEnable() { return t("启用(&E)"); }
+inline const QString menuSortByName() { return t("按名称排序(&S)"); }
 
 // Holiday page.
 inline const QString columnHolidayName() { return t("节假日名称"); }
 inline const QString columnStartDate() { return t("开始日期"); }
 inline const QString columnEndDate() { return t("结束日期"); }
-inline const QString menuImportCalendar() { return t("从日历文件导入…"); }
-inline const QString menuExportCalendar() { return t("导出为日历文件…"); }
+inline const QString menuImportCalendar() { return t("从日历文件导入(&I)…"); }
+inline const QString menuExportCalendar() { return t("导出为日历文件(&X)…"); }
 
 // Holidays from and to iCalendar files.
 inline const QString calendarFileFilter() { return t("iCalendar 日历文件 (*.ics *.ical);;所有文件 (*)"); }
@@ -131,13 +179,13 @@ inline const QString exportDone() { return t("已导出 %1 个节假日到：\n%
 
 // Edit dialogs; the messages of a refused entry come with the plan editor's answer.
 inline const QString chooseMusicFolder() { return t("选择音乐文件夹："); }
-inline const QString mp3FileFilter() { return QStringLiteral("MP3 files (*.mp3)"); }
+inline const QString mp3FileFilter() { return t("MP3 文件 (*.mp3)"); }
 // Titles and OK texts of the modify variants; the add variants carry theirs in their templates.
 inline const QString modifyEverydayTitle() { return t("修改：每天定时播放"); }
 inline const QString modifyEveryweekTitle() { return t("修改：每周定时播放"); }
 inline const QString modifyEverymonthTitle() { return t("修改：每月定时播放"); }
 inline const QString modifyHolidayTitle() { return t("修改：排除节假日"); }
-inline const QString modifyButton() { return t("修改"); }
+inline const QString modifyButton() { return t("修改(&M)"); }
 
 // Preview player.
 inline const QString loadFailed() { return t("载入失败：\r\n%1"); }
@@ -156,6 +204,15 @@ inline const QString nameEmpty() { return t("名称不能为空"); }
 inline const QString noWeekday() { return t("未选中周几定时播放"); }
 inline const QString contentMissing() { return t("指定的播放内容不存在"); }
 inline const QString endBeforeStart() { return t("“结束日期”需大于等于“开始日期”"); }
+// After a plan is saved with numbers brought into range: a heading, then a line per number
+// (%1 the number's name, %2 what was typed, %3 what was saved).
+inline const QString numbersCorrected() { return t("计划已保存。下列数字超出范围或不是整数，已按规则改正："); }
+inline const QString numberCorrectedLine() { return t("%1：“%2”改为 %3"); }
+inline const QString numberDayOfMonth() { return t("几号"); }
+inline const QString numberHour() { return t("小时"); }
+inline const QString numberMinute() { return t("分钟"); }
+inline const QString numberSeconds() { return t("播放时长（秒）"); }
+inline const QString numberPlays() { return t("播放次数"); }
 inline const QString playingTime() { return t("正在播放第 %1/%2 次"); }
 inline const QString playedSeconds() { return t("已播放 %1/%2 秒"); }
 inline const QString audioDone() { return t("操作成功完成。"); }

@@ -1,5 +1,7 @@
 #include "ical/HolidayImport.h"
 
+#include "ical/TranslatableText.h"
+
 #include "calendar/Calendar.h"
 #include "plans/Folders.h"
 #include "text/Text.h"
@@ -7,6 +9,7 @@
 #include <libical/ical.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -16,6 +19,20 @@
 
 namespace sonavell::ical {
 namespace {
+
+// The usual reasons in the program's own words, so that they read in its language whatever
+// locales the machine has; others as the C library gives them.
+const char* systemReason(int error)
+{
+    switch (error) {
+    case ENOENT: return QT_TRANSLATE_NOOP("sonavell::ical", "文件不存在");
+    case EACCES:
+    case EPERM: return QT_TRANSLATE_NOOP("sonavell::ical", "没有读取这个文件的权限");
+    case EISDIR: return QT_TRANSLATE_NOOP("sonavell::ical", "这是一个文件夹，不是文件");
+    case ENOTDIR: return QT_TRANSLATE_NOOP("sonavell::ical", "路径中有一部分不是文件夹");
+    default: return std::strerror(error);
+    }
+}
 
 // libical's default turns a malformed value into an abort; a bad file must only be refused.
 void makeLibicalErrorsNonFatal()
@@ -429,36 +446,47 @@ ImportSpan defaultSpan(int year)
     return {{year, 1, 1}, {year + 1, 12, 31}};
 }
 
-std::u16string messageOf(const ImportError& error)
+std::u16string messageOf(const ImportError& error, const TextTranslator& translate)
 {
+    auto text = [&](const char* chinese) { return fromUtf8(translate ? translate(chinese) : std::string(chinese)); };
     // One pass, so that a "%2" inside an event's name stays as it is.
-    auto fill = [&](std::u16string_view pattern) {
-        std::u16string text;
+    auto fill = [&](const char* chinese) {
+        const std::u16string pattern = text(chinese);
+        const std::u16string detail = error.problem == ImportProblem::unreadable && translate
+            ? fromUtf8(translate(toUtf8(error.detail).c_str())) : error.detail;
+        std::u16string filled;
         for (std::size_t k = 0; k < pattern.size(); ++k) {
             if (pattern[k] == u'%' && k + 1 < pattern.size() && (pattern[k + 1] == u'1' || pattern[k + 1] == u'2')) {
-                text += pattern[++k] == u'1' ? error.subject : error.detail;
+                filled += pattern[++k] == u'1' ? error.subject : detail;
                 continue;
             }
-            text += pattern[k];
+            filled += pattern[k];
         }
-        return text;
+        return filled;
     };
     switch (error.problem) {
     case ImportProblem::none: return {};
-    case ImportProblem::unreadable: return fill(u"无法读取日历文件：\n%1\n\n%2");
-    case ImportProblem::tooLarge: return fill(u"日历文件太大（超过 4 MiB），没有导入任何节假日：\n%1");
-    case ImportProblem::notICalendar: return u"这不是 iCalendar 日历文件（.ics），没有导入任何节假日。";
+    case ImportProblem::unreadable: return fill(QT_TRANSLATE_NOOP("sonavell::ical", "无法读取日历文件：\n%1\n\n%2"));
+    case ImportProblem::tooLarge:
+        return fill(QT_TRANSLATE_NOOP("sonavell::ical", "日历文件太大（超过 4 MiB），没有导入任何节假日：\n%1"));
+    case ImportProblem::notICalendar:
+        return text(QT_TRANSLATE_NOOP("sonavell::ical", "这不是 iCalendar 日历文件（.ics），没有导入任何节假日。"));
     case ImportProblem::incomplete:
-        return u"日历文件不完整（缺少结尾的 END:VCALENDAR），可能没有下载或复制完，没有导入任何节假日。";
-    case ImportProblem::noEvents: return u"日历文件中没有任何事件，没有导入任何节假日。";
-    case ImportProblem::eventWithoutDate: return fill(u"事件“%1”没有开始日期（DTSTART），没有导入任何节假日。");
+        return text(QT_TRANSLATE_NOOP("sonavell::ical",
+                                      "日历文件不完整（缺少结尾的 END:VCALENDAR），可能没有下载或复制完，没有导入任何节假日。"));
+    case ImportProblem::noEvents: return text(QT_TRANSLATE_NOOP("sonavell::ical", "日历文件中没有任何事件，没有导入任何节假日。"));
+    case ImportProblem::eventWithoutDate:
+        return fill(QT_TRANSLATE_NOOP("sonavell::ical", "事件“%1”没有开始日期（DTSTART），没有导入任何节假日。"));
     case ImportProblem::dateOutOfRange:
-        return fill(u"事件“%1”的日期 %2 无效，或超出了可以保存的范围（1601-01-01 至 9999-12-31），没有导入任何节假日。");
-    case ImportProblem::badRepeatRule: return fill(u"事件“%1”的重复规则无法识别，没有导入任何节假日。");
+        return fill(QT_TRANSLATE_NOOP("sonavell::ical",
+                                      "事件“%1”的日期 %2 无效，或超出了可以保存的范围（1601-01-01 至 9999-12-31），没有导入任何节假日。"));
+    case ImportProblem::badRepeatRule:
+        return fill(QT_TRANSLATE_NOOP("sonavell::ical", "事件“%1”的重复规则无法识别，没有导入任何节假日。"));
     case ImportProblem::tooManyRepeats:
-        return fill(u"重复事件产生的日期太多（超过 30 万个，到事件“%1”为止），没有导入任何节假日。");
+        return fill(QT_TRANSLATE_NOOP("sonavell::ical", "重复事件产生的日期太多（超过 30 万个，到事件“%1”为止），没有导入任何节假日。"));
     case ImportProblem::nothingToImport:
-        return fill(u"日历文件中没有可导入的节假日：已取消的事件不导入，重复的事件只导入 %2 之间的日期。");
+        return fill(QT_TRANSLATE_NOOP("sonavell::ical",
+                                      "日历文件中没有可导入的节假日：已取消的事件不导入，重复的事件只导入 %2 之间的日期。"));
     }
     return {};
 }
@@ -469,7 +497,7 @@ CalendarFileText readCalendarFile(const std::filesystem::path& file)
     int error = 0;
     std::optional<std::string> bytes = readFileStart(file, kMaxCalendarFileBytes + 1, error);
     if (!bytes) {
-        result.error = {ImportProblem::unreadable, fromPath(file), fromUtf8(std::strerror(error))};
+        result.error = {ImportProblem::unreadable, fromPath(file), fromUtf8(systemReason(error))};
         return result;
     }
     if (bytes->size() > kMaxCalendarFileBytes) {

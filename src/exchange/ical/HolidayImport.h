@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,8 +51,13 @@ struct ImportError {
     explicit operator bool() const { return problem != ImportProblem::none; }
 };
 
-// The message shown to the user, in Chinese; it says that nothing was imported.
-std::u16string messageOf(const ImportError& error);
+// Gives a text of this library (UTF-8 Chinese) in the program's language; unknown texts as they
+// are. Empty: Chinese. The program passes Qt's translation in the context "sonavell::ical".
+using TextTranslator = std::function<std::string(const char* text)>;
+
+// The message shown to the user, in the translator's language; it says that nothing was
+// imported. The system's reason for an unreadable file is translated too.
+std::u16string messageOf(const ImportError& error, const TextTranslator& translate = {});
 
 struct CalendarFileText {
     std::string bytes;

@@ -2,20 +2,46 @@
 
 #include "ical/HolidayImport.h"
 #include "ical/HolidayRecords.h"
+#include "ical/TranslatableText.h"
 #include "plans/PlanStore.h"
 #include "text/Text.h"
 
 #include <charconv>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 namespace sonavell::ical {
 namespace {
 
-constexpr const char* kUsage
-    = "用法：sonavell --import-holidays 日历文件.ics [--yes] [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
-      "  列出日历文件中将要添加的节假日；加上 --yes 才真正添加。\n"
-      "  --from、--to：重复事件的展开范围，默认为今年和明年。\n";
+constexpr const char* kUsage = QT_TRANSLATE_NOOP(
+    "sonavell::ical",
+    "用法：sonavell --import-holidays 日历文件.ics [--yes] [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
+    "  列出日历文件中将要添加的节假日；加上 --yes 才真正添加。\n"
+    "  --from、--to：重复事件的展开范围，默认为今年和明年。\n");
+
+// The command's texts in the program's language, %1 and %2 filled in one pass.
+class CommandTexts {
+public:
+    explicit CommandTexts(const TextTranslator& translate) : m_translate(translate) {}
+
+    std::string operator()(const char* chinese, std::string_view first = {}, std::string_view second = {}) const
+    {
+        const std::string pattern = m_translate ? m_translate(chinese) : std::string(chinese);
+        std::string text;
+        for (std::size_t k = 0; k < pattern.size(); ++k) {
+            if (pattern[k] == '%' && k + 1 < pattern.size() && (pattern[k + 1] == '1' || pattern[k + 1] == '2')) {
+                text += pattern[++k] == '1' ? first : second;
+                continue;
+            }
+            text += pattern[k];
+        }
+        return text;
+    }
+
+private:
+    const TextTranslator& m_translate;
+};
 
 std::optional<Day> parseDay(const std::string& text)
 {
@@ -46,6 +72,8 @@ int runImportHolidaysCommand(const ImportRequest& request, const ImportCommandCo
 {
     std::ostream& out = context.out;
     std::ostream& err = context.err;
+    const CommandTexts say(context.translate);
+    const std::string usage = say(kUsage);
     const std::string& file = request.calendarFile;
     ImportSpan span = defaultSpan(context.clock.localTime().wYear);
     for (const auto& [text, day] : {std::pair {&request.from, &span.first}, std::pair {&request.to, &span.last}}) {
@@ -53,20 +81,22 @@ int runImportHolidaysCommand(const ImportRequest& request, const ImportCommandCo
             continue;
         const std::optional<Day> parsed = parseDay(**text);
         if (!parsed) {
-            err << "日期无效：" << **text << "（应为 1601-01-01 至 9999-12-31 之间的 YYYY-MM-DD）\n" << kUsage;
+            err << say(QT_TRANSLATE_NOOP("sonavell::ical", "日期无效：%1（应为 1601-01-01 至 9999-12-31 之间的 YYYY-MM-DD）\n"),
+                       **text)
+                << usage;
             return 2;
         }
         *day = *parsed;
     }
     if (span.last < span.first) {
-        err << "重复事件展开范围的结束日期早于开始日期。\n" << kUsage;
+        err << say(QT_TRANSLATE_NOOP("sonavell::ical", "重复事件展开范围的结束日期早于开始日期。\n")) << usage;
         return 2;
     }
 
     const CalendarFileText source = readCalendarFile(file);
     const HolidayImport imported = source.error ? HolidayImport {{}, source.error} : importHolidays(source.bytes, span);
     if (imported.error) {
-        err << toUtf8(messageOf(imported.error)) << "\n";
+        err << toUtf8(messageOf(imported.error, context.translate)) << "\n";
         return 1;
     }
 
@@ -78,27 +108,29 @@ int runImportHolidaysCommand(const ImportRequest& request, const ImportCommandCo
     for (std::size_t k = 0; k < imported.holidays.size(); ++k)
         (isHeld[k] ? held : added).push_back(imported.holidays[k]);
 
-    out << "日历文件：" << file << "\n";
-    out << "重复事件展开范围：" << toUtf8(formatDay(span.first)) << " 至 " << toUtf8(formatDay(span.last)) << "\n";
+    out << say(QT_TRANSLATE_NOOP("sonavell::ical", "日历文件：%1\n"), file);
+    out << say(QT_TRANSLATE_NOOP("sonavell::ical", "重复事件展开范围：%1 至 %2\n"), toUtf8(formatDay(span.first)),
+               toUtf8(formatDay(span.last)));
     if (!added.empty()) {
-        out << "将添加 " << added.size() << " 个节假日：\n";
+        out << say(QT_TRANSLATE_NOOP("sonavell::ical", "将添加 %1 个节假日：\n"), std::to_string(added.size()));
         printHolidays(out, added);
     }
     if (!held.empty()) {
-        out << "列表中已有，不再添加 " << held.size() << " 个：\n";
+        out << say(QT_TRANSLATE_NOOP("sonavell::ical", "列表中已有，不再添加 %1 个：\n"), std::to_string(held.size()));
         printHolidays(out, held);
     }
     if (added.empty()) {
-        out << "没有要添加的节假日，未做任何更改。\n";
+        out << say(QT_TRANSLATE_NOOP("sonavell::ical", "没有要添加的节假日，未做任何更改。\n"));
         return 0;
     }
     if (!request.confirmed) {
-        out << "未做任何更改。确认添加请再加上 --yes。\n";
+        out << say(QT_TRANSLATE_NOOP("sonavell::ical", "未做任何更改。确认添加请再加上 --yes。\n"));
         return 0;
     }
     if (context.programIsRunning && context.programIsRunning()) {
-        err << "Sonavell 正在运行：请先退出程序再导入（或在程序的“排除节假日”页中导入），"
-               "否则程序下次保存节假日时会覆盖这次导入。未做任何更改。\n";
+        err << say(QT_TRANSLATE_NOOP("sonavell::ical",
+                                     "Sonavell 正在运行：请先退出程序再导入（或在程序的“排除节假日”页中导入），"
+                                     "否则程序下次保存节假日时会覆盖这次导入。未做任何更改。\n"));
         return 1;
     }
     appendHolidays(store, added);
@@ -107,7 +139,7 @@ int runImportHolidaysCommand(const ImportRequest& request, const ImportCommandCo
         err << toUtf8(saved.message) << "\n";
         return 1;
     }
-    out << "已添加 " << added.size() << " 个节假日。\n";
+    out << say(QT_TRANSLATE_NOOP("sonavell::ical", "已添加 %1 个节假日。\n"), std::to_string(added.size()));
     return 0;
 }
 

@@ -4,6 +4,7 @@
 // saving the holiday files as a change on the holiday page does. Needs no display.
 
 #include "calendar/Clock.h"
+#include "ical/HolidayImport.h"
 
 #include <filesystem>
 #include <functional>
@@ -31,6 +32,8 @@ struct ImportCommandContext {
     std::function<bool()> programIsRunning;
     std::ostream& out;
     std::ostream& err;
+    // The command's texts and messages in the program's language; empty: Chinese.
+    TextTranslator translate = {};
 };
 
 // The exit status: 0 done (or nothing to do), 1 refused or failed, 2 a day that is no date

@@ -8,6 +8,7 @@
 #include "qt/QtEventPoster.h"
 #include "ui/CalendarFiles.h"
 #include "ui/DesktopModules.h"
+#include "ui/Texts.h"
 #include "plans/Folders.h"
 #include "system/CommandLine.h"
 #include "system/HeapTrimmer.h"
@@ -29,17 +30,19 @@ int importHolidays(int argc, char* argv[], const sonavell::CommandLine& command)
     std::setlocale(LC_ALL, "");
     // The module is found from the program's folder, which Qt knows only from an application.
     QCoreApplication locator(argc, argv);
+    // It speaks the program's language, as the window would.
+    sonavell::installProgramLanguage(locator);
     QString why;
     const sonavell::CalendarFiles* files = sonavell::calendarFiles(&why);
     if (!files) {
-        std::cerr << "sonavell: cannot import holidays: " << why.toStdString() << '\n';
+        std::cerr << sonavell::texts::holidayImportUnavailable().arg(why).toStdString() << '\n';
         return 1;
     }
     sonavell::SystemClock clock;
     const sonavell::ical::ImportCommandContext context {
         sonavell::planFolder(), clock,
         [] { return sonavell::InstanceLock::isHeldInFolder(sonavell::InstanceLock::defaultFolder()); },
-        std::cout, std::cerr};
+        std::cout, std::cerr, sonavell::calendarTexts()};
     return files->runImportHolidaysCommand({command.calendarFile, command.from, command.to, command.confirmed}, context);
 }
 
