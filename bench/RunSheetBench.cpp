@@ -358,15 +358,16 @@ BENCHMARK(ConsoleBefore)->Apply(consoleArgs)->Unit(benchmark::kMillisecond)->Com
 void ConsoleAfter(benchmark::State& state)
 {
     Console& shared = console();
+    const std::shared_ptr<const web::ConsoleSnapshot> snapshot = shared.console.snapshot();
     qsizetype rows = 0;
     for (auto _ : state) {
-        const QList<web::Occurrence> listed = shared.console.occurrences(int(state.range(0)), int(state.range(1)));
+        const QList<web::Occurrence> listed = snapshot->occurrences(int(state.range(0)), int(state.range(1)));
         rows = listed.size();
         benchmark::DoNotOptimize(listed.constData());
     }
     state.counters["rows"] = double(rows);
     // The two give the same rows at these lists, or the figures compare different work.
-    const QList<web::Occurrence> after = shared.console.occurrences(int(state.range(0)), int(state.range(1)));
+    const QList<web::Occurrence> after = snapshot->occurrences(int(state.range(0)), int(state.range(1)));
     const QList<web::Occurrence> previous
         = before::occurrences(shared.context.plans, currentMinute(shared.clock), int(state.range(0)), int(state.range(1)));
     qsizetype differing = std::abs(after.size() - previous.size());
@@ -380,6 +381,18 @@ void ConsoleAfter(benchmark::State& state)
     state.counters["differing"] = double(differing);
 }
 BENCHMARK(ConsoleAfter)->Apply(consoleArgs)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", smallest);
+
+// What a page or download costs the player's thread: the snapshot, with the copy of the lists
+// that the first snapshot of a revision makes (none is kept between the iterations here).
+void ConsoleSnapshotTaken(benchmark::State& state)
+{
+    Console& shared = console();
+    for (auto _ : state) {
+        const std::shared_ptr<const web::ConsoleSnapshot> snapshot = shared.console.snapshot();
+        benchmark::DoNotOptimize(snapshot.get());
+    }
+}
+BENCHMARK(ConsoleSnapshotTaken)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", smallest);
 #endif
 
 } // namespace

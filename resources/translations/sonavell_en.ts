@@ -991,6 +991,14 @@ EasyTAG: edit MP3 tags</translation>
         <translation>Do you want to delete?</translation>
     </message>
     <message>
+        <source>这些计划刚在另一台电脑上或被另一个程序修改过，列表已按计划文件更新。您的修改没有保存，请在更新后的列表上再做一次。</source>
+        <translation>These plans have just been changed on another computer or by another program, and the list now shows the plan files. Your change was not saved: please make it again on the updated list.</translation>
+    </message>
+    <message>
+        <source>这些计划的文件正在被另一台电脑或另一个程序改写。您的修改没有保存，请稍后再做一次。</source>
+        <translation>The files of these plans are being rewritten by another computer or another program. Your change was not saved: please make it again in a moment.</translation>
+    </message>
+    <message>
         <source>系统环境有问题，请修复或重装 GStreamer</source>
         <translation>The system is not in order: repair or reinstall GStreamer</translation>
     </message>

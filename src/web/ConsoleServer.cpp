@@ -4,6 +4,7 @@
 #include "PasswordFile.h"
 #include "Pages.h"
 #include "SheetExport.h"
+#include "StreamedReply.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -15,6 +16,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <climits>
 
 namespace sonavell::web {
 namespace {
@@ -30,6 +32,12 @@ constexpr int kNoticeRows = 10;
 constexpr int kSheetPageRows = 2000;
 constexpr int kAuditPageRows = 50;
 constexpr int kSheetFileRows = 200'000;
+// Rows of a download made at a time: some hundred KiB of text.
+constexpr int kSheetPieceRows = 1000;
+constexpr int kRingPiecePlans = 1000;
+// Pages and files are made by at most this many threads, niced below the player's, so that
+// downloads share out what is left of the machine and never hold up a bell.
+constexpr int kWorkerThreads = 2;
 
 QByteArray cookie(const QHttpServerRequest& request, const QByteArray& name)
 {
@@ -205,6 +213,9 @@ struct ConsoleServer::Reply {
     QByteArray mimeType = "text/html; charset=utf-8";
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
+    // Set for a page or a file made off the player's thread: the pieces of its body in turn,
+    // an empty one last. The body above stays empty then.
+    StreamedReply::NextPiece pieces;
 
     static Reply redirect(const QByteArray& location)
     {
@@ -220,6 +231,17 @@ struct ConsoleServer::Reply {
         reply.body = messagePage(frame, text);
         return reply;
     }
+    // A page made whole on a worker from a snapshot taken now.
+    static Reply madeOffThread(std::function<QByteArray()> make)
+    {
+        Reply reply;
+        reply.pieces = [make = std::move(make), made = false]() mutable {
+            if (std::exchange(made, true))
+                return QByteArray();
+            return make();
+        };
+        return reply;
+    }
 };
 
 ConsoleServer::ConsoleServer(ConsoleBackend& backend, const ServerOptions& options, QObject* parent)
@@ -228,19 +250,40 @@ ConsoleServer::ConsoleServer(ConsoleBackend& backend, const ServerOptions& optio
     , m_options(options)
     , m_sessions(options.sessionIdleMs)
 {
+    m_workers = std::make_shared<QThreadPool>();
+    m_workers->setMaxThreadCount(kWorkerThreads);
 }
+
+namespace {
+
+QList<QPair<QByteArray, QByteArray>> commonHeaders()
+{
+    return {
+        {"Content-Security-Policy", "default-src 'none'; style-src 'self'; img-src 'self'; form-action 'self'; "
+                                    "frame-ancestors 'none'; base-uri 'none'"},
+        {"X-Content-Type-Options", "nosniff"},
+        {"X-Frame-Options", "DENY"},
+        // Browsers send the Origin of a form only where the page's policy lets them refer to it.
+        {"Referrer-Policy", "same-origin"},
+    };
+}
+
+} // namespace
 
 bool ConsoleServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
 {
-    const Reply reply = answer(request, socket);
+    if (StreamedReply::isWriting(socket)) {
+        StreamedReply::closeWhenDone(socket);
+        return true;
+    }
+    Reply reply = answer(request, socket);
+    if (reply.pieces) {
+        writeStreamed(request, socket, reply);
+        return true;
+    }
     QHttpServerResponse response(reply.mimeType, reply.body, reply.status);
-    response.addHeader("Content-Security-Policy",
-                       "default-src 'none'; style-src 'self'; img-src 'self'; form-action 'self'; "
-                       "frame-ancestors 'none'; base-uri 'none'");
-    response.addHeader("X-Content-Type-Options", "nosniff");
-    response.addHeader("X-Frame-Options", "DENY");
-    // Browsers send the Origin of a form only where the page's policy lets them refer to it.
-    response.addHeader("Referrer-Policy", "same-origin");
+    for (const auto& [name, value] : commonHeaders())
+        response.addHeader(name, value);
     const bool cacheable = std::any_of(reply.headers.begin(), reply.headers.end(),
                                        [](const Header& header) { return header.first == "Cache-Control"; });
     if (!cacheable)
@@ -254,6 +297,23 @@ bool ConsoleServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
     if (close)
         socket->disconnectFromHost(); // once the answer is written
     return true;
+}
+
+void ConsoleServer::writeStreamed(const QHttpServerRequest& request, QTcpSocket* socket, Reply& reply)
+{
+    QHttpServerResponder responder = makeResponder(request, socket);
+    responder.writeStatusLine(reply.status);
+    responder.writeHeader("Content-Type", reply.mimeType);
+    for (const auto& [name, value] : commonHeaders())
+        responder.writeHeader(name, value);
+    responder.writeHeader("Cache-Control", "no-store");
+    for (const auto& [name, value] : reply.headers)
+        responder.writeHeader(name, value);
+    // HTTP/1.0 (a reverse proxy's default) knows no chunks: the body ends where the connection does.
+    const bool chunked = !socket->property(kHttp10Property).toBool();
+    responder.writeHeader(chunked ? "Transfer-Encoding" : "Connection", chunked ? "chunked" : "close");
+    responder.writeBody(QByteArray()); // the blank line after the head
+    StreamedReply::start(socket, m_workers, std::move(reply.pieces), chunked);
 }
 
 void ConsoleServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
@@ -363,10 +423,12 @@ ConsoleServer::Reply ConsoleServer::answer(const QHttpServerRequest& request, QT
     frame.notice = noticeOfQuery(request);
     Reply reply;
     if (path == QLatin1String("/")) {
-        reply.body = statusPage(frame, m_backend.nowPlaying(), m_backend.occurrences(7, kUpcomingRows),
-                                m_backend.latestNotices(kNoticeRows), m_backend.latestPlayLog(kLogRows));
+        reply = Reply::madeOffThread([frame, snapshot = m_backend.snapshot()] {
+            return statusPage(frame, snapshot->nowPlaying(), snapshot->occurrences(7, kUpcomingRows),
+                              snapshot->latestNotices(kNoticeRows), snapshot->latestPlayLog(kLogRows));
+        });
     } else if (path == QLatin1String("/ring")) {
-        reply.body = ringPage(frame, m_backend.plans());
+        reply = ringReply(frame);
     } else if (path == QLatin1String("/audit")) {
         if (!frame.canReadAudit)
             return Reply::message(frame, Status::Forbidden, Text::noRight);
@@ -615,27 +677,85 @@ std::optional<UserList> ConsoleServer::users() const
     return readUsers(m_options.usersFile, m_options.passwordFile, &why);
 }
 
+// At the largest lists the page is some 18 MB: it is written in pieces of plans, as a download.
+ConsoleServer::Reply ConsoleServer::ringReply(const PageFrame& frame)
+{
+    const std::shared_ptr<const ConsoleSnapshot> snapshot = m_backend.snapshot();
+    if (snapshot->plans(0, 1).isEmpty())
+        return Reply::madeOffThread([frame] { return ringPage(frame, {}); });
+    Reply reply;
+    reply.pieces = [frame, snapshot, next = -1]() mutable -> QByteArray {
+        if (next < 0) {
+            next = 0;
+            return ringPageStart(frame);
+        }
+        if (next == INT_MAX)
+            return {};
+        const QList<PlanChoice> plans = snapshot->plans(next, kRingPiecePlans);
+        if (plans.isEmpty()) {
+            next = INT_MAX;
+            return ringPageEnd(frame);
+        }
+        next += int(plans.size());
+        return ringPageRows(frame, plans);
+    };
+    return reply;
+}
+
 ConsoleServer::Reply ConsoleServer::sheet(const QString& path, const QHttpServerRequest& request, const PageFrame& frame)
 {
     const std::optional<int> days = sheetDays(request);
     if (!days)
         return Reply::message(frame, Status::BadRequest, Text::badRequest);
-    Reply reply;
+    const int shownDays = *days;
     if (path == QLatin1String("/sheet")) {
-        reply.body = sheetPage(frame, *days, m_backend.occurrences(*days, kSheetPageRows + 1), kSheetPageRows);
-        return reply;
+        return Reply::madeOffThread([frame, shownDays, snapshot = m_backend.snapshot()] {
+            return sheetPage(frame, shownDays, snapshot->occurrences(shownDays, kSheetPageRows + 1), kSheetPageRows);
+        });
     }
-    const QList<Occurrence> occurrences = m_backend.occurrences(*days, kSheetFileRows);
-    const QByteArray name = "sonavell-" + QByteArray::number(*days) + "d";
-    if (path.endsWith(QLatin1String(".csv"))) {
+    // The file's rows piece by piece, at most kSheetFileRows of them.
+    struct Download {
+        std::unique_ptr<OccurrencePieces> pieces;
+        bool csv = true;
+        SheetICalendarWriter calendar {QDateTime::currentDateTimeUtc()};
+        int rowsLeft = kSheetFileRows;
+        enum { head, rows, done } stage = head;
+
+        QByteArray next()
+        {
+            QByteArray out;
+            if (stage == head) {
+                out = csv ? sheetCsvHead() : calendar.head();
+                stage = rows;
+            }
+            while (stage == rows && out.isEmpty()) {
+                QList<Occurrence> rowsOfPiece = rowsLeft > 0 ? pieces->next(std::min(kSheetPieceRows, rowsLeft))
+                                                             : QList<Occurrence>();
+                if (rowsOfPiece.isEmpty()) {
+                    stage = done;
+                    return csv ? out : out + calendar.end();
+                }
+                if (rowsOfPiece.size() > rowsLeft)
+                    rowsOfPiece.resize(rowsLeft);
+                rowsLeft -= int(rowsOfPiece.size());
+                out += csv ? sheetCsvRows(rowsOfPiece) : calendar.events(rowsOfPiece);
+            }
+            return out;
+        }
+    };
+    auto download = std::make_shared<Download>();
+    download->pieces = m_backend.snapshot()->occurrencePieces(shownDays);
+    download->csv = path.endsWith(QLatin1String(".csv"));
+    const QByteArray name = "sonavell-" + QByteArray::number(shownDays) + "d";
+    Reply reply;
+    if (download->csv) {
         reply.mimeType = "text/csv; charset=utf-8";
-        reply.body = sheetCsv(occurrences);
         reply.headers.append(Header("Content-Disposition", "attachment; filename=\"" + name + ".csv\""));
     } else {
         reply.mimeType = "text/calendar; charset=utf-8";
-        reply.body = sheetICalendar(occurrences, QDateTime::currentDateTimeUtc());
         reply.headers.append(Header("Content-Disposition", "attachment; filename=\"" + name + ".ics\""));
     }
+    reply.pieces = [download] { return download->next(); };
     return reply;
 }
 

@@ -9,6 +9,7 @@
 
 #include <QAbstractHttpServer>
 #include <QHttpServerResponder>
+#include <QThreadPool>
 
 #include <optional>
 
@@ -45,7 +46,9 @@ private:
     Reply changing(const QString& path, const Form& form, const QByteArray& sessionToken, const PageFrame& frame,
                    const Caller& caller);
     Reply changeUsers(const QString& path, const Form& form, const PageFrame& frame, const Caller& caller);
+    Reply ringReply(const PageFrame& frame);
     Reply sheet(const QString& path, const QHttpServerRequest& request, const PageFrame& frame);
+    void writeStreamed(const QHttpServerRequest& request, QTcpSocket* socket, Reply& reply);
     QByteArray sessionCookie(const QByteArray& token, bool remove = false) const;
     std::optional<UserList> users() const;
 
@@ -53,6 +56,8 @@ private:
     ServerOptions m_options;
     SessionStore m_sessions;
     LoginThrottle m_throttle;
+    // Where pages and files are made from snapshots, off the player's thread.
+    std::shared_ptr<QThreadPool> m_workers;
 };
 
 } // namespace sonavell::web

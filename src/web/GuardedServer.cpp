@@ -30,6 +30,11 @@ public:
         connect(&m_timer, &QTimer::timeout, this, &ConnectionGuard::timedOut);
         // Connected before the server's own slot, so that it runs first.
         connect(socket, &QIODevice::readyRead, this, &ConnectionGuard::bytesArrived);
+        // A long answer that the client goes on taking is no idle connection.
+        connect(socket, &QIODevice::bytesWritten, this, [this] {
+            if (m_state == State::idle)
+                m_timer.start(m_limits.idleTimeoutMs);
+        });
         m_timer.start(limits.headTimeoutMs); // the TLS handshake, or the first request's head
     }
 
@@ -110,6 +115,7 @@ private:
             refuse("431 Request Header Fields Too Large");
             return;
         }
+        m_socket->setProperty(kHttp10Property, lines.front().trimmed().endsWith(" HTTP/1.0"));
         qint64 length = 0;
         bool lengthSeen = false;
         for (qsizetype i = 1; i < lines.size(); ++i) {

@@ -34,6 +34,9 @@ struct ConnectionLimits {
     int retryAfterSeconds = 5;
 };
 
+// Set on a connection whose latest request is HTTP/1.0, which knows no chunked answers.
+inline constexpr char kHttp10Property[] = "sonavellHttp10";
+
 class GuardedServer final : public QTcpServer {
     Q_OBJECT
 public:

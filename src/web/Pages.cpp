@@ -159,22 +159,42 @@ QByteArray statusPage(const PageFrame& frame, const QList<NowPlayingRow>& playin
 
 QByteArray ringPage(const PageFrame& frame, const QList<PlanChoice>& plans)
 {
-    QByteArray body = "<section><h2>" + t(frame, Text::ringHeading) + "</h2>\n";
-    if (plans.isEmpty())
-        return page(frame, body + "<p class=\"empty\">" + t(frame, Text::noPlans) + "</p></section>\n");
-    body += "<table>\n" + headRow(frame, {Text::kind, Text::name, Text::content, Text::limit});
+    if (plans.isEmpty()) {
+        return page(frame, "<section><h2>" + t(frame, Text::ringHeading) + "</h2>\n<p class=\"empty\">"
+                               + t(frame, Text::noPlans) + "</p></section>\n");
+    }
+    return ringPageStart(frame) + ringPageRows(frame, plans) + ringPageEnd(frame);
+}
+
+QByteArray ringPageStart(const PageFrame& frame)
+{
+    QByteArray body = "<section><h2>" + t(frame, Text::ringHeading) + "</h2>\n<table>\n"
+        + headRow(frame, {Text::kind, Text::name, Text::content, Text::limit});
     if (frame.canChange) {
         body.chop(6);
         body += "<th></th></tr>\n";
     }
+    const QByteArray whole = page(frame, body);
+    return whole.left(whole.lastIndexOf("</main>"));
+}
+
+QByteArray ringPageRows(const PageFrame& frame, const QList<PlanChoice>& plans)
+{
+    QByteArray rows;
     for (const PlanChoice& plan : plans) {
-        body += "<tr>" + cell(plan.kind) + cell(plan.name) + cell(plan.contentPath) + cell(plan.limit);
+        rows += "<tr>" + cell(plan.kind) + cell(plan.name) + cell(plan.contentPath) + cell(plan.limit);
         if (frame.canChange)
-            body += "<td><form method=\"post\" action=\"/ring\">" + csrfField(frame) + hidden("plan", plan.key)
+            rows += "<td><form method=\"post\" action=\"/ring\">" + csrfField(frame) + hidden("plan", plan.key)
                 + hidden("name", plan.name) + "<button>" + t(frame, Text::ringNow) + "</button></form></td>";
-        body += "</tr>\n";
+        rows += "</tr>\n";
     }
-    return page(frame, body + "</table></section>\n");
+    return rows;
+}
+
+QByteArray ringPageEnd(const PageFrame& frame)
+{
+    const QByteArray whole = page(frame, {});
+    return "</table></section>\n" + whole.mid(whole.lastIndexOf("</main>"));
 }
 
 QByteArray sheetPage(const PageFrame& frame, int days, const QList<Occurrence>& occurrences, int shownAtMost)

@@ -29,6 +29,11 @@ QByteArray loginPage(const PageFrame& frame, const QByteArray& loginToken);
 QByteArray statusPage(const PageFrame& frame, const QList<NowPlayingRow>& playing, const QList<Occurrence>& upcoming,
                       const QList<LogLine>& notices, const QList<LogLine>& playLog);
 QByteArray ringPage(const PageFrame& frame, const QList<PlanChoice>& plans);
+// The same page in pieces, for lists too long to hold whole: its start, the rows of each
+// piece of the list in turn, its end.
+QByteArray ringPageStart(const PageFrame& frame);
+QByteArray ringPageRows(const PageFrame& frame, const QList<PlanChoice>& plans);
+QByteArray ringPageEnd(const PageFrame& frame);
 QByteArray sheetPage(const PageFrame& frame, int days, const QList<Occurrence>& occurrences, int shownAtMost);
 QByteArray messagePage(const PageFrame& frame, Text message);
 QByteArray usersPage(const PageFrame& frame, const QList<WebUser>& users);

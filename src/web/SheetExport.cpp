@@ -1,5 +1,7 @@
 #include "SheetExport.h"
 
+#include "ical/CalendarWriter.h"
+
 namespace sonavell::web {
 namespace {
 
@@ -16,39 +18,34 @@ QString csvCell(QString value)
     return value;
 }
 
-QByteArray icsText(const QString& value)
+SystemTime systemTimeOf(const QDateTime& at)
 {
-    QString escaped = value;
-    escaped.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
-    escaped.replace(QStringLiteral(";"), QStringLiteral("\\;"));
-    escaped.replace(QStringLiteral(","), QStringLiteral("\\,"));
-    escaped.replace(QStringLiteral("\r\n"), QStringLiteral("\\n"));
-    escaped.replace(QStringLiteral("\n"), QStringLiteral("\\n"));
-    escaped.replace(QStringLiteral("\r"), QStringLiteral("\\n"));
-    return escaped.toUtf8();
+    SystemTime t {};
+    t.wYear = std::uint16_t(at.date().year());
+    t.wMonth = std::uint16_t(at.date().month());
+    t.wDay = std::uint16_t(at.date().day());
+    t.wDayOfWeek = std::uint16_t(at.date().dayOfWeek() % 7);
+    t.wHour = std::uint16_t(at.time().hour());
+    t.wMinute = std::uint16_t(at.time().minute());
+    t.wSecond = std::uint16_t(at.time().second());
+    return t;
 }
 
-// A content line folded at 75 octets, never inside a UTF-8 sequence.
-void appendLine(QByteArray& out, const QByteArray& line)
+QByteArray bytesOf(const std::string& text)
 {
-    qsizetype start = 0;
-    qsizetype limit = 75;
-    while (line.size() - start > limit) {
-        qsizetype cut = start + limit;
-        while (cut > start && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
-            --cut;
-        out += line.mid(start, cut - start) + "\r\n ";
-        start = cut;
-        limit = 74; // the leading space counts
-    }
-    out += line.mid(start) + "\r\n";
+    return QByteArray(text.data(), qsizetype(text.size()));
 }
 
 } // namespace
 
-QByteArray sheetCsv(const QList<Occurrence>& occurrences)
+QByteArray sheetCsvHead()
 {
-    QString text = QStringLiteral("\uFEFF时间,类型,名称,播放内容,播放限制,状态\r\n");
+    return QStringLiteral("\uFEFF时间,类型,名称,播放内容,播放限制,状态\r\n").toUtf8();
+}
+
+QByteArray sheetCsvRows(const QList<Occurrence>& occurrences)
+{
+    QString text;
     for (const Occurrence& o : occurrences) {
         const QString cells[] = {o.at.toString(QStringLiteral("yyyy-MM-dd HH:mm")), o.kind, o.planName, o.contentPath,
                                  o.limit, o.status};
@@ -60,30 +57,50 @@ QByteArray sheetCsv(const QList<Occurrence>& occurrences)
     return text.toUtf8();
 }
 
+QByteArray sheetCsv(const QList<Occurrence>& occurrences)
+{
+    return sheetCsvHead() + sheetCsvRows(occurrences);
+}
+
+SheetICalendarWriter::SheetICalendarWriter(const QDateTime& stamp)
+    : m_stamp(systemTimeOf(stamp.toLocalTime()))
+{
+}
+
+QByteArray SheetICalendarWriter::head() const
+{
+    return bytesOf(ical::calendarHead({u"", m_stamp}));
+}
+
+QByteArray SheetICalendarWriter::events(const QList<Occurrence>& occurrences)
+{
+    std::vector<ical::CalendarEvent> events;
+    events.reserve(std::size_t(occurrences.size()));
+    for (const Occurrence& o : occurrences) {
+        ical::CalendarEvent& event = events.emplace_back();
+        event.summary = o.planName.toStdU16String();
+        event.description = (o.kind + QStringLiteral(" · ") + o.contentPath + QStringLiteral(" · ") + o.limit
+                             + QStringLiteral(" · ") + o.status)
+                                .toStdU16String();
+        event.allDay = false;
+        // A count of plays has no known length: a minute stands for it.
+        event.start = systemTimeOf(o.at);
+        event.end = systemTimeOf(o.at.addSecs(o.limitSeconds > 0 ? o.limitSeconds : 60));
+        event.uid = o.at.toString(QStringLiteral("yyyyMMdd'T'HHmmss")).toStdString() + "-"
+            + std::to_string(++m_sequence) + "@sonavell";
+    }
+    return bytesOf(ical::calendarEvents({u"", m_stamp}, events, 0));
+}
+
+QByteArray SheetICalendarWriter::end() const
+{
+    return bytesOf(ical::calendarEnd());
+}
+
 QByteArray sheetICalendar(const QList<Occurrence>& occurrences, const QDateTime& stamp)
 {
-    QByteArray out;
-    appendLine(out, "BEGIN:VCALENDAR");
-    appendLine(out, "VERSION:2.0");
-    appendLine(out, "PRODID:-//Sonavell//Run sheet//ZH");
-    appendLine(out, "CALSCALE:GREGORIAN");
-    const QByteArray dtstamp = stamp.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1();
-    int sequence = 0;
-    for (const Occurrence& o : occurrences) {
-        const QByteArray start = o.at.toString(QStringLiteral("yyyyMMdd'T'HHmmss")).toLatin1();
-        appendLine(out, "BEGIN:VEVENT");
-        appendLine(out, "UID:" + start + "-" + QByteArray::number(++sequence) + "@sonavell");
-        appendLine(out, "DTSTAMP:" + dtstamp);
-        appendLine(out, "DTSTART:" + start);
-        // A count of plays has no known length: a minute stands for it.
-        appendLine(out, "DURATION:PT" + QByteArray::number(o.limitSeconds > 0 ? o.limitSeconds : 60) + "S");
-        appendLine(out, "SUMMARY:" + icsText(o.planName));
-        appendLine(out, "DESCRIPTION:" + icsText(o.kind + QStringLiteral(" · ") + o.contentPath + QStringLiteral(" · ")
-                                                 + o.limit + QStringLiteral(" · ") + o.status));
-        appendLine(out, "END:VEVENT");
-    }
-    appendLine(out, "END:VCALENDAR");
-    return out;
+    SheetICalendarWriter writer(stamp);
+    return writer.head() + writer.events(occurrences) + writer.end();
 }
 
 } // namespace sonavell::web

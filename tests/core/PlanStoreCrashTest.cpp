@@ -201,6 +201,26 @@ TEST(PlanStoreCrash, FailedRenamesLeaveALoadableList)
     EXPECT_TRUE(noTemporaries(folder, kind));
 }
 
+TEST(PlanStoreCrash, AStoreWhoseCountRenameFailedSavesAgainOverItsOwnDataFile)
+{
+    TempHome home;
+    const test::FakeClock clock;
+    const fs::path folder = planFolder();
+    constexpr PlanKind kind = PlanKind::everyday;
+    ASSERT_TRUE(save<kind>(folder, clock, sampleList<EverydayPlan>(u"old", 2)).ok);
+    FailingRename countRename(1);
+    PlanStore store(folder, clock, countRename);
+    store.load(kind);
+    test::fill(store, sampleList<EverydayPlan>(u"new", 3));
+    EXPECT_FALSE(store.save(kind).ok);
+    // The pair on disk is the new one (its count file under a temporary name): this store's.
+    EXPECT_TRUE(store.matchesFiles(kind));
+    test::fill(store, sampleList<EverydayPlan>(u"newest", 1));
+    EXPECT_TRUE(store.save(kind).ok);
+    EXPECT_TRUE(sameRecords(loaded<kind>(folder, clock), sampleList<EverydayPlan>(u"newest", 1)));
+    EXPECT_TRUE(noTemporaries(folder, kind));
+}
+
 // The exit code of the child, or -1 when it did not end within ten seconds.
 int waitForChild(pid_t pid)
 {

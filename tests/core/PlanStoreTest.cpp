@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 
 #include <unistd.h>
 
@@ -463,6 +464,93 @@ TEST_F(PlanStoreTest, NextSaveAfterDamageWritesTheListOverBothFiles)
     PlanStore reloaded(folder, clock);
     reloaded.load(PlanKind::everyday);
     EXPECT_EQ(namesOf(reloaded.everyday()), std::vector<std::string> {"新的"});
+}
+
+// What another writer (a second machine's save arriving through a sync tool) does to the
+// files between this store's load and its save, and whether the save may then go ahead.
+TEST_F(PlanStoreTest, SaveGoesOnlyOverThePairItsListWasReadFrom)
+{
+    const std::string one = test::imageOf(sampleList<EverydayPlan>(u"a", 1));
+    const std::string two = test::imageOf(sampleList<EverydayPlan>(u"b", 2));
+    std::string damagedOne = one;
+    damagedOne[3] ^= 1;
+    using Files = std::optional<std::pair<std::string, std::string>>; // count, data; nullopt: none
+    struct Case {
+        const char* what;
+        Files atLoad;
+        Files atSave;
+        bool written;
+    };
+    const Case cases[] = {
+        {"unchanged", std::pair(countFileOf(1, one), one), std::pair(countFileOf(1, one), one), true},
+        {"the same bytes written anew", std::pair(countFileOf(1, one), one), std::pair(countFileOf(1, one), one), true},
+        {"another list saved", std::pair(countFileOf(1, one), one), std::pair(countFileOf(2, two), two), false},
+        {"a pair arrived where there was none", std::nullopt, std::pair(countFileOf(2, two), two), false},
+        {"its data file arrived, its count file not yet", std::pair(countFileOf(1, one), one),
+         std::pair(countFileOf(1, one), two), false},
+        {"the same damaged pair", std::pair(countFileOf(1, one), damagedOne),
+         std::pair(countFileOf(1, one), damagedOne), true},
+        {"a damaged pair made whole", std::pair(countFileOf(1, one), damagedOne), std::pair(countFileOf(1, one), one),
+         false},
+        {"both files removed", std::pair(countFileOf(1, one), one), std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        Scene t;
+        const auto put = [&](const Files& files) {
+            std::error_code ignored;
+            fs::remove(t.countPath(PlanKind::everyday), ignored);
+            fs::remove(t.dataPath(PlanKind::everyday), ignored);
+            if (files) {
+                writeFile(t.countPath(PlanKind::everyday), files->first);
+                writeFile(t.dataPath(PlanKind::everyday), files->second);
+            }
+        };
+        put(c.atLoad);
+        t.store.load(PlanKind::everyday);
+        put(c.atSave);
+        const std::string countBefore = c.atSave ? readFile(t.countPath(PlanKind::everyday)) : "";
+        const std::string dataBefore = c.atSave ? readFile(t.dataPath(PlanKind::everyday)) : "";
+
+        t.store.append(sampleRecord<EverydayPlan>(u"新的"));
+        EXPECT_EQ(t.store.matchesFiles(PlanKind::everyday), c.written) << c.what;
+        const SaveResult result = t.store.save(PlanKind::everyday);
+        EXPECT_EQ(result.ok, c.written) << c.what;
+        EXPECT_EQ(result.changedOnDisk, !c.written) << c.what;
+        if (c.written)
+            continue;
+        EXPECT_EQ(utf8(result.message),
+                  "写文件失败：\n" + t.dataPath(PlanKind::everyday).string() + "\n\n读入之后已被其他程序或其他电脑修改")
+            << c.what;
+        EXPECT_EQ(fs::exists(t.countPath(PlanKind::everyday)), c.atSave.has_value()) << c.what;
+        if (c.atSave) {
+            EXPECT_EQ(readFile(t.countPath(PlanKind::everyday)), countBefore) << c.what;
+            EXPECT_EQ(readFile(t.dataPath(PlanKind::everyday)), dataBefore) << c.what;
+        }
+    }
+}
+
+TEST_F(PlanStoreTest, ItsOwnSavesFollowOneAnotherAndAReadListGoesOverItsFiles)
+{
+    writeList(PlanKind::holiday, sampleList<HolidayRange>(u"h", 1));
+    store.load(PlanKind::holiday);
+    for (int i = 0; i < 3; ++i) {
+        store.append(sampleRecord<HolidayRange>(u"又一个"));
+        ASSERT_TRUE(store.save(PlanKind::holiday).ok) << i;
+        EXPECT_TRUE(store.wroteFilesLast(PlanKind::holiday));
+    }
+
+    // Another copy saves; its list, read by this store's owner from the files, is saved over them.
+    PlanStore other(folder, clock);
+    other.load(PlanKind::holiday);
+    other.erase(PlanKind::holiday, 0);
+    ASSERT_TRUE(other.save(PlanKind::holiday).ok);
+    EXPECT_TRUE(store.save(PlanKind::holiday).changedOnDisk);
+    PlanStore fresh(folder, clock);
+    fresh.load(PlanKind::holiday);
+    store.replaceList(fresh.holiday());
+    store.setPairOnDisk(PlanKind::holiday, fresh.pairOnDisk(PlanKind::holiday));
+    EXPECT_FALSE(store.wroteFilesLast(PlanKind::holiday));
+    EXPECT_TRUE(store.save(PlanKind::holiday).ok);
 }
 
 TEST_F(PlanStoreTest, SaveClearsWhatStandsInTheWay)

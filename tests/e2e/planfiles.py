@@ -7,6 +7,10 @@ As a program:  planfiles.py FOLDER PLANS.json
 where PLANS maps a kind ("once", "everyday", "everyweek", "everymonth", "holiday") to a list
 of records given as objects with the field names of the program's records; dates and times
 are "YYYY-MM-DD HH:MM[:SS]" texts. Kinds not named are left alone.
+
+And:  planfiles.py --names FOLDER KIND
+prints the names of the kind's records, one a line, when its two files belong together (the
+count file holds the data file's MD5), and fails otherwise.
 """
 import datetime
 import hashlib
@@ -98,7 +102,34 @@ def write_all(folder, plans_by_kind):
         write_kind(folder, kind, plans)
 
 
+def read_names(folder, kind):
+    """The names of the kind's records, or None when its pair is missing or does not match."""
+    try:
+        with open(os.path.join(folder, kind + "_d"), "rb") as source:
+            data = source.read()
+        with open(os.path.join(folder, kind + "_c"), "rb") as source:
+            count_file = source.read()
+    except OSError:
+        return None
+    if len(count_file) != 20 or count_file[4:] != hashlib.md5(data).digest():
+        return None
+    (count,) = struct.unpack("<i", count_file[:4])
+    size = RECORD_SIZES[kind]
+    names = []
+    for i in range(min(count, len(data) // size)):
+        units = data[i * size:i * size + NAME_UNITS * 2].decode("utf-16-le")
+        names.append(units.split("\0", 1)[0])
+    return names
+
+
 if __name__ == "__main__":
+    if len(sys.argv) == 4 and sys.argv[1] == "--names":
+        found = read_names(sys.argv[2], sys.argv[3])
+        if found is None:
+            sys.exit(1)
+        for name in found:
+            print(name)
+        sys.exit(0)
     if len(sys.argv) != 3:
         sys.exit(__doc__)
     with open(sys.argv[2], encoding="utf-8") as source:

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # One schedule on two machines through Syncthing: two Syncthing instances on 127.0.0.1
 # (discovery, relays and NAT traversal off, static addresses, ports picked free) share the
-# plan folder; a plan added on machine A is delivered to machine B, whose sonavelld (fake
-# clock preloaded) reads the pair again once both files have arrived and plays the plan at
-# its minute.
+# plan folder, with the README's .stignore; a plan added on machine A is delivered to machine
+# B, whose sonavelld (fake clock preloaded) reads the pair again once both files have arrived
+# and plays the plan at its minute. Both folders then stand in step, with nothing left to send.
 # Arguments: the build folder and the source folder.
 set -euo pipefail
 BUILD=$(cd "$1" && pwd)
@@ -11,6 +11,8 @@ SOURCE=$(cd "$2" && pwd)
 PROGRAM=${SONAVELL_E2E_SERVICE:-$BUILD/sonavelld}
 # shellcheck source=lib/session.bash
 source "$SOURCE/tests/e2e/lib/session.bash"
+# shellcheck source=lib/syncthing.bash
+source "$SOURCE/tests/e2e/lib/syncthing.bash"
 
 require_tools syncthing sox lame python3 curl
 require_program "$PROGRAM"
@@ -24,79 +26,7 @@ fail() {
     exit 1
 }
 
-export STNODEFAULTFOLDER=1 STNOUPGRADE=1 STNORESTART=1
-
-# Four free loopback ports: a sync port and a GUI port per machine.
-read -r PORT_A PORT_B GUI_A GUI_B < <(python3 - <<'PY'
-import socket
-sockets = [socket.socket() for _ in range(4)]
-for s in sockets:
-    s.bind(("127.0.0.1", 0))
-print(*(s.getsockname()[1] for s in sockets))
-PY
-)
-APIKEY=sonavell-test-$RANDOM$RANDOM
-
-for m in a b; do
-    mkdir -p "$T/$m/Documents/Sonavell/.stfolder" "$T/$m/xdg"
-    chmod 700 "$T/$m/xdg"
-    HOME=$T/$m syncthing generate --home="$T/st-$m" >"$T/generate-$m.log" 2>&1
-done
-ID_A=$(HOME=$T/a syncthing serve --home="$T/st-a" --device-id)
-ID_B=$(HOME=$T/b syncthing serve --home="$T/st-b" --device-id)
-
-# config.xml of machine $1: its own port $2 and GUI port $3, the other's id $4 and port $5.
-write_config() {
-    local m=$1 port=$2 gui=$3 other=$4 other_port=$5 self
-    self=$([ "$m" = a ] && echo "$ID_A" || echo "$ID_B")
-    cat >"$T/st-$m/config.xml" <<XML
-<configuration version="36">
-    <folder id="sonavell-plans" label="Sonavell" path="$T/$m/Documents/Sonavell" type="sendreceive" rescanIntervalS="3600" fsWatcherEnabled="true" fsWatcherDelayS="1" ignorePerms="false" autoNormalize="true">
-        <filesystemType>basic</filesystemType>
-        <device id="$self" introducedBy=""></device>
-        <device id="$other" introducedBy=""></device>
-        <minDiskFree unit="%">0</minDiskFree>
-    </folder>
-    <device id="$self" name="$m" compression="metadata" introducer="false" skipIntroductionRemovals="false" introducedBy="">
-        <address>dynamic</address>
-        <paused>false</paused>
-    </device>
-    <device id="$other" name="other" compression="metadata" introducer="false" skipIntroductionRemovals="false" introducedBy="">
-        <address>tcp://127.0.0.1:$other_port</address>
-        <paused>false</paused>
-    </device>
-    <gui enabled="true" tls="false" debugging="false">
-        <address>127.0.0.1:$gui</address>
-        <apikey>$APIKEY</apikey>
-        <theme>default</theme>
-    </gui>
-    <options>
-        <listenAddress>tcp://127.0.0.1:$port</listenAddress>
-        <globalAnnounceEnabled>false</globalAnnounceEnabled>
-        <localAnnounceEnabled>false</localAnnounceEnabled>
-        <relaysEnabled>false</relaysEnabled>
-        <natEnabled>false</natEnabled>
-        <urAccepted>-1</urAccepted>
-        <autoUpgradeIntervalH>0</autoUpgradeIntervalH>
-        <startBrowser>false</startBrowser>
-        <crashReportingEnabled>false</crashReportingEnabled>
-        <minHomeDiskFree unit="%">0</minHomeDiskFree>
-    </options>
-</configuration>
-XML
-}
-write_config a "$PORT_A" "$GUI_A" "$ID_B" "$PORT_B"
-write_config b "$PORT_B" "$GUI_B" "$ID_A" "$PORT_A"
-
-for m in a b; do
-    HOME=$T/$m syncthing serve --home="$T/st-$m" --no-browser --no-restart --no-upgrade >"$T/syncthing-$m.log" 2>&1 &
-    pids+=("$!")
-done
-connected() {
-    curl -sf -H "X-API-Key: $APIKEY" "http://127.0.0.1:$GUI_A/rest/system/connections" \
-        | python3 -c "import json,sys; c=json.load(sys.stdin)['connections']; sys.exit(0 if c.get('$ID_B',{}).get('connected') else 1)"
-}
-wait_for 60 connected || fail "the two Syncthing instances did not connect"
+start_syncthing_pair || fail "Syncthing did not start"
 
 make_tone_mp3 "$T/bell.mp3" 1 880
 
@@ -122,3 +52,6 @@ case "$line" in
 esac
 echo "B played the plan added on A: $line"
 grep 'sonavelld:' "$T/sonavelld-b.log"
+# The lock file that B's player made stays on B: neither side waits for anything.
+wait_for 30 syncthing_in_step a || fail "A's folder is not in step"
+wait_for 30 syncthing_in_step b || fail "B's folder is not in step"

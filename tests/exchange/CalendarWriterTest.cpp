@@ -7,12 +7,14 @@
 #include "ical/CalendarWriter.h"
 #include "ical/HolidayImport.h"
 #include "ical/HolidayRecords.h"
+#include "plans/PlanStore.h"
 #include "text/Text.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 using namespace sonavell;
 using namespace sonavell::ical;
@@ -40,7 +42,8 @@ public:
 namespace sonavell::ical {
 void PrintTo(const Holiday& h, std::ostream* out)
 {
-    *out << toUtf8(formatDay(h.first)) << " ~ " << toUtf8(formatDay(h.last)) << " " << toUtf8(h.name);
+    *out << toUtf8(formatDay(h.first)) << " ~ " << toUtf8(formatDay(h.last)) << " " << toUtf8(h.name)
+         << (h.disabled ? " (disabled)" : "");
 }
 } // namespace sonavell::ical
 
@@ -80,6 +83,9 @@ TEST(CalendarWriterTest, exportThenImportGivesBackTheSameList)
         range(u" 国庆节 ", at(2026, 10, 1), at(2026, 10, 7)),
         range(u"最早", at(1601, 1, 1), at(1601, 1, 3)),
         range(u"最晚", at(9999, 12, 30), at(9999, 12, 31)),
+        // The same range twice, in force and not: both come back, each in its state.
+        range(u"运动会", at(2026, 4, 20), at(2026, 4, 21), 1),
+        range(u"运动会", at(2026, 4, 20), at(2026, 4, 21)),
     };
     const std::string text = calendarText({u"排除节假日", at(2026, 1, 5, 8, 0)}, calendarEventsOf(list));
     const HolidayImport back = importHolidays(text, defaultSpan(2026));
@@ -95,6 +101,38 @@ TEST(CalendarWriterTest, exportThenImportGivesBackTheSameList)
     }
     std::stable_sort(expected.begin(), expected.end(), inDateOrder);
     EXPECT_EQ(back.holidays, expected);
+
+    // Added to another machine's empty list, they are the same records, disabled ones too.
+    test::TempHome home;
+    test::FakeClock clock(at(2026, 1, 5, 8, 0));
+    PlanStore other(home.root() / "plans", clock);
+    appendHolidays(other, back.holidays);
+    std::vector<HolidayRange> records;
+    for (const Holiday& h : expected)
+        records.push_back(recordOf(h));
+    EXPECT_EQ(other.holiday(), records);
+}
+
+TEST(CalendarWriterTest, aDisabledRangeIsACancelledEventThatOnlyOurImportTakesBackDisabled)
+{
+    const std::string text = calendarText({u"排除节假日", at(2026, 1, 5, 8, 0)},
+                                          calendarEventsOf({range(u"校庆", at(2026, 5, 4), at(2026, 5, 4), 1),
+                                                            range(u"劳动节", at(2026, 5, 1), at(2026, 5, 5))}));
+    const std::size_t disabledEvent = text.find("SUMMARY:校庆");
+    const std::size_t enabledEvent = text.find("SUMMARY:劳动节");
+    ASSERT_NE(disabledEvent, std::string::npos);
+    const std::string first = text.substr(text.rfind("BEGIN:VEVENT", disabledEvent), 400);
+    for (const char* line : {"STATUS:CANCELLED\r\n", "X-SONAVELL-DISABLED:TRUE\r\n", "TRANSP:TRANSPARENT\r\n"})
+        EXPECT_NE(first.substr(0, first.find("END:VEVENT")).find(line), std::string::npos) << line;
+    const std::string second = text.substr(text.rfind("BEGIN:VEVENT", enabledEvent));
+    EXPECT_EQ(second.substr(0, second.find("END:VEVENT")).find("STATUS:"), std::string::npos);
+
+    // Without our mark a cancelled event is no holiday, as another program's file means it.
+    std::string foreign = text;
+    foreign.erase(foreign.find("X-SONAVELL-DISABLED:TRUE\r\n"), std::strlen("X-SONAVELL-DISABLED:TRUE\r\n"));
+    const HolidayImport back = importHolidays(foreign, defaultSpan(2026));
+    ASSERT_FALSE(back.error);
+    EXPECT_EQ(back.holidays, (std::vector<Holiday> {{u"劳动节", {2026, 5, 1}, {2026, 5, 5}, false}}));
 }
 
 TEST(CalendarWriterTest, aFailedWriteLeavesTheOldFileAndNoTemporary)

@@ -9,6 +9,7 @@
 #include "app/MainWindow.h"
 #include "app/TabPane.h"
 #include "calendar/Calendar.h"
+#include "plans/PlanPair.h"
 #include "ui/MessageBox.h"
 #include "ui/PlanListModel.h"
 #include "ui/PlanListPage.h"
@@ -324,16 +325,16 @@ void PlanPagesTest::disableAndEnableSaveEveryTime()
 
     // Enabling with nothing to change still saves: the files are written again.
     select(page, {1});
-    std::filesystem::remove(s.f.planFolder() / "once_d");
+    PlanPairStamp before = stampPlanPair(s.f.planFolder(), PlanKind::once);
     page->enableSelected();
-    QVERIFY(std::filesystem::exists(s.f.planFolder() / "once_d"));
+    QVERIFY(stampPlanPair(s.f.planFolder(), PlanKind::once) != before);
     QCOMPARE(column(page, 2).at(1), texts::enabled());
 
     // With no selection, the command changes nothing but still saves.
     select(page, {});
-    std::filesystem::remove(s.f.planFolder() / "once_d");
+    before = stampPlanPair(s.f.planFolder(), PlanKind::once);
     page->disableSelected();
-    QVERIFY(std::filesystem::exists(s.f.planFolder() / "once_d"));
+    QVERIFY(stampPlanPair(s.f.planFolder(), PlanKind::once) != before);
     QCOMPARE(column(page, 2).at(1), texts::enabled());
 }
 

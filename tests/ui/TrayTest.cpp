@@ -64,7 +64,8 @@ void TrayTest::trayCommandOffWithItsReasonWithoutTray()
     TrayIcon::setAvailableForTests(true);
     Q_EMIT menu->aboutToShow();
     QVERIFY(command->isEnabled());
-    QCOMPARE(command->toolTip(), texts::menuToTray());
+    // The command's own text comes back, as Qt shows it in a tip: without the mnemonic's mark.
+    QCOMPARE(command->toolTip(), QString(texts::menuToTray()).remove(u'&'));
     QVERIFY(command->statusTip().isEmpty());
 }
 

@@ -61,7 +61,7 @@ TEST(ContextConsoleTest, listsWhatTheSchedulerQueuesInItsOrderAndMarksHolidays)
     fillSchedule(fixture.context.plans);
     std::vector<std::string> listed;
     std::vector<std::string> holidays;
-    for (const web::Occurrence& o : fixture.console.occurrences(31, 100000)) {
+    for (const web::Occurrence& o : fixture.console.snapshot()->occurrences(31, 100000)) {
         const std::string line = o.at.toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString() + " " + o.planName.toStdString();
         if (o.status == QStringLiteral("将播放")) {
             listed.push_back(line);
@@ -96,13 +96,41 @@ TEST(ContextConsoleTest, leavesOutAnOccurrenceFiredInThisMinuteAndStopsAtTheLimi
     fillSchedule(fixture.context.plans);
     fixture.context.plans.append(oncePlan("once-now", at(2024, 3, 4, 8, 0)));
     // Due in this minute and not fired yet: it plays in a moment.
-    ASSERT_EQ(fixture.console.occurrences(7, 1).value(0).planName, QStringLiteral("once-now"));
+    ASSERT_EQ(fixture.console.snapshot()->occurrences(7, 1).value(0).planName, QStringLiteral("once-now"));
     fixture.context.scheduler.tick(); // once-now, daily-a, daily-b and mon-wed fire
-    const QList<web::Occurrence> next = fixture.console.occurrences(7, 2);
+    const QList<web::Occurrence> next = fixture.console.snapshot()->occurrences(7, 2);
     ASSERT_EQ(next.size(), 2);
     EXPECT_EQ(next[0].planName, QStringLiteral("once-0800"));
     EXPECT_EQ(next[1].planName, QStringLiteral("daily-a"));
     EXPECT_EQ(next[1].at.toString(QStringLiteral("yyyy-MM-dd HH:mm")), QStringLiteral("2024-03-05 08:00"));
+}
+
+TEST(ContextConsoleTest, aSnapshotKeepsWhatItSawWhileTheListsChangeAndItsPiecesAreTheWholeSheet)
+{
+    ConsoleFixture fixture;
+    fillSchedule(fixture.context.plans);
+    const std::shared_ptr<const web::ConsoleSnapshot> before = fixture.console.snapshot();
+    const QList<web::Occurrence> listed = before->occurrences(31, 100000);
+
+    // Pieces of one row: a minute of three rows comes whole, the others one by one.
+    QList<web::Occurrence> pieced;
+    const std::unique_ptr<web::OccurrencePieces> pieces = before->occurrencePieces(31);
+    for (QList<web::Occurrence> piece = pieces->next(1); !piece.isEmpty(); piece = pieces->next(1))
+        pieced += piece;
+    ASSERT_EQ(pieced.size(), listed.size());
+    for (qsizetype i = 0; i < listed.size(); ++i)
+        EXPECT_EQ(std::tie(pieced[i].at, pieced[i].planName), std::tie(listed[i].at, listed[i].planName)) << i;
+
+    fixture.context.plans.erase(PlanKind::everyday, 0);
+    fixture.context.plans.append(dailyPlan("added", 7, 59));
+    EXPECT_EQ(before->occurrences(31, 100000).size(), listed.size());
+    EXPECT_EQ(before->plans(3, 1).value(0).name, QStringLiteral("daily-a"));
+    EXPECT_EQ(before->plans(2, 3).size(), 3);
+    EXPECT_EQ(before->plans(8, 5).value(0).name, QStringLiteral("day-31")); // the last
+    EXPECT_EQ(before->plans(8, 5).size(), 1);
+    const std::shared_ptr<const web::ConsoleSnapshot> after = fixture.console.snapshot();
+    EXPECT_EQ(after->occurrences(1, 1).value(0).planName, QStringLiteral("added"));
+    EXPECT_EQ(after->plans(3, 1).value(0).name, QStringLiteral("daily-b"));
 }
 
 TEST(ContextConsoleTest, stopsTheRowItNamesWhereverItMovedAndSaysWhenItIsGone)
@@ -111,7 +139,7 @@ TEST(ContextConsoleTest, stopsTheRowItNamesWhereverItMovedAndSaysWhenItIsGone)
     test::fill(fixture.context.plans, std::vector<EverydayPlan> {dailyPlan("first", 8, 0), dailyPlan("second", 8, 0)});
     ASSERT_TRUE(fixture.console.ringNow(QStringLiteral("d0"), QStringLiteral("first")));
     ASSERT_TRUE(fixture.console.ringNow(QStringLiteral("d1"), QStringLiteral("second")));
-    const QList<web::NowPlayingRow> rows = fixture.console.nowPlaying();
+    const QList<web::NowPlayingRow> rows = fixture.console.snapshot()->nowPlaying();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[1].progress, QStringLiteral("正在初始化…"));
 
@@ -142,7 +170,7 @@ TEST(ContextConsoleTest, stopAllEndsWaitingRequestsTooEachLogged)
     EXPECT_EQ(fixture.console.stopAll(), 2);
     fixture.context.playQueue.tick();
     EXPECT_EQ(fixture.context.playQueue.size(), 0);
-    const QList<web::LogLine> logged = fixture.console.latestPlayLog(5);
+    const QList<web::LogLine> logged = fixture.console.snapshot()->latestPlayLog(5);
     ASSERT_EQ(logged.size(), 2);
     EXPECT_EQ(logged[0].category, QStringLiteral("用户终止播放"));
     EXPECT_TRUE(logged[1].message.startsWith(QStringLiteral("名称：second ◆ 用户终止播放")));
@@ -210,7 +238,7 @@ TEST(ContextConsoleTest, showsTheNoticesThatWaitForRoomOnTheDisk)
         notice.reason = std::u16string(noticeReason::diskFull) + char16_t(u'0' + i);
         notices.add(notice);
     }
-    const QList<web::LogLine> lines = fixture.console.latestNotices(2);
+    const QList<web::LogLine> lines = fixture.console.snapshot()->latestNotices(2);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0].time, QStringLiteral("2024-03-04 07:58:30"));
     EXPECT_EQ(lines[0].category, QStringLiteral("日志写入失败"));

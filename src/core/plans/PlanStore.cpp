@@ -217,9 +217,14 @@ Verdict check(HolidayRange& holiday, const SystemTime&)
     return compareTimes(range.start, range.end) <= 0 ? Verdict::append : Verdict::stop;
 }
 
+SaveResult writeFailure(const fs::path& path, std::u16string_view reason)
+{
+    return {false, u"写文件失败：\n" + fromPath(path) + u"\n\n" + std::u16string(reason)};
+}
+
 SaveResult writeFailure(const fs::path& path, int error)
 {
-    return {false, u"写文件失败：\n" + fromPath(path) + u"\n\n" + fromUtf8(std::generic_category().message(error))};
+    return writeFailure(path, fromUtf8(std::generic_category().message(error)));
 }
 
 void removeTemporary(const fs::path& path)
@@ -242,6 +247,31 @@ std::optional<std::pair<std::int32_t, fs::path>> firstMatchingCount(const std::v
             return std::pair(*count, candidate);
     }
     return std::nullopt;
+}
+
+bool isPresent(const fs::path& path)
+{
+    std::error_code ignored;
+    return fs::exists(fs::symlink_status(path, ignored));
+}
+
+// The pair as a load that read `data` (nullopt: no readable data file) finds it.
+PairOnDisk pairFound(const KindPaths& paths, const std::optional<Bytes>& data, const Md5Digest& digest,
+                     bool countMatches)
+{
+    if (!data)
+        return {isPresent(paths.count) || isPresent(paths.data) ? PlanPair::State::damaged : PlanPair::State::absent, {}};
+    return {countMatches ? PlanPair::State::complete : PlanPair::State::damaged, digest};
+}
+
+PairOnDisk readPairOnDisk(const KindPaths& paths)
+{
+    const std::optional<Bytes> data = readDataFile(paths.data);
+    if (!data)
+        return pairFound(paths, data, {}, false);
+    const Md5Digest digest = md5Of(*data);
+    const bool matches = matchingCount(paths.count, digest) || firstMatchingCount(temporariesOf(paths.count), digest);
+    return pairFound(paths, data, digest, matches);
 }
 
 // A crash between the two renames of an earlier save leaves the new data file beside the old
@@ -272,10 +302,11 @@ int settleEarlierSaves(const KindPaths& paths, FileWriter& writer)
 
 
 // Both files of a kind, all or nothing: the data file `data` holding `count` records and its
-// Both files of a kind, all or nothing: the data file `data` holding `count` records and its
-// count file. Every step on the disk is here.
+// count file. Every step on the disk is here. With `expected`, only over that pair; `written`
+// is the pair that loads once the new data file is in place.
 SaveResult writePair(const KindPaths& paths, std::span<const std::byte> data, std::int32_t count,
-                     FileWriter& writer, const fs::path& planFolder)
+                     FileWriter& writer, const fs::path& planFolder, const std::optional<PairOnDisk>& expected,
+                     std::optional<PairOnDisk>& written)
 {
     for (const fs::path* path : {&paths.count, &paths.data})
         clearWayForFile(*path);
@@ -284,6 +315,13 @@ SaveResult writePair(const KindPaths& paths, std::span<const std::byte> data, st
     const FileLock lock(planFolder / kLockFileName, FileLock::Mode::exclusive);
     if (const int error = settleEarlierSaves(paths, writer))
         return writeFailure(paths.count, error);
+    // Checked under the lock, so that no save of another running copy falls in between; a
+    // sync tool takes no lock, but renames each file into place whole.
+    if (expected && readPairOnDisk(paths) != *expected) {
+        SaveResult changed = writeFailure(paths.data, u"读入之后已被其他程序或其他电脑修改");
+        changed.changedOnDisk = true;
+        return changed;
+    }
     const fs::path dataTemp = uniqueTemporary(paths.data);
     const fs::path countTemp = uniqueTemporary(paths.count);
 
@@ -308,6 +346,7 @@ SaveResult writePair(const KindPaths& paths, std::span<const std::byte> data, st
         removeTemporary(countTemp);
         return writeFailure(paths.data, error);
     }
+    written = PairOnDisk {PlanPair::State::complete, digest};
     // The new data file is in place and the temporary count file matches it: load finds the
     // new list from here on, even if this rename fails or never happens.
     if (const int error = writer.replaceFile(countTemp, paths.count))
@@ -347,8 +386,12 @@ void PlanStore::loadList(std::vector<Record>& list, RecordTextSharing& sharing, 
     const KindPaths paths(m_planFolder, kind);
     // Without a folder there is nothing to read, and the lock file would be the first file.
     std::error_code ignored;
-    if (!fs::is_directory(fs::status(m_planFolder, ignored)))
+    std::optional<PairOnDisk>& onDisk = m_onDisk[std::size_t(kind)];
+    m_wroteLast[std::size_t(kind)] = false;
+    if (!fs::is_directory(fs::status(m_planFolder, ignored))) {
+        onDisk = PairOnDisk {};
         return;
+    }
     // A store that leaves the files alone does not make the lock file either.
     const FileLock lock(m_planFolder / kLockFileName, FileLock::Mode::shared,
                         m_leaveFilesAlone ? FileLock::IfMissing::goUnlocked : FileLock::IfMissing::create);
@@ -365,14 +408,16 @@ void PlanStore::loadList(std::vector<Record>& list, RecordTextSharing& sharing, 
     // An oversize file read ahead came back empty, as the one deleted above would read.
     const DataFileRead read = readAhead ? std::move(*readAhead) : readAndDigest(paths.data);
     const std::optional<Bytes>& data = read.data;
-    if (!data)
-        return;
     const Md5Digest& digest = read.digest;
-    std::optional<std::int32_t> count = matchingCount(paths.count, digest);
-    if (!count) {
-        if (const auto match = firstMatchingCount(temporariesOf(paths.count), digest))
-            count = match->first;
+    std::optional<std::int32_t> count;
+    if (data) {
+        count = matchingCount(paths.count, digest);
+        if (!count) {
+            if (const auto match = firstMatchingCount(temporariesOf(paths.count), digest))
+                count = match->first;
+        }
     }
+    onDisk = pairFound(paths, data, digest, count.has_value());
     if (!count)
         return;
 
@@ -401,7 +446,7 @@ void PlanStore::loadList(std::vector<Record>& list, RecordTextSharing& sharing, 
 }
 
 template <class Record>
-SaveResult PlanStore::saveList(const std::vector<Record>& list) const
+SaveResult PlanStore::saveList(const std::vector<Record>& list)
 {
     constexpr std::size_t imageSize = kImageSize<Record>;
     const KindPaths paths(m_planFolder, kKindOf<Record>);
@@ -412,7 +457,14 @@ SaveResult PlanStore::saveList(const std::vector<Record>& list) const
     Bytes image(list.size() * imageSize);
     for (std::size_t i = 0; i < list.size(); ++i)
         encodeRecord(list[i], std::span(image).subspan(i * imageSize, imageSize));
-    return writePair(paths, image, std::int32_t(list.size()), *m_writer, m_planFolder);
+    std::optional<PairOnDisk> written;
+    SaveResult result = writePair(paths, image, std::int32_t(list.size()), *m_writer, m_planFolder,
+                                  m_onDisk[std::size_t(kKindOf<Record>)], written);
+    if (written) {
+        m_onDisk[std::size_t(kKindOf<Record>)] = written;
+        m_wroteLast[std::size_t(kKindOf<Record>)] = true;
+    }
+    return result;
 }
 
 void PlanStore::changed(PlanKind kind)
@@ -468,9 +520,21 @@ void PlanStore::load(std::span<const PlanKind> kinds)
     }
 }
 
-SaveResult PlanStore::save(PlanKind kind) const
+SaveResult PlanStore::save(PlanKind kind)
 {
     return visit(kind, [this](const auto& list) { return saveList(list); });
+}
+
+bool PlanStore::matchesFiles(PlanKind kind) const
+{
+    const std::optional<PairOnDisk>& known = m_onDisk[std::size_t(kind)];
+    if (!known)
+        return true;
+    std::error_code ignored;
+    if (!fs::is_directory(fs::status(m_planFolder, ignored)))
+        return *known == PairOnDisk {};
+    const FileLock lock(m_planFolder / kLockFileName, FileLock::Mode::shared, FileLock::IfMissing::goUnlocked);
+    return readPairOnDisk(KindPaths(m_planFolder, kind)) == *known;
 }
 
 void PlanStore::erase(PlanKind kind, std::size_t first, std::size_t count)

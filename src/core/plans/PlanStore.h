@@ -9,9 +9,11 @@
 #include "calendar/Clock.h"
 #include "plans/FileWriter.h"
 #include "plans/PlanKind.h"
+#include "plans/PlanPair.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <tuple>
@@ -26,6 +28,17 @@ struct SaveResult {
     bool ok = true;
     // "写文件失败：\n<path>\n\n<reason>" when the save failed; empty otherwise.
     std::u16string message;
+    // Another program or machine changed the pair since this store read it: nothing was
+    // written, and the list must be read again before it can be saved.
+    bool changedOnDisk = false;
+};
+
+// What a kind's two files held when a store last read or wrote them: whether they belonged
+// together, and the data file's digest (also of a data file without its count file).
+struct PairOnDisk {
+    PlanPair::State state = PlanPair::State::absent;
+    Md5Digest dataDigest {};
+    bool operator==(const PairOnDisk&) const = default;
 };
 
 // Hears of every change of a list, after it is made.
@@ -85,8 +98,23 @@ public:
     // line): an oversize file is passed over as if it had been deleted.
     void setLeaveFilesAlone(bool leave) { m_leaveFilesAlone = leave; }
     // Rewrites both files of the kind from its list, all or nothing: on failure the previous
-    // pair still loads.
-    SaveResult save(PlanKind kind) const;
+    // pair still loads. A kind this store has read is written only over the pair it read (or
+    // last wrote): a pair changed since, by another program or a sync tool, is kept as it is,
+    // and the result says so (changedOnDisk).
+    SaveResult save(PlanKind kind);
+    // What the kind's files held when this store last read or wrote them; nothing before.
+    const std::optional<PairOnDisk>& pairOnDisk(PlanKind kind) const { return m_onDisk[std::size_t(kind)]; }
+    // For a list taken from another store's load of the same files (a reload).
+    void setPairOnDisk(PlanKind kind, std::optional<PairOnDisk> pair)
+    {
+        m_onDisk[std::size_t(kind)] = pair;
+        m_wroteLast[std::size_t(kind)] = false;
+    }
+    // Whether the pair on disk that this store knows is the one it wrote itself.
+    bool wroteFilesLast(PlanKind kind) const { return m_wroteLast[std::size_t(kind)]; }
+    // Whether the kind's files still hold what this store last read or wrote (true for a kind
+    // it never read). Reads the data file.
+    bool matchesFiles(PlanKind kind) const;
     // For the start of the program: finishes saves that a crash stopped between their two
     // renames and removes the temporaries that crashed saves left behind, of every kind.
     void cleanUpInterruptedSaves();
@@ -118,7 +146,7 @@ private:
     static DataFileRead readAndDigest(const std::filesystem::path& dataFile);
     template <class Record>
     void loadList(std::vector<Record>& list, RecordTextSharing& sharing, DataFileRead* readAhead = nullptr);
-    template <class Record> SaveResult saveList(const std::vector<Record>& list) const;
+    template <class Record> SaveResult saveList(const std::vector<Record>& list);
 
     std::filesystem::path m_planFolder;
     const Clock& m_clock;
@@ -129,6 +157,8 @@ private:
     std::uint64_t m_revision = 0;
     std::array<std::uint64_t, kAllPlanKinds.size()> m_kindRevisions {};
     std::vector<PlanStoreObserver*> m_observers;
+    std::array<std::optional<PairOnDisk>, kAllPlanKinds.size()> m_onDisk;
+    std::array<bool, kAllPlanKinds.size()> m_wroteLast {};
     std::vector<OncePlan> m_expiredAtLoad;
     bool m_leaveFilesAlone = false;
 };

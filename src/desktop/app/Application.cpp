@@ -148,10 +148,8 @@ bool Application::start(const QStringList& arguments)
     auto warmUp = std::make_unique<StartupWarmUp>(m_options.paths.planFolder);
     if (const std::u16string message = m_engine->loadOptions(); !message.empty())
         MessageBox::error(nullptr, shownText(message));
-    if (m_mode == Mode::player)
-        m_engine->loadPlans();
-    else
-        m_engine->loadAndWatchPlans();
+    // Whoever plays, the lists follow the plan files that other programs and machines write.
+    m_engine->loadAndWatchPlans();
 
     warmUp.reset();
     QGuiApplication::setWindowIcon(programWindowIcon());
@@ -164,6 +162,7 @@ bool Application::start(const QStringList& arguments)
     // its files: what sounded this minute stays quiet.
     connect(m_window.get(), &MainWindow::planListRestored, this,
             [this](PlanKind kind) { m_engine->firedOccurrences().forgetAnswers(kind); });
+    followPlanFiles();
 
     reportFirstPaint(m_window.get());
     m_window->show();
@@ -217,16 +216,6 @@ void Application::startEditing()
     // The title says who plays; the caption is also the tray's tooltip.
     m_window->setWindowTitle(m_window->windowTitle() + texts::serviceIsPlaying());
 
-    // Pages show what the plan files hold whenever another program changes them, but never
-    // under an open dialog or menu, which may hold a row of the list being replaced.
-    m_engine->reloader()->setBusyCheck(
-        [] { return QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr; });
-    connect(m_engine->reloader(), &PlanReloader::kindReloaded, this, [this](PlanKind kind) {
-        if (m_window)
-            if (auto* page = m_window->tabPane()->page(kind))
-                page->refillList();
-    });
-
     m_service = new PlayerBusClient(this);
     connect(m_service, &PlayerBusClient::nowPlayingReceived, this, &Application::showServiceRows);
     connect(m_service, &PlayerBusClient::logEntryReceived, this,
@@ -263,6 +252,28 @@ void Application::startEditing()
         m_lockPoll->start();
     }
     m_service->requestNowPlaying();
+}
+
+void Application::followPlanFiles()
+{
+    PlanReloader* reloader = m_engine->reloader();
+    // Pages show what the plan files hold whenever another program changes them, but never
+    // under an open dialog or menu, which may hold a row of the list being replaced; once it
+    // has closed, focus moves, and the list follows at once.
+    reloader->setBusyCheck(
+        [] { return QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr; });
+    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        connect(application, &QApplication::focusChanged, reloader, &PlanReloader::resumeAfterBusy);
+    connect(reloader, &PlanReloader::kindReloaded, this, [this](PlanKind kind) {
+        if (m_window)
+            if (auto* page = m_window->tabPane()->page(kind))
+                page->refillList();
+    });
+    // An edit is made on the list as the files hold it, and saved only over them.
+    for (PlanKind kind : kAllPlanKinds) {
+        if (auto* page = m_window->tabPane()->page(kind))
+            page->setFileFollower([reloader, kind] { return reloader->followKindNow(kind); });
+    }
 }
 
 void Application::takeOverWhenTheServiceEnds()

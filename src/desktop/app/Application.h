@@ -100,6 +100,8 @@ signals:
 private:
     void startBellWatch();
     void end();
+    // The lists, their pages and edits follow the plan files, in both modes.
+    void followPlanFiles();
     // The window shows the service's queue and log instead of playing.
     void startEditing();
     void showServiceRows(const QList<NowPlayingRow>& rows);

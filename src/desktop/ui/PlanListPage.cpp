@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace sonavell {
 namespace {
@@ -194,18 +195,36 @@ void PlanListPage::refillList()
     m_model->refill();
 }
 
+bool PlanListPage::listStillAsShown()
+{
+    if (!m_followFiles || !m_followFiles())
+        return true;
+    MessageBox::error(this, texts::planListChangedElsewhere());
+    return false;
+}
+
 void PlanListPage::appendRecord(const EditedRecord& record)
 {
     // A record of another kind would break the tie between rows and records.
     if (kindOf(record) != m_kind)
         return;
+    // A new record goes at the end of the list as the files hold it now.
+    if (m_followFiles)
+        m_followFiles();
     storeNewRecord(m_app.plans, record);
     appendRow();
 }
 
 void PlanListPage::replaceRecord(int index, const EditedRecord& record)
 {
-    if (kindOf(record) != m_kind || index < 0 || !storeChangedRecord(m_app.plans, std::size_t(index), record))
+    if (kindOf(record) != m_kind || index < 0)
+        return;
+    // The dialog is still open: the message waits until it has closed.
+    if (m_followFiles && m_followFiles()) {
+        m_editRefused = true;
+        return;
+    }
+    if (!storeChangedRecord(m_app.plans, std::size_t(index), record))
         return;
     updateRow(index);
 }
@@ -242,13 +261,18 @@ void PlanListPage::modifyPlan()
     const int row = firstSelectedRow(m_list);
     if (row < 0)
         return;
-    if (runModifyPlanDialog(m_kind, row, m_app, *this, window()) == QDialog::Accepted)
+    m_editRefused = false;
+    if (runModifyPlanDialog(m_kind, row, m_app, *this, window()) != QDialog::Accepted)
+        return;
+    if (std::exchange(m_editRefused, false))
+        MessageBox::error(this, texts::planListChangedElsewhere());
+    else
         save();
 }
 
 void PlanListPage::deleteSelected()
 {
-    if (!MessageBox::question(this, texts::confirmDelete()))
+    if (!MessageBox::question(this, texts::confirmDelete()) || !listStillAsShown())
         return;
     // The selection is read only now: the scheduler may have dropped one-time rows while
     // the question was open.
@@ -295,6 +319,8 @@ void PlanListPage::eraseRecords(const QList<int>& rows)
 
 void PlanListPage::setSelectedDisabled(bool disabled)
 {
+    if (!listStillAsShown())
+        return;
     const QList<int> rows = selectedRows(m_list);
     const int recordCount = int(m_app.plans.size(m_kind));
     int first = -1;
@@ -315,6 +341,8 @@ void PlanListPage::setSelectedDisabled(bool disabled)
 
 void PlanListPage::sortByName()
 {
+    if (m_followFiles)
+        m_followFiles();
     if (m_app.plans.size(m_kind) < 2)
         return;
     m_app.plans.sortByName(m_kind);
@@ -329,6 +357,8 @@ void PlanListPage::importCalendar()
     const std::vector<ical::Holiday> chosen = chooseHolidaysToImport(m_app, window());
     if (chosen.empty())
         return;
+    if (m_followFiles)
+        m_followFiles();
     // The calendar module is loaded by now: it read them.
     calendarFiles()->appendHolidays(m_app.plans, chosen);
     for (std::size_t k = 0; k < chosen.size(); ++k)
@@ -345,8 +375,14 @@ void PlanListPage::exportCalendar()
 void PlanListPage::save()
 {
     const SaveResult result = m_app.plans.save(m_kind);
-    if (!result.ok)
+    if (result.changedOnDisk) {
+        // Another machine's save came in just before this one: the files are kept, and the
+        // list shows them where they can be read.
+        const bool followed = m_followFiles && m_followFiles();
+        MessageBox::error(this, followed ? texts::planListChangedElsewhere() : texts::planFilesBeingChanged());
+    } else if (!result.ok) {
         MessageBox::error(this, shownText(result.message));
+    }
 }
 
 } // namespace sonavell

@@ -14,6 +14,8 @@
 #include <QVector>
 #include <QWidget>
 
+#include <functional>
+
 class QAction;
 class QMenu;
 class QTableView;
@@ -59,6 +61,10 @@ public:
     void appendRecord(const EditedRecord& record) override;
     void replaceRecord(int index, const EditedRecord& record) override;
 
+    // How the list is brought in step with its files just before an edit: true when it was
+    // replaced by what they hold now (the rows chosen may then stand for other records).
+    void setFileFollower(std::function<bool()> follow) { m_followFiles = std::move(follow); }
+
     // Row operations, after the kind's list has changed.
     void refillList();
     // Record n-1 was appended: add its row and scroll to it.
@@ -83,6 +89,8 @@ protected:
 private:
     void setSelectedDisabled(bool disabled);
     void eraseRecords(const QList<int>& ascendingRows);
+    // Before an edit of chosen rows: false, with a message, when the files changed the list.
+    bool listStillAsShown();
     void save();
 
     PlanKind m_kind;
@@ -92,6 +100,9 @@ private:
     ColumnFit* m_columnFit = nullptr;
     QMenu* m_menu = nullptr;
     QVector<QAction*> m_actions;
+    std::function<bool()> m_followFiles;
+    // An accepted edit dialog whose row was read anew from the files meanwhile.
+    bool m_editRefused = false;
 };
 
 // The text of the kind's tab, without the blanks around it.

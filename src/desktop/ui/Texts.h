@@ -198,6 +198,15 @@ inline const QString writeFileFailed() { return t("写文件失败：\n%1\n\n%2"
 inline const QString removeFileFailed() { return t("删除文件失败：\n%1\n\n%2"); }
 inline const QString folderNotCreated() { return t("无法创建文件夹"); }
 inline const QString readFileFailed() { return t("读文件失败：\n%1\n\n%2"); }
+// An edit of a list whose files another computer or program changed meanwhile.
+inline const QString planListChangedElsewhere()
+{
+    return t("这些计划刚在另一台电脑上或被另一个程序修改过，列表已按计划文件更新。您的修改没有保存，请在更新后的列表上再做一次。");
+}
+inline const QString planFilesBeingChanged()
+{
+    return t("这些计划的文件正在被另一台电脑或另一个程序改写。您的修改没有保存，请稍后再做一次。");
+}
 
 // The core's messages, as the dialogs and panes show them (ui/CoreTexts.h maps them here).
 inline const QString nameEmpty() { return t("名称不能为空"); }

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <memory>
 #include <span>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -87,9 +88,59 @@ std::string derivedUid(const CalendarEvent& event, std::size_t position)
     return uid + "@sonavell";
 }
 
+icalcomponent* eventComponent(const CalendarEvent& e, std::size_t position, const icaltimetype& stamp)
+{
+    icalcomponent* event = icalcomponent_new_vevent();
+    const std::string uid = e.uid.empty() ? derivedUid(e, position) : e.uid;
+    icalcomponent_add_property(event, icalproperty_new_uid(uid.c_str()));
+    icalcomponent_add_property(event, icalproperty_new_dtstamp(stamp));
+    if (e.allDay) {
+        // DTEND of an all-day event is the day after its last day. After 9999-12-31 no
+        // date can be written, so such an event gives its length instead.
+        const icaltimetype start = dateOf(e.start);
+        icaltimetype end = dateOf(e.end);
+        icaltime_adjust(&end, 1, 0, 0, 0);
+        icalcomponent_add_property(event, timeProperty("DTSTART", start));
+        if (end.year <= 9999) {
+            icalcomponent_add_property(event, timeProperty("DTEND", end));
+        } else {
+            icaldurationtype length = icaldurationtype_null_duration();
+            const std::uint64_t ticksPerDay = kTicksPerSecond * kSecondsPerDay;
+            const std::uint64_t first = ticksOrZero(startOfDay(dayOf(e.start)));
+            const std::uint64_t last = ticksOrZero(startOfDay(dayOf(e.end)));
+            length.days = unsigned(last >= first ? (last - first) / ticksPerDay + 1 : 1);
+            icalcomponent_add_property(event, icalproperty_new_duration(length));
+        }
+        icalcomponent_add_property(event, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
+    } else {
+        icalcomponent_add_property(event, timeProperty("DTSTART", floatingTimeOf(e.start)));
+        icalcomponent_add_property(event, timeProperty("DTEND", floatingTimeOf(e.end)));
+    }
+    icalcomponent_add_property(event, icalproperty_new_summary(toUtf8(e.summary).c_str()));
+    if (!e.description.empty())
+        icalcomponent_add_property(event, icalproperty_new_description(toUtf8(e.description).c_str()));
+    if (e.disabled) {
+        icalcomponent_add_property(event, icalproperty_new_status(ICAL_STATUS_CANCELLED));
+        icalproperty* mark = icalproperty_new_x("TRUE");
+        icalproperty_set_x_name(mark, kDisabledProperty);
+        icalcomponent_add_property(event, mark);
+    }
+    return event;
+}
+
+std::string textOf(icalcomponent* component)
+{
+    char* text = icalcomponent_as_ical_string_r(component);
+    std::string result = text ? text : "";
+    std::free(text);
+    return result;
+}
+
+constexpr std::string_view kCalendarEnd = "END:VCALENDAR\r\n";
+
 } // namespace
 
-std::string calendarText(const CalendarHeader& header, const std::vector<CalendarEvent>& events)
+std::string calendarHead(const CalendarHeader& header)
 {
     icalerror_set_errors_are_fatal(0);
     ComponentPtr calendar(icalcomponent_new_vcalendar());
@@ -102,46 +153,33 @@ std::string calendarText(const CalendarHeader& header, const std::vector<Calenda
         icalproperty_set_x_name(name, "X-WR-CALNAME");
         icalcomponent_add_property(calendar.get(), name);
     }
+    std::string text = textOf(calendar.get());
+    if (text.ends_with(kCalendarEnd))
+        text.resize(text.size() - kCalendarEnd.size());
+    return text;
+}
+
+std::string calendarEvents(const CalendarHeader& header, const std::vector<CalendarEvent>& events,
+                           std::size_t firstPosition)
+{
+    icalerror_set_errors_are_fatal(0);
     const icaltimetype stamp = utcOfLocal(header.createdAt);
-
+    std::string text;
     for (std::size_t k = 0; k < events.size(); ++k) {
-        const CalendarEvent& e = events[k];
-        icalcomponent* event = icalcomponent_new_vevent();
-        const std::string uid = e.uid.empty() ? derivedUid(e, k) : e.uid;
-        icalcomponent_add_property(event, icalproperty_new_uid(uid.c_str()));
-        icalcomponent_add_property(event, icalproperty_new_dtstamp(stamp));
-        if (e.allDay) {
-            // DTEND of an all-day event is the day after its last day. After 9999-12-31 no
-            // date can be written, so such an event gives its length instead.
-            const icaltimetype start = dateOf(e.start);
-            icaltimetype end = dateOf(e.end);
-            icaltime_adjust(&end, 1, 0, 0, 0);
-            icalcomponent_add_property(event, timeProperty("DTSTART", start));
-            if (end.year <= 9999) {
-                icalcomponent_add_property(event, timeProperty("DTEND", end));
-            } else {
-                icaldurationtype length = icaldurationtype_null_duration();
-                const std::uint64_t ticksPerDay = kTicksPerSecond * kSecondsPerDay;
-                const std::uint64_t first = ticksOrZero(startOfDay(dayOf(e.start)));
-                const std::uint64_t last = ticksOrZero(startOfDay(dayOf(e.end)));
-                length.days = unsigned(last >= first ? (last - first) / ticksPerDay + 1 : 1);
-                icalcomponent_add_property(event, icalproperty_new_duration(length));
-            }
-            icalcomponent_add_property(event, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
-        } else {
-            icalcomponent_add_property(event, timeProperty("DTSTART", floatingTimeOf(e.start)));
-            icalcomponent_add_property(event, timeProperty("DTEND", floatingTimeOf(e.end)));
-        }
-        icalcomponent_add_property(event, icalproperty_new_summary(toUtf8(e.summary).c_str()));
-        if (!e.description.empty())
-            icalcomponent_add_property(event, icalproperty_new_description(toUtf8(e.description).c_str()));
-        icalcomponent_add_component(calendar.get(), event);
+        const ComponentPtr event(eventComponent(events[k], firstPosition + k, stamp));
+        text += textOf(event.get());
     }
+    return text;
+}
 
-    char* text = icalcomponent_as_ical_string_r(calendar.get());
-    std::string result = text ? text : "";
-    std::free(text);
-    return result;
+std::string calendarEnd()
+{
+    return std::string(kCalendarEnd);
+}
+
+std::string calendarText(const CalendarHeader& header, const std::vector<CalendarEvent>& events)
+{
+    return calendarHead(header) + calendarEvents(header, events, 0) + calendarEnd();
 }
 
 int writeCalendarFile(const std::filesystem::path& file, const CalendarHeader& header,

@@ -24,7 +24,15 @@ struct CalendarEvent {
     // Empty: one is derived from the event and its position, the same in every export of
     // the same list.
     std::string uid;
+    // A holiday range kept but not in force. Written as a cancelled event, which calendar
+    // programs show struck out or leave out and other importers skip, so that no one else's
+    // bells go silent on its days; and with X-SONAVELL-DISABLED:TRUE, by which our import
+    // takes it back as a disabled range.
+    bool disabled = false;
 };
+
+// The property of ours that marks a disabled range.
+inline constexpr char kDisabledProperty[] = "X-SONAVELL-DISABLED";
 
 struct CalendarHeader {
     std::u16string name;   // X-WR-CALNAME, the name calendar programs show; empty: none
@@ -33,6 +41,14 @@ struct CalendarHeader {
 
 // The whole file: CR LF line ends, long lines folded, text escaped.
 std::string calendarText(const CalendarHeader& header, const std::vector<CalendarEvent>& events);
+
+// The same file in pieces, for one written as it is made: the head, the events of each piece
+// in turn (`firstPosition` the place of the piece's first event in the whole file, from which
+// derived UIDs are made), and the end. calendarText is the three joined.
+std::string calendarHead(const CalendarHeader& header);
+std::string calendarEvents(const CalendarHeader& header, const std::vector<CalendarEvent>& events,
+                           std::size_t firstPosition);
+std::string calendarEnd();
 
 // Writes the file all or nothing (a temporary file beside it, synced, renamed over it).
 // 0 on success, else the errno of the failed step.

@@ -37,11 +37,13 @@ struct Holiday {
     std::u16string name;
     Day first;
     Day last; // inclusive
+    // Kept in the list but not in force: the bells ring on its days.
+    bool disabled = false;
 };
 
 inline bool operator==(const Holiday& a, const Holiday& b)
 {
-    return a.name == b.name && a.first == b.first && a.last == b.last;
+    return a.name == b.name && a.first == b.first && a.last == b.last && a.disabled == b.disabled;
 }
 
 // Earlier first day first; for the same first day, earlier last day first.
@@ -56,6 +58,14 @@ inline bool beforeByNameAndDays(const Holiday& a, const Holiday& b)
     if (a.name != b.name)
         return a.name < b.name;
     return a.first != b.first ? a.first < b.first : a.last < b.last;
+}
+
+// The same, with a disabled range apart from an enabled one of the same name and days.
+inline bool beforeByNameDaysAndState(const Holiday& a, const Holiday& b)
+{
+    if (beforeByNameAndDays(a, b) || beforeByNameAndDays(b, a))
+        return beforeByNameAndDays(a, b);
+    return a.disabled < b.disabled;
 }
 
 // The days that the holiday records and their date pickers can hold.

@@ -1,6 +1,7 @@
 #include "ical/HolidayImport.h"
 
 #include "ical/TranslatableText.h"
+#include "ical/CalendarWriter.h"
 
 #include "calendar/Calendar.h"
 #include "plans/Folders.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <strings.h>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -236,6 +238,19 @@ std::string uidOf(icalcomponent* event)
 {
     const char* uid = icalcomponent_get_uid(event);
     return uid ? uid : "";
+}
+
+// X-SONAVELL-DISABLED:TRUE, which our export writes on a disabled range.
+bool isMarkedDisabled(icalcomponent* event)
+{
+    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_X_PROPERTY); p;
+         p = icalcomponent_get_next_property(event, ICAL_X_PROPERTY)) {
+        const char* name = icalproperty_get_x_name(p);
+        const char* value = icalproperty_get_x(p);
+        if (name && value && strcasecmp(name, kDisabledProperty) == 0 && strcasecmp(value, "TRUE") == 0)
+            return true;
+    }
+    return false;
 }
 
 // libical drops a property whose value it cannot parse and leaves an X-LIC-ERROR in its
@@ -559,15 +574,19 @@ HolidayImport importHolidays(std::string_view calendarText, const ImportSpan& sp
     // ranges together, so that adjacent and overlapping days are one range.
     struct Group {
         std::u16string name;
+        bool disabled = false;
         std::vector<DayRange> days;
     };
     std::vector<Group> groups;
-    std::map<std::pair<std::string, std::u16string>, std::size_t> groupOfKey;
+    std::map<std::tuple<std::string, std::u16string, bool>, std::size_t> groupOfKey;
     int repeatStepsLeft = kMaxRepeatSteps;
 
     for (std::size_t index = 0; index < events.size(); ++index) {
         icalcomponent* event = events[index].event;
-        if (icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED)
+        // A range that our export marks disabled comes back disabled; any other cancelled
+        // event is no holiday.
+        const bool disabled = isMarkedDisabled(event);
+        if (!disabled && icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED)
             continue;
         const std::u16string name = nameOf(event);
         EventDays days = daysOfEvent(events[index], replaced, span, repeatStepsLeft);
@@ -577,18 +596,18 @@ HolidayImport importHolidays(std::string_view calendarText, const ImportSpan& sp
             continue;
 
         const std::string uid = uidOf(event);
-        const auto key = std::make_pair(uid.empty() ? "#" + std::to_string(index) : uid, name);
+        const auto key = std::make_tuple(uid.empty() ? "#" + std::to_string(index) : uid, name, disabled);
         auto [it, added] = groupOfKey.try_emplace(key, groups.size());
         if (added)
-            groups.push_back({name, {}});
+            groups.push_back({name, disabled, {}});
         Group& group = groups[it->second];
         group.days.insert(group.days.end(), days.days.begin(), days.days.end());
     }
 
-    std::set<Holiday, decltype(&beforeByNameAndDays)> taken(&beforeByNameAndDays);
+    std::set<Holiday, decltype(&beforeByNameDaysAndState)> taken(&beforeByNameDaysAndState);
     for (const Group& group : groups) {
         for (const DayRange& range : merged(group.days)) {
-            Holiday holiday {group.name, range.first, range.last};
+            Holiday holiday {group.name, range.first, range.last, group.disabled};
             if (taken.insert(holiday).second)
                 result.holidays.push_back(std::move(holiday));
         }

@@ -9,7 +9,7 @@ namespace sonavell::ical {
 
 Holiday holidayOf(const HolidayRange& record)
 {
-    return {textOf(record.name), dayOf(record.dateRange.start), dayOf(record.dateRange.end)};
+    return {textOf(record.name), dayOf(record.dateRange.start), dayOf(record.dateRange.end), record.disabled};
 }
 
 HolidayRange recordOf(const Holiday& holiday)
@@ -17,6 +17,7 @@ HolidayRange recordOf(const Holiday& holiday)
     HolidayRange record {};
     setText(record.name, cutToRecordName(holiday.name));
     record.dateRange = {startOfDay(holiday.first), startOfDay(holiday.last)};
+    record.disabled = holiday.disabled;
     return record;
 }
 
@@ -55,6 +56,7 @@ std::vector<CalendarEvent> calendarEventsOf(const std::vector<HolidayRange>& lis
         event.allDay = true;
         event.start = record.dateRange.start;
         event.end = record.dateRange.end;
+        event.disabled = record.disabled;
         events.push_back(std::move(event));
     }
     return events;

@@ -15,7 +15,7 @@ class PlanStore;
 namespace sonavell::ical {
 
 Holiday holidayOf(const HolidayRange& record);
-// An enabled record with the holiday's name and days, as the add dialog makes one.
+// A record with the holiday's name, days and state, as the add dialog makes one.
 HolidayRange recordOf(const Holiday& holiday);
 
 // For each holiday, whether the list holds a range of the same name (blanks at its ends
@@ -26,7 +26,7 @@ std::vector<bool> heldInList(const std::vector<HolidayRange>& list, const std::v
 // saves the kind, as after any other change of the list.
 void appendHolidays(PlanStore& store, std::vector<Holiday> holidays);
 
-// One all-day event per range, in list order.
+// One all-day event per range, in list order, a disabled range marked as such.
 std::vector<CalendarEvent> calendarEventsOf(const std::vector<HolidayRange>& list);
 
 } // namespace sonavell::ical

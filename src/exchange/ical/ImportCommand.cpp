@@ -63,7 +63,8 @@ std::optional<Day> parseDay(const std::string& text)
 void printHolidays(std::ostream& out, const std::vector<Holiday>& holidays)
 {
     for (const Holiday& h : holidays)
-        out << "  " << toUtf8(formatDay(h.first)) << " ~ " << toUtf8(formatDay(h.last)) << "  " << toUtf8(h.name) << "\n";
+        out << "  " << toUtf8(formatDay(h.first)) << " ~ " << toUtf8(formatDay(h.last)) << "  " << toUtf8(h.name)
+            << (h.disabled ? "（已禁用）" : "") << "\n";
 }
 
 } // namespace

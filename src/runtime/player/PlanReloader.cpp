@@ -1,8 +1,9 @@
 #include "player/PlanReloader.h"
 
+#include "calendar/Calendar.h"
+
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-
 
 namespace sonavell {
 namespace {
@@ -22,26 +23,46 @@ bool takeList(PlanKind kind, PlanStore& plans, const PlanStore& fresh)
 
 } // namespace
 
-PlanReloader::PlanReloader(PlanStore& plans, const Clock& clock, QObject* parent)
+PlanReloader::PlanReloader(PlanStore& plans, const Clock& clock, OneShotTimers timers, QObject* parent)
     : QObject(parent)
     , m_plans(plans)
     , m_clock(clock)
+    , m_settle(timers())
+    , m_retry(timers())
 {
     // Writers deliver a pair as several events close together; one look after they settle.
-    m_settle.setSingleShot(true);
-    m_settle.setInterval(kSettleMs);
-    connect(&m_settle, &QTimer::timeout, this, &PlanReloader::checkNow);
-    m_retry.setSingleShot(true);
-    connect(&m_retry, &QTimer::timeout, this, &PlanReloader::checkNow);
+    m_settle->setHandler([this] { checkNow(); });
+    m_retry->setHandler([this] { checkNow(); });
+}
+
+PlanReloader::~PlanReloader() = default;
+
+std::uint64_t PlanReloader::nowMs() const
+{
+    return ticksOrZero(m_clock.localTime()) / 10'000;
 }
 
 void PlanReloader::loadAll()
 {
+    // One load of every kind, as the start-up load reads them (their files side by side), the
+    // files stamped around it: a pair that changed meanwhile, or is damaged, is looked at again.
+    std::array<PlanPairStamp, kAllPlanKinds.size()> before;
     for (PlanKind kind : kAllPlanKinds)
-        checkKind(kind, true);
+        before[index(kind)] = stampPlanPair(m_plans.planFolder(), kind);
+    m_plans.load(kAllPlanKinds);
     bool retry = false;
-    for (const KindWatch& watch : m_kinds)
-        retry = retry || watch.waiting;
+    for (PlanKind kind : kAllPlanKinds) {
+        KindWatch& watch = m_kinds[index(kind)];
+        watch.loaded = before[index(kind)];
+        watch.tried = watch.loaded;
+        const bool changed = stampPlanPair(m_plans.planFolder(), kind) != watch.loaded;
+        if (changed
+            || (m_plans.size(kind) == 0 && checkPlanPair(m_plans.planFolder(), kind).state == PlanPair::State::damaged)) {
+            keepWaiting(watch, kind);
+            retry = true;
+        }
+        emit kindReloaded(kind);
+    }
     scheduleRetry(retry);
 }
 
@@ -50,9 +71,9 @@ void PlanReloader::scheduleRetry(bool pairsWaiting)
     watchFolder();
     // While the folder itself is missing nothing can be watched: look again now and then.
     if (pairsWaiting)
-        m_retry.start(kRetryMs);
+        m_retry->start(kRetryMs);
     else if (m_watcher->directories().isEmpty())
-        m_retry.start(kMissingFolderRetryMs);
+        m_retry->start(kMissingFolderRetryMs);
 }
 
 void PlanReloader::watchFolder()
@@ -81,27 +102,43 @@ void PlanReloader::watchFolder()
 
 void PlanReloader::onFolderEvent()
 {
-    m_settle.start();
+    m_settle->start(kSettleMs);
 }
 
 void PlanReloader::checkNow()
 {
     if (m_busy && m_busy()) {
-        m_retry.start(kRetryMs);
+        m_putOff = true;
+        m_retry->start(kRetryMs);
         return;
     }
+    m_putOff = false;
     bool retry = false;
     for (PlanKind kind : kAllPlanKinds)
-        retry = !checkKind(kind, false) || retry;
+        retry = !checkKind(kind) || retry;
     scheduleRetry(retry);
 }
 
-bool PlanReloader::checkKind(PlanKind kind, bool initial)
+void PlanReloader::resumeAfterBusy()
+{
+    if (m_putOff && !(m_busy && m_busy()))
+        checkNow();
+}
+
+bool PlanReloader::followKindNow(PlanKind kind)
+{
+    bool replaced = false;
+    if (!checkKind(kind, &replaced))
+        scheduleRetry(true);
+    return replaced;
+}
+
+bool PlanReloader::checkKind(PlanKind kind, bool* replaced)
 {
     KindWatch& watch = m_kinds[index(kind)];
     // Unchanged files cost a look at their stamps, nothing more.
     const PlanPairStamp before = stampPlanPair(m_plans.planFolder(), kind);
-    if (!initial && before == watch.loaded && !watch.waiting)
+    if (before == watch.loaded && !watch.waiting)
         return true;
     // A damaged pair is read again only once its files have changed.
     if (watch.waiting && before == watch.tried) {
@@ -125,18 +162,29 @@ bool PlanReloader::checkKind(PlanKind kind, bool initial)
     }
     watch.loaded = before;
     watch.waiting = false;
-    if (takeList(kind, m_plans, fresh) || initial)
+    // The files this program itself saved last: the list in memory is theirs already, or newer
+    // (a played one-time plan gone from it).
+    if (m_plans.wroteFilesLast(kind) && m_plans.pairOnDisk(kind) == fresh.pairOnDisk(kind))
+        return true;
+    // A save of the list from here on goes over these files, and only over them.
+    m_plans.setPairOnDisk(kind, fresh.pairOnDisk(kind));
+    const bool taken = takeList(kind, m_plans, fresh);
+    if (replaced)
+        *replaced = taken;
+    if (taken)
         emit kindReloaded(kind);
     return true;
 }
 
 void PlanReloader::keepWaiting(KindWatch& watch, PlanKind kind)
 {
-    if (!watch.waiting) {
+    const std::uint64_t now = nowMs();
+    // A clock set back starts the wait again rather than stretching it.
+    if (!watch.waiting || now < watch.damagedSinceMs) {
         watch.waiting = true;
         watch.reported = false;
-        watch.damagedSince.start();
-    } else if (!watch.reported && watch.damagedSince.elapsed() >= m_damagedReportMs) {
+        watch.damagedSinceMs = now;
+    } else if (!watch.reported && now - watch.damagedSinceMs >= std::uint64_t(m_damagedReportMs)) {
         watch.reported = true;
         emit kindDamaged(kind);
     }

@@ -42,18 +42,11 @@ std::u16string PlayerEngine::loadOptions()
     return m_app.options.load();
 }
 
-void PlayerEngine::loadPlans()
-{
-    m_app.plans.cleanUpInterruptedSaves();
-    m_app.plans.load(kAllPlanKinds);
-    releaseLoadBuffers();
-}
-
 PlanReloader* PlayerEngine::loadAndWatchPlans()
 {
     m_app.plans.cleanUpInterruptedSaves();
     if (!m_reloader) {
-        m_reloader = new PlanReloader(m_app.plans, m_app.clock, this);
+        m_reloader = new PlanReloader(m_app.plans, m_app.clock, qtOneShotTimers(), this);
         // A list read anew is asked again by the scheduler: what sounded this minute stays quiet.
         connect(m_reloader, &PlanReloader::kindReloaded, this, [this](PlanKind kind) { m_fired.forgetAnswers(kind); });
     }

@@ -2,9 +2,9 @@
 // The scheduled player that both programs run around the application object: reading the
 // options and the plans at start-up, the ticks of the scheduler and the play queue (every
 // second while anything is under way, else only in the seconds that need one), the state
-// file that keeps each occurrence to one sound across reloads and restarts, and, for a player
-// that shares its plan folder with other writers, reading the plan files again when they
-// change. Windows, panes and the bus are the programs' own.
+// file that keeps each occurrence to one sound across reloads and restarts, and reading the
+// plan files again when other writers (another machine's saves) change them. Windows, panes
+// and the bus are the programs' own.
 
 #include "calendar/TickNeeds.h"
 #include "context/AppContext.h"
@@ -33,9 +33,8 @@ public:
     // crashed save are cleaned. The text of the message to show for a read that failed, or empty.
     std::u16string loadOptions();
     // Every kind as the plan store reads it, in the order one-time, daily, weekly, monthly,
-    // holiday, after what a crashed save left behind is finished or cleaned.
-    void loadPlans();
-    // Every kind read through a reloader that then keeps watching the plan folder.
+    // holiday, after what a crashed save left behind is finished or cleaned, through a
+    // reloader that then keeps watching the plan folder.
     PlanReloader* loadAndWatchPlans();
 
     // Restores the occurrences sounded this minute and runs the ticks: the scheduler, then

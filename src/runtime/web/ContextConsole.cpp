@@ -57,6 +57,143 @@ QList<LogLine> withWaitingLines(QList<LogLine> lines, const std::vector<std::u16
     return lines;
 }
 
+// A log file and, copied on the player's thread, its lines that wait for room on the disk.
+struct LogSource {
+    std::filesystem::path file;
+    std::vector<std::u16string> waiting;
+};
+
+QList<PlanChoice> planChoices(const PlanStore& store, int first, int count)
+{
+    QList<PlanChoice> choices;
+    std::size_t skip = std::size_t(std::max(first, 0));
+    std::size_t left = std::size_t(std::max(count, 0));
+    const auto add = [&](int kind, const auto& list) {
+        const std::size_t from = std::min(skip, list.size());
+        skip -= from;
+        for (std::size_t i = from; i < list.size() && left > 0; ++i, --left) {
+            PlanChoice choice;
+            choice.key = QLatin1Char(kKindLetters[kind]) + QString::number(i);
+            choice.kind = kKindTexts[kind];
+            choice.name = qtText(list[i].name);
+            choice.contentPath = qtText(list[i].content.contentPath);
+            choice.limit = limitText(list[i].content);
+            choices.append(choice);
+        }
+    };
+    add(0, store.once());
+    add(1, store.everyday());
+    add(2, store.everyweek());
+    add(3, store.everymonth());
+    return choices;
+}
+
+QList<Occurrence> rowsOf(const PlanStore& plans, const std::vector<sonavell::Occurrence>& listed)
+{
+    QList<Occurrence> result;
+    result.reserve(qsizetype(listed.size()));
+    // A local QDateTime asks the C library for the zone each time it is made: rows of the same
+    // minute, a score of them at the largest lists, share one.
+    SystemTime rowMinute {};
+    QDateTime rowAt;
+    for (const sonavell::Occurrence& o : listed) {
+        if (result.isEmpty() || compareTimes(o.at, rowMinute) != 0) {
+            rowMinute = o.at;
+            rowAt = toDateTime(o.at);
+        }
+        const PlanContent& content = occurrenceContent(plans, o);
+        Occurrence& row = result.emplace_back();
+        row.at = rowAt;
+        row.kind = kKindTexts[int(o.kind)];
+        row.planName = qtText(occurrenceName(plans, o));
+        row.contentPath = qtText(content.contentPath);
+        row.limit = limitText(content);
+        row.limitSeconds = content.limitByCount ? 0 : content.limitValue;
+        row.status = qtText(occurrenceStatus(plans, o));
+    }
+    return result;
+}
+
+class ContextPieces final : public OccurrencePieces {
+public:
+    ContextPieces(std::shared_ptr<const PlanStore> lists, const SystemTime& from, const SystemTime& until)
+        : m_lists(std::move(lists))
+        , m_from(from)
+        , m_until(until)
+    {
+    }
+
+    QList<Occurrence> next(int count) override
+    {
+        if (compareTimes(m_from, m_until) >= 0)
+            return {};
+        const std::size_t wanted = std::size_t(std::max(count, 1));
+        std::vector<sonavell::Occurrence> listed = occurrencesFrom(*m_lists, m_from, m_until, wanted);
+        if (listed.size() < wanted) {
+            m_from = m_until;
+        } else {
+            // The last minute may go on past the piece: it starts the next one, unless it is
+            // the whole piece.
+            const SystemTime last = listed.back().at;
+            std::erase_if(listed, [&](const sonavell::Occurrence& o) { return compareTimes(o.at, last) == 0; });
+            if (listed.empty()) {
+                listed = occurrencesBetween(*m_lists, last, addSeconds(last, 60));
+                m_from = addSeconds(last, 60);
+            } else {
+                m_from = last;
+            }
+        }
+        return rowsOf(*m_lists, listed);
+    }
+
+private:
+    std::shared_ptr<const PlanStore> m_lists;
+    SystemTime m_from;
+    SystemTime m_until;
+};
+
+class ContextSnapshot final : public ConsoleSnapshot {
+public:
+    ContextSnapshot(std::shared_ptr<const PlanStore> lists, const SystemTime& minute, QList<NowPlayingRow> rows,
+                    LogSource playLog, LogSource notices)
+        : m_lists(std::move(lists))
+        , m_minute(minute)
+        , m_rows(std::move(rows))
+        , m_playLog(std::move(playLog))
+        , m_notices(std::move(notices))
+    {
+    }
+
+    QList<NowPlayingRow> nowPlaying() const override { return m_rows; }
+    QList<PlanChoice> plans(int first, int count) const override { return planChoices(*m_lists, first, count); }
+
+    QList<Occurrence> occurrences(int days, int limit) const override
+    {
+        return rowsOf(*m_lists, occurrencesFrom(*m_lists, m_minute, until(days), std::size_t(std::max(limit, 0))));
+    }
+
+    std::unique_ptr<OccurrencePieces> occurrencePieces(int days) const override
+    {
+        return std::make_unique<ContextPieces>(m_lists, m_minute, until(days));
+    }
+
+    QList<LogLine> latestNotices(int count) const override { return latestOf(m_notices, count); }
+    QList<LogLine> latestPlayLog(int count) const override { return latestOf(m_playLog, count); }
+
+private:
+    SystemTime until(int days) const { return dayStart(m_minute, std::clamp(days, 1, 31)); }
+    static QList<LogLine> latestOf(const LogSource& log, int count)
+    {
+        return withWaitingLines(readLatestLogLines(log.file, count), log.waiting, count);
+    }
+
+    std::shared_ptr<const PlanStore> m_lists;
+    SystemTime m_minute;
+    QList<NowPlayingRow> m_rows;
+    LogSource m_playLog;
+    LogSource m_notices;
+};
+
 } // namespace
 
 QList<LogLine> readLatestLogLines(const std::filesystem::path& file, int count)
@@ -95,6 +232,30 @@ QList<LogLine> readLatestLogLines(const std::filesystem::path& file, int count)
 ContextConsole::ContextConsole(AppContext& context)
     : m_context(context)
 {
+}
+
+std::shared_ptr<const ConsoleSnapshot> ContextConsole::snapshot() const
+{
+    const PlanStore& plans = m_context.plans;
+    std::shared_ptr<const PlanStore> lists = m_lists.lock();
+    if (!lists || m_listsRevision != plans.revision()) {
+        // Copying a record copies pointers to its shared texts: the largest lists take some
+        // milliseconds, a projection of them a second and more.
+        auto copy = std::make_shared<PlanStore>(plans.planFolder(), m_context.clock);
+        copy->replaceList(plans.once());
+        copy->replaceList(plans.everyday());
+        copy->replaceList(plans.everyweek());
+        copy->replaceList(plans.everymonth());
+        copy->replaceList(plans.holiday());
+        lists = std::move(copy);
+        m_lists = lists;
+        m_listsRevision = plans.revision();
+    }
+    LogSource playLog {m_context.playLog.logFile(), m_context.playLog.waitingLines()};
+    LogSource notices = m_notices ? LogSource {m_notices->logFile(), m_notices->waitingLines()}
+                                  : LogSource {playLog.file.parent_path() / "noticeLog.txt", {}};
+    return std::make_shared<ContextSnapshot>(std::move(lists), currentMinute(m_context.clock), nowPlaying(),
+                                             std::move(playLog), std::move(notices));
 }
 
 QList<NowPlayingRow> ContextConsole::nowPlaying() const
@@ -151,28 +312,6 @@ int ContextConsole::stopAll()
     return stopped;
 }
 
-QList<PlanChoice> ContextConsole::plans() const
-{
-    const PlanStore& store = m_context.plans;
-    QList<PlanChoice> choices;
-    const auto add = [&choices](int kind, const auto& list) {
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            PlanChoice choice;
-            choice.key = QLatin1Char(kKindLetters[kind]) + QString::number(i);
-            choice.kind = kKindTexts[kind];
-            choice.name = qtText(list[i].name);
-            choice.contentPath = qtText(list[i].content.contentPath);
-            choice.limit = limitText(list[i].content);
-            choices.append(choice);
-        }
-    };
-    add(0, store.once());
-    add(1, store.everyday());
-    add(2, store.everyweek());
-    add(3, store.everymonth());
-    return choices;
-}
-
 bool ContextConsole::ringNow(const QString& key, const QString& planName)
 {
     // A kind letter and a position of at most six digits.
@@ -198,60 +337,6 @@ bool ContextConsole::ringNow(const QString& key, const QString& planName)
     case 2: return ring(store.everyweek());
     default: return ring(store.everymonth());
     }
-}
-
-QList<Occurrence> ContextConsole::occurrences(int days, int limit) const
-{
-    const SystemTime now = currentMinute(m_context.clock);
-    // At the largest lists a projection takes some milliseconds, and the status page asks for
-    // the same one every few seconds: it is kept for the rest of the minute while the lists
-    // stay as they are. Not in the minute's first seconds, while the scheduler may still fire
-    // (and so drop) one of its occurrences.
-    const SystemTime exact = m_context.clock.localTime();
-    const ProjectionKey key {ticksOrZero(now), m_context.plans.revision(), days, limit};
-    if (m_cached && m_cachedKey == key)
-        return m_cachedOccurrences;
-    const PlanStore& plans = m_context.plans;
-    const SystemTime until = dayStart(now, std::clamp(days, 1, 31));
-    const std::vector<sonavell::Occurrence> listed = occurrencesFrom(plans, now, until, std::size_t(std::max(limit, 0)));
-    QList<Occurrence> result;
-    result.reserve(qsizetype(listed.size()));
-    // A local QDateTime asks the C library for the zone each time it is made: rows of the same
-    // minute, a score of them at the largest lists, share one.
-    SystemTime rowMinute {};
-    QDateTime rowAt;
-    for (const sonavell::Occurrence& o : listed) {
-        if (result.isEmpty() || compareTimes(o.at, rowMinute) != 0) {
-            rowMinute = o.at;
-            rowAt = toDateTime(o.at);
-        }
-        const PlanContent& content = occurrenceContent(plans, o);
-        Occurrence& row = result.emplace_back();
-        row.at = rowAt;
-        row.kind = kKindTexts[int(o.kind)];
-        row.planName = qtText(occurrenceName(plans, o));
-        row.contentPath = qtText(content.contentPath);
-        row.limit = limitText(content);
-        row.limitSeconds = content.limitByCount ? 0 : content.limitValue;
-        row.status = qtText(occurrenceStatus(plans, o));
-    }
-    m_cached = exact.wSecond >= 2;
-    m_cachedKey = key;
-    m_cachedOccurrences = result;
-    return result;
-}
-
-QList<LogLine> ContextConsole::latestNotices(int count) const
-{
-    if (!m_notices)
-        return readLatestLogLines(m_context.playLog.logFile().parent_path() / "noticeLog.txt", count);
-    return withWaitingLines(readLatestLogLines(m_notices->logFile(), count), m_notices->waitingLines(), count);
-}
-
-QList<LogLine> ContextConsole::latestPlayLog(int count) const
-{
-    return withWaitingLines(readLatestLogLines(m_context.playLog.logFile(), count), m_context.playLog.waitingLines(),
-                            count);
 }
 
 void ContextConsole::audit(const QString& actor, const QString& action, const QString& detail)

@@ -8,6 +8,8 @@
 #include "context/AppContext.h"
 #include "playback/NoticeLog.h"
 
+#include <memory>
+
 namespace sonavell::web {
 
 class ContextConsole final : public ConsoleBackend {
@@ -16,31 +18,22 @@ public:
     // The notice log whose lines not yet in its file are shown too; the file alone until set.
     void setNoticeLog(const NoticeLog* notices) { m_notices = notices; }
 
-    QList<NowPlayingRow> nowPlaying() const override;
+    // The queue's rows and the current minute; the lists copied once for each revision of
+    // the store and shared by every snapshot of that revision while one lives.
+    std::shared_ptr<const ConsoleSnapshot> snapshot() const override;
     StopAnswer stop(int row, const QString& planName, const QString& contentPath) override;
     int stopAll() override;
-    QList<PlanChoice> plans() const override;
     bool ringNow(const QString& key, const QString& planName) override;
-    QList<Occurrence> occurrences(int days, int limit) const override;
-    QList<LogLine> latestNotices(int count) const override;
-    QList<LogLine> latestPlayLog(int count) const override;
     void audit(const QString& actor, const QString& action, const QString& detail) override;
     QList<AuditRow> auditRows(int skip, int count, bool* more) const override;
 
 private:
-    struct ProjectionKey {
-        std::uint64_t minute = 0;
-        std::uint64_t changeCount = 0;
-        int days = 0;
-        int limit = 0;
-        bool operator==(const ProjectionKey&) const = default;
-    };
+    QList<NowPlayingRow> nowPlaying() const;
 
     AppContext& m_context;
     const NoticeLog* m_notices = nullptr;
-    mutable bool m_cached = false;
-    mutable ProjectionKey m_cachedKey;
-    mutable QList<Occurrence> m_cachedOccurrences;
+    mutable std::weak_ptr<const PlanStore> m_lists;
+    mutable std::uint64_t m_listsRevision = 0;
 };
 
 // The last `count` lines of a log file in the play log's shape, newest last.

@@ -59,13 +59,44 @@ struct AuditRow {
     QString detail;
 };
 
+// The occurrences of a run sheet read piece by piece, on one thread at a time.
+class OccurrencePieces {
+public:
+    virtual ~OccurrencePieces() = default;
+    // The rows of the next whole minutes: about `count` of them (more only where one minute
+    // holds more); empty after the last.
+    virtual QList<Occurrence> next(int count) = 0;
+};
+
+// What the console's pages and files are made of: taken on the thread of the player's event
+// loop in a moment (the rows of the queue, the lists as they stand), then read on the
+// console's own threads while the player goes on. Every call may come on any thread.
+class ConsoleSnapshot {
+public:
+    virtual ~ConsoleSnapshot() = default;
+
+    virtual QList<NowPlayingRow> nowPlaying() const = 0;
+    // The plans that can be played now, one-time, daily, weekly and monthly ones in list order:
+    // `count` of them from the `first`-th on.
+    virtual QList<PlanChoice> plans(int first, int count) const = 0;
+    // Occurrences from the snapshot's minute to the end of the `days`-th day (today is the
+    // first), at most `limit` of them.
+    virtual QList<Occurrence> occurrences(int days, int limit) const = 0;
+    // The same occurrences in pieces, for a file of all of them.
+    virtual std::unique_ptr<OccurrencePieces> occurrencePieces(int days) const = 0;
+    // The newest lines of the logs, newest last.
+    virtual QList<LogLine> latestNotices(int count) const = 0;
+    virtual QList<LogLine> latestPlayLog(int count) const = 0;
+};
+
 // What the console may see of the player and ask of it. All calls come on the thread of the
-// player's event loop.
+// player's event loop, and each returns at once.
 class ConsoleBackend {
 public:
     virtual ~ConsoleBackend() = default;
 
-    virtual QList<NowPlayingRow> nowPlaying() const = 0;
+    virtual std::shared_ptr<const ConsoleSnapshot> snapshot() const = 0;
+
     // Stops row `row` if it still is the request of that plan and content, as the window's
     // stop command does; `gone` when the row no longer exists.
     virtual StopAnswer stop(int row, const QString& planName, const QString& contentPath) = 0;
@@ -73,17 +104,9 @@ public:
     // row; returns how many.
     virtual int stopAll() = 0;
 
-    virtual QList<PlanChoice> plans() const = 0;
     // Queues the plan of `key`, if it still bears that name, exactly as if it had fired;
     // false when no such plan is there any more.
     virtual bool ringNow(const QString& key, const QString& planName) = 0;
-
-    // Occurrences from the current minute to the end of the `days`-th day (today is the
-    // first), at most `limit` of them.
-    virtual QList<Occurrence> occurrences(int days, int limit) const = 0;
-    // The newest lines of the logs, newest last.
-    virtual QList<LogLine> latestNotices(int count) const = 0;
-    virtual QList<LogLine> latestPlayLog(int count) const = 0;
 
     // A line of the audit log: who (a user and the address), what and its detail.
     virtual void audit(const QString& actor, const QString& action, const QString& detail = {}) = 0;
