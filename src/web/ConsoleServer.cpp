@@ -30,6 +30,7 @@ constexpr int kUpcomingRows = 10;
 constexpr int kLogRows = 20;
 constexpr int kNoticeRows = 10;
 constexpr int kSheetPageRows = 2000;
+constexpr int kAuditPageRows = 50;
 constexpr int kSheetFileRows = 200'000;
 // Rows of a download made at a time: some hundred KiB of text.
 constexpr int kSheetPieceRows = 1000;
@@ -107,6 +108,8 @@ std::optional<Text> noticeOfQuery(const QHttpServerRequest& request)
         {QStringLiteral("stopped"), Text::stopped},   {QStringLiteral("stopped-all"), Text::stoppedAll},
         {QStringLiteral("gone"), Text::gone},         {QStringLiteral("rung"), Text::rung},
         {QStringLiteral("plan-gone"), Text::planGone}, {QStringLiteral("logged-out"), Text::loggedOut},
+        {QStringLiteral("user-added"), Text::userAdded}, {QStringLiteral("role-changed"), Text::roleChanged},
+        {QStringLiteral("password-reset"), Text::passwordReset}, {QStringLiteral("user-removed"), Text::userRemoved},
     };
     const QString key = request.query().queryItemValue(QStringLiteral("m"));
     const auto it = notices.find(key);
@@ -155,6 +158,32 @@ bool fromThisOrigin(const QHttpServerRequest& request, bool tls)
         return false;
     const qsizetype path = referer.indexOf('/', scheme + 3);
     return isThis(path < 0 ? referer : referer.left(path));
+}
+
+// The audit log's "who" of a console request: the user and the address it came from.
+QString actorOf(const QString& user, const QString& address)
+{
+    return user.isEmpty() ? address : user + QLatin1Char('@') + address;
+}
+
+// The page of the audit log: absent is 0, else a number of at most 6 digits.
+std::optional<int> auditPageOf(const QHttpServerRequest& request)
+{
+    const QUrlQuery query = request.query();
+    if (!query.hasQueryItem(QStringLiteral("page")))
+        return 0;
+    const QStringList values = query.allQueryItemValues(QStringLiteral("page"), QUrl::FullyDecoded);
+    if (values.size() != 1 || !isDigits(values.front(), 6))
+        return std::nullopt;
+    return values.front().toInt();
+}
+
+// A password hash costs the same whether the user exists or not, so that the answer's time
+// does not tell which names exist.
+const std::string& decoyHash()
+{
+    static const std::string hash = hashPassword(randomToken());
+    return hash;
 }
 
 bool wantsClose(const QHttpServerRequest& request)
@@ -351,6 +380,29 @@ ConsoleServer::Reply ConsoleServer::answer(const QHttpServerRequest& request, QT
             return Reply::redirect("/login");
         return Reply::message(frame, Status::Forbidden, Text::forbidden);
     }
+    const QString address = socket->peerAddress().toString();
+    Caller caller {address, Role::duty}; // nobody logs in: the rights of the console before it had users
+    QList<WebUser> userList;
+    if (!m_options.openWithoutLogin) {
+        // Read at every request, so that a role changed or a user removed from the command
+        // line holds at once.
+        const std::optional<UserList> list = users();
+        if (!list)
+            return Reply::message(frame, Status::ServiceUnavailable, Text::usersFileBad);
+        const WebUser* user = findUser(list->users, session->user);
+        if (!user) {
+            m_sessions.close(token);
+            if (get)
+                return Reply::redirect("/login");
+            return Reply::message(frame, Status::Forbidden, Text::forbidden);
+        }
+        caller = {actorOf(user->name, address), user->role};
+        frame.userName = user->name;
+        userList = list->users;
+    }
+    frame.canChange = mayChange(caller.role);
+    frame.canReadAudit = mayReadAudit(caller.role);
+    frame.canManageUsers = caller.role == Role::admin && !m_options.openWithoutLogin;
     frame.csrfToken = session->csrfToken;
     GuardedServer::markAuthenticated(socket);
 
@@ -365,7 +417,7 @@ ConsoleServer::Reply ConsoleServer::answer(const QHttpServerRequest& request, QT
             return Reply::message(frame, Status::BadRequest, Text::badRequest);
         if (!sameToken(form->value(QStringLiteral("csrf")).toLatin1(), session->csrfToken))
             return Reply::message(frame, Status::Forbidden, Text::forbidden);
-        return changing(path, *form, token, frame.language);
+        return changing(path, *form, token, frame, caller);
     }
 
     frame.notice = noticeOfQuery(request);
@@ -377,6 +429,19 @@ ConsoleServer::Reply ConsoleServer::answer(const QHttpServerRequest& request, QT
         });
     } else if (path == QLatin1String("/ring")) {
         reply = ringReply(frame);
+    } else if (path == QLatin1String("/audit")) {
+        if (!frame.canReadAudit)
+            return Reply::message(frame, Status::Forbidden, Text::noRight);
+        const std::optional<int> page = auditPageOf(request);
+        if (!page)
+            return Reply::message(frame, Status::BadRequest, Text::badRequest);
+        bool more = false;
+        const QList<AuditRow> rows = m_backend.auditRows(*page * kAuditPageRows, kAuditPageRows, &more);
+        reply.body = auditPage(frame, rows, *page, more);
+    } else if (path == QLatin1String("/users")) {
+        if (!frame.canManageUsers)
+            return Reply::message(frame, Status::Forbidden, Text::noRight);
+        reply.body = usersPage(frame, userList);
     } else if (path == QLatin1String("/sheet") || path == QLatin1String("/sheet.csv")
                || path == QLatin1String("/sheet.ics")) {
         reply = sheet(path, request, frame);
@@ -431,34 +496,62 @@ ConsoleServer::Reply ConsoleServer::login(const QHttpServerRequest& request, con
         return reply;
     }
     // Read at every attempt, so that a new password holds at once.
-    const std::string hash = readPasswordHash(m_options.passwordFile);
-    if (hash.empty())
+    const std::optional<UserList> list = users();
+    if (!list)
+        return loginForm(Status::ServiceUnavailable, Text::usersFileBad);
+    if (list->users.isEmpty())
         return loginForm(Status::Forbidden, Text::noPasswordSet);
+    // A form without a user name is the login of the console's first user.
+    const QString name = form->contains(QStringLiteral("user")) ? form->value(QStringLiteral("user")).trimmed()
+                                                                 : QString::fromLatin1(kFirstAdminName);
+    const WebUser* user = isValidUserName(name) ? findUser(list->users, name) : nullptr;
     QByteArray password = form->value(QStringLiteral("password")).toUtf8();
-    const bool matches = password.size() <= 1024 && passwordMatches(hash, password);
+    const bool matches = password.size() <= 1024 && passwordMatches(user ? user->hash : decoyHash(), password) && user;
     password.fill('\0');
     if (!matches) {
         m_throttle.failed(address);
+        m_backend.audit(actorOf(name.left(32), address), QStringLiteral("登录失败"));
         return loginForm(Status::Unauthorized, Text::wrongPassword);
     }
     m_throttle.succeeded(address);
+    m_backend.audit(actorOf(user->name, address), QStringLiteral("登录"));
     Reply reply = Reply::redirect("/");
-    reply.headers.append(Header("Set-Cookie", sessionCookie(m_sessions.open())));
+    reply.headers.append(Header("Set-Cookie", sessionCookie(m_sessions.open(user->name))));
     reply.headers.append(Header("Set-Cookie", QByteArray(kLoginCookie) + "=; Path=/login; Max-Age=0; HttpOnly; SameSite=Strict"));
     return reply;
 }
 
-ConsoleServer::Reply ConsoleServer::changing(const QString& path, const Form& form, const QByteArray& sessionToken,
-                                             Language language)
+namespace {
+
+std::optional<QString> formField(const QHash<QString, QString>& form, const char* name, int maxLength)
 {
-    PageFrame frame;
-    frame.language = language;
-    const auto field = [&form](const char* name, int maxLength) -> std::optional<QString> {
-        const auto it = form.find(QLatin1String(name));
-        if (it == form.end() || it->size() > maxLength)
-            return std::nullopt;
-        return *it;
-    };
+    const auto it = form.find(QLatin1String(name));
+    if (it == form.end() || it->size() > maxLength)
+        return std::nullopt;
+    return *it;
+}
+
+} // namespace
+
+ConsoleServer::Reply ConsoleServer::changing(const QString& path, const Form& form, const QByteArray& sessionToken,
+                                             const PageFrame& frame, const Caller& caller)
+{
+    const auto field = [&form](const char* name, int maxLength) { return formField(form, name, maxLength); };
+    if (path == QLatin1String("/logout") && !m_options.openWithoutLogin) {
+        m_sessions.close(sessionToken);
+        m_backend.audit(caller.actor, QStringLiteral("退出登录"));
+        Reply reply = Reply::redirect("/login?m=logged-out");
+        reply.headers.append(Header("Set-Cookie", sessionCookie({}, true)));
+        return reply;
+    }
+    if (path.startsWith(QLatin1String("/users/")) && !m_options.openWithoutLogin)
+        return changeUsers(path, form, frame, caller);
+    const bool playing = path == QLatin1String("/stop") || path == QLatin1String("/stop-all") || path == QLatin1String("/ring");
+    if (!playing)
+        return Reply::message(frame, Status::NotFound, Text::notFound);
+    // Checked here whatever the page showed: a form can be written by hand.
+    if (!mayChange(caller.role))
+        return Reply::message(frame, Status::Forbidden, Text::noRight);
     if (path == QLatin1String("/stop")) {
         const std::optional<QString> row = field("row", 6);
         const std::optional<QString> name = field("name", 63);
@@ -466,26 +559,122 @@ ConsoleServer::Reply ConsoleServer::changing(const QString& path, const Form& fo
         if (!row || !isDigits(*row, 6) || !name || !content)
             return Reply::message(frame, Status::BadRequest, Text::badRequest);
         const StopAnswer answer = m_backend.stop(row->toInt(), *name, *content);
+        m_backend.audit(caller.actor, QStringLiteral("停止"),
+                        QStringLiteral("名称：%1 ◆ %2%3").arg(*name, *content,
+                                                             answer == StopAnswer::stopped ? QString()
+                                                                                           : QStringLiteral(" ◆ 该行已不存在")));
         return Reply::redirect(answer == StopAnswer::stopped ? "/?m=stopped" : "/?m=gone");
     }
     if (path == QLatin1String("/stop-all")) {
-        m_backend.stopAll();
+        const int stopped = m_backend.stopAll();
+        m_backend.audit(caller.actor, QStringLiteral("全部停止"), QStringLiteral("%1 项").arg(stopped));
         return Reply::redirect("/?m=stopped-all");
     }
-    if (path == QLatin1String("/ring")) {
-        const std::optional<QString> plan = field("plan", 7);
-        const std::optional<QString> name = field("name", 63);
-        if (!plan || !name)
-            return Reply::message(frame, Status::BadRequest, Text::badRequest);
-        return Reply::redirect(m_backend.ringNow(*plan, *name) ? "/?m=rung" : "/ring?m=plan-gone");
-    }
-    if (path == QLatin1String("/logout") && !m_options.openWithoutLogin) {
-        m_sessions.close(sessionToken);
-        Reply reply = Reply::redirect("/login?m=logged-out");
-        reply.headers.append(Header("Set-Cookie", sessionCookie({}, true)));
+    const std::optional<QString> plan = field("plan", 7);
+    const std::optional<QString> name = field("name", 63);
+    if (!plan || !name)
+        return Reply::message(frame, Status::BadRequest, Text::badRequest);
+    const bool rung = m_backend.ringNow(*plan, *name);
+    m_backend.audit(caller.actor, QStringLiteral("立即播放"),
+                    QStringLiteral("名称：%1%2").arg(*name, rung ? QString() : QStringLiteral(" ◆ 该计划已不存在")));
+    return Reply::redirect(rung ? "/?m=rung" : "/ring?m=plan-gone");
+}
+
+ConsoleServer::Reply ConsoleServer::changeUsers(const QString& path, const Form& form, const PageFrame& frame,
+                                                const Caller& caller)
+{
+    if (caller.role != Role::admin)
+        return Reply::message(frame, Status::Forbidden, Text::noRight);
+    std::optional<UserList> list = users();
+    if (!list)
+        return Reply::message(frame, Status::ServiceUnavailable, Text::usersFileBad);
+    QList<WebUser>& users = list->users;
+    const std::optional<QString> name = formField(form, "name", 64);
+    if (!name)
+        return Reply::message(frame, Status::BadRequest, Text::badRequest);
+    const auto it = std::find_if(users.begin(), users.end(), [&](const WebUser& user) { return user.name == *name; });
+    const auto refuse = [&](Status status, Text text) {
+        Reply reply = Reply::message(frame, status, text);
         return reply;
+    };
+    // The new password's hash; the password itself is wiped as soon as it is hashed.
+    const auto newHash = [&](std::string& hash) -> std::optional<Text> {
+        QByteArray password = form.value(QStringLiteral("password")).toUtf8();
+        const QString problem = passwordProblem(password);
+        if (problem.isEmpty())
+            hash = hashPassword(password);
+        password.fill('\0');
+        if (!problem.isEmpty())
+            return Text::weakPassword;
+        if (hash.empty())
+            return Text::badRequest;
+        return std::nullopt;
+    };
+    QString action;
+    QString detail;
+    QByteArray done;
+    if (path == QLatin1String("/users/add")) {
+        const std::optional<Role> role = roleOf(form.value(QStringLiteral("role")));
+        if (!role)
+            return refuse(Status::BadRequest, Text::badRequest);
+        if (!isValidUserName(*name))
+            return refuse(Status::BadRequest, Text::badUserName);
+        if (it != users.end())
+            return refuse(Status::Conflict, Text::userExists);
+        std::string hash;
+        if (const std::optional<Text> problem = newHash(hash))
+            return refuse(Status::BadRequest, *problem);
+        users.append({*name, *role, hash});
+        action = QStringLiteral("添加用户");
+        detail = QStringLiteral("%1（%2）").arg(*name, roleName(*role));
+        done = "user-added";
+    } else {
+        if (it == users.end())
+            return refuse(Status::NotFound, Text::noSuchUser);
+        const bool lastAdmin = it->role == Role::admin && adminCount(users) == 1;
+        if (path == QLatin1String("/users/role")) {
+            const std::optional<Role> role = roleOf(form.value(QStringLiteral("role")));
+            if (!role)
+                return refuse(Status::BadRequest, Text::badRequest);
+            if (lastAdmin && *role != Role::admin)
+                return refuse(Status::Conflict, Text::lastAdmin);
+            action = QStringLiteral("修改角色");
+            detail = *name + QStringLiteral("：") + roleName(it->role) + QStringLiteral(" → ") + roleName(*role);
+            it->role = *role;
+            done = "role-changed";
+        } else if (path == QLatin1String("/users/password")) {
+            std::string hash;
+            if (const std::optional<Text> problem = newHash(hash))
+                return refuse(Status::BadRequest, *problem);
+            it->hash = hash;
+            action = QStringLiteral("重设密码");
+            detail = *name;
+            done = "password-reset";
+        } else if (path == QLatin1String("/users/remove")) {
+            if (lastAdmin)
+                return refuse(Status::Conflict, Text::lastAdmin);
+            users.erase(it);
+            action = QStringLiteral("删除用户");
+            detail = *name;
+            done = "user-removed";
+        } else {
+            return refuse(Status::NotFound, Text::notFound);
+        }
     }
-    return Reply::message(frame, Status::NotFound, Text::notFound);
+    QString why;
+    if (!writeUsers(m_options.usersFile, users, &why))
+        return refuse(Status::InternalServerError, Text::usersFileBad);
+    // A user removed, or whose password was reset, logs in anew.
+    if (done == "user-removed" || done == "password-reset")
+        m_sessions.closeAllOf(*name);
+    m_backend.audit(caller.actor, action, detail);
+    return Reply::redirect("/users?m=" + done);
+}
+
+std::optional<UserList> ConsoleServer::users() const
+{
+    QString why;
+    return readUsers(m_options.usersFile, m_options.passwordFile, &why);
 }
 
 // At the largest lists the page is some 18 MB: it is written in pieces of plans, as a download.

@@ -16,7 +16,8 @@
 namespace sonavell::web {
 
 struct ServerOptions {
-    QString passwordFile;
+    QString usersFile;
+    QString passwordFile; // the single password of earlier versions, while usersFile is absent
     bool openWithoutLogin = false; // a loopback address and no password: nobody logs in
     bool tls = false;
     qint64 sessionIdleMs = 30 * 60 * 1000;
@@ -37,11 +38,19 @@ private:
 
     Reply answer(const QHttpServerRequest& request, QTcpSocket* socket);
     Reply login(const QHttpServerRequest& request, const QString& address, Language language);
-    Reply changing(const QString& path, const Form& form, const QByteArray& sessionToken, Language language);
+    // Who asks, as the audit log names them, and what their role lets them do.
+    struct Caller {
+        QString actor;
+        Role role = Role::view;
+    };
+    Reply changing(const QString& path, const Form& form, const QByteArray& sessionToken, const PageFrame& frame,
+                   const Caller& caller);
+    Reply changeUsers(const QString& path, const Form& form, const PageFrame& frame, const Caller& caller);
     Reply ringReply(const PageFrame& frame);
     Reply sheet(const QString& path, const QHttpServerRequest& request, const PageFrame& frame);
     void writeStreamed(const QHttpServerRequest& request, QTcpSocket* socket, Reply& reply);
     QByteArray sessionCookie(const QByteArray& token, bool remove = false) const;
+    std::optional<UserList> users() const;
 
     ConsoleBackend& m_backend;
     ServerOptions m_options;

@@ -27,6 +27,12 @@ QByteArray page(const PageFrame& frame, const QByteArray& body, int refreshSecon
     if (!frame.csrfToken.isEmpty()) {
         html += "<nav><a href=\"/\">" + t(frame, Text::navStatus) + "</a> <a href=\"/ring\">" + t(frame, Text::navRing)
             + "</a> <a href=\"/sheet\">" + t(frame, Text::navSheet) + "</a>";
+        if (frame.canReadAudit)
+            html += " <a href=\"/audit\">" + t(frame, Text::navAudit) + "</a>";
+        if (frame.canManageUsers)
+            html += " <a href=\"/users\">" + t(frame, Text::navUsers) + "</a>";
+        if (!frame.userName.isEmpty())
+            html += " <span class=\"user\">" + t(frame, Text::signedInAs) + escapeHtml(frame.userName) + "</span>";
         if (frame.canLogOut)
             html += " <form method=\"post\" action=\"/logout\">" + csrfField(frame) + "<button>"
                 + t(frame, Text::logout) + "</button></form>";
@@ -99,8 +105,10 @@ QByteArray loginPage(const PageFrame& frame, const QByteArray& loginToken)
     const QByteArray body = "<section><h2>" + t(frame, Text::loginHeading)
         + "</h2>\n<form method=\"post\" action=\"/login\" class=\"login\">"
           "<input type=\"hidden\" name=\"login\" value=\"" + loginToken + "\">"
+          "<label>" + t(frame, Text::userName) + " <input type=\"text\" name=\"user\" autocomplete=\"username\" "
+          "required autofocus maxlength=\"32\"></label> "
           "<label>" + t(frame, Text::password) + " <input type=\"password\" name=\"password\" "
-          "autocomplete=\"current-password\" required autofocus></label> <button>" + t(frame, Text::login)
+          "autocomplete=\"current-password\" required></label> <button>" + t(frame, Text::login)
         + "</button></form></section>\n";
     return page(frame, body);
 }
@@ -113,23 +121,29 @@ QByteArray statusPage(const PageFrame& frame, const QList<NowPlayingRow>& playin
         body += "<p class=\"empty\">" + t(frame, Text::nothingPlaying) + "</p>\n";
     } else {
         body += "<table>\n" + headRow(frame, {Text::name, Text::progress, Text::content, Text::order}) ;
-        body.chop(6); // the row goes on with the stop column
-        body += "<th></th></tr>\n";
+        if (frame.canChange) {
+            body.chop(6); // the row goes on with the stop column
+            body += "<th></th></tr>\n";
+        }
         for (qsizetype i = 0; i < playing.size(); ++i) {
             const NowPlayingRow& row = playing[i];
             body += "<tr>" + cell(row.planName) + "<td>" + escapeHtml(row.progress);
             if (row.percent >= 0)
                 body += "<br><progress max=\"100\" value=\"" + QByteArray::number(row.percent) + "\">"
                     + QByteArray::number(row.percent) + "%</progress>";
-            body += "</td>" + cell(row.contentPath) + cell(row.order)
-                + "<td><form method=\"post\" action=\"/stop\">" + csrfField(frame) + hidden("row", QString::number(i))
-                + hidden("name", row.planName) + hidden("content", row.contentPath) + "<button>" + t(frame, Text::stop)
-                + "</button></form></td></tr>\n";
+            body += "</td>" + cell(row.contentPath) + cell(row.order);
+            if (frame.canChange)
+                body += "<td><form method=\"post\" action=\"/stop\">" + csrfField(frame)
+                    + hidden("row", QString::number(i)) + hidden("name", row.planName)
+                    + hidden("content", row.contentPath) + "<button>" + t(frame, Text::stop) + "</button></form></td>";
+            body += "</tr>\n";
         }
         body += "</table>\n";
     }
-    body += "<form method=\"post\" action=\"/stop-all\">" + csrfField(frame) + "<button class=\"danger\">"
-        + t(frame, Text::stopAll) + "</button></form></section>\n";
+    if (frame.canChange)
+        body += "<form method=\"post\" action=\"/stop-all\">" + csrfField(frame) + "<button class=\"danger\">"
+            + t(frame, Text::stopAll) + "</button></form>";
+    body += "</section>\n";
 
     body += "<section id=\"upcoming\"><h2>" + t(frame, Text::upcoming) + "</h2>\n";
     if (upcoming.isEmpty())
@@ -156,8 +170,10 @@ QByteArray ringPageStart(const PageFrame& frame)
 {
     QByteArray body = "<section><h2>" + t(frame, Text::ringHeading) + "</h2>\n<table>\n"
         + headRow(frame, {Text::kind, Text::name, Text::content, Text::limit});
-    body.chop(6);
-    body += "<th></th></tr>\n";
+    if (frame.canChange) {
+        body.chop(6);
+        body += "<th></th></tr>\n";
+    }
     const QByteArray whole = page(frame, body);
     return whole.left(whole.lastIndexOf("</main>"));
 }
@@ -166,9 +182,11 @@ QByteArray ringPageRows(const PageFrame& frame, const QList<PlanChoice>& plans)
 {
     QByteArray rows;
     for (const PlanChoice& plan : plans) {
-        rows += "<tr>" + cell(plan.kind) + cell(plan.name) + cell(plan.contentPath) + cell(plan.limit)
-            + "<td><form method=\"post\" action=\"/ring\">" + csrfField(frame) + hidden("plan", plan.key)
-            + hidden("name", plan.name) + "<button>" + t(frame, Text::ringNow) + "</button></form></td></tr>\n";
+        rows += "<tr>" + cell(plan.kind) + cell(plan.name) + cell(plan.contentPath) + cell(plan.limit);
+        if (frame.canChange)
+            rows += "<td><form method=\"post\" action=\"/ring\">" + csrfField(frame) + hidden("plan", plan.key)
+                + hidden("name", plan.name) + "<button>" + t(frame, Text::ringNow) + "</button></form></td>";
+        rows += "</tr>\n";
     }
     return rows;
 }
@@ -201,6 +219,72 @@ QByteArray messagePage(const PageFrame& frame, Text message)
     return page(frame, "<p class=\"notice\">" + t(frame, message) + "</p>\n");
 }
 
+namespace {
+
+QByteArray roleSelect(const PageFrame& frame, Role selected)
+{
+    Q_UNUSED(frame);
+    QByteArray html = "<select name=\"role\">";
+    for (Role role : {Role::view, Role::duty, Role::admin}) {
+        html += "<option value=\"" + roleKey(role).toLatin1() + "\"" + QByteArray(role == selected ? " selected" : "")
+            + ">" + escapeHtml(roleName(role)) + "</option>";
+    }
+    return html + "</select>";
+}
+
+QByteArray passwordInput(const PageFrame& frame)
+{
+    return "<label>" + t(frame, Text::newPassword)
+        + " <input type=\"password\" name=\"password\" autocomplete=\"new-password\" required minlength=\"8\" "
+          "maxlength=\"1024\"></label>";
+}
+
+} // namespace
+
+QByteArray usersPage(const PageFrame& frame, const QList<WebUser>& users)
+{
+    QByteArray body = "<section id=\"users\"><h2>" + t(frame, Text::usersHeading) + "</h2>\n<table>\n"
+        + headRow(frame, {Text::userName, Text::role});
+    body.chop(6);
+    body += "<th></th><th></th><th></th></tr>\n";
+    for (const WebUser& user : users) {
+        body += "<tr>" + cell(user.name) + "<td><form method=\"post\" action=\"/users/role\">" + csrfField(frame)
+            + hidden("name", user.name) + roleSelect(frame, user.role) + " <button>" + t(frame, Text::changeRole)
+            + "</button></form></td><td><form method=\"post\" action=\"/users/password\">" + csrfField(frame)
+            + hidden("name", user.name) + passwordInput(frame) + " <button>" + t(frame, Text::resetPassword)
+            + "</button></form></td><td><form method=\"post\" action=\"/users/remove\">" + csrfField(frame)
+            + hidden("name", user.name) + "<button class=\"danger\">" + t(frame, Text::removeUser)
+            + "</button></form></td></tr>\n";
+    }
+    body += "</table>\n<h2>" + t(frame, Text::addUser) + "</h2>\n<form method=\"post\" action=\"/users/add\" "
+            "id=\"add-user\">" + csrfField(frame) + "<label>" + t(frame, Text::userName)
+        + " <input type=\"text\" name=\"name\" required maxlength=\"32\"></label> <label>" + t(frame, Text::role) + " "
+        + roleSelect(frame, Role::view) + "</label> " + passwordInput(frame) + " <button>" + t(frame, Text::addUser)
+        + "</button></form></section>\n";
+    return page(frame, body);
+}
+
+QByteArray auditPage(const PageFrame& frame, const QList<AuditRow>& rows, int pageNumber, bool more)
+{
+    QByteArray body = "<section id=\"audit\"><h2>" + t(frame, Text::auditHeading) + "</h2>\n";
+    if (rows.isEmpty()) {
+        body += "<p class=\"empty\">" + t(frame, Text::noLines) + "</p>";
+    } else {
+        body += "<table>\n" + headRow(frame, {Text::time, Text::actor, Text::action, Text::detail});
+        for (const AuditRow& row : rows)
+            body += "<tr>" + cell(row.time) + cell(row.actor) + cell(row.action) + cell(row.detail) + "</tr>\n";
+        body += "</table>";
+    }
+    body += "\n<p class=\"pages\">";
+    if (pageNumber > 0)
+        body += "<a href=\"/audit?page=" + QByteArray::number(pageNumber - 1) + "\" rel=\"prev\">"
+            + t(frame, Text::newerEntries) + "</a> ";
+    if (more)
+        body += "<a href=\"/audit?page=" + QByteArray::number(pageNumber + 1) + "\" rel=\"next\">"
+            + t(frame, Text::olderEntries) + "</a>";
+    return page(frame, body + "</p></section>\n");
+}
+
 QByteArray styleSheet()
 {
     return R"css(body { font-family: "WenQuanYi Micro Hei", "Noto Sans CJK SC", sans-serif; margin: 0; color: #1d2329; background: #f4f6f8; }
@@ -223,6 +307,8 @@ button.danger { margin-top: .8em; background: #b3261e; color: #fff; border: 1px 
 .notice { background: #fff4d6; border: 1px solid #e8c660; padding: .4em .8em; }
 .empty { color: #5f6b76; }
 form.login input { font-size: 1em; }
+#audit td:first-child { white-space: nowrap; }
+.user { opacity: .85; }
 )css";
 }
 

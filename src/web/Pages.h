@@ -2,6 +2,7 @@
 // The console's pages, rendered on the server as plain HTML that works without scripts; the
 // status page reloads itself. Every value from the player is escaped.
 
+#include "PasswordFile.h"
 #include "WebTexts.h"
 #include "web/WebConsole.h"
 
@@ -14,6 +15,11 @@ struct PageFrame {
     Language language = Language::chinese;
     QByteArray csrfToken;  // empty on the login page
     bool canLogOut = true; // false when no password is set and nobody logs in
+    // What the role of the one logged in lets them do: the pages show no button they may not press.
+    QString userName;
+    bool canChange = true;
+    bool canReadAudit = false;
+    bool canManageUsers = false;
     std::optional<Text> notice;
 };
 
@@ -30,6 +36,9 @@ QByteArray ringPageRows(const PageFrame& frame, const QList<PlanChoice>& plans);
 QByteArray ringPageEnd(const PageFrame& frame);
 QByteArray sheetPage(const PageFrame& frame, int days, const QList<Occurrence>& occurrences, int shownAtMost);
 QByteArray messagePage(const PageFrame& frame, Text message);
+QByteArray usersPage(const PageFrame& frame, const QList<WebUser>& users);
+// `page` counts from 0, the newest lines first.
+QByteArray auditPage(const PageFrame& frame, const QList<AuditRow>& rows, int page, bool more);
 
 // The console's only asset, compiled in.
 QByteArray styleSheet();

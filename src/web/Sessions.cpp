@@ -18,7 +18,7 @@ bool sameToken(const QByteArray& a, const QByteArray& b)
     return a.size() == b.size() && !a.isEmpty() && sodium_memcmp(a.constData(), b.constData(), std::size_t(a.size())) == 0;
 }
 
-QByteArray SessionStore::open()
+QByteArray SessionStore::open(const QString& user)
 {
     dropExpired();
     while (m_sessions.size() >= kMaxSessions) {
@@ -32,6 +32,7 @@ QByteArray SessionStore::open()
     const QByteArray token = randomToken();
     Session& session = m_sessions[token];
     session.csrfToken = randomToken();
+    session.user = user;
     session.lastUse.start();
     session.created.start();
     return token;
@@ -50,6 +51,11 @@ const Session* SessionStore::use(const QByteArray& token)
 void SessionStore::close(const QByteArray& token)
 {
     m_sessions.remove(token);
+}
+
+void SessionStore::closeAllOf(const QString& user)
+{
+    m_sessions.removeIf([&user](const auto& entry) { return entry.value().user == user; });
 }
 
 void SessionStore::dropExpired()

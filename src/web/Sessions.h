@@ -19,6 +19,7 @@ bool sameToken(const QByteArray& a, const QByteArray& b);
 
 struct Session {
     QByteArray csrfToken;
+    QString user; // empty where nobody logs in
     QElapsedTimer lastUse;
     QElapsedTimer created;
 };
@@ -33,11 +34,13 @@ public:
     {
     }
 
-    // A new session; the least recently used one goes when there are too many.
-    QByteArray open();
+    // A new session of the user; the least recently used one goes when there are too many.
+    QByteArray open(const QString& user = {});
     // The live session of the cookie's token, its last use now; null when there is none.
     const Session* use(const QByteArray& token);
     void close(const QByteArray& token);
+    // Every session of the user ends: removed, or a new password set.
+    void closeAllOf(const QString& user);
 
 private:
     void dropExpired();

@@ -1,5 +1,5 @@
 // The web console module: started by a program whose settings name an address to listen on,
-// and the `--set-web-password` command.
+// and the commands of its users (--set-web-password, --add-web-user, --remove-web-user).
 
 #include "ConsoleServer.h"
 #include "GuardedServer.h"
@@ -11,6 +11,7 @@
 #include <QSslKey>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 namespace sonavell::web {
@@ -101,10 +102,22 @@ Console* start(ConsoleBackend& backend, const ConsoleSettings& settings, QString
         *why = QStringLiteral("[web] listen = %1 is not an address and port (for example 127.0.0.1:8470)").arg(settings.listen);
         return nullptr;
     }
-    const bool hasPassword = !readPasswordHash(settings.passwordFile).empty();
+    // A users file this program did not write keeps the console shut: it never opens
+    // without a login because a file could not be read.
+    const std::optional<UserList> users = readUsers(settings.usersFile, settings.passwordFile, why);
+    if (!users)
+        return nullptr;
+    // The single password of earlier versions becomes the admin of a users file.
+    if (users->fromOldPasswordFile) {
+        QString writeWhy;
+        if (!writeUsers(settings.usersFile, users->users, &writeWhy))
+            std::fprintf(stderr, "sonavelld: cannot write %s (%s); the old password file still holds\n",
+                         qPrintable(settings.usersFile), qPrintable(writeWhy));
+    }
+    const bool hasPassword = !users->users.isEmpty();
     if (!address.isLoopback() && !hasPassword) {
         *why = QStringLiteral("[web] listen = %1 is reachable from other machines, and no password is set "
-                              "(sonavelld --set-web-password)").arg(settings.listen);
+                              "(sonavelld --set-web-password, or --add-web-user NAME 管理)").arg(settings.listen);
         return nullptr;
     }
     std::optional<QSslConfiguration> tls;
@@ -114,6 +127,7 @@ Console* start(ConsoleBackend& backend, const ConsoleSettings& settings, QString
             return nullptr;
     }
     ServerOptions options;
+    options.usersFile = settings.usersFile;
     options.passwordFile = settings.passwordFile;
     options.openWithoutLogin = !hasPassword;
     options.tls = tls.has_value();
@@ -141,7 +155,15 @@ extern "C" Q_DECL_EXPORT sonavell::web::Console* sonavell_web_start(sonavell::we
     return console;
 }
 
-extern "C" Q_DECL_EXPORT int sonavell_web_set_password(const QString* passwordFile)
+extern "C" Q_DECL_EXPORT int sonavell_web_user_command(const sonavell::web::UserCommand* command)
 {
-    return sonavell::web::setPasswordInteractively(*passwordFile);
+    using Kind = sonavell::web::UserCommand::Kind;
+    switch (command->kind) {
+    case Kind::setPassword: return sonavell::web::setPasswordInteractively(command->usersFile, command->passwordFile);
+    case Kind::add:
+        return sonavell::web::addUserInteractively(command->usersFile, command->passwordFile, command->name,
+                                                   command->role);
+    case Kind::remove: return sonavell::web::removeUser(command->usersFile, command->passwordFile, command->name);
+    }
+    return 1;
 }

@@ -20,6 +20,11 @@ enum class Text {
     sheetHeading, days, show, downloadCsv, downloadIcs, sheetCut,
     stopped, stoppedAll, gone, rung, planGone,
     forbidden, badRequest, notFound, methodNotAllowed, unsupportedType,
+    userName, navUsers, navAudit, signedInAs, noRight,
+    usersHeading, role, addUser, changeRole, resetPassword, removeUser, newPassword,
+    userAdded, roleChanged, passwordReset, userRemoved, lastAdmin, userExists, noSuchUser, badUserName,
+    weakPassword, usersFileBad,
+    auditHeading, actor, action, detail, olderEntries, newerEntries,
     count_
 };
 

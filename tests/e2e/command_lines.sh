@@ -56,6 +56,11 @@ expect "$SERVICE" 2 "err:Unknown option 'bogus'" --bogus
 expect "$SERVICE" 2 "err:unknown argument 'extra'" extra
 expect "$SERVICE" 2 "err:Unknown option 'import-holidays'" --import-holidays a.ics
 expect "$SERVICE" 2 'err:--set-web-password takes no argument' --set-web-password now
+expect "$SERVICE" 2 'err:--add-web-user takes NAME and ROLE' --add-web-user 门卫
+expect "$SERVICE" 2 "err:Missing value after '--add-web-user'" --add-web-user
+expect "$SERVICE" 2 'err:--remove-web-user takes one NAME' --remove-web-user 门卫 查看
+expect "$SERVICE" 2 'err:one command at a time' --add-web-user 门卫 查看 --remove-web-user admin
+expect "$WINDOW" 2 "err:Unknown option 'add-web-user'" --add-web-user 门卫 查看
 expect "$SERVICE" 2 "err:a whole number from 1 to 31, not '32'" --run-sheet 32
 expect "$SERVICE" 2 "err:Try 'sonavelld --help'" --help-all
 # Qt's own options stay for the window program (the screenshot script sets the geometry).

@@ -202,11 +202,11 @@ def test_password_is_stored_as_a_hash_only():
     result = subprocess.run([HOST, "--set-web-password"], env=env, input=(PASSWORD + "\n").encode(),
                             capture_output=True, timeout=60)
     check(result.returncode == 0, "--set-web-password failed: %r" % result.stderr)
-    path = os.path.join(settings_folder, "web-password.hash")
+    path = os.path.join(settings_folder, "web-users.txt")
     mode = stat.S_IMODE(os.stat(path).st_mode)
-    check(mode == 0o600, "the hash file has mode %o" % mode)
+    check(mode == 0o600, "the users file has mode %o" % mode)
     stored = open(path).read()
-    check(stored.startswith("$argon2id$") and PASSWORD not in stored, "not a salted hash: " + stored)
+    check("\nadmin\tadmin\t$argon2id$" in stored and PASSWORD not in stored, "not a salted hash: " + stored)
     for weak in ("", "short"):
         result = subprocess.run([HOST, "--set-web-password"], env=env, input=(weak + "\n").encode(),
                                 capture_output=True, timeout=60)
@@ -572,6 +572,37 @@ def test_non_loopback_address_needs_a_password():
         stop(process)
 
 
+def test_the_old_password_file_becomes_the_admin_and_a_foreign_users_file_keeps_the_console_shut():
+    old = os.path.join(T, "old")
+    folder = os.path.join(old, ".config", "Sonavell")
+    os.makedirs(folder)
+    hash_line = [line for line in open(os.path.join(settings_folder, "web-users.txt")) if line.startswith("admin\t")]
+    with open(os.path.join(folder, "web-password.hash"), "w") as out:
+        out.write(hash_line[0].split("\t")[2])
+    os.chmod(os.path.join(folder, "web-password.hash"), 0o600)
+    write_conf(folder, "[web]\nlisten = 127.0.0.1:0\n")
+    process, port, text = start_host(dict(host_env(), HOME=old), "old.log")
+    try:
+        check(port, "no console with the old password file: " + text)
+        client = Client(port)
+        page = client.login()
+        check(page.status == 303 and "sonavell_session" in client.cookies, "the old password: %d" % page.status)
+        users = open(os.path.join(folder, "web-users.txt")).read()
+        check(("admin\tadmin\t" + hash_line[0].split("\t")[2]) in users, "not migrated: " + users)
+    finally:
+        stop(process)
+    foreign = "admin\troot\tnot a hash\n"
+    with open(os.path.join(folder, "web-users.txt"), "w") as out:
+        out.write(foreign)
+    process, port, text = start_host(dict(host_env(), HOME=old), "foreign.log")
+    try:
+        check(port is None and "line 1" in text, "a console over a foreign users file: " + text)
+        check(listening_sockets(process.pid) == [], "a socket listens over a foreign users file")
+        check(open(os.path.join(folder, "web-users.txt")).read() == foreign, "the foreign users file was changed")
+    finally:
+        stop(process)
+
+
 def test_tls():
     folder = os.path.join(T, "tls")
     os.makedirs(folder)
@@ -678,6 +709,8 @@ def main():
         stop(process)
     run_case("console off", test_console_off_loads_nothing_and_listens_nowhere)
     run_case("non-loopback address", test_non_loopback_address_needs_a_password)
+    run_case("old password file and a foreign users file",
+             test_the_old_password_file_becomes_the_admin_and_a_foreign_users_file_keeps_the_console_shut)
     run_case("TLS and an expired session", test_tls)
     run_case("pages in Chromium", test_pages_render_in_chromium)
     stop(pulse)

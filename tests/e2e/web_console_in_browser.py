@@ -183,7 +183,7 @@ def ring_button(name):
 
 # --- the cases --------------------------------------------------------------------------------
 
-def log_in(person, player):
+def log_in(person, player, user="admin", password=PASSWORD):
     person.open(player.base + "/")
     person.wait(lambda: person.path().startswith("login"), "the login page")
     # A second tab on the login page, as the browser's own requests are: the form in view
@@ -193,7 +193,8 @@ def log_in(person, player):
     person.open(player.base + "/login")
     person.driver.close()
     person.driver.switch_to.window(first)
-    person.driver.find_element(By.NAME, "password").send_keys(PASSWORD)
+    person.driver.find_element(By.NAME, "user").send_keys(user)
+    person.driver.find_element(By.NAME, "password").send_keys(password)
     person.driver.find_element(By.CSS_SELECTOR, "form.login button").click()
     person.wait(lambda: person.path() == "" and person.driver.find_elements(By.ID, "playing"), "the status page")
 
@@ -310,6 +311,83 @@ def with_a_password():
         stop(player.process)
 
 
+def audit_rows(person, player):
+    person.open(player.base + "/audit")
+    return [[cell.text for cell in row.find_elements(By.TAG_NAME, "td")]
+            for row in person.driver.find_elements(By.CSS_SELECTOR, "section#audit tr") if row.find_elements(By.TAG_NAME, "td")]
+
+
+def with_users():
+    """An admin adds a user on duty on the users page; a user who may only look sees no button,
+    and a stop posted by hand in that user's session is refused with nothing stopped; the
+    user on duty stops the bell and finds it in the audit log."""
+    player = Player("users", PASSWORD)
+    subprocess.run([HOST, "--add-web-user", "门卫", "查看"], env=player.env, input=b"guard password\n",
+                   check=True, capture_output=True, timeout=60)
+    person = Person()
+    try:
+        log_in(person, player)
+        person.driver.find_element(By.CSS_SELECTOR, 'nav a[href="/users"]').click()
+        person.wait(lambda: person.path() == "users", "the users page")
+        form = person.driver.find_element(By.ID, "add-user")
+        form.find_element(By.NAME, "name").send_keys("值班老师")
+        form.find_element(By.CSS_SELECTOR, 'select[name="role"] option[value="duty"]').click()
+        form.find_element(By.NAME, "password").send_keys("duty password")
+        form.find_element(By.TAG_NAME, "button").click()
+        person.wait(lambda: person.path() == "users?m=user-added", "the added user's answer")
+        names = [cell.text for cell in person.driver.find_elements(By.CSS_SELECTOR, "section#users tr td:first-child")]
+        check(names == ["admin", "门卫", "值班老师"], "the users: %r" % names)
+        log_out(person, player)
+
+        log_in(person, player, "门卫", "guard password")
+        person.wait_until_playing("早操", player.base)
+        check(not person.driver.find_elements(By.CSS_SELECTOR, 'form[action="/stop"], form[action="/stop-all"]'),
+              "a stop button for a user who may only look")
+        check(not person.driver.find_elements(By.CSS_SELECTOR, 'nav a[href="/users"], nav a[href="/audit"]'),
+              "the users or audit page offered to a user who may only look")
+        person.open(player.base + "/ring")
+        check(not person.driver.find_elements(By.CSS_SELECTOR, 'form[action="/ring"]'), "a ring button to look at")
+        person.open(player.base + "/")
+        # The form the page does not offer, written by hand with the session's own token.
+        person.driver.execute_script("""
+            const form = document.createElement("form");
+            form.method = "post";
+            form.action = "/stop-all";
+            const token = document.createElement("input");
+            token.type = "hidden";
+            token.name = "csrf";
+            token.value = document.querySelector('form[action="/logout"] input[name="csrf"]').value;
+            form.appendChild(token);
+            document.body.appendChild(form);
+            form.submit();""")
+        person.wait(lambda: "没有这项权限" in person.driver.page_source, "the refusal of a stop to look at")
+        person.open(player.base + "/")
+        check("早操" in person.playing() and not player.stopped_lines("早操"), "a user who may only look stopped a bell")
+        log_out(person, player)
+
+        log_in(person, player, "值班老师", "duty password")
+        person.wait_until_playing("早操", player.base)
+        person.press(stop_button("早操"))
+        person.wait(lambda: person.path() == "?m=stopped", "the stop's answer")
+        check(len(player.stopped_lines("早操")) == 1, "the stop's log lines: %r" % player.log_lines())
+        person.driver.find_element(By.CSS_SELECTOR, 'nav a[href="/audit"]').click()
+        person.wait(lambda: person.path() == "audit", "the audit page")
+        rows = audit_rows(person, player)
+        check(rows and rows[0][1] == "值班老师@127.0.0.1" and rows[0][2] == "停止" and "早操" in rows[0][3],
+              "the newest audit line: %r" % rows[:2])
+        actions = [(row[1].split("@")[0], row[2]) for row in rows]
+        for expected in (("值班老师", "登录"), ("门卫", "登录"), ("admin", "添加用户"), ("admin", "登录")):
+            check(expected in actions, "%r not in the audit log: %r" % (expected, actions))
+        check(("门卫", "全部停止") not in actions, "a refused stop was logged as done")
+        page = person.driver.page_source
+        check("duty password" not in page and "guard password" not in page, "a password on the audit page")
+        audit_file = open(os.path.join(player.settings, "auditLog.txt"), encoding="utf-8").read()
+        check("password" not in audit_file and PASSWORD not in audit_file, "a password in the audit log")
+    finally:
+        person.quit()
+        stop(player.process)
+
+
 def without_a_password():
     player = Player("open", None)
     person = Person()
@@ -325,7 +403,8 @@ def without_a_password():
 
 def main():
     failures = []
-    for name, case in (("with a password", with_a_password), ("without a password", without_a_password)):
+    for name, case in (("with a password", with_a_password), ("with users", with_users),
+                       ("without a password", without_a_password)):
         try:
             case()
             print("ok   " + name, flush=True)

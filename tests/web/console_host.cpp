@@ -25,7 +25,10 @@ int main(int argc, char* argv[])
     QCoreApplication qtApp(argc, argv);
     std::setlocale(LC_ALL, "");
     if (argc > 1 && std::strcmp(argv[1], "--set-web-password") == 0)
-        return web::setPasswordCommand();
+        return web::userCommand(web::UserCommand::Kind::setPassword);
+    if (argc == 4 && std::strcmp(argv[1], "--add-web-user") == 0)
+        return web::userCommand(web::UserCommand::Kind::add, QString::fromLocal8Bit(argv[2]),
+                                QString::fromLocal8Bit(argv[3]));
 
     SystemClock clock;
     SeededRandom random(std::uint32_t(std::time(nullptr)));

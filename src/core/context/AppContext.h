@@ -2,6 +2,7 @@
 // The one application object: the five plan lists, the play queue with its log, the
 // options and the scheduler, wired together. The windows reach each other's data through it.
 
+#include "audit/AuditLog.h"
 #include "options/Options.h"
 #include "calendar/Clock.h"
 #include "playback/AudioGraph.h"
@@ -30,6 +31,7 @@ public:
         , options(paths.settingsFolder)
         , plans(paths.planFolder, clock)
         , playLog(options.logFilePath(), clock)
+        , audit(options.logFilePath().parent_path() / "auditLog.txt", clock)
         , playQueue(audio, playLog, clock, random, [this] { return options.playbackVolume(); })
         , scheduler(plans, playQueue, clock, &schoolDays)
         , upcoming(plans, &schoolDays)
@@ -48,6 +50,8 @@ public:
     // The school's calendar (schoolCalendar.txt beside the plans); empty without the file.
     SchoolDays schoolDays;
     PlayLog playLog;
+    // Who changed what, beside the play log.
+    AuditLog audit;
     PlayQueue playQueue;
     Scheduler scheduler;
     UpcomingRequests upcoming;

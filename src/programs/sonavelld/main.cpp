@@ -24,7 +24,9 @@ int main(int argc, char* argv[])
         sonavell::parseCommandLine(sonavell::Program::service, sonavell::argumentList(argc, argv));
     switch (command.action) {
     case sonavell::CommandLine::Action::play:
-    case sonavell::CommandLine::Action::setWebPassword: break;
+    case sonavell::CommandLine::Action::setWebPassword:
+    case sonavell::CommandLine::Action::addWebUser:
+    case sonavell::CommandLine::Action::removeWebUser: break;
     case sonavell::CommandLine::Action::runSheet: return sonavell::runSheetCommand(command.runSheetDays);
     case sonavell::CommandLine::Action::help:
     case sonavell::CommandLine::Action::version:
@@ -34,8 +36,15 @@ int main(int argc, char* argv[])
     sonavell::HeapTrimmer::configureForLongRuns();
     QCoreApplication qtApp(argc, argv);
     std::setlocale(LC_ALL, "");
-    if (command.action == sonavell::CommandLine::Action::setWebPassword)
-        return sonavell::web::setPasswordCommand();
+    using UserCommand = sonavell::web::UserCommand;
+    switch (command.action) {
+    case sonavell::CommandLine::Action::setWebPassword: return sonavell::web::userCommand(UserCommand::Kind::setPassword);
+    case sonavell::CommandLine::Action::addWebUser:
+        return sonavell::web::userCommand(UserCommand::Kind::add, command.webUserName, command.webUserRole);
+    case sonavell::CommandLine::Action::removeWebUser:
+        return sonavell::web::userCommand(UserCommand::Kind::remove, command.webUserName);
+    default: break;
+    }
     // Before the plugins are chosen: the output named in sonavell.conf decides which stay.
     sonavell::settings::exportAudioSink();
     sonavell::GstAudioGraphFactory::releaseUnusedPlugins();

@@ -1,5 +1,7 @@
 #include "bus/PlayerBus.h"
 
+#include "audit/AuditLog.h"
+
 #include "calendar/Calendar.h"
 #include "qt/QtCalendar.h"
 
@@ -144,6 +146,12 @@ void PlayerBusService::announceNotice(const sonavell::Notice& notice)
                 text(notice.contentPath), text(notice.reason));
 }
 
+QString PlayerBusService::callerActor() const
+{
+    const QString bus = QString::fromStdU16String(std::u16string(auditActor::bus));
+    return calledFromDBus() ? bus + QLatin1Char(' ') + message().service() : bus;
+}
+
 NowPlayingRows PlayerBusService::NowPlaying() const
 {
     return m_controls.nowPlaying();
@@ -156,7 +164,10 @@ void PlayerBusService::Stop(int row)
             sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("no row %1").arg(row));
         return;
     }
+    const NowPlayingRow stopped = m_controls.nowPlaying().value(row);
     m_controls.stopRow(row);
+    m_controls.audit(callerActor(), QStringLiteral("停止"),
+                     QStringLiteral("第 %1 行 ◆ 名称：%2 ◆ %3").arg(row).arg(stopped.planName, stopped.contentPath));
 }
 
 bool PlayerBusService::StopRow(int row, const QString& planName, const QString& contentPath)
@@ -166,17 +177,21 @@ bool PlayerBusService::StopRow(int row, const QString& planName, const QString& 
         || rows[row].contentPath != contentPath)
         return false;
     m_controls.stopRow(row);
+    m_controls.audit(callerActor(), QStringLiteral("停止"), QStringLiteral("名称：%1 ◆ %2").arg(planName, contentPath));
     return true;
 }
 
 void PlayerBusService::StopAll()
 {
+    const int rows = m_controls.rowCount();
     m_controls.stopAll();
+    m_controls.audit(callerActor(), QStringLiteral("全部停止"), QStringLiteral("%1 项").arg(rows));
 }
 
 void PlayerBusService::Reload()
 {
     m_controls.reload();
+    m_controls.audit(callerActor(), QStringLiteral("重新载入"), {});
 }
 
 PlayerBusClient::PlayerBusClient(QObject* parent)

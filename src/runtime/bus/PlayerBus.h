@@ -82,6 +82,8 @@ public:
     virtual void stopRow(int row) = 0;
     virtual void stopAll() = 0;
     virtual void reload() = 0;
+    // A line of the audit log for a call of the bus: who (the caller), what and its detail.
+    virtual void audit(const QString& actor, const QString& action, const QString& detail) = 0;
 };
 
 // The object the player offers on the session bus.
@@ -90,6 +92,8 @@ class PlayerBusService final : public QObject, protected QDBusContext {
     Q_CLASSINFO("D-Bus Interface", "org.sonavell.Player1")
 public:
     explicit PlayerBusService(PlayerControls& controls, QObject* parent = nullptr);
+    // The audit log's "who" of the call being answered: the bus and the caller's name on it.
+    QString callerActor() const;
     ~PlayerBusService() override;
 
     // Registers the object and takes the name. False with `error` set when there is no session

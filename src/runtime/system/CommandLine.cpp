@@ -33,10 +33,14 @@ QString usageLines(Program program)
                    "       sonavell --import-holidays FILE.ics [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--yes]\n");
     return say("用法：sonavelld\n"
                "      sonavelld --run-sheet [天数]\n"
-               "      sonavelld --set-web-password\n",
+               "      sonavelld --set-web-password\n"
+               "      sonavelld --add-web-user 用户名 角色\n"
+               "      sonavelld --remove-web-user 用户名\n",
                "Usage: sonavelld\n"
                "       sonavelld --run-sheet [DAYS]\n"
-               "       sonavelld --set-web-password\n");
+               "       sonavelld --set-web-password\n"
+               "       sonavelld --add-web-user NAME ROLE\n"
+               "       sonavelld --remove-web-user NAME\n");
 }
 
 // Qt's own words in the parser's option table and errors, in the program's language.
@@ -121,6 +125,18 @@ CommandLine parseCommandLine(Program program, const QStringList& arguments)
         say("设置网页控制台的密码（在终端上输入两次，否则从标准输入读一行），然后退出。",
             "Set the web console's password (asked twice on a terminal, else one line of standard "
             "input) and exit."));
+    const QCommandLineOption addWebUser(
+        QStringLiteral("add-web-user"),
+        say("添加网页控制台的用户，角色为 查看（所有页面，无按钮）、值班（停止、全部停止、立即播放）或 管理"
+            "（以上全部，以及用户管理）；密码在终端上输入两次，否则从标准输入读一行；然后退出。",
+            "Add a user of the web console with ROLE 查看 (view: every page, no button), 值班 (duty: "
+            "stop, stop all, ring now) or 管理 (admin: all that and the users); the password is asked "
+            "twice on a terminal, else read as one line of standard input. Then exit."),
+        say("用户名", "NAME"));
+    const QCommandLineOption removeWebUser(QStringLiteral("remove-web-user"),
+                                           say("删除网页控制台的用户（最后一个管理用户除外），然后退出。",
+                                               "Remove a user of the web console (never the last 管理) and exit."),
+                                           say("用户名", "NAME"));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(runSheet);
@@ -147,6 +163,8 @@ CommandLine parseCommandLine(Program program, const QStringList& arguments)
         }
     } else {
         parser.addOption(setWebPassword);
+        parser.addOption(addWebUser);
+        parser.addOption(removeWebUser);
     }
     if (!parser.parse(arguments))
         return wrong(program, parseError(parser));
@@ -173,7 +191,8 @@ CommandLine parseCommandLine(Program program, const QStringList& arguments)
     }
 
     const int commands = int(parser.isSet(runSheet)) + int(window && parser.isSet(importHolidays))
-                         + int(!window && parser.isSet(setWebPassword));
+                         + int(!window && parser.isSet(setWebPassword)) + int(!window && parser.isSet(addWebUser))
+                         + int(!window && parser.isSet(removeWebUser));
     if (commands > 1)
         return wrong(program, say("一次只能执行一个命令", "one command at a time"));
     if (window && !parser.isSet(importHolidays)) {
@@ -214,6 +233,22 @@ CommandLine parseCommandLine(Program program, const QStringList& arguments)
         if (!positional.isEmpty())
             return wrong(program, say("--set-web-password 不接受参数", "--set-web-password takes no argument"));
         line.action = CommandLine::Action::setWebPassword;
+        return line;
+    }
+    if (!window && parser.isSet(addWebUser)) {
+        if (positional.size() != 1)
+            return wrong(program, say("--add-web-user 需要用户名和角色（查看、值班、管理，或 view、duty、admin）",
+                                      "--add-web-user takes NAME and ROLE (查看, 值班, 管理 or view, duty, admin)"));
+        line.action = CommandLine::Action::addWebUser;
+        line.webUserName = parser.value(addWebUser);
+        line.webUserRole = positional.constFirst();
+        return line;
+    }
+    if (!window && parser.isSet(removeWebUser)) {
+        if (!positional.isEmpty())
+            return wrong(program, say("--remove-web-user 只接受一个用户名", "--remove-web-user takes one NAME"));
+        line.action = CommandLine::Action::removeWebUser;
+        line.webUserName = parser.value(removeWebUser);
         return line;
     }
 

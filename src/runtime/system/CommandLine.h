@@ -1,7 +1,7 @@
 #pragma once
 // The command lines of sonavell and sonavelld, each read by one QCommandLineParser before
 // anything else of the program starts: a command that ends at once (help, version, the run
-// sheet, the holiday import, the web password), the player's own start, or wrong arguments,
+// sheet, the holiday import, the web console's users), the player's own start, or wrong arguments,
 // which start nothing and exit with status 2.
 
 #include <QString>
@@ -15,7 +15,7 @@ namespace sonavell {
 enum class Program { window, service };
 
 struct CommandLine {
-    enum class Action { play, help, version, runSheet, importHolidays, setWebPassword, wrong };
+    enum class Action { play, help, version, runSheet, importHolidays, setWebPassword, addWebUser, removeWebUser, wrong };
     static constexpr int kDefaultRunSheetDays = 7;
     static constexpr int kMaxRunSheetDays = 31;
 
@@ -29,6 +29,9 @@ struct CommandLine {
     std::optional<std::string> from;
     std::optional<std::string> to;
     bool confirmed = false;
+    // --add-web-user NAME ROLE, --remove-web-user NAME; the role is checked by the command.
+    QString webUserName;
+    QString webUserRole;
     // For help and version the text for standard output; for wrong arguments what is wrong,
     // followed by the usage, for standard error.
     QString text;

@@ -369,4 +369,19 @@ bool ContextConsole::ringNow(const QString& key, const QString& planName)
     }
 }
 
+void ContextConsole::audit(const QString& actor, const QString& action, const QString& detail)
+{
+    m_context.audit.record(actor.toStdU16String(), action.toStdU16String(), detail.toStdU16String());
+}
+
+QList<AuditRow> ContextConsole::auditRows(int skip, int count, bool* more) const
+{
+    QList<AuditRow> rows;
+    for (const AuditEntry& entry : m_context.audit.newestFirst(std::size_t(skip), std::size_t(count), more)) {
+        rows.append({QString::fromStdU16String(entry.time), QString::fromStdU16String(entry.actor),
+                     QString::fromStdU16String(entry.action), QString::fromStdU16String(entry.detail)});
+    }
+    return rows;
+}
+
 } // namespace sonavell::web

@@ -24,6 +24,7 @@ ConsoleSettings ConsoleSettings::fromConfig()
     result.listen = settings::configValue(QStringLiteral("web/listen")).toString().trimmed();
     result.certificateFile = settings::configValue(QStringLiteral("web/certificate")).toString().trimmed();
     result.keyFile = settings::configValue(QStringLiteral("web/key")).toString().trimmed();
+    result.usersFile = usersFilePath();
     result.passwordFile = passwordFilePath();
     bool ok = false;
     const double minutes = settings::configValue(QStringLiteral("web/session_minutes")).toDouble(&ok);
@@ -33,6 +34,11 @@ ConsoleSettings ConsoleSettings::fromConfig()
     if (ok && seconds > 0 && seconds <= 300)
         result.requestTimeoutSeconds = seconds;
     return result;
+}
+
+QString usersFilePath()
+{
+    return QString::fromStdString((settingsFolder() / "web-users.txt").string());
 }
 
 QString passwordFilePath()
@@ -68,16 +74,16 @@ std::unique_ptr<Console> startConfiguredConsole(ConsoleBackend& backend, const c
     return console;
 }
 
-int setPasswordCommand()
+int userCommand(UserCommand::Kind kind, const QString& name, const QString& role)
 {
     QString why;
-    auto set = reinterpret_cast<SetPassword>(resolveEntry(kWebModuleSetPassword, &why));
-    if (!set) {
+    auto run = reinterpret_cast<RunUserCommand>(resolveEntry(kWebModuleUserCommand, &why));
+    if (!run) {
         std::fprintf(stderr, "sonavelld: the web console is not installed: %s\n", qPrintable(why));
         return 1;
     }
-    const QString file = passwordFilePath();
-    return set(&file);
+    const UserCommand command {kind, usersFilePath(), passwordFilePath(), name, role};
+    return run(&command);
 }
 
 } // namespace sonavell::web

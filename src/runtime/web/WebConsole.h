@@ -51,6 +51,14 @@ struct LogLine {
 
 enum class StopAnswer { stopped, gone };
 
+// A line of auditLog.txt.
+struct AuditRow {
+    QString time;
+    QString actor;
+    QString action;
+    QString detail;
+};
+
 // The occurrences of a run sheet read piece by piece, on one thread at a time.
 class OccurrencePieces {
 public:
@@ -99,13 +107,19 @@ public:
     // Queues the plan of `key`, if it still bears that name, exactly as if it had fired;
     // false when no such plan is there any more.
     virtual bool ringNow(const QString& key, const QString& planName) = 0;
+
+    // A line of the audit log: who (a user and the address), what and its detail.
+    virtual void audit(const QString& actor, const QString& action, const QString& detail = {}) = 0;
+    // The audit log's lines newest first, `count` after skipping `skip`; `more` when older remain.
+    virtual QList<AuditRow> auditRows(int skip, int count, bool* more) const = 0;
 };
 
 struct ConsoleSettings {
     QString listen;          // host:port; empty: no console
     QString certificateFile; // PEM; with keyFile, the console speaks only TLS
     QString keyFile;
-    QString passwordFile;    // the salted hash, written by --set-web-password
+    QString usersFile;       // the users, their roles and their passwords' salted hashes
+    QString passwordFile;    // the single password of earlier versions, read while usersFile is absent
     double sessionMinutes = 30; // a session ends after this long without a request
     int requestTimeoutSeconds = 10; // a request must arrive whole within this time
 
@@ -121,7 +135,8 @@ public:
     virtual quint16 port() const = 0;
 };
 
-// The file of the password's hash, beside sonavell.conf.
+// The files of the users and of the single password of earlier versions, beside sonavell.conf.
+QString usersFilePath();
 QString passwordFilePath();
 
 // Starts the console of the settings for the backend; null when `listen` is empty (then the
@@ -132,15 +147,24 @@ std::unique_ptr<Console> startConsole(ConsoleBackend& backend, const ConsoleSett
 // error (the journal) that says where it listens or why it does not.
 std::unique_ptr<Console> startConfiguredConsole(ConsoleBackend& backend, const char* programName);
 
-// `--set-web-password`: reads a password from the terminal (twice, not echoed) or one line
-// of standard input, and stores its salted hash; the exit status of the program.
-int setPasswordCommand();
+// `--set-web-password`, `--add-web-user NAME ROLE`, `--remove-web-user NAME`: a password is
+// read from the terminal (twice, not echoed) or as one line of standard input, and only its
+// salted hash is stored; the exit status of the program.
+struct UserCommand {
+    enum class Kind { setPassword, add, remove };
+    Kind kind = Kind::setPassword;
+    QString usersFile;
+    QString passwordFile;
+    QString name;
+    QString role;
+};
+int userCommand(UserCommand::Kind kind, const QString& name = {}, const QString& role = {});
 
 // The module's file name and entry points.
 inline constexpr char kWebModuleName[] = "libsonavell-web.so";
 inline constexpr char kWebModuleStart[] = "sonavell_web_start";
-inline constexpr char kWebModuleSetPassword[] = "sonavell_web_set_password";
+inline constexpr char kWebModuleUserCommand[] = "sonavell_web_user_command";
 using StartConsole = Console* (*)(ConsoleBackend* backend, const ConsoleSettings* settings, QString* why);
-using SetPassword = int (*)(const QString* passwordFile);
+using RunUserCommand = int (*)(const UserCommand* command);
 
 } // namespace sonavell::web
