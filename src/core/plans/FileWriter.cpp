@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include <fcntl.h>
@@ -74,6 +76,23 @@ int replaceWholeFile(const std::filesystem::path& folder, const char* fileName, 
     }
     writer.syncFolder(folder);
     return 0;
+}
+
+WholeFile readWholeFile(const std::filesystem::path& file)
+{
+    WholeFile whole;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        if (errno == ENOENT)
+            whole.missing = true;
+        else
+            whole.error = errno ? errno : EIO;
+        return whole;
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    whole.bytes = std::move(bytes).str();
+    return whole;
 }
 
 } // namespace sonavell

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace sonavell {
@@ -38,5 +39,14 @@ FileWriter& defaultFileWriter();
 // failed step; the temporary never stays behind.
 int replaceWholeFile(const std::filesystem::path& folder, const char* fileName, std::string_view text,
                      FileWriter& writer = defaultFileWriter());
+
+// The bytes of a whole small file such as replaceWholeFile writes. A file that is not there
+// is no error (`missing`); any other failure to open it gives its errno.
+struct WholeFile {
+    std::string bytes;
+    bool missing = false;
+    int error = 0;
+};
+WholeFile readWholeFile(const std::filesystem::path& file);
 
 } // namespace sonavell

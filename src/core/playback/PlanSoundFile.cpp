@@ -6,8 +6,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace sonavell {
@@ -143,17 +141,15 @@ PlanSoundParse parsePlanSounds(std::string_view input)
 PlanSoundLoad loadPlanSounds(const std::filesystem::path& planFolder)
 {
     PlanSoundLoad load;
-    std::ifstream in(planFolder / kPlanSoundFileName, std::ios::binary);
-    if (!in) {
-        if (errno != ENOENT) {
-            load.refused = true;
-            load.error = errno;
-        }
+    const WholeFile whole = readWholeFile(planFolder / kPlanSoundFileName);
+    if (whole.missing)
+        return load;
+    if (whole.error) {
+        load.refused = true;
+        load.error = whole.error;
         return load;
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    PlanSoundParse parsed = parsePlanSounds(bytes.str());
+    PlanSoundParse parsed = parsePlanSounds(whole.bytes);
     if (!parsed.sounds) {
         load.refused = true;
         load.errorLine = parsed.errorLine;

@@ -6,8 +6,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <unistd.h>
 #include <vector>
 
@@ -195,18 +193,15 @@ SchoolCalendarParse parseSchoolCalendar(std::string_view input)
 SchoolCalendarLoad loadSchoolCalendar(const std::filesystem::path& planFolder)
 {
     SchoolCalendarLoad load;
-    const std::filesystem::path file = planFolder / kSchoolCalendarFileName;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        if (errno != ENOENT) {
-            load.refused = true;
-            load.error = errno;
-        }
+    const WholeFile whole = readWholeFile(planFolder / kSchoolCalendarFileName);
+    if (whole.missing)
+        return load;
+    if (whole.error) {
+        load.refused = true;
+        load.error = whole.error;
         return load;
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    SchoolCalendarParse parsed = parseSchoolCalendar(bytes.str());
+    SchoolCalendarParse parsed = parseSchoolCalendar(whole.bytes);
     if (!parsed.calendar) {
         load.refused = true;
         load.errorLine = parsed.errorLine;
