@@ -158,29 +158,9 @@ GstElement* innermostSink(GstElement* output)
 {
     if (!output || !GST_IS_BIN(output))
         return output;
-    GstElement* found = nullptr;
-    const IteratorPtr it(gst_bin_iterate_recurse(GST_BIN(output)));
-    GValue item = G_VALUE_INIT;
-    for (bool done = false; !done;) {
-        switch (gst_iterator_next(it.get(), &item)) {
-        case GST_ITERATOR_OK: {
-            auto* element = GST_ELEMENT(g_value_get_object(&item));
-            if (!GST_IS_BIN(element) && GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SINK)) {
-                found = element;
-                done = true;
-            }
-            g_value_reset(&item);
-            break;
-        }
-        case GST_ITERATOR_RESYNC:
-            gst_iterator_resync(it.get());
-            break;
-        default:
-            done = true;
-            break;
-        }
-    }
-    g_value_unset(&item);
+    GstElement* found = findInside(output, [](GstElement* element) {
+        return !GST_IS_BIN(element) && GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SINK);
+    });
     return found ? found : output;
 }
 

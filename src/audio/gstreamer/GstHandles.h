@@ -52,4 +52,35 @@ inline ElementPtr makeElement(const char* factory, const char* name = nullptr)
     return adoptElement(gst_element_factory_make(factory, name));
 }
 
+// The first element inside `bin`, at any depth, that the test accepts; owned by the bin.
+template <typename Test>
+inline GstElement* findInside(GstElement* bin, Test test)
+{
+    const IteratorPtr it(gst_bin_iterate_recurse(GST_BIN(bin)));
+    GstElement* found = nullptr;
+    GValue item = G_VALUE_INIT;
+    bool done = false;
+    while (!done) {
+        switch (gst_iterator_next(it.get(), &item)) {
+        case GST_ITERATOR_OK: {
+            auto* element = GST_ELEMENT(g_value_get_object(&item));
+            if (test(element)) {
+                found = element;
+                done = true;
+            }
+            g_value_reset(&item);
+            break;
+        }
+        case GST_ITERATOR_RESYNC:
+            gst_iterator_resync(it.get());
+            break;
+        default:
+            done = true;
+            break;
+        }
+    }
+    g_value_unset(&item);
+    return found;
+}
+
 } // namespace sonavell::gstaudio
