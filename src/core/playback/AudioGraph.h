@@ -16,6 +16,8 @@
 namespace sonavell {
 
 class PlaybackProbe; // schedule/Preflight.h
+class LoudnessMeter;  // playback/Loudness.h
+class SpeechRenderer; // playback/Speech.h
 
 // Volume on the scale of hundredths of a decibel.
 inline constexpr int kSilentVolume = -10000;
@@ -131,6 +133,10 @@ public:
     // What the pre-flight check decodes files and opens the device with (on a worker
     // thread). By default one that finds every file decodable and the device there.
     virtual std::unique_ptr<PlaybackProbe> createPlaybackProbe();
+    // What analyses loudness and renders speech ahead of a bell (on a worker thread); none
+    // by default: matched plans play at their own gain, and their plan's file plays.
+    virtual std::unique_ptr<LoudnessMeter> createLoudnessMeter();
+    virtual std::unique_ptr<SpeechRenderer> createSpeechRenderer();
 };
 
 // Runs a task on the user-interface thread; safe to call from any thread.
