@@ -444,7 +444,9 @@ bool PlayQueue::runBuiltGraph(int index)
 void PlayQueue::completeAt(int index)
 {
     const PlayRequest& request = m_entries[std::size_t(index)].request;
-    removeAt(index, PlayOutcome::completed, request.contentPath, limitText(request));
+    // A spoken plan names what sounded: its clip, not the file that stood by.
+    removeAt(index, PlayOutcome::completed, request.spokenClip.empty() ? request.contentPath : request.spokenClip,
+             limitText(request));
 }
 
 void PlayQueue::stopAt(int index)
