@@ -43,10 +43,10 @@ TEST(SpeechText, FieldsAreFilledForTheMinuteInTheTextsLanguage)
     for (const Case& c : cases)
         EXPECT_EQ(toUtf8(filledSpeechText(c.text, c.language, u"第二节课", c.minute)), toUtf8(c.spoken)) << toUtf8(c.text);
     EXPECT_EQ(speechVoice("zh"), "cmn-latn-pinyin");
-    EXPECT_EQ(speechVoice("en"), "en");
+    EXPECT_EQ(speechVoice("en"), "en-us");
     EXPECT_EQ(speechClipName(u"上课", "cmn-latn-pinyin"), speechClipName(u"上课", "cmn-latn-pinyin"));
-    EXPECT_NE(speechClipName(u"上课", "cmn-latn-pinyin"), speechClipName(u"上课", "en"));
-    EXPECT_NE(speechClipName(u"上课", "en"), speechClipName(u"下课", "en"));
+    EXPECT_NE(speechClipName(u"上课", "cmn-latn-pinyin"), speechClipName(u"上课", "en-us"));
+    EXPECT_NE(speechClipName(u"上课", "en-us"), speechClipName(u"下课", "en-us"));
 }
 
 TEST(Loudness, TheMatchedGainIsTheFilesPlusThePlansWithinTheHeadroomAndTheLimits)

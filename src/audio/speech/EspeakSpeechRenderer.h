@@ -2,11 +2,13 @@
 // Speech through the espeak-ng program: started with an argument list (no shell), the text
 // written to its standard input, so that no word of it is ever read as an option, and the
 // WAV file written where it is told. A run that takes too long is ended by its process id.
+// A voice the synthesizer lacks is a failure, not another voice.
 // Blocking; made for a worker thread.
 
 #include "playback/Speech.h"
 
 #include <chrono>
+#include <set>
 #include <string>
 
 namespace sonavell {
@@ -22,7 +24,11 @@ public:
                         const std::filesystem::path& wavFile) override;
 
 private:
+    // Whether the synthesizer has the voice; its list is asked once.
+    bool hasVoice(const std::string& voice, std::string& why);
+
     std::string m_program;
+    std::set<std::string> m_voices;
 };
 
 } // namespace sonavell

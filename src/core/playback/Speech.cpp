@@ -75,7 +75,7 @@ std::u16string filledSpeechText(std::u16string_view text, std::string_view langu
 
 std::string speechVoice(std::string_view language)
 {
-    return language == "zh" ? "cmn-latn-pinyin" : "en";
+    return language == "zh" ? "cmn-latn-pinyin" : "en-us";
 }
 
 std::string speechClipName(std::u16string_view filledText, std::string_view voice)
