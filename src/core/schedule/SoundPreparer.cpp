@@ -6,6 +6,7 @@
 #include "schedule/SchoolCalendar.h"
 #include "text/Text.h"
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 
@@ -124,8 +125,18 @@ int SoundPreparer::gainTenthsFor(const PlanSound& sound, const std::u16string& f
     return matchedGainTenths(sound.gainTenthsDb, measure->gainDb, measure->peak);
 }
 
+bool SoundPreparer::hasWork() const
+{
+    return m_sounds && std::any_of(m_sounds->begin(), m_sounds->end(), [](const auto& item) {
+        return item.second.hasSpeech() || item.second.loudnessMatched;
+    });
+}
+
 TickNeeds SoundPreparer::tickNeeds(const SystemTime& now) const
 {
+    // Without a spoken or matched plan, a player at rest is not woken for it.
+    if (!m_preparing && !hasWork())
+        return {};
     if (!m_preparing && (!m_hasMinute || !sameMinute(now, m_minute)))
         return TickNeeds::seconds(kRoundSecond, 59);
     return TickNeeds::seconds(kRoundSecond, kRoundSecond);
@@ -133,7 +144,7 @@ TickNeeds SoundPreparer::tickNeeds(const SystemTime& now) const
 
 void SoundPreparer::tick(const SystemTime& now)
 {
-    if (m_preparing || !m_sounds || now.wSecond < kRoundSecond)
+    if (m_preparing || now.wSecond < kRoundSecond || !hasWork())
         return;
     SystemTime minute = now;
     minute.wSecond = 0;
@@ -144,7 +155,7 @@ void SoundPreparer::tick(const SystemTime& now)
     m_minute = minute;
 
     auto round = std::make_shared<Round>();
-    if (!m_sounds->empty()) {
+    {
         std::set<std::filesystem::path> rendered;
         std::set<std::u16string> measured;
         const SystemTime until = addSeconds(minute, std::uint32_t(kLeadMinutes + 1) * 60);

@@ -81,6 +81,8 @@ private:
         bool prune = false;
     };
     void finish(const Round& round);
+    // Some plan speaks or matches its loudness.
+    bool hasWork() const;
 
     const PlanStore& m_plans;
     NoticeLog& m_notices;
