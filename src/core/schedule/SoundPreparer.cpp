@@ -195,12 +195,11 @@ void SoundPreparer::tick(const SystemTime& now)
     std::shared_ptr<bool> alive = m_alive;
     m_runner.run(
         [round, renderer = m_renderer, meter = m_meter, loudness = m_loudness, clipFolder = m_clipFolder] {
-            int measures = 0;
+            const auto stopAnalysing = std::chrono::steady_clock::now() + kAnalysisPerRound;
             bool changed = false;
             auto measureFile = [&](const std::u16string& file) {
-                if (measures >= kMeasuresPerRound || loudness->find(file))
+                if (std::chrono::steady_clock::now() >= stopAnalysing || loudness->find(file))
                     return;
-                ++measures;
                 const LoudnessMeasure measure = meter->measure(file);
                 loudness->store(file, measure);
                 changed = changed || measure.ok;

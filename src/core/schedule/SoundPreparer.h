@@ -17,6 +17,7 @@
 #include "schedule/RunSheet.h"
 #include "schedule/SchoolDays.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -27,9 +28,9 @@ namespace sonavell {
 class SoundPreparer final : public PreparedSounds {
 public:
     static constexpr int kLeadMinutes = PreflightMonitor::kDefaultLeadMinutes + 2;
-    // Files analysed in one round: a large folder is spread over minutes, so that the
-    // pre-flight check on the same worker never waits long.
-    static constexpr int kMeasuresPerRound = 20;
+    // How long one round goes on analysing files: a large folder is spread over minutes, so
+    // that the pre-flight check on the same worker never waits long.
+    static constexpr std::chrono::seconds kAnalysisPerRound {10};
     // Clips not used for this long leave the cache.
     static constexpr int kClipKeepDays = 7;
 
