@@ -54,7 +54,7 @@ AudioResult audioFailure(AudioError error, std::u16string_view detail = {});
 // the graph exactly as without it. A fade is linear in amplitude: halfway through a fade-in
 // the sound stands at half its level (-6 dB).
 struct GraphSound {
-    int gainTenthsDb = 0; // added to the volume, -30 .. +6 dB
+    int gainTenthsDb = 0; // added to the volume, -30 .. +6 dB (+12 where loudness is matched)
     int fadeInMs = 0;     // from silence at the start of the file
     int fadeOutMs = 0;    // to silence when stopped before the file's end
     bool operator==(const GraphSound&) const = default;
