@@ -41,7 +41,7 @@ std::u16string outputProblem(const OutputCheck& check)
     return std::u16string(noticeReason::outputMissingPrefix) + check.device;
 }
 
-bool DecodeMemory::decodes(const std::u16string& file, PlaybackProbe& probe)
+bool DecodeMemory::decodes(const std::u16string& file, PlaybackProbe& probe, bool spokenClip)
 {
     const auto now = std::chrono::steady_clock::now();
     std::erase_if(m_entries, [&](const auto& item) { return now - item.second.decodedAt > kKeepFor; });
@@ -62,7 +62,7 @@ bool DecodeMemory::decodes(const std::u16string& file, PlaybackProbe& probe)
     Entry entry;
     entry.identity = identity;
     entry.decodedAt = now;
-    entry.decodes = probe.decodeSilently(file).ok();
+    entry.decodes = (spokenClip ? probe.decodeSpokenClip(file) : probe.decodeSilently(file)).ok();
     m_entries[file] = entry;
     return entry.decodes;
 }
@@ -96,7 +96,7 @@ void checkContent(PreflightMonitor::Job& job, PlaybackProbe& probe, DecodeMemory
         files.push_back(job.contentPath);
     }
     for (const std::u16string& file : files) {
-        if (!decoded.decodes(file, probe))
+        if (!decoded.decodes(file, probe, job.spokenClip))
             addProblem(job.problems, noticeReason::notDecodable);
     }
 }
@@ -176,6 +176,12 @@ void PreflightMonitor::tick(const SystemTime& now)
         Job job;
         job.planName = occurrenceName(m_plans, o);
         job.contentPath = textOf(content.contentPath);
+        if (m_spokenClipOf) {
+            if (std::u16string clip = m_spokenClipOf(o); !clip.empty()) {
+                job.contentPath = std::move(clip);
+                job.spokenClip = true;
+            }
+        }
         job.key = keyOf(o, job.planName, job.contentPath);
         const Tracked* tracked = nullptr;
         if (auto it = m_tracked.find(job.key); it != m_tracked.end())
@@ -185,8 +191,8 @@ void PreflightMonitor::tick(const SystemTime& now)
         if (!due)
             continue;
         job.occurrence = o.at;
-        job.isFolder = content.isFolder != 0;
-        job.randomOrder = content.randomOrder != 0;
+        job.isFolder = content.isFolder != 0 && !job.spokenClip;
+        job.randomOrder = content.randomOrder != 0 && !job.spokenClip;
         // The volume belongs to this thread: it is read now, not on the worker.
         if (m_options.mute != 0)
             job.problems.emplace_back(noticeReason::muted);

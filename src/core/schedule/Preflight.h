@@ -25,6 +25,8 @@
 
 namespace sonavell {
 
+struct Occurrence; // schedule/RunSheet.h
+
 // Whether an output opens, as the pre-flight check found it.
 struct OutputCheck {
     bool opens = true;
@@ -40,6 +42,8 @@ public:
     virtual ~PlaybackProbe() = default;
     // The whole file through the playback chain into a sink that makes no sound.
     virtual AudioResult decodeSilently(const std::u16string& file) = 0;
+    // The same for a plan's spoken clip, a WAV file, through the chain that plays it.
+    virtual AudioResult decodeSpokenClip(const std::u16string& file) { return decodeSilently(file); }
     // Opens the output as a bell would (its stream too, without a sound) and closes it again.
     // `output` names one output among several; empty is the program's own output.
     virtual OutputCheck checkOutput(const std::u16string& output) = 0;
@@ -64,7 +68,7 @@ public:
     static constexpr std::chrono::minutes kKeepFor {60};
 
     // Whether the file decodes: remembered, or decoded by the probe now.
-    bool decodes(const std::u16string& file, PlaybackProbe& probe);
+    bool decodes(const std::u16string& file, PlaybackProbe& probe, bool spokenClip = false);
 
 private:
     struct Entry {
@@ -88,6 +92,9 @@ public:
     // 0 turns the check off.
     // The school's calendar: a plan its day's type leaves silent is neither checked nor warned about.
     void setSchoolDays(const SchoolDays* days) { m_days = days; }
+    // The rendered clip an occurrence's speech plays from, empty for none: checked instead of
+    // the plan's file, which plays only where there is no clip.
+    void setSpokenClips(std::function<std::u16string(const Occurrence&)> clipOf) { m_spokenClipOf = std::move(clipOf); }
     void setLeadMinutes(int minutes) { m_leadMinutes = minutes < 0 ? 0 : minutes; }
     int leadMinutes() const { return m_leadMinutes; }
 
@@ -114,6 +121,7 @@ public:
         std::u16string output;
         bool isFolder = false;
         bool randomOrder = false;
+        bool spokenClip = false; // contentPath is the plan's rendered speech
         std::vector<std::u16string> problems; // filled in by the check
     };
 
@@ -140,6 +148,7 @@ private:
     SystemTime m_minute;
     std::map<std::string, Tracked> m_tracked;
     std::function<void()> m_changeListener;
+    std::function<std::u16string(const Occurrence&)> m_spokenClipOf;
     // Used by the worker only, one check at a time.
     std::shared_ptr<DecodeMemory> m_decoded = std::make_shared<DecodeMemory>();
     // Cleared when the monitor goes, so that an answer still on its way finds nobody.
