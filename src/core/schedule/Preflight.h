@@ -11,6 +11,7 @@
 #include "playback/AudioGraph.h"
 #include "playback/NoticeLog.h"
 #include "plans/PlanStore.h"
+#include "schedule/Occurrences.h"
 #include "schedule/SchoolDays.h"
 #include "schedule/PlayerState.h"
 
@@ -87,7 +88,7 @@ public:
 
     // 0 turns the check off.
     // The school's calendar: a plan its day's type leaves silent is neither checked nor warned about.
-    void setSchoolDays(const SchoolDays* days) { m_days = days; }
+    void setSchoolDays(const SchoolDays* days);
     void setLeadMinutes(int minutes) { m_leadMinutes = minutes < 0 ? 0 : minutes; }
     int leadMinutes() const { return m_leadMinutes; }
 
@@ -129,7 +130,7 @@ private:
     void finish(const std::vector<Job>& jobs, const SystemTime& minute);
 
     const PlanStore& m_plans;
-    const SchoolDays* m_days = nullptr;
+    std::unique_ptr<Occurrences> m_occurrences;
     const Options& m_options;
     NoticeLog& m_notices;
     PlaybackProbe& m_probe;
