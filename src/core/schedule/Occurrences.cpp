@@ -123,6 +123,10 @@ struct Occurrences::Span {
     std::vector<int> firstMinuteOfDay; // the minute of the day at `from`
     std::vector<const DayResolution*> resolved; // null until asked
     std::vector<int> holiday;                   // kUnknown until asked
+    // Without a calendar, each day as a weekday without a type, for the plans' rules: a
+    // holiday keeps their occurrences, so the day is resolved only to list one.
+    bool calendarInUse = false;
+    std::vector<DayResolution> ownWeekdays;
 
     explicit Span(Occurrences& owner)
         : owner(owner)
@@ -135,9 +139,11 @@ struct Occurrences::Span {
     {
         const DayResolution*& found = resolved[std::size_t(d)];
         if (!found)
-            found = &owner.day(dates[std::size_t(d)]);
+            found = &owner.resolver(calendarInUse).resolve(dates[std::size_t(d)]);
         return *found;
     }
+
+    const DayResolution& ruleDayOf(int d) { return calendarInUse ? dayOf(d) : ownWeekdays[std::size_t(d)]; }
 
     int holidayOf(int d)
     {
@@ -202,7 +208,7 @@ struct Occurrences::Span {
             const std::uint32_t at = minute[std::size_t(day)] + std::uint32_t(*planMinute - first);
             if (at >= spanMinutes)
                 break;
-            const DayResolution& resolution = dayOf(day);
+            const DayResolution& resolution = ruleDayOf(day);
             if (types && !resolution.silent() && !types->contains(resolution.dayType))
                 continue;
             const CalendarDate date = dates[std::size_t(day)];
@@ -269,12 +275,15 @@ const HolidayCalendar& Occurrences::holidayIndex()
     return m_holidays;
 }
 
-DayResolver& Occurrences::resolver()
+DayResolver& Occurrences::resolver(bool withIndex)
 {
     if (!m_resolver || m_resolverCalendar != calendarRevision() || m_resolverHolidays != m_plans.revision(PlanKind::holiday)) {
         // Without a calendar the empty one resolves every date as before calendars: a holiday
-        // or a weekday without a type.
-        m_resolver = std::make_unique<DayResolver>(calendar(), m_plans.holiday(), &holidayIndex());
+        // or a weekday without a type. Building the holidays' index costs as much as looking
+        // through every range on a few days: a span without a calendar resolves only the days
+        // it lists a periodic occurrence on, but a calendar resolves every day of its span
+        // and a rotation the weeks before it too.
+        m_resolver = std::make_unique<DayResolver>(calendar(), m_plans.holiday(), withIndex ? &holidayIndex() : nullptr);
         m_resolverCalendar = calendarRevision();
         m_resolverHolidays = m_plans.revision(PlanKind::holiday);
     }
@@ -283,7 +292,7 @@ DayResolver& Occurrences::resolver()
 
 const DayResolution& Occurrences::day(CalendarDate date)
 {
-    return resolver().resolve(date);
+    return resolver(true).resolve(date);
 }
 
 const DayResolution* Occurrences::day(const SystemTime& t)
@@ -348,6 +357,11 @@ std::vector<Occurrence> Occurrences::first(const SystemTime& fromTime, const Sys
     }
     span.resolved.assign(span.from.size(), nullptr);
     span.holiday.assign(span.from.size(), Span::kUnknown);
+    span.calendarInUse = calendarInUse();
+    if (!span.calendarInUse) {
+        for (const CalendarDate date : span.dates)
+            span.ownWeekdays.push_back({DayReason::weekday, {}, weekdayOf(date), {}});
+    }
 
     const PlanStore& plans = m_plans;
     const std::vector<OncePlan>& once = plans.once();

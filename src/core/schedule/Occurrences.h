@@ -123,7 +123,9 @@ private:
     template <class Plan> bool belongs(std::size_t index, const Plan& plan, const Today& today);
     const SchoolCalendar& calendar() const;
     std::uint64_t calendarRevision() const;
-    DayResolver& resolver();
+    // Made again when the calendar or the holidays change; with the holidays' index if asked
+    // for when it is made.
+    DayResolver& resolver(bool withIndex);
     const HolidayCalendar& holidayIndex();
 
     struct ListIndex {
