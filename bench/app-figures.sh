@@ -155,6 +155,8 @@ figure_idle() {
     write_full_schedule
     rm -rf "$HOME/.config"
     cat >"$T/idle.sh" <<'INNER'
+# shellcheck source=lib/memory.bash
+source "$SOURCE/bench/lib/memory.bash"
 # A notification area of its own (wmdocker), so that the command line "1" hides the window.
 if [ -n "${DISPLAY:-}" ] && command -v wmdocker >/dev/null; then
     LANG=C.UTF-8 wmdocker >/dev/null 2>&1 &
@@ -193,7 +195,7 @@ INNER
     local result
     # With the command line "1" the window goes to the tray; without a tray (no wmdocker,
     # or no display) it stays up but unchanged.
-    result=$(PROGRAM=$PROGRAM T=$T FAKETIME_LIBRARY=$FAKETIME_LIBRARY IDLE_SECONDS=$IDLE_SECONDS QT_QPA_PLATFORM=$platform "${display_runner[@]}" bash "$T/idle.sh")
+    result=$(SOURCE=$SOURCE PROGRAM=$PROGRAM T=$T FAKETIME_LIBRARY=$FAKETIME_LIBRARY IDLE_SECONDS=$IDLE_SECONDS QT_QPA_PLATFORM=$platform "${display_runner[@]}" bash "$T/idle.sh")
     echo "$result (platform $platform, $LANG, $SCHEDULE schedule, goal <= 0.1 %)"
 }
 

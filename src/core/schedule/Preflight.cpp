@@ -104,11 +104,17 @@ void checkContent(PreflightMonitor::Job& job, PlaybackProbe& probe, DecodeMemory
 PreflightMonitor::PreflightMonitor(const PlanStore& plans, const Options& options, NoticeLog& notices,
                                    PlaybackProbe& probe, BackgroundRunner& runner)
     : m_plans(plans)
+    , m_occurrences(std::make_unique<Occurrences>(plans))
     , m_options(options)
     , m_notices(notices)
     , m_probe(probe)
     , m_runner(runner)
 {
+}
+
+void PreflightMonitor::setSchoolDays(const SchoolDays* days)
+{
+    m_occurrences = std::make_unique<Occurrences>(m_plans, days);
 }
 
 PreflightMonitor::~PreflightMonitor()
@@ -168,7 +174,7 @@ void PreflightMonitor::tick(const SystemTime& now)
 
     std::vector<Job> jobs;
     const SystemTime until = addSeconds(minute, std::uint32_t(m_leadMinutes + 1) * 60);
-    for (const Occurrence& o : occurrencesBetween(m_plans, minute, until, calendarInUse(m_days))) {
+    for (const Occurrence& o : m_occurrences->between(minute, until)) {
         // The minute itself belongs to the scheduler, and a holiday plays nothing.
         if (!o.plays() || sameMinute(o.at, minute))
             continue;

@@ -11,6 +11,7 @@
 #include "playback/AudioGraph.h"
 #include "playback/NoticeLog.h"
 #include "plans/PlanStore.h"
+#include "schedule/Occurrences.h"
 #include "schedule/SchoolDays.h"
 #include "schedule/PlayerState.h"
 
@@ -91,7 +92,7 @@ public:
 
     // 0 turns the check off.
     // The school's calendar: a plan its day's type leaves silent is neither checked nor warned about.
-    void setSchoolDays(const SchoolDays* days) { m_days = days; }
+    void setSchoolDays(const SchoolDays* days);
     // The rendered clip an occurrence's speech plays from, empty for none: checked instead of
     // the plan's file, which plays only where there is no clip.
     void setSpokenClips(std::function<std::u16string(const Occurrence&)> clipOf) { m_spokenClipOf = std::move(clipOf); }
@@ -137,7 +138,7 @@ private:
     void finish(const std::vector<Job>& jobs, const SystemTime& minute);
 
     const PlanStore& m_plans;
-    const SchoolDays* m_days = nullptr;
+    std::unique_ptr<Occurrences> m_occurrences;
     const Options& m_options;
     NoticeLog& m_notices;
     PlaybackProbe& m_probe;

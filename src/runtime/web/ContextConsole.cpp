@@ -2,6 +2,7 @@
 
 #include "calendar/Calendar.h"
 #include "plans/Folders.h"
+#include "schedule/Occurrences.h"
 #include "schedule/RunSheet.h"
 #include "schedule/SchoolDays.h"
 #include "text/Text.h"
@@ -90,14 +91,11 @@ QList<PlanChoice> planChoices(const PlanStore& store, int first, int count)
     return choices;
 }
 
-// `calendar`: the school's calendar where one is in use, whose working days add their type
-// and why to the status; a silent day's status names its holiday already.
-QList<Occurrence> rowsOf(const PlanStore& plans, const std::vector<sonavell::Occurrence>& listed,
-                         const SchoolCalendar* calendar)
+// Where the school uses a calendar, its working days add their type and why to the status; a
+// silent day's status names its holiday already.
+QList<Occurrence> rowsOf(Occurrences& occurrences, const std::vector<sonavell::Occurrence>& listed)
 {
-    std::optional<DayResolver> resolver;
-    if (calendar)
-        resolver.emplace(*calendar, plans.holiday());
+    const PlanStore& plans = occurrences.plans();
     QList<Occurrence> result;
     result.reserve(qsizetype(listed.size()));
     // A local QDateTime asks the C library for the zone each time it is made: rows of the same
@@ -118,8 +116,8 @@ QList<Occurrence> rowsOf(const PlanStore& plans, const std::vector<sonavell::Occ
         row.limit = limitText(content);
         row.limitSeconds = content.limitByCount ? 0 : content.limitValue;
         row.status = qtText(occurrenceStatus(plans, o));
-        if (resolver) {
-            const DayResolution& day = resolver->resolve(*calendarDateOf(o.at));
+        if (occurrences.calendarInUse()) {
+            const DayResolution& day = *occurrences.day(o.at);
             if (!day.silent() && !dayText(day).empty())
                 row.status += QStringLiteral("；") + qtText(dayText(day));
         }
@@ -133,6 +131,7 @@ public:
                   const SystemTime& from, const SystemTime& until)
         : m_lists(std::move(lists))
         , m_calendar(std::move(calendar))
+        , m_occurrences(*m_lists, m_calendar.get())
         , m_from(from)
         , m_until(until)
     {
@@ -143,7 +142,7 @@ public:
         if (compareTimes(m_from, m_until) >= 0)
             return {};
         const std::size_t wanted = std::size_t(std::max(count, 1));
-        std::vector<sonavell::Occurrence> listed = occurrencesFrom(*m_lists, m_from, m_until, wanted, m_calendar.get());
+        std::vector<sonavell::Occurrence> listed = m_occurrences.first(m_from, m_until, wanted);
         if (listed.size() < wanted) {
             m_from = m_until;
         } else {
@@ -152,18 +151,20 @@ public:
             const SystemTime last = listed.back().at;
             std::erase_if(listed, [&](const sonavell::Occurrence& o) { return compareTimes(o.at, last) == 0; });
             if (listed.empty()) {
-                listed = occurrencesBetween(*m_lists, last, addSeconds(last, 60), m_calendar.get());
+                listed = m_occurrences.between(last, addSeconds(last, 60));
                 m_from = addSeconds(last, 60);
             } else {
                 m_from = last;
             }
         }
-        return rowsOf(*m_lists, listed, m_calendar.get());
+        return rowsOf(m_occurrences, listed);
     }
 
 private:
     std::shared_ptr<const PlanStore> m_lists;
     std::shared_ptr<const SchoolCalendar> m_calendar;
+    // The pieces' own: a snapshot is read on several threads.
+    Occurrences m_occurrences;
     SystemTime m_from;
     SystemTime m_until;
 };
@@ -186,9 +187,8 @@ public:
 
     QList<Occurrence> occurrences(int days, int limit) const override
     {
-        return rowsOf(*m_lists,
-                      occurrencesFrom(*m_lists, m_minute, until(days), std::size_t(std::max(limit, 0)), m_calendar.get()),
-                      m_calendar.get());
+        Occurrences occurrences(*m_lists, m_calendar.get());
+        return rowsOf(occurrences, occurrences.first(m_minute, until(days), std::size_t(std::max(limit, 0))));
     }
 
     std::unique_ptr<OccurrencePieces> occurrencePieces(int days) const override
