@@ -1,0 +1,25 @@
+#include "editing/KindEditLock.h"
+
+#include <cerrno>
+#include <string>
+
+namespace sonavell {
+
+KindEditLock::KindEditLock(const std::filesystem::path& planFolder, PlanKind kind)
+    : m_lock(lockFile(planFolder, kind), FileLock::Mode::exclusive, FileLock::IfMissing::create, FileLock::Wait::tryOnce)
+{
+}
+
+bool KindEditLock::heldElsewhere() const
+{
+    return !held() && (m_lock.error() == EWOULDBLOCK || m_lock.error() == EAGAIN);
+}
+
+std::filesystem::path KindEditLock::lockFile(const std::filesystem::path& planFolder, PlanKind kind)
+{
+    // The kind's name as its files have it: "everyday_c" gives "everyday".
+    const std::string_view count = countFileName(kind);
+    return planFolder / (".sonavell.editing-" + std::string(count.substr(0, count.size() - 2)));
+}
+
+} // namespace sonavell
