@@ -1,5 +1,7 @@
 #include "Pages.h"
 
+#include "EditPages.h"
+
 namespace sonavell::web {
 namespace {
 
@@ -27,6 +29,8 @@ QByteArray page(const PageFrame& frame, const QByteArray& body, int refreshSecon
     if (!frame.csrfToken.isEmpty()) {
         html += "<nav><a href=\"/\">" + t(frame, Text::navStatus) + "</a> <a href=\"/ring\">" + t(frame, Text::navRing)
             + "</a> <a href=\"/sheet\">" + t(frame, Text::navSheet) + "</a>";
+        if (frame.canEdit)
+            html += " <a href=\"/edit\">" + escapeHtml(editNavText(frame.language)) + "</a>";
         if (frame.canReadAudit)
             html += " <a href=\"/audit\">" + t(frame, Text::navAudit) + "</a>";
         if (frame.canManageUsers)
@@ -98,6 +102,11 @@ QByteArray escapeHtml(const QString& text)
         }
     }
     return out;
+}
+
+QByteArray framedPage(const PageFrame& frame, const QByteArray& body)
+{
+    return page(frame, body);
 }
 
 QByteArray loginPage(const PageFrame& frame, const QByteArray& loginToken)
