@@ -719,7 +719,9 @@ std::optional<EditFields> editFieldsOf(const QHash<QString, QString>& form)
         if (it == form.end())
             return true;
         into = *it;
-        return it->size() <= maxLength;
+        // No edit of the window takes a control character; a NUL would cut the stored text.
+        return it->size() <= maxLength
+            && std::none_of(it->begin(), it->end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
     };
     const auto flag = [&](const char* name, bool& into) {
         const auto it = form.find(QLatin1String(name));

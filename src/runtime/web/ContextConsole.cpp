@@ -529,6 +529,9 @@ EditAnswer ContextConsole::edit(const EditRequest& request, const QString& actor
     const PlanKind kind = PlanKind(int(request.kind));
     if (int(request.kind) < 0 || int(request.kind) > int(PlanKind::holiday) || request.index < 0)
         return {EditAnswer::Status::invalid};
+    // The window modifies no one-time plan.
+    if (request.action == EditRequest::Action::modify && kind == PlanKind::once)
+        return {EditAnswer::Status::invalid};
     const RowRef row {std::size_t(request.index), request.signature.toStdU16String()};
     const EditFields& fields = request.fields;
     using Action = EditRequest::Action;
