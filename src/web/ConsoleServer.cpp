@@ -440,7 +440,8 @@ ConsoleServer::Reply ConsoleServer::answer(const QHttpServerRequest& request, QT
         bool more = false;
         const QList<AuditRow> rows = m_backend.auditRows(*page * kAuditPageRows, kAuditPageRows, &more);
         reply.body = auditPage(frame, rows, *page, more);
-    } else if (path == QLatin1String("/edit") || path == QLatin1String("/edit/form")) {
+    } else if (path == QLatin1String("/edit") || path == QLatin1String("/edit/form")
+               || path == QLatin1String("/edit/plans.zip")) {
         if (!frame.canEdit)
             return Reply::message(frame, Status::Forbidden, Text::noRight);
         reply = editPage(path, request, frame);
@@ -750,6 +751,19 @@ std::optional<EditFields> editFieldsOf(const QHash<QString, QString>& form)
 
 ConsoleServer::Reply ConsoleServer::editPage(const QString& path, const QHttpServerRequest& request, const PageFrame& frame)
 {
+    if (path == QLatin1String("/edit/plans.zip")) {
+        // Made off the player's thread from the snapshot's copy of the lists.
+        Reply reply;
+        reply.mimeType = "application/zip";
+        reply.headers.append(Header("Content-Disposition", "attachment; filename=\"sonavell-plans.zip\""));
+        reply.pieces = [snapshot = m_backend.snapshot(), made = false]() mutable {
+            if (std::exchange(made, true))
+                return QByteArray();
+            QString why;
+            return snapshot->planArchive(&why);
+        };
+        return reply;
+    }
     const QUrlQuery query = request.query();
     const std::optional<ListKind> kind = kindOfQuery(query);
     if (!kind)
@@ -838,7 +852,7 @@ ConsoleServer::Reply ConsoleServer::changeSchedule(const QString& path, const Fo
     Reply reply;
     switch (answer.status) {
     case AnswerStatus::done:
-        if (answer.corrections.isEmpty()) {
+        if (answer.corrections.isEmpty() && answer.message.isEmpty()) {
             static const QHash<int, QByteArray> done {
                 {int(Action::add), "saved"},       {int(Action::modify), "saved"},     {int(Action::remove), "deleted"},
                 {int(Action::disable), "disabled"}, {int(Action::enable), "enabled"}, {int(Action::sortByName), "sorted"},

@@ -10,7 +10,7 @@ namespace {
 enum class T {
     nav, heading, no, name, plan, state, disabledState, enabledState, add, modify, remove, disable, enable, sort,
     save, cancel, file, folder, path, seconds, plays, random, date, time, hour, minute, day, weekdays,
-    limitRange, start, end, confirmDelete, empty, newer, older, notSaved, corrected, backToList, count_
+    limitRange, start, end, confirmDelete, empty, newer, older, notSaved, corrected, saved, backToList, archive, count_
 };
 
 // Chinese and English side by side, as the console's other texts.
@@ -52,7 +52,9 @@ constexpr std::array<std::array<const char*, 2>, std::size_t(T::count_)> kTexts 
     {"下一页", "Next page"},
     {"没有保存：", "Not saved: "},
     {"已保存。以下数字按规则存为：", "Saved. These numbers were stored as the rules allow:"},
+    {"已保存。", "Saved."},
     {"返回列表", "Back to the list"},
+    {"下载全部计划（ZIP 备份）", "Download all plans (ZIP backup)"},
 }};
 
 constexpr std::array<std::array<const char*, 2>, 5> kKindNames {{
@@ -179,7 +181,7 @@ QByteArray editListPage(const PageFrame& frame, ListKind kind, const QList<EditR
     if (total >= 2)
         body += "<form method=\"post\" action=\"/edit/sort\">" + csrfField(frame) + hidden("kind", kindKey(kind))
             + "<button>" + t(frame, T::sort) + "</button></form>";
-    body += "</p>\n";
+    body += " <a id=\"archive\" href=\"/edit/plans.zip\">" + t(frame, T::archive) + "</a></p>\n";
     if (rows.isEmpty()) {
         body += "<p class=\"empty\">" + t(frame, T::empty) + "</p>";
     } else {
@@ -279,7 +281,10 @@ QByteArray editAnswerPage(const PageFrame& frame, ListKind kind, const EditAnswe
 {
     QByteArray body = "<section id=\"answer\">";
     if (answer.status == EditAnswer::Status::done) {
-        body += "<p class=\"notice\" role=\"status\">" + t(frame, T::corrected) + "</p>\n<ul>";
+        if (!answer.message.isEmpty())
+            body += "<p class=\"notice error\" role=\"alert\">" + escapeHtml(answer.message) + "</p>\n";
+        body += "<p class=\"notice\" role=\"status\">" + t(frame, answer.corrections.isEmpty() ? T::saved : T::corrected)
+            + "</p>\n<ul>";
         for (const QString& line : answer.corrections)
             body += "<li>" + escapeHtml(line) + "</li>";
         body += "</ul>\n";

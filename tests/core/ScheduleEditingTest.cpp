@@ -5,6 +5,7 @@
 #include "editing/ScheduleEditing.h"
 
 #include "editing/KindEditLock.h"
+#include "schedule/SchoolCalendarFile.h"
 
 #include "FakeClock.h"
 #include "TempHome.h"
@@ -171,6 +172,37 @@ TEST_F(Editing, ModifiesDisablesRemovesAndSortsRowsAsShown)
     ASSERT_TRUE(editing.remove(PlanKind::everyday, rowOf<EverydayPlan>(1), u"admin").done());
     ASSERT_EQ(onDisk(PlanKind::everyday), 1u);
     EXPECT_EQ(auditLines().front().action, u"删除计划");
+}
+
+TEST_F(Editing, AModifiedPlanKeepsItsDayTypes)
+{
+    SchoolDays days;
+    ScheduleEditing withCalendar(plans, audit, clock, PlanEditor(onlyBell), &days);
+    ASSERT_TRUE(withCalendar.add(PlanKind::everyday, bellForm(u"考试铃"), u"admin").done());
+    SchoolCalendar calendar;
+    calendar.dayTypes = {u"正常日", u"考试日"};
+    calendar.planDayTypes[planKey(PlanKind::everyday, plans.everyday()[0])] = {u"考试日"};
+    ASSERT_EQ(saveSchoolCalendar(folder, calendar), 0);
+    days.replace(calendar);
+
+    PlanForm later = bellForm(u"考试铃");
+    later.hourText = u"9";
+    ASSERT_TRUE(withCalendar.modify(PlanKind::everyday, rowOf<EverydayPlan>(0), later, u"admin").done());
+    const std::string newKey = planKey(PlanKind::everyday, plans.everyday()[0]);
+    ASSERT_NE(days.dayTypesOf(plans.everyday()[0]), nullptr);
+    EXPECT_EQ(*days.dayTypesOf(plans.everyday()[0]), std::set<std::u16string> {u"考试日"});
+    const SchoolCalendarLoad onDisk = loadSchoolCalendar(folder);
+    EXPECT_EQ(onDisk.calendar.planDayTypes.size(), 1u);
+    EXPECT_TRUE(onDisk.calendar.planDayTypes.contains(newKey));
+
+    // A calendar that cannot be written: the plan is saved, and the front end is told.
+    fs::remove(folder / kSchoolCalendarFileName);
+    fs::create_directory(folder / kSchoolCalendarFileName);
+    later.hourText = u"10";
+    const EditOutcome outcome = withCalendar.modify(PlanKind::everyday, rowOf<EverydayPlan>(0), later, u"admin");
+    EXPECT_TRUE(outcome.done());
+    EXPECT_EQ(outcome.warning, kDayTypesNotKeptMessage);
+    EXPECT_EQ(plans.everyday()[0].hour, 10);
 }
 
 TEST_F(Editing, IsRefusedWhileTheWindowEditsTheKind)

@@ -22,6 +22,8 @@ import shutil
 import subprocess
 import sys
 import urllib.parse
+import io
+import zipfile
 
 from selenium.webdriver.common.by import By
 
@@ -206,6 +208,7 @@ def only_the_role_may_edit(host):
         client = Client(host).log_in(user, "another password")
         check(client.request("GET", "/edit").status == 403, user + " was shown the edit page")
         check('href="/edit"' not in client.request("GET", "/").text, user + " was offered the edit page")
+        check(client.request("GET", "/edit/plans.zip").status == 403, user + " downloaded the plans")
         for path, form in (("/edit/save", a_plan()), ("/edit/sort", {"kind": "d"}),
                            ("/edit/delete", {"kind": "d", "row": "0", "sig": "0" * 32, "confirm": "yes"})):
             answer = client.post(path, form)
@@ -249,6 +252,26 @@ def a_row_changed_meanwhile_is_not_edited(host):
         answer = client.post(path, dict(a_plan(row=str(row), sig=signature), **extra))
         check(answer.status == 409 and "这一行刚被修改" in answer.text, "%s of a stale row: %d" % (path, answer.status))
     check(host.files() == before, "an edit of a stale row changed the files")
+
+
+def the_plans_download_as_the_windows_backup(host):
+    client = Client(host).log_in("admin", PASSWORD)
+    check('href="/edit/plans.zip"' in client.request("GET", "/edit").text, "no download on the edit page")
+    answer = client.request("GET", "/edit/plans.zip")
+    check(answer.status == 200 and answer.getheader("Content-Type") == "application/zip", "the download: %d %s" % (
+        answer.status, answer.getheader("Content-Type")))
+    connection = http.client.HTTPConnection("127.0.0.1", host.port, timeout=20)
+    connection.request("GET", "/edit/plans.zip", headers={"Cookie": "; ".join("%s=%s" % i for i in client.cookies.items())})
+    archive = zipfile.ZipFile(io.BytesIO(connection.getresponse().read()))
+    connection.close()
+    names = sorted(archive.namelist())
+    check("Sonavell/everyday_c" in names and "Sonavell/holiday_d" in names and len(names) == 10, "the archive: %r" % names)
+    unpacked = os.path.join(T, "unpacked")
+    archive.extractall(unpacked)
+    for kind in ("once", "everyday", "everyweek", "everymonth", "holiday"):
+        # A kind without files is an empty pair in the archive.
+        check(planfiles.read_names(os.path.join(unpacked, "Sonavell"), kind) == (planfiles.read_names(host.plans, kind) or []),
+              "the archive's %s plans differ from the files" % kind)
 
 
 # (fields, the status, a text of the answer, the name stored when it is saved)
@@ -309,6 +332,7 @@ def main():
                            ("the form token", the_form_token_and_the_origin_guard_every_edit),
                            ("the window's lock", the_windows_edit_lock_refuses_the_save),
                            ("a row changed meanwhile", a_row_changed_meanwhile_is_not_edited),
+                           ("the download", the_plans_download_as_the_windows_backup),
                            ("every field", every_field_is_checked_as_the_window_checks_it)):
             try:
                 case(host)

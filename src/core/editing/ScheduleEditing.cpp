@@ -4,6 +4,7 @@
 #include "editing/EditedRecord.h"
 #include "editing/KindEditLock.h"
 #include "plans/Md5.h"
+#include "schedule/SchoolCalendarFile.h"
 #include "text/Text.h"
 
 #include <type_traits>
@@ -20,6 +21,8 @@ struct Made {
     EditOutcome outcome;
     std::u16string action;
     std::u16string detail;
+    // What goes with the edit once its list is saved.
+    std::function<std::u16string()> afterSave = {};
 };
 
 Made notMade(Status status, std::u16string_view message = {})
@@ -147,12 +150,30 @@ std::u16string_view kindTitle(PlanKind kind)
     return u"节假日";
 }
 
-ScheduleEditing::ScheduleEditing(PlanStore& plans, AuditLog& audit, const Clock& clock, PlanEditor editor)
+ScheduleEditing::ScheduleEditing(PlanStore& plans, AuditLog& audit, const Clock& clock, PlanEditor editor,
+                                 SchoolDays* days)
     : m_plans(plans)
     , m_audit(audit)
     , m_clock(clock)
     , m_editor(std::move(editor))
+    , m_days(days)
 {
+}
+
+std::u16string ScheduleEditing::keepDayTypes(const std::string& oldKey, const std::string& newKey)
+{
+    if (!m_days || oldKey == newKey)
+        return {};
+    const auto found = m_days->calendar().planDayTypes.find(oldKey);
+    if (found == m_days->calendar().planDayTypes.end())
+        return {};
+    SchoolCalendar calendar = m_days->calendar();
+    calendar.planDayTypes[newKey] = found->second;
+    calendar.planDayTypes.erase(oldKey);
+    if (saveSchoolCalendar(m_plans.planFolder(), calendar) != 0)
+        return std::u16string(kDayTypesNotKeptMessage);
+    m_days->replace(std::move(calendar));
+    return {};
 }
 
 template <class Change>
@@ -181,6 +202,8 @@ EditOutcome ScheduleEditing::edit(PlanKind kind, std::u16string_view actor, Chan
                                 std::u16string(followed ? kListChangedElsewhereMessage : kFilesBeingChangedMessage)};
         }
         m_audit.record(actor, made.action, std::u16string(kindTitle(kind)) + u"：" + made.detail);
+        if (made.afterSave)
+            made.outcome.warning = made.afterSave();
         return made.outcome;
     });
 }
@@ -234,7 +257,10 @@ EditOutcome ScheduleEditing::modify(PlanKind kind, const RowRef& row, const Plan
             m_plans.replace(row.index, *result.record);
             EditOutcome outcome;
             outcome.corrections = result.corrections;
-            return Made {outcome, u"修改计划", AuditLog::change(describeRecord(current), describeRecord(*result.record))};
+            return Made {outcome, u"修改计划", AuditLog::change(describeRecord(current), describeRecord(*result.record)),
+                         [this, kind, oldKey = planKey(kind, current), newKey = planKey(kind, *result.record)] {
+                             return keepDayTypes(oldKey, newKey);
+                         }};
         }
     });
 }

@@ -10,6 +10,7 @@
 #include "calendar/Clock.h"
 #include "editing/PlanEditor.h"
 #include "plans/PlanStore.h"
+#include "schedule/SchoolDays.h"
 
 #include <cstddef>
 #include <functional>
@@ -34,6 +35,8 @@ struct EditOutcome {
     FormField field = FormField::name;
     // The numbers stored other than typed, as the dialogs tell them.
     std::vector<NumberCorrection> corrections;
+    // Done, but something that goes with it was not: the front end shows it.
+    std::u16string warning;
 
     bool done() const { return status == Status::done; }
 };
@@ -46,7 +49,9 @@ struct RowRef {
 
 class ScheduleEditing {
 public:
-    ScheduleEditing(PlanStore& plans, AuditLog& audit, const Clock& clock, PlanEditor editor = PlanEditor());
+    // `days`, where given, is the school's calendar in use: a modified plan keeps its day types.
+    ScheduleEditing(PlanStore& plans, AuditLog& audit, const Clock& clock, PlanEditor editor = PlanEditor(),
+                    SchoolDays* days = nullptr);
 
     // Reads a kind's files again when they changed (the player's reloader), so that an edit
     // is made on the list as the files hold it.
@@ -63,11 +68,15 @@ public:
 
 private:
     template <class Change> EditOutcome edit(PlanKind kind, std::u16string_view actor, Change&& change);
+    // The plan's day types move to the key its edit gave it; a warning when the calendar's
+    // file could not be written.
+    std::u16string keepDayTypes(const std::string& oldKey, const std::string& newKey);
 
     PlanStore& m_plans;
     AuditLog& m_audit;
     const Clock& m_clock;
     PlanEditor m_editor;
+    SchoolDays* m_days;
     std::function<bool(PlanKind)> m_follow;
 };
 
@@ -89,6 +98,8 @@ inline constexpr std::u16string_view kRowChangedMessage
     = u"这一行刚被修改、删除或移动过。您的修改没有保存，请在更新后的列表上再做一次。";
 inline constexpr std::u16string_view kListChangedElsewhereMessage
     = u"这些计划刚在另一台电脑上或被另一个程序修改过，列表已按计划文件更新。您的修改没有保存，请在更新后的列表上再做一次。";
+inline constexpr std::u16string_view kDayTypesNotKeptMessage
+    = u"计划已保存，但校历文件无法写入：这个计划的日类型没有随修改保留，它现在在每种日子都会响。";
 inline constexpr std::u16string_view kFilesBeingChangedMessage
     = u"这些计划的文件正在被另一台电脑或另一个程序改写。您的修改没有保存，请稍后再做一次。";
 

@@ -2,11 +2,15 @@
 
 #include "calendar/Calendar.h"
 #include "plans/Folders.h"
+#include "plans/PlanBackup.h"
+#include "plans/ZipArchive.h"
 #include "schedule/RunSheet.h"
 #include "schedule/SchoolDays.h"
 #include "text/Text.h"
 
 #include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTime>
 
 #include <algorithm>
@@ -231,7 +235,7 @@ EditAnswer answerOf(const EditOutcome& outcome)
 {
     EditAnswer answer;
     answer.status = EditAnswer::Status(int(outcome.status));
-    answer.message = qtText(outcome.message);
+    answer.message = qtText(outcome.done() ? outcome.warning : outcome.message);
     if (outcome.status == EditOutcome::Status::refused)
         answer.field = fieldName(outcome.field);
     for (const NumberCorrection& correction : outcome.corrections)
@@ -300,8 +304,10 @@ private:
 class ContextSnapshot final : public ConsoleSnapshot {
 public:
     ContextSnapshot(std::shared_ptr<const PlanStore> lists, std::shared_ptr<const SchoolCalendar> calendar,
-                    const SystemTime& minute, QList<NowPlayingRow> rows, LogSource playLog, LogSource notices)
-        : m_lists(std::move(lists))
+                    const SystemTime& minute, QList<NowPlayingRow> rows, LogSource playLog, LogSource notices,
+                    const Clock& clock)
+        : m_clock(clock)
+        , m_lists(std::move(lists))
         , m_calendar(std::move(calendar))
         , m_minute(minute)
         , m_rows(std::move(rows))
@@ -341,6 +347,23 @@ public:
         });
     }
 
+    QByteArray planArchive(QString* why) const override
+    {
+        QTemporaryDir scratch;
+        if (!scratch.isValid()) {
+            *why = scratch.errorString();
+            return {};
+        }
+        const ZipStamp stamp {m_minute.wYear, m_minute.wMonth, m_minute.wDay, m_minute.wHour, m_minute.wMinute, 0};
+        const PlanBackupWrite written =
+            writePlanBackup(*m_lists, std::filesystem::path(QFile::encodeName(scratch.path()).toStdString()), m_clock, stamp);
+        if (!written.saved.ok) {
+            *why = qtText(written.saved.message);
+            return {};
+        }
+        return QByteArray(written.archive.data(), qsizetype(written.archive.size()));
+    }
+
     EditFields newEntry(ListKind kind) const override
     {
         return visitKind(PlanKind(int(kind)), [&](auto tag) {
@@ -359,6 +382,7 @@ private:
         return withWaitingLines(readLatestLogLines(log.file, count), log.waiting, count);
     }
 
+    const Clock& m_clock;
     std::shared_ptr<const PlanStore> m_lists;
     std::shared_ptr<const SchoolCalendar> m_calendar; // null where none is in use
     SystemTime m_minute;
@@ -404,7 +428,7 @@ QList<LogLine> readLatestLogLines(const std::filesystem::path& file, int count)
 
 ContextConsole::ContextConsole(AppContext& context)
     : m_context(context)
-    , m_editing(context.plans, context.audit, context.clock)
+    , m_editing(context.plans, context.audit, context.clock, PlanEditor(), &context.schoolDays)
 {
 }
 
@@ -439,7 +463,7 @@ std::shared_ptr<const ConsoleSnapshot> ContextConsole::snapshot() const
     LogSource notices = m_notices ? LogSource {m_notices->logFile(), m_notices->waitingLines()}
                                   : LogSource {playLog.file.parent_path() / "noticeLog.txt", {}};
     return std::make_shared<ContextSnapshot>(std::move(lists), std::move(calendar), currentMinute(m_context.clock), nowPlaying(),
-                                             std::move(playLog), std::move(notices));
+                                             std::move(playLog), std::move(notices), m_context.clock);
 }
 
 QList<NowPlayingRow> ContextConsole::nowPlaying() const

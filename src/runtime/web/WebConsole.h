@@ -103,7 +103,8 @@ struct EditRequest {
 struct EditAnswer {
     enum class Status { done, refused, busy, gone, changedElsewhere, failed, invalid };
     Status status = Status::done;
-    QString message;       // why it was refused or failed, as the window would say it
+    QString message;       // why it was refused or failed, as the window would say it; when
+                           // done, what went wrong beside it
     QString field;         // the form's field the refusal is about
     QStringList corrections; // numbers stored other than typed, one line each
 };
@@ -140,6 +141,9 @@ public:
     virtual QList<EditRow> editRows(ListKind kind, int first, int count, int* total) const = 0;
     // What the add form of a kind opens with, at the snapshot's minute.
     virtual EditFields newEntry(ListKind kind) const = 0;
+    // The ten plan files of the lists as one ZIP archive, as the window's backup writes it;
+    // empty, with `why` set, when it cannot be made.
+    virtual QByteArray planArchive(QString* why) const = 0;
 };
 
 // What the console may see of the player and ask of it. All calls come on the thread of the
