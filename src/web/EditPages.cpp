@@ -69,6 +69,18 @@ QByteArray t(const PageFrame& frame, T id)
     return escapeHtml(QString::fromUtf8(kTexts[std::size_t(id)][frame.language == Language::english ? 1 : 0]));
 }
 
+// A message of the program, whose line breaks (a failed save names the file on a line of its own) show.
+QByteArray messageHtml(const QString& message)
+{
+    return escapeHtml(message).replace("\n", "<br>");
+}
+
+// Between a heading's verb and its list: "编辑：每天", "Edit: Daily".
+QByteArray colon(const PageFrame& frame)
+{
+    return frame.language == Language::english ? ": " : "：";
+}
+
 QByteArray kindName(const PageFrame& frame, ListKind kind)
 {
     return escapeHtml(QString::fromUtf8(kKindNames[std::size_t(kind)][frame.language == Language::english ? 1 : 0]));
@@ -172,16 +184,16 @@ QByteArray editListPage(const PageFrame& frame, ListKind kind, const QList<EditR
                         const QString& notice)
 {
     const QByteArray key = kindKey(kind).toLatin1();
-    QByteArray body = "<section id=\"edit\"><h2>" + t(frame, T::heading) + "：" + kindName(frame, kind) + "</h2>\n"
+    QByteArray body = "<section id=\"edit\"><h2>" + t(frame, T::heading) + colon(frame) + kindName(frame, kind) + "</h2>\n"
         + heading(frame, kind);
     if (!notice.isEmpty())
         body += "<p class=\"notice\" role=\"status\">" + escapeHtml(notice) + "</p>\n";
-    body += "<p class=\"commands\"><a class=\"button\" id=\"add\" href=\"/edit/form?kind=" + key + "\">" + t(frame, T::add)
+    body += "<div class=\"commands\"><a class=\"button\" id=\"add\" href=\"/edit/form?kind=" + key + "\">" + t(frame, T::add)
         + "</a> ";
     if (total >= 2)
         body += "<form method=\"post\" action=\"/edit/sort\">" + csrfField(frame) + hidden("kind", kindKey(kind))
             + "<button>" + t(frame, T::sort) + "</button></form>";
-    body += " <a id=\"archive\" href=\"/edit/plans.zip\">" + t(frame, T::archive) + "</a></p>\n";
+    body += " <a id=\"archive\" href=\"/edit/plans.zip\">" + t(frame, T::archive) + "</a></div>\n";
     if (rows.isEmpty()) {
         body += "<p class=\"empty\">" + t(frame, T::empty) + "</p>";
     } else {
@@ -215,10 +227,10 @@ QByteArray editFormPage(const PageFrame& frame, ListKind kind, const EditRow* ro
                         const EditAnswer* refusal)
 {
     const auto marked = [&](const char* field) { return refusal && refusal->field == QLatin1String(field); };
-    QByteArray body = "<section id=\"entry\"><h2>" + t(frame, row ? T::modify : T::add) + "：" + kindName(frame, kind)
+    QByteArray body = "<section id=\"entry\"><h2>" + t(frame, row ? T::modify : T::add) + colon(frame) + kindName(frame, kind)
         + "</h2>\n";
     if (refusal)
-        body += "<p class=\"notice error\" role=\"alert\">" + t(frame, T::notSaved) + escapeHtml(refusal->message) + "</p>\n";
+        body += "<p class=\"notice error\" role=\"alert\">" + t(frame, T::notSaved) + messageHtml(refusal->message) + "</p>\n";
     body += "<form method=\"post\" action=\"/edit/save\" class=\"entry\">" + csrfField(frame) + hidden("kind", kindKey(kind));
     if (row)
         body += hidden("row", QString::number(row->index)) + hidden("sig", row->signature);
@@ -282,14 +294,14 @@ QByteArray editAnswerPage(const PageFrame& frame, ListKind kind, const EditAnswe
     QByteArray body = "<section id=\"answer\">";
     if (answer.status == EditAnswer::Status::done) {
         if (!answer.message.isEmpty())
-            body += "<p class=\"notice error\" role=\"alert\">" + escapeHtml(answer.message) + "</p>\n";
+            body += "<p class=\"notice error\" role=\"alert\">" + messageHtml(answer.message) + "</p>\n";
         body += "<p class=\"notice\" role=\"status\">" + t(frame, answer.corrections.isEmpty() ? T::saved : T::corrected)
             + "</p>\n<ul>";
         for (const QString& line : answer.corrections)
             body += "<li>" + escapeHtml(line) + "</li>";
         body += "</ul>\n";
     } else {
-        body += "<p class=\"notice error\" role=\"alert\">" + t(frame, T::notSaved) + escapeHtml(answer.message) + "</p>\n";
+        body += "<p class=\"notice error\" role=\"alert\">" + t(frame, T::notSaved) + messageHtml(answer.message) + "</p>\n";
     }
     body += "<p><a href=\"/edit?kind=" + kindKey(kind).toLatin1() + "\">" + t(frame, T::backToList) + "</a></p></section>\n";
     return framedPage(frame, body);

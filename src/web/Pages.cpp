@@ -318,6 +318,16 @@ button.danger { margin-top: .8em; background: #b3261e; color: #fff; border: 1px 
 form.login input { font-size: 1em; }
 #audit td:first-child { white-space: nowrap; }
 .user { opacity: .85; }
+nav.kinds { margin-bottom: .8em; }
+nav.kinds a { color: #20486b; }
+nav.kinds a[aria-current] { font-weight: bold; text-decoration: none; }
+.commands { display: flex; flex-wrap: wrap; gap: 1em; align-items: center; margin-bottom: .8em; }
+.commands form { display: inline; }
+#edit td form button.danger { margin-top: 0; }
+form.entry label, form.entry fieldset { display: block; margin: .4em 0; }
+form.entry fieldset label { display: inline; margin-right: 1em; }
+.refused { outline: 2px solid #b3261e; }
+.notice.error { background: #fde7e5; border-color: #b3261e; }
 )css";
 }
 
