@@ -441,7 +441,7 @@ ConsoleServer::Reply ConsoleServer::answer(const QHttpServerRequest& request, QT
         const QList<AuditRow> rows = m_backend.auditRows(*page * kAuditPageRows, kAuditPageRows, &more);
         reply.body = auditPage(frame, rows, *page, more);
     } else if (path == QLatin1String("/edit") || path == QLatin1String("/edit/form")
-               || path == QLatin1String("/edit/plans.zip")) {
+               || path == QLatin1String("/edit/plans.zip") || path == QLatin1String("/edit/calendar")) {
         if (!frame.canEdit)
             return Reply::message(frame, Status::Forbidden, Text::noRight);
         reply = editPage(path, request, frame);
@@ -765,6 +765,12 @@ ConsoleServer::Reply ConsoleServer::editPage(const QString& path, const QHttpSer
         return reply;
     }
     const QUrlQuery query = request.query();
+    if (path == QLatin1String("/edit/calendar")) {
+        Reply reply;
+        reply.body = calendarFormPage(frame, m_backend.snapshot()->calendarEntry(), nullptr,
+                                      editNotice(query.queryItemValue(QStringLiteral("m")), frame.language));
+        return reply;
+    }
     const std::optional<ListKind> kind = kindOfQuery(query);
     if (!kind)
         return Reply::message(frame, Status::BadRequest, Text::badRequest);
@@ -804,6 +810,8 @@ ConsoleServer::Reply ConsoleServer::changeSchedule(const QString& path, const Fo
     // Checked here whatever the page showed: a form can be written by hand.
     if (!frame.canEdit)
         return Reply::message(frame, Status::Forbidden, Text::noRight);
+    if (path == QLatin1String("/edit/calendar"))
+        return changeCalendar(form, frame, caller);
     const std::optional<ListKind> kind = kindOfKey(form.value(QStringLiteral("kind")));
     if (!kind)
         return Reply::message(frame, Status::BadRequest, Text::badRequest);
@@ -882,6 +890,35 @@ ConsoleServer::Reply ConsoleServer::changeSchedule(const QString& path, const Fo
         break;
     }
     reply.body = editAnswerPage(frame, *kind, answer);
+    return reply;
+}
+
+ConsoleServer::Reply ConsoleServer::changeCalendar(const Form& form, const PageFrame& frame, const Caller& caller)
+{
+    CalendarFields fields;
+    const auto text = [&](const char* name, int maxLength, QString& into) {
+        into = form.value(QLatin1String(name));
+        // Line breaks part the lines of a list; no other control character is taken.
+        return into.size() <= maxLength && std::none_of(into.begin(), into.end(), [](QChar c) {
+                   return (c.unicode() < 0x20 && c != u'\n' && c != u'\r') || c.unicode() == 0x7f;
+               });
+    };
+    bool ok = text("sig", 32, fields.signature) && isSignature(fields.signature) && text("daytypes", 8000, fields.dayTypes)
+        && text("overrides", 16000, fields.overrides) && text("makeups", 16000, fields.makeupDays);
+    for (int d = 0; d < 7 && ok; ++d)
+        ok = text(("type" + std::to_string(d)).c_str(), 200, fields.weekdayTypes[d]) && !fields.weekdayTypes[d].contains(u'\n');
+    if (!ok)
+        return Reply::message(frame, Status::BadRequest, Text::badRequest);
+    const EditAnswer answer = m_backend.editCalendar(fields, caller.actor);
+    using AnswerStatus = EditAnswer::Status;
+    if (answer.status == AnswerStatus::done)
+        return Reply::redirect("/edit/calendar?m=saved");
+    Reply reply;
+    reply.status = answer.status == AnswerStatus::refused ? Status::BadRequest
+        : answer.status == AnswerStatus::failed           ? Status::InternalServerError
+        : answer.status == AnswerStatus::invalid          ? Status::BadRequest
+                                                          : Status::Conflict;
+    reply.body = calendarFormPage(frame, fields, &answer);
     return reply;
 }
 

@@ -10,7 +10,7 @@ namespace {
 enum class T {
     nav, heading, no, name, plan, state, disabledState, enabledState, add, modify, remove, disable, enable, sort,
     save, cancel, file, folder, path, seconds, plays, random, date, time, hour, minute, day, weekdays,
-    limitRange, start, end, confirmDelete, empty, newer, older, notSaved, corrected, saved, backToList, archive, count_
+    limitRange, start, end, confirmDelete, empty, newer, older, notSaved, corrected, saved, backToList, archive, calendar, dayTypes, weekdayTypes, overrides, makeupDays, calendarHelp, count_
 };
 
 // Chinese and English side by side, as the console's other texts.
@@ -55,6 +55,12 @@ constexpr std::array<std::array<const char*, 2>, std::size_t(T::count_)> kTexts 
     {"已保存。", "Saved."},
     {"返回列表", "Back to the list"},
     {"下载全部计划（ZIP 备份）", "Download all plans (ZIP backup)"},
+    {"校历", "School calendar"},
+    {"日类型（每行一种）", "Day types (one a line)"},
+    {"每周各天的日类型", "Each weekday's day type"},
+    {"单日设定（每行：日期 日类型）", "One-date day types (a line each: date, day type)"},
+    {"调休上班（每行：日期 按周几上课 1–7 名称）", "Make-up workdays (a line each: date, rings as weekday 1–7, name)"},
+    {"周轮换和各计划的日类型保持不变。", "The week rotation and the plans' day types stay as they are."},
 }};
 
 constexpr std::array<std::array<const char*, 2>, 5> kKindNames {{
@@ -135,7 +141,8 @@ QByteArray label(const PageFrame& frame, T text, const QByteArray& control, bool
         + "</label>\n";
 }
 
-QByteArray heading(const PageFrame& frame, ListKind kind)
+// The links to the five lists and the calendar; `kind` the one shown, none for the calendar.
+QByteArray heading(const PageFrame& frame, std::optional<ListKind> kind)
 {
     QByteArray html = "<nav class=\"kinds\">";
     for (int k = 0; k < 5; ++k) {
@@ -143,6 +150,8 @@ QByteArray heading(const PageFrame& frame, ListKind kind)
         html += "<a href=\"/edit?kind=" + kindKey(other).toLatin1() + "\"" + (other == kind ? " aria-current=\"page\"" : "")
             + ">" + kindName(frame, other) + "</a> ";
     }
+    html += "<a href=\"/edit/calendar\"" + QByteArray(kind ? "" : " aria-current=\"page\"") + ">" + t(frame, T::calendar)
+        + "</a>";
     return html + "</nav>\n";
 }
 
@@ -276,6 +285,32 @@ QByteArray editFormPage(const PageFrame& frame, ListKind kind, const EditRow* ro
             + "</fieldset>\n";
     body += "<p><button id=\"save\">" + t(frame, T::save) + "</button> <a href=\"/edit?kind=" + kindKey(kind).toLatin1()
         + "\">" + t(frame, T::cancel) + "</a></p></form></section>\n";
+    return framedPage(frame, body);
+}
+
+QByteArray calendarFormPage(const PageFrame& frame, const CalendarFields& f, const EditAnswer* refusal,
+                            const QString& notice)
+{
+    QByteArray body = "<section id=\"calendar\"><h2>" + t(frame, T::heading) + colon(frame) + t(frame, T::calendar)
+        + "</h2>\n" + heading(frame, std::nullopt);
+    if (!notice.isEmpty())
+        body += "<p class=\"notice\" role=\"status\">" + escapeHtml(notice) + "</p>\n";
+    if (refusal)
+        body += "<p class=\"notice error\" role=\"alert\">" + t(frame, T::notSaved) + messageHtml(refusal->message) + "</p>\n";
+    const auto area = [](const char* name, const QString& value) {
+        return QByteArray("<textarea name=\"") + name + "\" rows=\"6\" cols=\"60\">" + escapeHtml(value) + "</textarea>";
+    };
+    body += "<form method=\"post\" action=\"/edit/calendar\" class=\"entry\">" + csrfField(frame)
+        + hidden("sig", f.signature) + label(frame, T::dayTypes, area("daytypes", f.dayTypes)) + "<fieldset><legend>"
+        + t(frame, T::weekdayTypes) + "</legend>";
+    for (int d : {1, 2, 3, 4, 5, 6, 0}) {
+        const QByteArray name = "type" + QByteArray::number(d);
+        body += "<label>" + escapeHtml(QString::fromUtf8(kWeekdayNames[std::size_t(d)][frame.language == Language::english ? 1 : 0]))
+            + " " + input("text", name.constData(), f.weekdayTypes.value(d), "maxlength=\"62\" size=\"8\"") + "</label> ";
+    }
+    body += "</fieldset>\n" + label(frame, T::overrides, area("overrides", f.overrides))
+        + label(frame, T::makeupDays, area("makeups", f.makeupDays)) + "<p>" + t(frame, T::calendarHelp)
+        + "</p><p><button id=\"save\">" + t(frame, T::save) + "</button></p></form></section>\n";
     return framedPage(frame, body);
 }
 

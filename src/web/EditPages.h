@@ -27,6 +27,9 @@ QByteArray editListPage(const PageFrame& frame, ListKind kind, const QList<EditR
 // refused, and its field is marked.
 QByteArray editFormPage(const PageFrame& frame, ListKind kind, const EditRow* row, const EditFields& fields,
                         const EditAnswer* refusal = nullptr);
+// The school calendar's form; `refusal` as above.
+QByteArray calendarFormPage(const PageFrame& frame, const CalendarFields& fields, const EditAnswer* refusal = nullptr,
+                            const QString& notice = {});
 QByteArray deleteQuestionPage(const PageFrame& frame, ListKind kind, const EditRow& row);
 // An edit that was not made, or was made with numbers stored other than typed.
 QByteArray editAnswerPage(const PageFrame& frame, ListKind kind, const EditAnswer& answer);

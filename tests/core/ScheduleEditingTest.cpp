@@ -205,6 +205,66 @@ TEST_F(Editing, AModifiedPlanKeepsItsDayTypes)
     EXPECT_EQ(plans.everyday()[0].hour, 10);
 }
 
+TEST_F(Editing, TheSchoolCalendarFromItsForm)
+{
+    SchoolDays days;
+    ScheduleEditing withCalendar(plans, audit, clock, PlanEditor(onlyBell), &days);
+    SchoolCalendar start;
+    start.dayTypes = {u"正常日", u"考试日"};
+    start.planDayTypes["everyday\x1f考试铃"] = {u"考试日"};
+    days.replace(start);
+
+    CalendarForm form = calendarFormOf(start);
+    EXPECT_EQ(form.dayTypes, u"正常日\n考试日\n");
+    form.dayTypes += u"  半天  \n\n";
+    form.weekdayTypes[1] = u"正常日";
+    form.overrides = u"2024-06-07 考试日\n";
+    form.makeupDays = u"2024-05-11 1 劳动节调休\n2024-02-04 7\n";
+    ASSERT_TRUE(withCalendar.editCalendar(form, calendarSignature(start), u"admin").done());
+    const SchoolCalendar& saved = loadSchoolCalendar(folder).calendar;
+    EXPECT_EQ(saved, days.calendar());
+    EXPECT_EQ(saved.dayTypes, (std::vector<std::u16string> {u"正常日", u"考试日", u"半天"}));
+    EXPECT_EQ(saved.weekdayTypes[1], u"正常日");
+    EXPECT_EQ(saved.makeupWorkdays.begin()->second.ringsAsWeekday, 0u) << "7 is Sunday";
+    EXPECT_EQ(saved.planDayTypes, start.planDayTypes) << "the plans' day types stay";
+    EXPECT_EQ(auditLines().front().action, u"修改校历");
+    EXPECT_NE(auditLines().front().detail.find(u"daytype 半天"), std::u16string::npos);
+
+    struct Case {
+        std::u16string CalendarForm::*part;
+        std::u16string text;
+        std::u16string_view message;
+    };
+    const Case cases[] = {
+        {&CalendarForm::dayTypes, u"正常日\n正常日\n考试日", u"日类型“正常日”重复了"},
+        {&CalendarForm::overrides, u"2024-02-30 考试日", u"单日设定第 1 行：日期应写成 2024-05-06 这样"},
+        {&CalendarForm::overrides, u"2024-06-07 考试日\n2024-06-08 运动会", u"单日设定第 2 行：“运动会”不是上面列出的日类型"},
+        {&CalendarForm::makeupDays, u"2024-05-11 8 调休", u"调休上班第 1 行：按周几上课应写成 1 到 7（周一到周日）"},
+        {&CalendarForm::makeupDays, u"11.05.2024 1", u"调休上班第 1 行：日期应写成 2024-05-11 这样"},
+    };
+    const SchoolCalendar before = days.calendar();
+    for (const Case& c : cases) {
+        CalendarForm bad = calendarFormOf(before);
+        bad.*c.part = c.text;
+        const EditOutcome outcome = withCalendar.editCalendar(bad, calendarSignature(before), u"admin");
+        EXPECT_EQ(outcome.status, Status::refused);
+        EXPECT_EQ(outcome.message, c.message);
+    }
+    // A type a plan rings by stays.
+    CalendarForm dropped = calendarFormOf(before);
+    dropped.dayTypes = u"正常日\n半天";
+    dropped.overrides.clear();
+    EXPECT_EQ(withCalendar.editCalendar(dropped, calendarSignature(before), u"admin").message,
+              u"日类型“考试日”还有计划或轮换在用，不能删除");
+    EXPECT_EQ(days.calendar(), before);
+    EXPECT_EQ(loadSchoolCalendar(folder).calendar, before);
+
+    // A form of the calendar before this edit, or while the window edits it.
+    EXPECT_EQ(withCalendar.editCalendar(form, calendarSignature(start), u"admin").status, Status::gone);
+    const KindEditLock window(folder, KindEditLock::kCalendar);
+    EXPECT_EQ(withCalendar.editCalendar(form, calendarSignature(before), u"admin").status, Status::busy);
+}
+
 TEST_F(Editing, IsRefusedWhileTheWindowEditsTheKind)
 {
     {

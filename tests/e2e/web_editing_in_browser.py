@@ -274,6 +274,34 @@ def the_plans_download_as_the_windows_backup(host):
               "the archive's %s plans differ from the files" % kind)
 
 
+def the_school_calendar_is_edited_on_its_form(host):
+    client = Client(host).log_in("admin", PASSWORD)
+    page = client.request("GET", "/edit/calendar").text
+    signature = re.search(r'name="sig" value="([0-9a-f]{32})"', page).group(1)
+    calendar_file = os.path.join(host.plans, "schoolCalendar.txt")
+    form = {"sig": signature, "daytypes": "正常日\n考试日", "type1": "考试日", "overrides": "2024-03-05 正常日",
+            "makeups": "2024-03-09 2 补周二"}
+    for fields, status, text in ((dict(form, overrides="2024-03-05 运动会"), 400, "“运动会”不是上面列出的日类型"),
+                                 (dict(form, daytypes="正常日\n正常日"), 400, "日类型“正常日”重复了"),
+                                 (dict(form, type1="考试日\n正常日"), 400, "请求无效"),
+                                 (dict(form, sig="1" * 32), 409, "校历刚被另一个程序修改过")):
+        answer = client.post("/edit/calendar", fields)
+        check(answer.status == status and text in answer.text, "the calendar form %r: %d" % (fields, answer.status))
+        check(not os.path.exists(calendar_file), "a refused calendar form wrote the file")
+    with open(os.path.join(host.plans, ".sonavell.editing-calendar"), "a") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        answer = client.post("/edit/calendar", form)
+        check(answer.status == 409 and "窗口程序正在编辑校历" in answer.text, "the calendar under the window's lock")
+    check(client.post("/edit/calendar", form).status == 303, "the calendar's save")
+    text = open(calendar_file, encoding="utf-8").read()
+    check("daytype\t考试日\nweekday\t1\t考试日\n" in text and "makeup\t2024-03-09\t2\t补周二" in text,
+          "the calendar file: %r" % text)
+    # Monday 2024-03-04 is an exam day now: the run sheet says so.
+    sheet = client.request("GET", "/sheet?days=1").text
+    check("考试日" in sheet, "the run sheet does not show the exam day")
+    check(("修改校历" in [line[2] for line in host.audit()]), "the calendar's edit is not in the audit log")
+
+
 # (fields, the status, a text of the answer, the name stored when it is saved)
 FIELD_CASES = [
     ({"name": ""}, 400, "名称不能为空", None),
@@ -333,6 +361,7 @@ def main():
                            ("the window's lock", the_windows_edit_lock_refuses_the_save),
                            ("a row changed meanwhile", a_row_changed_meanwhile_is_not_edited),
                            ("the download", the_plans_download_as_the_windows_backup),
+                           ("the school calendar", the_school_calendar_is_edited_on_its_form),
                            ("every field", every_field_is_checked_as_the_window_checks_it)):
             try:
                 case(host)

@@ -7,6 +7,8 @@
 #include "schedule/SchoolCalendarFile.h"
 #include "text/Text.h"
 
+#include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 namespace sonavell {
@@ -27,12 +29,12 @@ struct Made {
 
 Made notMade(Status status, std::u16string_view message = {})
 {
-    return {EditOutcome {status, std::u16string(message)}, {}, {}};
+    return {EditOutcome::of(status, message), {}, {}};
 }
 
 EditOutcome refusedBy(const EditRefusal& refusal)
 {
-    EditOutcome outcome {Status::refused, refusal.message};
+    EditOutcome outcome = EditOutcome::of(Status::refused, refusal.message);
     outcome.field = refusal.field;
     return outcome;
 }
@@ -121,15 +123,7 @@ template <class Record>
 std::u16string rowSignature(const Record& record)
 {
     const std::u16string text = describeRecord(record);
-    Md5 md5;
-    md5.update(std::as_bytes(std::span(text.data(), text.size())));
-    static constexpr char16_t kDigits[] = u"0123456789abcdef";
-    std::u16string hex;
-    for (std::uint8_t byte : md5.finish()) {
-        hex += kDigits[byte >> 4];
-        hex += kDigits[byte & 15];
-    }
-    return hex;
+    return md5Hex(std::as_bytes(std::span(text.data(), text.size())));
 }
 
 template std::u16string rowSignature(const OncePlan&);
@@ -182,7 +176,7 @@ EditOutcome ScheduleEditing::edit(PlanKind kind, std::u16string_view actor, Chan
     // Held for the save only; an open dialog of the window holds it for as long as it is open.
     const KindEditLock editing(m_plans.planFolder(), kind);
     if (editing.heldElsewhere())
-        return {Status::busy, std::u16string(kEditedInWindowMessage)};
+        return EditOutcome::of(Status::busy, kEditedInWindowMessage);
     if (m_follow)
         m_follow(kind);
     return visitKind(kind, [&](auto tag) {
@@ -196,10 +190,10 @@ EditOutcome ScheduleEditing::edit(PlanKind kind, std::u16string_view actor, Chan
             // What the service plays stays what its files hold.
             m_plans.replaceList(std::move(before));
             if (!saved.changedOnDisk)
-                return EditOutcome {Status::failed, saved.message};
+                return EditOutcome::of(Status::failed, saved.message);
             const bool followed = m_follow && m_follow(kind);
-            return EditOutcome {Status::changedElsewhere,
-                                std::u16string(followed ? kListChangedElsewhereMessage : kFilesBeingChangedMessage)};
+            return EditOutcome::of(Status::changedElsewhere,
+                                   followed ? kListChangedElsewhereMessage : kFilesBeingChangedMessage);
         }
         m_audit.record(actor, made.action, std::u16string(kindTitle(kind)) + u"：" + made.detail);
         if (made.afterSave)
@@ -211,7 +205,7 @@ EditOutcome ScheduleEditing::edit(PlanKind kind, std::u16string_view actor, Chan
 EditOutcome ScheduleEditing::add(PlanKind kind, const PlanForm& form, std::u16string_view actor)
 {
     if (kind == PlanKind::holiday)
-        return {Status::invalid};
+        return EditOutcome::of(Status::invalid);
     return edit(kind, actor, [&](auto tag) {
         using Record = typename RecordOf<decltype(tag)::value>::type;
         if constexpr (std::is_same_v<Record, HolidayRange>) {
@@ -242,7 +236,7 @@ EditOutcome ScheduleEditing::addHoliday(const HolidayForm& form, std::u16string_
 EditOutcome ScheduleEditing::modify(PlanKind kind, const RowRef& row, const PlanForm& form, std::u16string_view actor)
 {
     if (kind == PlanKind::once || kind == PlanKind::holiday)
-        return {Status::invalid};
+        return EditOutcome::of(Status::invalid);
     return edit(kind, actor, [&](auto tag) {
         using Record = typename RecordOf<decltype(tag)::value>::type;
         if constexpr (std::is_same_v<Record, HolidayRange> || std::is_same_v<Record, OncePlan>) {
@@ -302,6 +296,47 @@ EditOutcome ScheduleEditing::setDisabled(PlanKind kind, const RowRef& row, bool 
         return Made {{}, disabled ? u"禁用" : u"启用",
                      AuditLog::change(before, describeRecord(m_plans.listOf<Record>()[row.index]))};
     });
+}
+
+EditOutcome ScheduleEditing::editCalendar(const CalendarForm& form, std::u16string_view signature,
+                                          std::u16string_view actor)
+{
+    if (!m_days)
+        return EditOutcome::of(Status::invalid);
+    const KindEditLock editing(m_plans.planFolder(), KindEditLock::kCalendar);
+    if (editing.heldElsewhere())
+        return EditOutcome::of(Status::busy, kCalendarEditedInWindowMessage);
+    const SchoolCalendar& current = m_days->calendar();
+    if (calendarSignature(current) != signature)
+        return EditOutcome::of(Status::gone, kCalendarChangedMessage);
+    std::variant<SchoolCalendar, EditRefusal> checked = calendarOfForm(form, current);
+    if (const auto* refusal = std::get_if<EditRefusal>(&checked))
+        return refusedBy(*refusal);
+    SchoolCalendar& calendar = std::get<SchoolCalendar>(checked);
+    if (const int error = saveSchoolCalendar(m_plans.planFolder(), calendar); error != 0)
+        return EditOutcome::of(Status::failed, u"写文件失败：\n" + fromPath(m_plans.planFolder() / kSchoolCalendarFileName)
+                                                   + u"\n\n" + fromUtf8(std::strerror(error)));
+    // The file's lines that went and came, as the audit log's before and after.
+    const auto linesOf = [](const SchoolCalendar& c) {
+        std::vector<std::u16string> lines;
+        const std::u16string text = fromUtf8(formatSchoolCalendar(c));
+        for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
+            end = std::min(text.find(u'\n', start), text.size());
+            lines.push_back(text.substr(start, end - start));
+        }
+        return lines;
+    };
+    const std::vector<std::u16string> before = linesOf(current), after = linesOf(calendar);
+    std::u16string gone, came;
+    for (const std::u16string& line : before)
+        if (std::ranges::find(after, line) == after.end())
+            gone += (gone.empty() ? u"" : u"；") + line;
+    for (const std::u16string& line : after)
+        if (std::ranges::find(before, line) == before.end())
+            came += (came.empty() ? u"" : u"；") + line;
+    m_days->replace(std::move(calendar));
+    m_audit.record(actor, u"修改校历", AuditLog::change(gone.empty() ? u"（无）" : gone, came.empty() ? u"（无）" : came));
+    return EditOutcome::of(Status::done);
 }
 
 EditOutcome ScheduleEditing::sortByName(PlanKind kind, std::u16string_view actor)

@@ -7,6 +7,7 @@
 // so that no edit lands on a row that moved or changed meanwhile.
 
 #include "audit/AuditLog.h"
+#include "editing/CalendarForm.h"
 #include "calendar/Clock.h"
 #include "editing/PlanEditor.h"
 #include "plans/PlanStore.h"
@@ -39,6 +40,13 @@ struct EditOutcome {
     std::u16string warning;
 
     bool done() const { return status == Status::done; }
+    static EditOutcome of(Status status, std::u16string_view message = {})
+    {
+        EditOutcome outcome;
+        outcome.status = status;
+        outcome.message = message;
+        return outcome;
+    }
 };
 
 // A row as a front end showed it.
@@ -65,6 +73,9 @@ public:
     EditOutcome remove(PlanKind kind, const RowRef& row, std::u16string_view actor);
     EditOutcome setDisabled(PlanKind kind, const RowRef& row, bool disabled, std::u16string_view actor);
     EditOutcome sortByName(PlanKind kind, std::u16string_view actor);
+    // The school's calendar (schoolCalendar.txt) from its form, over the calendar of
+    // `signature` (calendarSignature); needs the calendar in use given at construction.
+    EditOutcome editCalendar(const CalendarForm& form, std::u16string_view signature, std::u16string_view actor);
 
 private:
     template <class Change> EditOutcome edit(PlanKind kind, std::u16string_view actor, Change&& change);
@@ -98,6 +109,10 @@ inline constexpr std::u16string_view kRowChangedMessage
     = u"这一行刚被修改、删除或移动过。您的修改没有保存，请在更新后的列表上再做一次。";
 inline constexpr std::u16string_view kListChangedElsewhereMessage
     = u"这些计划刚在另一台电脑上或被另一个程序修改过，列表已按计划文件更新。您的修改没有保存，请在更新后的列表上再做一次。";
+inline constexpr std::u16string_view kCalendarEditedInWindowMessage
+    = u"窗口程序正在编辑校历。您的修改没有保存，请等窗口中的编辑关闭后再做一次。";
+inline constexpr std::u16string_view kCalendarChangedMessage
+    = u"校历刚被另一个程序修改过。您的修改没有保存，请在更新后的校历上再做一次。";
 inline constexpr std::u16string_view kDayTypesNotKeptMessage
     = u"计划已保存，但校历文件无法写入：这个计划的日类型没有随修改保留，它现在在每种日子都会响。";
 inline constexpr std::u16string_view kFilesBeingChangedMessage

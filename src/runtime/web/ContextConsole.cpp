@@ -229,6 +229,14 @@ QString numberName(FormNumber number)
     return QStringLiteral("次数");
 }
 
+EditAnswer answerOf(EditAnswer::Status status, const QString& message = {})
+{
+    EditAnswer answer;
+    answer.status = status;
+    answer.message = message;
+    return answer;
+}
+
 static_assert(int(EditAnswer::Status::invalid) == int(EditOutcome::Status::invalid));
 
 EditAnswer answerOf(const EditOutcome& outcome)
@@ -362,6 +370,22 @@ public:
             return {};
         }
         return QByteArray(written.archive.data(), qsizetype(written.archive.size()));
+    }
+
+    CalendarFields calendarEntry() const override
+    {
+        // No calendar in use is the empty one.
+        const SchoolCalendar none;
+        const SchoolCalendar& calendar = m_calendar ? *m_calendar : none;
+        const CalendarForm form = calendarFormOf(calendar);
+        CalendarFields fields;
+        fields.dayTypes = qtText(form.dayTypes);
+        for (int day = 0; day < 7; ++day)
+            fields.weekdayTypes[day] = qtText(form.weekdayTypes[std::size_t(day)]);
+        fields.overrides = qtText(form.overrides);
+        fields.makeupDays = qtText(form.makeupDays);
+        fields.signature = qtText(calendarSignature(calendar));
+        return fields;
     }
 
     EditFields newEntry(ListKind kind) const override
@@ -552,10 +576,10 @@ EditAnswer ContextConsole::edit(const EditRequest& request, const QString& actor
     const std::u16string actor = actorText.toStdU16String();
     const PlanKind kind = PlanKind(int(request.kind));
     if (int(request.kind) < 0 || int(request.kind) > int(PlanKind::holiday) || request.index < 0)
-        return {EditAnswer::Status::invalid};
+        return answerOf(EditAnswer::Status::invalid);
     // The window modifies no one-time plan.
     if (request.action == EditRequest::Action::modify && kind == PlanKind::once)
-        return {EditAnswer::Status::invalid};
+        return answerOf(EditAnswer::Status::invalid);
     const RowRef row {std::size_t(request.index), request.signature.toStdU16String()};
     const EditFields& fields = request.fields;
     using Action = EditRequest::Action;
@@ -573,7 +597,7 @@ EditAnswer ContextConsole::edit(const EditRequest& request, const QString& actor
     const std::optional<SystemTime> start = once ? fireAt : readDate(fields.rangeStart);
     const std::optional<SystemTime> end = once ? fireAt : readDate(fields.rangeEnd);
     if (!fireAt || !start || !end) {
-        EditAnswer answer {EditAnswer::Status::refused, QStringLiteral("日期或时间无效")};
+        EditAnswer answer = answerOf(EditAnswer::Status::refused, QStringLiteral("日期或时间无效"));
         answer.field = once ? QStringLiteral("date") : QStringLiteral("range");
         return answer;
     }
@@ -584,6 +608,17 @@ EditAnswer ContextConsole::edit(const EditRequest& request, const QString& actor
     }
     const PlanForm form = planFormOf(fields, *fireAt, DateRange {*start, *end});
     return answerOf(add ? m_editing.add(kind, form, actor) : m_editing.modify(kind, row, form, actor));
+}
+
+EditAnswer ContextConsole::editCalendar(const CalendarFields& fields, const QString& actor)
+{
+    CalendarForm form;
+    form.dayTypes = fields.dayTypes.toStdU16String();
+    for (int day = 0; day < 7 && day < fields.weekdayTypes.size(); ++day)
+        form.weekdayTypes[std::size_t(day)] = fields.weekdayTypes[day].toStdU16String();
+    form.overrides = fields.overrides.toStdU16String();
+    form.makeupDays = fields.makeupDays.toStdU16String();
+    return answerOf(m_editing.editCalendar(form, fields.signature.toStdU16String(), actor.toStdU16String()));
 }
 
 void ContextConsole::audit(const QString& actor, const QString& action, const QString& detail)

@@ -28,6 +28,7 @@ public:
     int stopAll() override;
     bool ringNow(const QString& key, const QString& planName) override;
     EditAnswer edit(const EditRequest& request, const QString& actor) override;
+    EditAnswer editCalendar(const CalendarFields& fields, const QString& actor) override;
     void audit(const QString& actor, const QString& action, const QString& detail) override;
     QList<AuditRow> auditRows(int skip, int count, bool* more) const override;
 

@@ -79,6 +79,16 @@ struct EditFields {
     QString rangeEnd;
 };
 
+// The school's calendar as its edit form holds it: the day types one a line, each weekday's
+// type (Sunday first), the one-date overrides and the make-up workdays one a line.
+struct CalendarFields {
+    QString dayTypes;
+    QStringList weekdayTypes = QStringList(7, QString());
+    QString overrides;
+    QString makeupDays;
+    QString signature; // of the calendar the form was filled from
+};
+
 // The kinds of list as the console names them: one-time, daily, weekly, monthly plans and holidays.
 enum class ListKind { once, everyday, everyweek, everymonth, holiday };
 
@@ -144,6 +154,8 @@ public:
     // The ten plan files of the lists as one ZIP archive, as the window's backup writes it;
     // empty, with `why` set, when it cannot be made.
     virtual QByteArray planArchive(QString* why) const = 0;
+    // The school's calendar as its form shows it.
+    virtual CalendarFields calendarEntry() const = 0;
 };
 
 // What the console may see of the player and ask of it. All calls come on the thread of the
@@ -168,6 +180,8 @@ public:
     // One edit of a list by `actor`, with the window's rules and messages, saved at once and
     // written to the audit log; refused while the window edits the same list.
     virtual EditAnswer edit(const EditRequest& request, const QString& actor) = 0;
+    // The school's calendar from its form, the same way.
+    virtual EditAnswer editCalendar(const CalendarFields& fields, const QString& actor) = 0;
 
     // A line of the audit log: who (a user and the address), what and its detail.
     virtual void audit(const QString& actor, const QString& action, const QString& detail = {}) = 0;
