@@ -252,7 +252,7 @@ void PlayQueue::buildGraph(Entry& entry, const std::u16string& file, bool opensD
     graph.setVolume(m_volume ? m_volume() : kFullVolume);
     if (opensDeviceAtRun)
         graph.setOpensDeviceAtRun(true);
-    if (!entry.request.sound.isDefault())
+    if (!entry.request.sound.soundIsDefault())
         graph.setSound(graphSoundOf(entry.request.sound, entry.inChime));
     if (entry.inChime)
         graph.buildChime(file, this, entry.graphId);
