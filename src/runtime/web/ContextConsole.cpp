@@ -2,8 +2,10 @@
 
 #include "calendar/Calendar.h"
 #include "plans/Folders.h"
+#include "playback/EmergencyBroadcast.h"
 #include "schedule/RunSheet.h"
 #include "schedule/SchoolDays.h"
+#include "system/Settings.h"
 #include "text/Text.h"
 
 #include <QDate>
@@ -367,6 +369,24 @@ bool ContextConsole::ringNow(const QString& key, const QString& planName)
     case 2: return ring(store.everyweek());
     default: return ring(store.everymonth());
     }
+}
+
+EmergencyAnswer ContextConsole::startEmergency(const QString& by)
+{
+    PlayQueue& queue = m_context.playQueue;
+    if (queue.emergencyOn())
+        return EmergencyAnswer::alreadyOn;
+    const QString content = settings::emergencyContent();
+    if (content.isEmpty())
+        return EmergencyAnswer::notSet;
+    return startEmergencyBroadcast(queue, content.toStdU16String(), by.toStdU16String()).empty()
+        ? EmergencyAnswer::started
+        : EmergencyAnswer::failed;
+}
+
+bool ContextConsole::endEmergency(const QString& by)
+{
+    return m_context.playQueue.endEmergency(by.toStdU16String());
 }
 
 void ContextConsole::audit(const QString& actor, const QString& action, const QString& detail)

@@ -24,6 +24,8 @@ public:
     StopAnswer stop(int row, const QString& planName, const QString& contentPath) override;
     int stopAll() override;
     bool ringNow(const QString& key, const QString& planName) override;
+    EmergencyAnswer startEmergency(const QString& by) override;
+    bool endEmergency(const QString& by) override;
     void audit(const QString& actor, const QString& action, const QString& detail) override;
     QList<AuditRow> auditRows(int skip, int count, bool* more) const override;
 
