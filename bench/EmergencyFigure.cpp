@@ -44,7 +44,7 @@ constexpr double kWindowSeconds = 0.01;
 constexpr double kHeard = 0.05;     // the broadcast's tone stands at 0.5, a plain play's at 0.16
 constexpr double kSilent = 0.005;   // the others stand at 0.16 each
 
-// The sink's monitor, each buffer with the moment it arrived.
+// The sink's monitor, each buffer with the moment it was captured.
 class Recorder {
 public:
     bool start()
@@ -58,6 +58,11 @@ public:
             std::fprintf(stderr, "recorder: %s\n", error ? error->message : "?");
             return false;
         }
+        // The monotonic clock, as std::chrono::steady_clock reads it, not the server's own.
+        GstClock* monotonic = gst_system_clock_obtain();
+        g_object_set(monotonic, "clock-type", GST_CLOCK_TYPE_MONOTONIC, nullptr);
+        gst_pipeline_use_clock(GST_PIPELINE(m_pipeline), monotonic);
+        gst_object_unref(monotonic);
         GstElement* sink = gst_bin_get_by_name(GST_BIN(m_pipeline), "out");
         g_signal_connect(sink, "new-sample", G_CALLBACK(&Recorder::onSample), this);
         gst_object_unref(sink);
@@ -82,7 +87,7 @@ public:
         for (const Chunk& chunk : m_chunks) {
             const std::size_t frames = chunk.left.size();
             for (std::size_t i = 0; i < frames; ++i) {
-                const auto at = chunk.arrived - std::chrono::nanoseconds(std::int64_t((frames - i) * 1e9 / kRate));
+                const auto at = chunk.captured + std::chrono::nanoseconds(std::int64_t(double(i) * 1e9 / kRate));
                 if (at < from || at > to)
                     continue;
                 if (!started) {
@@ -103,13 +108,12 @@ public:
 
 private:
     struct Chunk {
-        SteadyClock::time_point arrived;
+        SteadyClock::time_point captured; // of the first sample
         std::vector<float> left;
     };
 
     static GstFlowReturn onSample(GstElement* sink, gpointer data)
     {
-        const auto arrived = SteadyClock::now();
         // The appsink's action signal: no link to its library needed.
         GstSample* sample = nullptr;
         g_signal_emit_by_name(sink, "pull-sample", &sample);
@@ -117,13 +121,14 @@ private:
             return GST_FLOW_OK;
         GstMapInfo map;
         GstBuffer* buffer = gst_sample_get_buffer(sample);
-        if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-            Chunk chunk {arrived, {}};
+        auto* self = static_cast<Recorder*>(data);
+        if (buffer && GST_BUFFER_PTS_IS_VALID(buffer) && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            const GstClockTime at = gst_element_get_base_time(self->m_pipeline) + GST_BUFFER_PTS(buffer);
+            Chunk chunk {SteadyClock::time_point(std::chrono::nanoseconds(at)), {}};
             const auto* pcm = reinterpret_cast<const std::int16_t*>(map.data);
             for (std::size_t i = 0; i + 1 < map.size / 2; i += 2)
                 chunk.left.push_back(float(pcm[i]) / 32768.0f);
             gst_buffer_unmap(buffer, &map);
-            auto* self = static_cast<Recorder*>(data);
             std::lock_guard lock(self->m_mutex);
             self->m_chunks.push_back(std::move(chunk));
         }
