@@ -9,6 +9,7 @@
 #include "service/PlayerService.h"
 #include "system/CommandLine.h"
 #include "system/HeapTrimmer.h"
+#include "system/ProgramLanguage.h"
 #include "system/RunSheetCommand.h"
 #include "system/Settings.h"
 #include "web/WebConsole.h"
@@ -24,18 +25,21 @@ namespace {
 // --emergency FILE and --end-emergency: said to the running player over the session bus.
 int emergencyCommand(const sonavell::CommandLine& command)
 {
+    const bool english = sonavell::programLanguage() == sonavell::ProgramLanguage::english;
     QString error;
     if (command.action == sonavell::CommandLine::Action::emergency) {
         error = sonavell::PlayerBusClient::startEmergencyNow(command.emergencyContent);
         if (error.isEmpty()) {
-            std::printf("%s\n", qUtf8Printable(QStringLiteral("紧急广播已开始：%1").arg(command.emergencyContent)));
+            std::printf("%s\n", qUtf8Printable((english ? QStringLiteral("emergency broadcast started: %1")
+                                                        : QStringLiteral("紧急广播已开始：%1"))
+                                                   .arg(command.emergencyContent)));
             return 0;
         }
     } else if (sonavell::PlayerBusClient::endEmergencyNow(error)) {
-        std::printf("%s\n", qUtf8Printable(QStringLiteral("紧急广播已结束")));
+        std::printf("%s\n", english ? "emergency broadcast ended" : "紧急广播已结束");
         return 0;
     } else if (error.isEmpty()) {
-        error = QStringLiteral("没有进行中的紧急广播");
+        error = english ? QStringLiteral("no emergency broadcast is on") : QStringLiteral("没有进行中的紧急广播");
     }
     std::fprintf(stderr, "sonavelld: %s\n", qUtf8Printable(error));
     return 1;

@@ -1,6 +1,7 @@
 #include "bus/PlayerBus.h"
 
 #include "audit/AuditLog.h"
+#include "system/ProgramLanguage.h"
 
 #include "calendar/Calendar.h"
 #include "qt/QtCalendar.h"
@@ -275,33 +276,42 @@ QDBusMessage playerCall(const char* method, const QList<QVariant>& arguments = {
 
 constexpr int kEmergencyCallMs = 10'000;
 
+// Why a call reached no player, or the player's own error text.
+QString callError(const QDBusMessage& reply)
+{
+    const bool english = programLanguage() == ProgramLanguage::english;
+    if (reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"))
+        return english ? QStringLiteral("no player is running on this session bus") : QStringLiteral("没有正在运行的播放程序");
+    return reply.errorMessage();
+}
+
+QString noBusText()
+{
+    return programLanguage() == ProgramLanguage::english ? QStringLiteral("no session bus: no running player to tell")
+                                                         : QStringLiteral("没有会话总线：找不到正在运行的播放程序");
+}
+
 } // namespace
 
 QString PlayerBusClient::startEmergencyNow(const QString& content)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
-        return QStringLiteral("没有会话总线：找不到正在运行的播放程序");
+        return noBusText();
     const QDBusMessage reply = bus.call(playerCall("Emergency", {content}), QDBus::Block, kEmergencyCallMs);
-    if (reply.type() == QDBusMessage::ErrorMessage)
-        return reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown")
-            ? QStringLiteral("没有正在运行的播放程序")
-            : reply.errorMessage();
-    return {};
+    return reply.type() == QDBusMessage::ErrorMessage ? callError(reply) : QString();
 }
 
 bool PlayerBusClient::endEmergencyNow(QString& error)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        error = QStringLiteral("没有会话总线：找不到正在运行的播放程序");
+        error = noBusText();
         return false;
     }
     const QDBusMessage reply = bus.call(playerCall("EndEmergency"), QDBus::Block, kEmergencyCallMs);
     if (reply.type() == QDBusMessage::ErrorMessage) {
-        error = reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown")
-            ? QStringLiteral("没有正在运行的播放程序")
-            : reply.errorMessage();
+        error = callError(reply);
         return false;
     }
     return !reply.arguments().isEmpty() && reply.arguments().constFirst().toBool();

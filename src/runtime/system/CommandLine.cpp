@@ -269,12 +269,14 @@ CommandLine parseCommandLine(Program program, const QStringList& arguments)
     }
 
     if (!window && (parser.isSet(emergency) || parser.isSet(endEmergency))) {
-        if (!positional.isEmpty())
-            return wrong(program, say("--emergency 只接受一个声音文件", "--emergency takes one FILE"));
         if (parser.isSet(endEmergency)) {
+            if (!positional.isEmpty() || parser.isSet(emergency))
+                return wrong(program, say("--end-emergency 不接受参数", "--end-emergency takes no argument"));
             line.action = CommandLine::Action::endEmergency;
             return line;
         }
+        if (!positional.isEmpty())
+            return wrong(program, say("--emergency 只接受一个声音文件", "--emergency takes one FILE"));
         const QString file = parser.value(emergency);
         if (file.isEmpty())
             return wrong(program, say("--emergency 需要一个声音文件", "--emergency takes a FILE"));
