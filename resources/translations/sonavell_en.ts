@@ -1794,6 +1794,58 @@ No plans were restored.</translation>
         <source>名称：%1 ◆ 关机终止播放 ◆ %2</source>
         <translation>Plan: %1 ◆ Stopped at shut-down ◆ %2</translation>
     </message>
+    <message>
+        <source>被优先播放终止</source>
+        <translation>Ended by a bell of higher priority</translation>
+    </message>
+    <message>
+        <source>紧急广播开始</source>
+        <translation>Emergency broadcast started</translation>
+    </message>
+    <message>
+        <source>紧急广播结束</source>
+        <translation>Emergency broadcast ended</translation>
+    </message>
+    <message>
+        <source>名称：%1 ◆ 被优先播放终止 ◆ %2 ◆ %3</source>
+        <translation>Plan: %1 ◆ Ended by a bell of higher priority ◆ %2 ◆ %3</translation>
+    </message>
+    <message>
+        <source>名称：%1 ◆ 错过播放 ◆ %2 ◆ %3</source>
+        <translation>Plan: %1 ◆ Missed play ◆ %2 ◆ %3</translation>
+    </message>
+    <message>
+        <source>名称：%1 ◆ 紧急广播开始 ◆ %2 ◆ %3</source>
+        <translation>Plan: %1 ◆ Emergency broadcast started ◆ %2 ◆ %3</translation>
+    </message>
+    <message>
+        <source>名称：%1 ◆ 紧急广播结束 ◆ %2 ◆ %3</source>
+        <translation>Plan: %1 ◆ Emergency broadcast ended ◆ %2 ◆ %3</translation>
+    </message>
+    <message>
+        <source>紧急广播</source>
+        <translation>Emergency broadcast</translation>
+    </message>
+    <message>
+        <source>结束紧急广播</source>
+        <translation>End the emergency broadcast</translation>
+    </message>
+    <message>
+        <source>以最大音量反复播放紧急广播，其他声音全部静音，直到结束（F12）</source>
+        <translation>Plays the emergency broadcast at full volume, over and over, every other sound silent, until ended (F12)</translation>
+    </message>
+    <message>
+        <source>选择紧急广播的 MP3 文件</source>
+        <translation>Choose the emergency broadcast's MP3 file</translation>
+    </message>
+    <message>
+        <source>紧急广播没有开始：%1</source>
+        <translation>No emergency broadcast: %1</translation>
+    </message>
+    <message>
+        <source>紧急广播进行中：静音和音量对它无效</source>
+        <translation>Emergency broadcast on: muting and the volume do not hold it</translation>
+    </message>
     <message numerus="yes">
         <source>%n 次</source>
         <translation>

@@ -111,6 +111,9 @@ std::optional<Text> noticeOfQuery(const QHttpServerRequest& request)
         {QStringLiteral("plan-gone"), Text::planGone}, {QStringLiteral("logged-out"), Text::loggedOut},
         {QStringLiteral("user-added"), Text::userAdded}, {QStringLiteral("role-changed"), Text::roleChanged},
         {QStringLiteral("password-reset"), Text::passwordReset}, {QStringLiteral("user-removed"), Text::userRemoved},
+        {QStringLiteral("emergency-started"), Text::emergencyStarted}, {QStringLiteral("emergency-ended"), Text::emergencyEnded},
+        {QStringLiteral("emergency-on"), Text::emergencyAlreadyOn}, {QStringLiteral("emergency-not-set"), Text::emergencyNotSet},
+        {QStringLiteral("emergency-failed"), Text::emergencyFailed}, {QStringLiteral("emergency-not-on"), Text::emergencyNotOn},
     };
     const QString key = request.query().queryItemValue(QStringLiteral("m"));
     const auto it = notices.find(key);
@@ -555,7 +558,8 @@ ConsoleServer::Reply ConsoleServer::changing(const QString& path, const Form& fo
         return changeUsers(path, form, frame, caller);
     if (path.startsWith(QLatin1String("/edit/")))
         return changeSchedule(path, form, frame, caller);
-    const bool playing = path == QLatin1String("/stop") || path == QLatin1String("/stop-all") || path == QLatin1String("/ring");
+    const bool playing = path == QLatin1String("/stop") || path == QLatin1String("/stop-all") || path == QLatin1String("/ring")
+        || path == QLatin1String("/emergency") || path == QLatin1String("/end-emergency");
     if (!playing)
         return Reply::message(frame, Status::NotFound, Text::notFound);
     // Checked here whatever the page showed: a form can be written by hand.
@@ -573,6 +577,19 @@ ConsoleServer::Reply ConsoleServer::changing(const QString& path, const Form& fo
                                                              answer == StopAnswer::stopped ? QString()
                                                                                            : QStringLiteral(" ◆ 该行已不存在")));
         return Reply::redirect(answer == StopAnswer::stopped ? "/?m=stopped" : "/?m=gone");
+    }
+    if (path == QLatin1String("/emergency")) {
+        // What plays is set in sonavell.conf: the form names no file.
+        const EmergencyAnswer answer = m_backend.startEmergency(caller.actor);
+        static const char* const kAnswers[] = {"started", "on", "not-set", "failed"};
+        m_backend.audit(caller.actor, QStringLiteral("紧急广播"),
+                        answer == EmergencyAnswer::started ? QString() : QString::fromLatin1(kAnswers[int(answer)]));
+        return Reply::redirect(QByteArray("/?m=emergency-") + kAnswers[int(answer)]);
+    }
+    if (path == QLatin1String("/end-emergency")) {
+        const bool ended = m_backend.endEmergency(caller.actor);
+        m_backend.audit(caller.actor, QStringLiteral("结束紧急广播"), ended ? QString() : QStringLiteral("没有进行中的紧急广播"));
+        return Reply::redirect(ended ? "/?m=emergency-ended" : "/?m=emergency-not-on");
     }
     if (path == QLatin1String("/stop-all")) {
         const int stopped = m_backend.stopAll();

@@ -1,6 +1,9 @@
 #include "Pages.h"
 
 #include "EditPages.h"
+#include "playback/PlayQueue.h"
+
+#include <algorithm>
 
 namespace sonavell::web {
 namespace {
@@ -152,6 +155,16 @@ QByteArray statusPage(const PageFrame& frame, const QList<NowPlayingRow>& playin
     if (frame.canChange)
         body += "<form method=\"post\" action=\"/stop-all\">" + csrfField(frame) + "<button class=\"danger\">"
             + t(frame, Text::stopAll) + "</button></form>";
+    // The broadcast has a row of its own while it is on.
+    const QString emergencyName = QString::fromStdU16String(std::u16string(PlayQueue::kEmergencyName));
+    const bool emergencyOn = std::any_of(playing.begin(), playing.end(),
+                                         [&](const NowPlayingRow& row) { return row.planName == emergencyName; });
+    if (emergencyOn)
+        body += "<p class=\"emergency\" role=\"alert\">" + t(frame, Text::emergencyOn) + "</p>\n";
+    if (frame.canChange)
+        body += "<form method=\"post\" action=\"" + QByteArray(emergencyOn ? "/end-emergency" : "/emergency") + "\">"
+            + csrfField(frame) + "<button class=\"emergency\" id=\"emergencyButton\">"
+            + t(frame, emergencyOn ? Text::emergencyEnd : Text::emergencyStart) + "</button></form>";
     body += "</section>\n";
 
     body += "<section id=\"upcoming\"><h2>" + t(frame, Text::upcoming) + "</h2>\n";
@@ -313,6 +326,8 @@ td form { margin: 0; }
 progress { width: 8em; }
 button { padding: .25em .8em; }
 button.danger { margin-top: .8em; background: #b3261e; color: #fff; border: 1px solid #8c1d18; border-radius: 3px; }
+button.emergency { margin-top: .8em; padding: .4em 1.2em; font-weight: bold; background: #c00000; color: #fff; border: 2px solid #800000; border-radius: 3px; }
+p.emergency { padding: .5em; background: #fde7e7; color: #8c1d18; font-weight: bold; border: 1px solid #c00000; }
 .notice { background: #fff4d6; border: 1px solid #e8c660; padding: .4em .8em; }
 .empty { color: #5f6b76; }
 form.login input { font-size: 1em; }

@@ -96,6 +96,18 @@ constexpr std::array<TextRow, std::size_t(Text::count_)> kTexts {{
     {Text::detail, u"详情", u"Detail"},
     {Text::olderEntries, u"更早", u"Older"},
     {Text::newerEntries, u"更新", u"Newer"},
+    {Text::emergencyStart, u"紧急广播", u"Emergency broadcast"},
+    {Text::emergencyEnd, u"结束紧急广播", u"End the emergency broadcast"},
+    {Text::emergencyOn, u"紧急广播进行中：其他声音全部静音，静音和音量对它无效。",
+     u"Emergency broadcast on: every other sound is silent; muting and the volume do not hold it."},
+    {Text::emergencyStarted, u"紧急广播已开始。", u"The emergency broadcast has started."},
+    {Text::emergencyEnded, u"紧急广播已结束。", u"The emergency broadcast has ended."},
+    {Text::emergencyAlreadyOn, u"紧急广播已在进行中。", u"An emergency broadcast is on already."},
+    {Text::emergencyNotSet, u"紧急广播没有开始：sonavell.conf 的 [emergency] content 没有设置声音文件。",
+     u"No emergency broadcast: [emergency] content in sonavell.conf names no sound file."},
+    {Text::emergencyFailed, u"紧急广播没有开始：找不到 sonavell.conf 的 [emergency] content 所设置的声音文件。",
+     u"No emergency broadcast: the sound file that [emergency] content in sonavell.conf names is not there."},
+    {Text::emergencyNotOn, u"没有进行中的紧急广播。", u"No emergency broadcast is on."},
 }};
 
 constexpr bool tableInOrder()

@@ -25,6 +25,8 @@ enum class Text {
     userAdded, roleChanged, passwordReset, userRemoved, lastAdmin, userExists, noSuchUser, badUserName,
     weakPassword, usersFileBad,
     auditHeading, actor, action, detail, olderEntries, newerEntries,
+    emergencyStart, emergencyEnd, emergencyOn, emergencyStarted, emergencyEnded, emergencyAlreadyOn,
+    emergencyNotSet, emergencyFailed, emergencyNotOn,
     count_
 };
 

@@ -145,5 +145,73 @@ TEST(PlanSoundFile, SavedAllOrNothingBesideThePlans)
     EXPECT_TRUE(bad.sounds.empty());
 }
 
+TEST(PlanSoundFile, OverlapAndClassHaveLinesOfTheirOwnAndThePlanLineStaysAsItWas)
+{
+    PlanSounds sounds = sampleSounds();
+    const std::string before = formatPlanSounds(sounds);
+    PlanSound& ducking = sounds["everyday\x1f" "上课\x1f" "480\x1f\x1f/music/bell.mp3"];
+    ducking.overlap = PlanSound::Overlap::duck;
+    ducking.overlapValue = 12;
+    ducking.playClass = PlanSound::PlayClass::announcement;
+    PlanSound waiting;
+    waiting.overlap = PlanSound::Overlap::wait;
+    waiting.overlapValue = 90;
+    sounds["everyday\x1fw\x1f" "0\x1f\x1f/w.mp3"] = waiting;
+    PlanSound preempting;
+    preempting.overlap = PlanSound::Overlap::preempt;
+    preempting.playClass = PlanSound::PlayClass::background;
+    sounds["everyday\x1fp\x1f" "0\x1f\x1f/p.mp3"] = preempting;
+
+    const std::string text = formatPlanSounds(sounds);
+    for (const std::string& line : {std::string("overlap\teveryday\x1f" "上课\x1f" "480\x1f\x1f/music/bell.mp3\tduck\t12\n"),
+                                    std::string("class\teveryday\x1f" "上课\x1f" "480\x1f\x1f/music/bell.mp3\tannouncement\n"),
+                                    std::string("overlap\teveryday\x1fw\x1f" "0\x1f\x1f/w.mp3\twait\t90\n"),
+                                    std::string("overlap\teveryday\x1fp\x1f" "0\x1f\x1f/p.mp3\tpre-empt\t-\n"),
+                                    std::string("class\teveryday\x1fp\x1f" "0\x1f\x1f/p.mp3\tbackground\n")})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+    for (std::size_t start = 0; start < before.size();) {
+        const std::size_t end = before.find('\n', start) + 1;
+        EXPECT_NE(text.find(before.substr(start, end - start)), std::string::npos) << "the plan lines keep their bytes";
+        start = end;
+    }
+    EXPECT_EQ(text.find("plan\teveryday\x1fw"), std::string::npos) << "no plan line for a default sound";
+    const PlanSoundParse parsed = parsePlanSounds(text);
+    ASSERT_TRUE(parsed.sounds) << "line " << parsed.errorLine;
+    EXPECT_EQ(*parsed.sounds, sounds);
+
+    // The lines of one plan may come in any order.
+    const PlanSoundParse reordered = parsePlanSounds("sonavell-plan-sound 1\nclass\tk\temergency\noverlap\tk\twait\t5\n"
+                                                     "plan\tk\t-6\t0\t0\t-\n");
+    ASSERT_TRUE(reordered.sounds);
+    PlanSound expected {-60, 0, 0, PlanSound::Chime::none, {}};
+    expected.overlap = PlanSound::Overlap::wait;
+    expected.overlapValue = 5;
+    expected.playClass = PlanSound::PlayClass::emergency;
+    EXPECT_EQ(reordered.sounds->at("k"), expected);
+
+    struct Case {
+        const char* line;
+        std::string_view errorField;
+    };
+    const Case bad[] = {
+        {"overlap\tk\tduck\t0", "0"},
+        {"overlap\tk\tduck\t61", "61"},
+        {"overlap\tk\tduck\t-6", "-6"},
+        {"overlap\tk\twait\t3601", "3601"},
+        {"overlap\tk\twait\t-", "-"},
+        {"overlap\tk\tpre-empt\t5", "5"},
+        {"overlap\tk\tshout\t-", "shout"},
+        {"overlap\tk\tmix", "overlap\tk\tmix"},
+        {"class\tk\turgent", "urgent"},
+        {"class\t\tbell", ""},
+    };
+    for (const Case& c : bad) {
+        const PlanSoundParse refused = parsePlanSounds(std::string("sonavell-plan-sound 1\n") + c.line + "\n");
+        EXPECT_FALSE(refused.sounds) << c.line;
+        EXPECT_EQ(refused.errorLine, 2) << c.line;
+        EXPECT_EQ(refused.errorField, c.errorField) << c.line;
+    }
+}
+
 } // namespace
 } // namespace sonavell

@@ -81,7 +81,11 @@ TEST(PlayLogMessage, EveryOutcomeHasItsFormat)
         {PlayOutcome::playFailed, "名称：N ◆ 播放失败 ◆ P ◆ D", "播放失败"},
         {PlayOutcome::playError, "名称：N ◆ 播放异常 ◆ P ◆ D", "播放异常"},
         {PlayOutcome::shutdownStopped, "名称：N ◆ 关机终止播放 ◆ P", "关机终止播放"},
-        {PlayOutcome(9), "", ""},
+        {PlayOutcome::preempted, "名称：N ◆ 被优先播放终止 ◆ P ◆ D", "被优先播放终止"},
+        {PlayOutcome::missed, "名称：N ◆ 错过播放 ◆ P ◆ D", "错过播放"},
+        {PlayOutcome::emergencyStarted, "名称：N ◆ 紧急广播开始 ◆ P ◆ D", "紧急广播开始"},
+        {PlayOutcome::emergencyEnded, "名称：N ◆ 紧急广播结束 ◆ P ◆ D", "紧急广播结束"},
+        {PlayOutcome(10), "", ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(utf8(PlayLog::messageText(c.outcome, u"N", u"P", u"D")), c.message);

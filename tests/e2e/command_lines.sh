@@ -61,6 +61,13 @@ expect "$SERVICE" 2 "err:Missing value after '--add-web-user'" --add-web-user
 expect "$SERVICE" 2 'err:--remove-web-user takes one NAME' --remove-web-user 门卫 查看
 expect "$SERVICE" 2 'err:one command at a time' --add-web-user 门卫 查看 --remove-web-user admin
 expect "$WINDOW" 2 "err:Unknown option 'add-web-user'" --add-web-user 门卫 查看
+expect "$SERVICE" 2 "err:Missing value after '--emergency'" --emergency
+expect "$SERVICE" 2 'err:--emergency takes one FILE' --emergency a.mp3 b.mp3
+expect "$SERVICE" 2 'err:--end-emergency takes no argument' --end-emergency now
+expect "$WINDOW" 2 "err:Unknown option 'emergency'" --emergency a.mp3
+# With no session bus there is no player to tell: status 1, and why.
+expect "$SERVICE" 1 'err:no session bus' --emergency a.mp3
+expect "$SERVICE" 1 'err:no session bus' --end-emergency
 expect "$SERVICE" 2 "err:a whole number from 1 to 31, not '32'" --run-sheet 32
 expect "$SERVICE" 2 "err:Try 'sonavelld --help'" --help-all
 # Qt's own options stay for the window program (the screenshot script sets the geometry).

@@ -112,6 +112,13 @@ void FakeAudioGraph::teardown()
     m_sink = nullptr;
 }
 
+void FakeAudioGraph::setDuck(int drop, int rampMs)
+{
+    m_duck = drop;
+    m_duckRampMs = rampMs;
+    m_factory.record(*this, "setDuck", drop);
+}
+
 void FakeAudioGraph::setVolume(int volume)
 {
     m_factory.record(*this, "setVolume", volume);

@@ -30,9 +30,9 @@ struct FakeGraphScript {
 
 struct FakeGraphCall {
     int graph = 0;    // the graph's serial number, from 1 in creation order
-    std::string op;   // build, buildAlternate, buildChime, run, stop, teardown, setVolume, seek
+    std::string op;   // build, buildAlternate, buildChime, run, stop, teardown, setVolume, setDuck, seek
     std::string file; // last component of the graph's path, UTF-8
-    int value = 0;    // setVolume, seek: the argument
+    int value = 0;    // setVolume, setDuck, seek: the argument
 };
 
 class FakeAudioGraphFactory;
@@ -52,6 +52,7 @@ public:
     void stop() override;
     void teardown() override;
     void setVolume(int volume) override;
+    void setDuck(int drop, int rampMs) override;
     int positionMs() override;
     int lengthMs() override;
     bool isFinished() override;
@@ -75,6 +76,8 @@ public:
     bool built() const { return m_built; }
     bool running() const { return m_running; }
     int volume() const { return m_volume; }
+    int duck() const { return m_duck; }
+    int duckRampMs() const { return m_duckRampMs; }
 
 private:
     friend class FakeAudioGraphFactory;
@@ -94,6 +97,8 @@ private:
     bool m_finished = false;
     bool m_opensDeviceAtRun = false;
     int m_volume = kFullVolume;
+    int m_duck = 0;
+    int m_duckRampMs = 0;
     std::optional<GraphSound> m_sound; // unset: setSound was never called
     std::uint64_t m_runTicks = 0;
     std::int64_t m_seekMs = 0;

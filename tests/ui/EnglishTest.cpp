@@ -397,6 +397,12 @@ private slots:
                                    << head + "Content not found: /音乐/a.mp3";
         QTest::newRow("shut down") << int(PlayOutcome::shutdownStopped) << QString() << "Stopped at shut-down"
                                    << head + "Stopped at shut-down ◆ /音乐/a.mp3";
+        QTest::newRow("pre-empted") << int(PlayOutcome::preempted) << QString::fromUtf16(u"上课")
+                                    << "Ended by a bell of higher priority"
+                                    << head + QString::fromUtf16(u"Ended by a bell of higher priority ◆ /音乐/a.mp3 ◆ 上课");
+        QTest::newRow("emergency") << int(PlayOutcome::emergencyStarted) << QString::fromUtf16(u"窗口")
+                                   << "Emergency broadcast started"
+                                   << head + QString::fromUtf16(u"Emergency broadcast started ◆ /音乐/a.mp3 ◆ 窗口");
     }
 
     void logEntriesInEnglish()

@@ -243,6 +243,24 @@ TEST(ContextConsoleTest, ringsOnlyAPlanThatStillHasItsKeyAndName)
     EXPECT_EQ(request.limitValue, 120);
 }
 
+TEST(ContextConsoleTest, startsOnlyTheEmergencyThatTheSettingsNameAndOnlyOne)
+{
+    ConsoleFixture fixture;
+    const std::filesystem::path conf = fixture.home.configHome() / "Sonavell" / "sonavell.conf";
+    const std::filesystem::path alarm = fixture.home.root() / "alarm.mp3";
+    const QString by = QStringLiteral("值班老师@127.0.0.1");
+    EXPECT_EQ(fixture.console.startEmergency(by), web::EmergencyAnswer::notSet);
+    writeFile(conf, "[emergency]\ncontent = " + alarm.string() + "\n");
+    EXPECT_EQ(fixture.console.startEmergency(by), web::EmergencyAnswer::failed) << "the file is not there";
+    EXPECT_FALSE(fixture.context.playQueue.emergencyOn());
+    writeFile(alarm, "");
+    EXPECT_EQ(fixture.console.startEmergency(by), web::EmergencyAnswer::started);
+    EXPECT_EQ(fixture.context.playQueue.emergencyContent(), fromPath(alarm));
+    EXPECT_EQ(fixture.console.startEmergency(by), web::EmergencyAnswer::alreadyOn);
+    EXPECT_TRUE(fixture.console.endEmergency(by));
+    EXPECT_FALSE(fixture.console.endEmergency(by));
+}
+
 TEST(ContextConsoleTest, readsTheNewestLinesOfALogFromItsTail)
 {
     TempHome home;

@@ -673,9 +673,10 @@ AudioResult assembleAndPreroll(Build& build, const BuildOrder& order)
         gst_object_add_control_binding(GST_OBJECT(build.volume),
                                        gst_direct_control_binding_new_absolute(GST_OBJECT(build.volume), "volume", fade));
         layLevelPoints(fade, order.volume, order.sound.fadeInMs);
-        const PadPtr levelled(gst_element_get_static_pad(build.volume, "src"));
-        gst_pad_add_probe(levelled.get(), GST_PAD_PROBE_TYPE_BUFFER, onLevelledBuffer, &build, nullptr);
     }
+    // Where the volume element stands, ahead of what is heard: a fade or a duck begins there.
+    const PadPtr levelled(gst_element_get_static_pad(build.volume, "src"));
+    gst_pad_add_probe(levelled.get(), GST_PAD_PROBE_TYPE_BUFFER, onLevelledBuffer, &build, nullptr);
     if (order.deviceAtRun) {
         // The stream opens when the output is given the format: hold that back until run().
         build.heldPad.reset(gst_element_get_static_pad(build.volume, "src"));
@@ -836,10 +837,12 @@ void GstAudioGraph::startBuild(Chain chain, const std::u16string& path, GraphEve
     }
     m_shared->changed.notify_all();
     m_running = false;
+    m_outputMuted = false;
     m_seekedToEnd = false;
     m_lastPositionNs = 0;
     m_lastDurationNs = -1;
     m_prerolledVolume = m_volume;
+    m_prerolledDuck = m_duck;
 
     BuildOrder order;
     order.tolerant = chain != Chain::fixed;
@@ -888,7 +891,7 @@ AudioResult GstAudioGraph::run()
     }
     // The buffer that prerolled went through the volume element before the owner set the
     // volume: play it again at the volume set, or a muted graph would begin with a click.
-    if (!m_running && m_volume != m_prerolledVolume)
+    if (!m_running && prerolledAtAnotherLevel())
         flushTo(build, queryPositionNs(build.get()));
     m_running = true;
     // A prerolled pipeline goes to PLAYING without waiting for anything; a refusal comes
@@ -921,6 +924,7 @@ void GstAudioGraph::stop()
     });
     m_running = false;
     m_prerolledVolume = m_volume; // what is queued in the sink now
+    m_prerolledDuck = m_duck;
 }
 
 void GstAudioGraph::setVolume(int volume)
@@ -935,8 +939,71 @@ void GstAudioGraph::setVolume(int volume)
         layLevelPoints(build->fade.get(), level(), m_sound.fadeInMs);
     // What waits in the sink went through at the old volume: preroll it again now, so that
     // run() has nothing to wait for.
-    if (!m_running && m_volume != m_prerolledVolume)
+    if (!m_running && prerolledAtAnotherLevel())
         flushTo(build, queryPositionNs(build.get()));
+}
+
+void GstAudioGraph::setDuck(int drop, int rampMs)
+{
+    drop = std::clamp(drop, kSilentVolume, 0);
+    if (drop == m_duck)
+        return;
+    const double before = level();
+    m_duck = drop;
+    const std::shared_ptr<Build> build = builtPipeline();
+    if (!build)
+        return; // the build takes it
+    // What waits in the output went through the volume element already: silence reaches the
+    // ear only after it, unless the output's own stream is muted at the sound server.
+    muteOutput(build, m_duck <= kSilentVolume);
+    if (!m_running || rampMs <= 0) {
+        g_object_set(build->volume, "volume", level(), nullptr);
+        if (build->fade)
+            layLevelPoints(build->fade.get(), level(), m_sound.fadeInMs);
+        if (!m_running && prerolledAtAnotherLevel())
+            flushTo(build, queryPositionNs(build.get()));
+        return;
+    }
+    if (!build->fade) {
+        // A graph without fades gets its control source with its first duck.
+        GstControlSource* source = gst_interpolation_control_source_new();
+        if (g_object_is_floating(source))
+            gst_object_ref_sink(source);
+        g_object_set(source, "mode", GST_INTERPOLATION_MODE_LINEAR, nullptr);
+        gst_timed_value_control_source_set(GST_TIMED_VALUE_CONTROL_SOURCE(source), 0, before);
+        gst_object_add_control_binding(GST_OBJECT(build->volume),
+                                       gst_direct_control_binding_new_absolute(GST_OBJECT(build->volume), "volume", source));
+        build->fade.reset(source);
+    }
+    // The ramp starts behind what the volume element let through, so that nothing jumps.
+    const std::int64_t from = std::max(queryPositionNs(build.get()), build->levelledEndNs.load());
+    const std::int64_t to = from + std::int64_t(rampMs) * GST_MSECOND;
+    GstControlSource* source = build->fade.get();
+    gdouble startLevel = before;
+    gst_control_source_get_value(source, GstClockTime(from), &startLevel);
+    auto* points = GST_TIMED_VALUE_CONTROL_SOURCE(source);
+    gst_timed_value_control_source_unset_all(points);
+    gst_timed_value_control_source_set(points, GstClockTime(from), startLevel);
+    gst_timed_value_control_source_set(points, GstClockTime(to), level());
+}
+
+void GstAudioGraph::muteOutput(const std::shared_ptr<Build>& build, bool mute)
+{
+    if (mute == m_outputMuted)
+        return;
+    m_outputMuted = mute;
+    // On the worker: the sink may wait for the sound server to take the order.
+    m_worker.post([build, mute] {
+        GstElement* sink = build->outputSink;
+        if (sink && g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "mute"))
+            g_object_set(sink, "mute", gboolean(mute), nullptr);
+    });
+}
+
+double GstAudioGraph::level() const
+{
+    const double factor = linearFactor(m_volume, m_sound.gainTenthsDb);
+    return m_duck == 0 ? factor : factor * linearFactor(m_duck);
 }
 
 void GstAudioGraph::fadeOutAndRelease(const std::shared_ptr<Build>& build)
@@ -1076,6 +1143,7 @@ void GstAudioGraph::flushTo(const std::shared_ptr<Build>& build, std::int64_t ta
         --build->seeksUnderWay;
     });
     m_prerolledVolume = m_volume;
+    m_prerolledDuck = m_duck;
 }
 
 std::u16string GstAudioGraph::filePath() const

@@ -5,9 +5,10 @@
 // to MPEG audio (see GstAudioGraph.cpp for what it tolerates and why); a chime's build lets
 // it take WAV as well.
 //
-// A plan's gain scales the volume element's factor. Its fades are a linear control source
-// bound to that factor (GstController), so that they follow the stream's own time: the level
-// is a straight line in amplitude between the points, sample by sample.
+// A plan's gain scales the volume element's factor. Its fades, and a duck under another
+// request, are a linear control source bound to that factor (GstController), so that they
+// follow the stream's own time: the level is a straight line in amplitude between the
+// points, sample by sample.
 //
 // The owner calls it on one thread (the user-interface thread), and no call waits: opening
 // the device, prerolling, every change of state and every seek run in order on a worker of
@@ -45,6 +46,8 @@ public:
     void stop() override;
     void teardown() override;
     void setVolume(int volume) override;
+    // A ramp laid on the volume element's control source, in stream time like the fades.
+    void setDuck(int drop, int rampMs) override;
     int positionMs() override;
     int lengthMs() override;
     bool isFinished() override;
@@ -81,7 +84,11 @@ private:
     void flushTo(const std::shared_ptr<Build>& build, std::int64_t positionNs);
     std::int64_t queryPositionNs(const Build* build);
     std::int64_t queryDurationNs(const Build* build);
-    double level() const { return linearFactor(m_volume, m_sound.gainTenthsDb); }
+    // The volume element's factor: the volume, the plan's gain and the duck.
+    double level() const;
+    // Mutes or unmutes the output's stream where the output can (a sound server's sink).
+    void muteOutput(const std::shared_ptr<Build>& build, bool mute);
+    bool prerolledAtAnotherLevel() const { return m_volume != m_prerolledVolume || m_duck != m_prerolledDuck; }
     // Lays the fade-in (or the steady level) on the build's control source.
     void setLevelPoints(const Build& build) const;
     // A stop before the end: the level falls to silence within the fade-out, and the build
@@ -94,6 +101,9 @@ private:
     std::chrono::milliseconds m_prerollBound = kPrerollBound;
     int m_volume = kFullVolume;
     int m_prerolledVolume = kFullVolume; // the volume of what waits in the sink
+    int m_duck = 0;
+    int m_prerolledDuck = 0;
+    bool m_outputMuted = false; // of the current build
     bool m_running = false;
     bool m_seekedToEnd = false;
     bool m_opensDeviceAtRun = false;

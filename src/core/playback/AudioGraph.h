@@ -106,6 +106,10 @@ public:
     virtual void teardown() = 0;
     // -10000 (silent) .. 0 (full).
     virtual void setVolume(int volume) = 0;
+    // Holds the sound below its level while another request has the floor: `drop` on the
+    // volume's scale (0 none, -1200 twelve decibels lower, -10000 silence), reached over
+    // `rampMs` from what is heard now, smoothly; kept across the graph's builds.
+    virtual void setDuck(int drop, int rampMs) { (void)drop; (void)rampMs; }
     virtual int positionMs() = 0;
     virtual int lengthMs() = 0;
     // The position has reached the length, or the stream has ended.

@@ -3,6 +3,7 @@
 #include "text/TabFields.h"
 #include "text/Text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -69,6 +70,85 @@ std::string chimeText(const PlanSound& sound)
     return std::string(kNoChime);
 }
 
+constexpr std::string_view kNoValue = "-";
+
+struct OverlapName {
+    PlanSound::Overlap overlap;
+    std::string_view name;
+};
+constexpr OverlapName kOverlapNames[] = {
+    {PlanSound::Overlap::mix, "mix"},
+    {PlanSound::Overlap::duck, "duck"},
+    {PlanSound::Overlap::preempt, "pre-empt"},
+    {PlanSound::Overlap::wait, "wait"},
+};
+
+struct ClassName {
+    PlanSound::PlayClass playClass;
+    std::string_view name;
+};
+constexpr ClassName kClassNames[] = {
+    {PlanSound::PlayClass::background, "background"},
+    {PlanSound::PlayClass::bell, "bell"},
+    {PlanSound::PlayClass::announcement, "announcement"},
+    {PlanSound::PlayClass::emergency, "emergency"},
+};
+
+std::string_view overlapName(PlanSound::Overlap overlap)
+{
+    for (const OverlapName& known : kOverlapNames)
+        if (known.overlap == overlap)
+            return known.name;
+    return "mix";
+}
+
+std::string_view className(PlanSound::PlayClass playClass)
+{
+    for (const ClassName& known : kClassNames)
+        if (known.playClass == playClass)
+            return known.name;
+    return "bell";
+}
+
+std::optional<int> parseWhole(std::string_view field, int low, int high)
+{
+    int value = 0;
+    if (field.empty() || field.size() > 4 || field[0] == '-' || field[0] == '+')
+        return std::nullopt;
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (error != std::errc() || end != field.data() + field.size() || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+// The policy and its value; nullopt (with the field at fault) when they do not parse.
+std::optional<std::string_view> parseOverlap(std::string_view policy, std::string_view value, PlanSound& sound)
+{
+    const auto known = std::find_if(std::begin(kOverlapNames), std::end(kOverlapNames),
+                                    [policy](const OverlapName& name) { return name.name == policy; });
+    if (known == std::end(kOverlapNames))
+        return policy;
+    sound.overlap = known->overlap;
+    sound.overlapValue = 0;
+    switch (known->overlap) {
+    case PlanSound::Overlap::mix:
+    case PlanSound::Overlap::preempt:
+        if (value != kNoValue)
+            return value;
+        return std::nullopt;
+    case PlanSound::Overlap::duck:
+    case PlanSound::Overlap::wait: {
+        const int high = known->overlap == PlanSound::Overlap::duck ? PlanSound::kMaxDuckDb : PlanSound::kMaxWaitSeconds;
+        const std::optional<int> number = parseWhole(value, 1, high);
+        if (!number)
+            return value;
+        sound.overlapValue = *number;
+        return std::nullopt;
+    }
+    }
+    return policy;
+}
+
 } // namespace
 
 std::string formatPlanSounds(const PlanSounds& sounds)
@@ -87,6 +167,13 @@ std::string formatPlanSounds(const PlanSounds& sounds)
         if (sound.hasSpeech())
             out += "speech\t" + escapedField(key) + "\t" + sound.speechLanguage + "\t"
                 + escapedField(toUtf8(sound.speechText)) + "\n";
+        if (sound.overlap != PlanSound::Overlap::mix) {
+            const bool valued = sound.overlap == PlanSound::Overlap::duck || sound.overlap == PlanSound::Overlap::wait;
+            out += "overlap\t" + escapedField(key) + "\t" + std::string(overlapName(sound.overlap)) + "\t"
+                + (valued ? std::to_string(sound.overlapValue) : std::string(kNoValue)) + "\n";
+        }
+        if (sound.playClass != PlanSound::PlayClass::bell)
+            out += "class\t" + escapedField(key) + "\t" + std::string(className(sound.playClass)) + "\n";
     }
     return out;
 }
@@ -112,34 +199,44 @@ PlanSoundParse parsePlanSounds(std::string_view input)
         if (line.empty())
             continue;
         const std::vector<std::string_view> fields = tabFields(line);
-        const bool loudness = fields[0] == "loudness";
-        const bool speech = fields[0] == "speech";
-        if (fields[0] != "plan" && !loudness && !speech)
+        const std::string_view kind = fields[0];
+        if (kind != "plan" && kind != "loudness" && kind != "speech" && kind != "overlap" && kind != "class")
             continue; // a newer program's kind: passed over
-        if (fields.size() != (loudness ? 2u : speech ? 4u : 6u))
+        const std::size_t expected = kind == "plan" ? 6 : kind == "overlap" || kind == "speech" ? 4 : kind == "class" ? 3 : 2;
+        if (fields.size() != expected)
             return refuse(line);
         const std::optional<std::string> key = unescapedField(fields[1]);
         if (!key || key->empty())
             return refuse(fields[1]);
-        if (loudness) {
-            sounds[*key].loudnessMatched = true;
+        // Each kind sets its own part of the plan's sound, in whatever order the lines come.
+        PlanSound& sound = sounds[*key];
+        if (kind == "loudness") {
+            sound.loudnessMatched = true;
             continue;
         }
-        if (speech) {
+        if (kind == "speech") {
             const std::optional<std::string> text = unescapedField(fields[3]);
             if (!knownSpeechLanguage(fields[2]))
                 return refuse(fields[2]);
             if (!text || text->empty() || text->size() > kMaxSpeechBytes || toUtf8(fromUtf8(*text)) != *text)
                 return refuse(fields[3]);
-            PlanSound& sound = sounds[*key];
             sound.speechLanguage = std::string(fields[2]);
             sound.speechText = fromUtf8(*text);
             continue;
         }
-        // The other kinds of the same key may stand before or after this line.
-        PlanSound sound = sounds[*key];
-        sound.chime = PlanSound::Chime::none;
-        sound.chimePath.clear();
+        if (kind == "overlap") {
+            if (const std::optional<std::string_view> wrong = parseOverlap(fields[2], fields[3], sound))
+                return refuse(*wrong);
+            continue;
+        }
+        if (kind == "class") {
+            const auto name = std::find_if(std::begin(kClassNames), std::end(kClassNames),
+                                           [&](const ClassName& known) { return known.name == fields[2]; });
+            if (name == std::end(kClassNames))
+                return refuse(fields[2]);
+            sound.playClass = name->playClass;
+            continue;
+        }
         const std::optional<int> gain = parseTenths(fields[2], PlanSound::kMinGainTenths, PlanSound::kMaxGainTenths);
         const std::optional<int> fadeIn = parseTenths(fields[3], 0, PlanSound::kMaxFadeMs / 100);
         const std::optional<int> fadeOut = parseTenths(fields[4], 0, PlanSound::kMaxFadeMs / 100);
@@ -149,6 +246,8 @@ PlanSoundParse parsePlanSounds(std::string_view input)
             return refuse(fields[3]);
         if (!fadeOut)
             return refuse(fields[4]);
+        sound.chime = PlanSound::Chime::none;
+        sound.chimePath.clear();
         sound.gainTenthsDb = *gain;
         sound.fadeInMs = *fadeIn * 100;
         sound.fadeOutMs = *fadeOut * 100;
@@ -162,7 +261,6 @@ PlanSoundParse parsePlanSounds(std::string_view input)
             sound.chime = PlanSound::Chime::file;
             sound.chimePath = fromUtf8(*path);
         }
-        sounds[*key] = std::move(sound);
     }
     if (lineNumber == 0) {
         lineNumber = 1;

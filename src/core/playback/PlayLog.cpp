@@ -75,6 +75,13 @@ std::u16string PlayLog::messageText(PlayOutcome outcome, const std::u16string& p
     case PlayOutcome::shutdownStopped:
         message = head + u" ◆ 关机终止播放 ◆ " + path;
         break;
+    // The detail: the plan that pre-empted it, why it was missed, who started or ended the broadcast.
+    case PlayOutcome::preempted:
+    case PlayOutcome::missed:
+    case PlayOutcome::emergencyStarted:
+    case PlayOutcome::emergencyEnded:
+        message = head + u" ◆ " + std::u16string(categoryText(outcome)) + u" ◆ " + path + u" ◆ " + detail;
+        break;
     }
     return cutUnits(std::move(message), kMaxMessageUnits);
 }

@@ -49,7 +49,8 @@ public:
     std::vector<std::u16string> waitingLines() const;
 
     // The message of the outcome with its values, stamped with the current local time.
-    // `detail` is the limit text or the error text where the message has a third field.
+    // `detail` is the limit text, the error text, the pre-empting plan, the reason a play was
+    // missed or who started or ended an emergency broadcast, where the message has a third field.
     void logOutcome(PlayOutcome outcome, const std::u16string& planName, const std::u16string& path,
                     const std::u16string& detail = {});
     void append(const LogEntry& entry);

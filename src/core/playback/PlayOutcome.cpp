@@ -11,6 +11,10 @@ std::u16string_view categoryText(PlayOutcome outcome)
     case PlayOutcome::playFailed: return u"播放失败";
     case PlayOutcome::playError: return u"播放异常";
     case PlayOutcome::shutdownStopped: return u"关机终止播放";
+    case PlayOutcome::preempted: return u"被优先播放终止";
+    case PlayOutcome::missed: return u"错过播放";
+    case PlayOutcome::emergencyStarted: return u"紧急广播开始";
+    case PlayOutcome::emergencyEnded: return u"紧急广播结束";
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The six ways a play request ends; each is also a category of the play log.
+// The ways a play request ends, and the start and end of an emergency broadcast; each is also
+// a category of the play log.
 
 #include <string_view>
 
@@ -12,6 +13,10 @@ enum class PlayOutcome {
     playFailed = 3,
     playError = 4,
     shutdownStopped = 5,
+    preempted = 6,         // a request of its class or above that pre-empts the others began
+    missed = 7,            // it never started: it waited too long, or an emergency broadcast was on
+    emergencyStarted = 8,
+    emergencyEnded = 9,
 };
 
 // "成功完成", "找不到播放内容", ...; empty for any other value.

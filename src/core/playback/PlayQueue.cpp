@@ -73,6 +73,24 @@ GraphSound graphSoundOf(const PlanSound& sound, bool chime)
     return GraphSound {sound.gainTenthsDb, chime ? 0 : sound.fadeInMs, sound.fadeOutMs};
 }
 
+PlanSound::PlayClass classOf(const PlayRequest& request, bool emergency)
+{
+    return emergency ? PlanSound::PlayClass::emergency : request.sound.playClass;
+}
+
+// A graph is under way or playing.
+bool isSounding(const PlayRequest& request, bool hasStep)
+{
+    return request.playing || hasStep;
+}
+
+std::u16string waitedTooLongText(int seconds)
+{
+    return u"等待其他播放超过 " + decimal(seconds) + u" 秒";
+}
+
+constexpr std::u16string_view kDuringEmergency = u"紧急广播进行中";
+
 std::u16string errorText(const AudioResult& result)
 {
     std::u16string text = result.text.empty() ? audioErrorText(result.error) : result.text;
@@ -114,6 +132,7 @@ void PlayQueue::enqueue(PlayRequest request)
 {
     Entry entry;
     entry.request = std::move(request);
+    entry.queuedTime = m_clock.localTime();
     takeSound(entry.request, currentMinute(m_clock));
     m_entries.push_back(std::move(entry));
     const PlayRequest& stored = m_entries.back().request;
@@ -140,6 +159,19 @@ void PlayQueue::tick()
         Entry& entry = m_entries[std::size_t(i)];
         PlayRequest& request = entry.request;
         if (!request.playing) {
+            if (entry.step == GraphStep::none && emergencyOn() && !entry.emergency) {
+                // Held while the broadcast is on, and told as missed.
+                removeAt(i, PlayOutcome::missed, request.contentPath, std::u16string(kDuringEmergency));
+                continue;
+            }
+            if (entry.step == GraphStep::none && mustWait(i)) {
+                if (secondsBetween(m_clock.localTime(), entry.queuedTime) > request.sound.overlapValue) {
+                    removeAt(i, PlayOutcome::missed, request.contentPath, waitedTooLongText(request.sound.overlapValue));
+                    continue;
+                }
+                ++i; // waiting takes no turn: the requests behind it may start
+                continue;
+            }
             // A request whose first build is under way is no longer waiting.
             if (entry.step == GraphStep::none && !started) {
                 started = true;
@@ -158,12 +190,13 @@ void PlayQueue::tick()
             ++i;
             continue;
         }
-        if (!request.limitByCount && secondsBetween(m_clock.localTime(), request.startTime) > request.limitValue) {
+        if (!entry.emergency && !request.limitByCount
+            && secondsBetween(m_clock.localTime(), request.startTime) > request.limitValue) {
             completeAt(i);
             continue;
         }
         if (entry.step == GraphStep::running && request.graph->isFinished()) {
-            if (request.limitByCount && request.playCount + 1 >= request.limitValue) {
+            if (!entry.emergency && request.limitByCount && request.playCount + 1 >= request.limitValue) {
                 completeAt(i);
                 continue;
             }
@@ -172,6 +205,7 @@ void PlayQueue::tick()
         }
         ++i;
     }
+    settleOverlaps();
     prepareUpcoming();
 }
 
@@ -195,6 +229,10 @@ void PlayQueue::prepareUpcoming()
         dropPrepared();
     if (!m_upcoming || now.wSecond < 60 - kPrepareSecondsAhead)
         return;
+    if (emergencyOn()) {
+        dropPrepared(); // what comes now is held
+        return;
+    }
     const SystemTime next = addSeconds(minute, 60);
     // Asked again in every tick of the lead: the lists may have changed since.
     std::optional<PlayRequest> upcoming = m_upcoming(next);
@@ -250,13 +288,15 @@ void PlayQueue::buildGraph(Entry& entry, const std::u16string& file, bool opensD
     entry.graphId = m_nextGraphId++;
     entry.step = GraphStep::fixedChain;
     entry.file = file;
+    entry.graphDuck = 0;
     AudioGraph& graph = *entry.request.graph;
     // Prerolled at the volume it will play at, so that running it needs no second preroll.
-    graph.setVolume(m_volume ? m_volume() : kFullVolume);
+    graph.setVolume(volumeFor(entry));
     if (opensDeviceAtRun)
         graph.setOpensDeviceAtRun(true);
     const PlanSound& sound = entry.request.sound;
-    if (!sound.isDefault()) {
+    // Overlap and class shape the queue, not the graph: only gain, fades, chime and loudness do.
+    if (!sound.playLineIsDefault() || sound.loudnessMatched) {
         GraphSound shaped = graphSoundOf(sound, entry.inChime);
         if (!entry.inChime && m_preparedSounds)
             shaped.gainTenthsDb = m_preparedSounds->gainTenthsFor(sound, file);
@@ -416,7 +456,12 @@ bool PlayQueue::runBuiltGraph(int index)
 {
     Entry& entry = m_entries[std::size_t(index)];
     AudioGraph& graph = *entry.request.graph;
-    graph.setVolume(m_volume ? m_volume() : kFullVolume);
+    graph.setVolume(volumeFor(entry));
+    // It starts at the depth the others hold it at, without a ramp.
+    if (const int duck = duckFor(index); duck != entry.graphDuck) {
+        graph.setDuck(duck, 0);
+        entry.graphDuck = duck;
+    }
     const AudioResult result = graph.run();
     if (!result.ok()) {
         // A graph that never ran is torn down without a stop.
@@ -429,6 +474,7 @@ bool PlayQueue::runBuiltGraph(int index)
         request.playing = true;
         request.startTime = m_clock.localTime();
         entry.contentStarted = !entry.inChime;
+        entry.preemptsPending = request.sound.overlap == PlanSound::Overlap::preempt;
     } else if (!entry.inChime && !entry.contentStarted) {
         // The content follows its chime: the limit counts from here.
         entry.contentStarted = true;
@@ -453,7 +499,12 @@ void PlayQueue::stopAt(int index)
 {
     if (index < 0 || index >= size())
         return;
+    if (m_entries[std::size_t(index)].emergency) {
+        endEmergency(u"用户终止");
+        return;
+    }
     removeAt(index, PlayOutcome::userStopped, loggedPath(m_entries[std::size_t(index)]), {});
+    settleOverlaps();
 }
 
 void PlayQueue::stopAllPlaying(PlayOutcome outcome)
@@ -462,11 +513,16 @@ void PlayQueue::stopAllPlaying(PlayOutcome outcome)
         const auto it = std::find_if(m_entries.begin(), m_entries.end(),
                                      [](const Entry& entry) { return entry.request.playing != 0; });
         if (it == m_entries.end())
-            return;
+            break;
         const int index = int(it - m_entries.begin());
+        if (it->emergency && outcome == PlayOutcome::userStopped) {
+            removeAt(index, PlayOutcome::emergencyEnded, it->request.contentPath, u"用户终止");
+            continue;
+        }
         const std::u16string path = it->request.graph && !it->inChime ? it->request.graph->filePath() : it->request.contentPath;
         removeAt(index, outcome, path, {});
     }
+    settleOverlaps();
 }
 
 int PlayQueue::indexOfGraph(GraphId graph) const
@@ -478,6 +534,12 @@ int PlayQueue::indexOfGraph(GraphId graph) const
 }
 
 void PlayQueue::onGraphReport(GraphId graph, const AudioResult& result)
+{
+    handleGraphReport(graph, result);
+    settleOverlaps();
+}
+
+void PlayQueue::handleGraphReport(GraphId graph, const AudioResult& result)
 {
     if (m_prepared && graph == m_prepared->entry.graphId && m_prepared->entry.request.graph) {
         onPreparedReport(result);
@@ -522,7 +584,7 @@ void PlayQueue::onGraphReport(GraphId graph, const AudioResult& result)
 void PlayQueue::applyVolume(int volume)
 {
     for (Entry& entry : m_entries) {
-        if (entry.request.playing && entry.request.graph)
+        if (entry.request.playing && entry.request.graph && !entry.emergency)
             entry.request.graph->setVolume(volume);
     }
     // A prepared graph prerolls again at the new volume before its minute.
@@ -550,13 +612,141 @@ void PlayQueue::removeAt(int index, PlayOutcome outcome, const std::u16string& p
     // The message values are taken before the graph goes: `path` may be its file path.
     const std::u16string planName = m_entries[std::size_t(index)].request.planName;
     const std::u16string loggedPath = path;
-    const std::u16string loggedDetail = detail;
+    std::u16string loggedDetail = detail;
+    // A bell that ran out its limit in the broadcast's silence was not heard to the end.
+    if (outcome == PlayOutcome::completed && !m_entries[std::size_t(index)].emergency && emergencyOn()) {
+        outcome = PlayOutcome::preempted;
+        loggedDetail = kEmergencyName;
+    }
 
     releaseGraph(m_entries[std::size_t(index)]);
     m_entries.erase(m_entries.begin() + index);
     if (m_view)
         m_view->removeRow(index);
     m_log.logOutcome(outcome, planName, loggedPath, loggedDetail);
+}
+
+int PlayQueue::volumeFor(const Entry& entry) const
+{
+    if (entry.emergency)
+        return kFullVolume; // heard whatever the volume or muting
+    return m_volume ? m_volume() : kFullVolume;
+}
+
+int PlayQueue::emergencyIndex() const
+{
+    const auto it = std::find_if(m_entries.begin(), m_entries.end(), [](const Entry& entry) { return entry.emergency; });
+    return it == m_entries.end() ? -1 : int(it - m_entries.begin());
+}
+
+std::u16string PlayQueue::emergencyContent() const
+{
+    const int index = emergencyIndex();
+    return index < 0 ? std::u16string() : m_entries[std::size_t(index)].request.contentPath;
+}
+
+int PlayQueue::duckFor(int index) const
+{
+    const Entry& entry = m_entries[std::size_t(index)];
+    if (entry.emergency)
+        return 0;
+    if (emergencyOn())
+        return kSilentVolume;
+    const PlanSound::PlayClass own = classOf(entry.request, false);
+    int duck = 0;
+    for (int other = 0; other < size(); ++other) {
+        const Entry& ducker = m_entries[std::size_t(other)];
+        if (other == index || !ducker.request.playing || ducker.request.sound.overlap != PlanSound::Overlap::duck)
+            continue;
+        // Two duckers at once: the deeper one holds, they do not add up.
+        if (own <= ducker.request.sound.playClass)
+            duck = std::min(duck, -100 * ducker.request.sound.overlapValue);
+    }
+    return duck;
+}
+
+bool PlayQueue::mustWait(int index) const
+{
+    const Entry& entry = m_entries[std::size_t(index)];
+    if (entry.request.sound.overlap != PlanSound::Overlap::wait)
+        return false;
+    const PlanSound::PlayClass own = classOf(entry.request, entry.emergency);
+    for (int other = 0; other < size(); ++other) {
+        const Entry& sounding = m_entries[std::size_t(other)];
+        if (other != index && isSounding(sounding.request, sounding.step != GraphStep::none)
+            && classOf(sounding.request, sounding.emergency) >= own)
+            return true;
+    }
+    return false;
+}
+
+void PlayQueue::settleOverlaps()
+{
+    for (int index = 0; index < size(); ++index) {
+        Entry& preempting = m_entries[std::size_t(index)];
+        if (!preempting.preemptsPending)
+            continue;
+        preempting.preemptsPending = false;
+        const PlanSound::PlayClass own = classOf(preempting.request, preempting.emergency);
+        const std::u16string by = preempting.request.planName;
+        for (int other = 0; other < size();) {
+            Entry& ended = m_entries[std::size_t(other)];
+            if (other == index || ended.emergency || !isSounding(ended.request, ended.step != GraphStep::none)
+                || classOf(ended.request, false) > own) {
+                ++other;
+                continue;
+            }
+            removeAt(other, PlayOutcome::preempted, loggedPath(ended), by);
+            if (other < index)
+                --index;
+        }
+    }
+    const bool emergency = emergencyOn();
+    for (int index = 0; index < size(); ++index) {
+        Entry& entry = m_entries[std::size_t(index)];
+        if (!entry.request.graph)
+            continue;
+        const int duck = duckFor(index);
+        if (duck == entry.graphDuck)
+            continue;
+        entry.request.graph->setDuck(duck, emergency && duck == kSilentVolume ? kEmergencyRampMs : kDuckRampMs);
+        entry.graphDuck = duck;
+    }
+}
+
+std::u16string PlayQueue::startEmergency(const std::u16string& file, const std::u16string& by)
+{
+    if (emergencyOn())
+        return u"紧急广播已在进行中：" + emergencyContent();
+    if (!isContent(file))
+        return u"找不到播放内容：" + file;
+    Entry entry;
+    entry.emergency = true;
+    entry.queuedTime = m_clock.localTime();
+    entry.request.planName = std::u16string(kEmergencyName);
+    entry.request.contentPath = file;
+    std::error_code error;
+    entry.request.isFolder = std::filesystem::is_directory(toPath(file), error);
+    m_entries.push_back(std::move(entry));
+    if (m_view)
+        m_view->appendRow(m_entries.back().request.planName, file, false);
+    m_log.logOutcome(PlayOutcome::emergencyStarted, std::u16string(kEmergencyName), file, by);
+    // The others fall silent at once, not when the broadcast has built.
+    settleOverlaps();
+    // It starts now, not at the next tick.
+    startAt(size() - 1);
+    settleOverlaps();
+    return {};
+}
+
+bool PlayQueue::endEmergency(const std::u16string& by)
+{
+    const int index = emergencyIndex();
+    if (index < 0)
+        return false;
+    removeAt(index, PlayOutcome::emergencyEnded, m_entries[std::size_t(index)].request.contentPath, by);
+    settleOverlaps();
+    return true;
 }
 
 } // namespace sonavell

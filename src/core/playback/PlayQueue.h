@@ -9,6 +9,12 @@
 // a few seconds ahead: its file is chosen and its graph prerolls. When that request is
 // queued and its turn comes, the prepared graph runs at once; a request that does not match
 // it (the plan changed, was disabled or deleted, a holiday began) never uses it.
+//
+// Requests that sound at the same time meet by their plans' overlap policies and classes
+// (PlanSound): a ducking request lowers those of its class and below while it plays, a
+// pre-empting one ends them when it begins to sound, a waiting one starts only once none of
+// its class or above sounds, or is missed when that takes too long. An emergency broadcast
+// stands above all: every other request falls silent, none starts, and it repeats until ended.
 
 #include "calendar/Clock.h"
 #include "calendar/TickNeeds.h"
@@ -75,6 +81,21 @@ public:
     void onGraphReport(GraphId graph, const AudioResult& result) override;
     void applyVolume(int volume);
 
+    // The emergency broadcast: `file` (an MP3 file, or a folder of them) plays at full volume,
+    // muted or not, and repeats until ended; `by` says who started or ended it, for the log.
+    // Starting returns an error text (empty when it started): there is already one, or the
+    // file is not there.
+    std::u16string startEmergency(const std::u16string& file, const std::u16string& by);
+    // False when there was none.
+    bool endEmergency(const std::u16string& by);
+    bool emergencyOn() const { return emergencyIndex() >= 0; }
+    // The content of the broadcast that is on; empty when none is.
+    std::u16string emergencyContent() const;
+    static constexpr std::u16string_view kEmergencyName = u"紧急广播";
+    // How long a duck takes to reach its depth and to come back; an emergency silences faster.
+    static constexpr int kDuckRampMs = 300;
+    static constexpr int kEmergencyRampMs = 20;
+
     int size() const { return int(m_entries.size()); }
     const PlayRequest& at(int index) const { return m_entries[std::size_t(index)].request; }
 
@@ -100,6 +121,10 @@ private:
         std::u16string file; // the file request.graph is built for
         bool inChime = false;        // request.graph is the chime's, rung before the content
         bool contentStarted = false; // the content's first file has run
+        SystemTime queuedTime;       // a waiting request counts its lateness from here
+        bool emergency = false;      // the emergency broadcast: full volume, repeats until ended
+        bool preemptsPending = false; // it has begun to sound: the others of its class or below end
+        int graphDuck = 0;           // the duck request.graph was last given
     };
 
     // A request prepared ahead of its minute, with its graph (prerolling or ready).
@@ -135,7 +160,16 @@ private:
     // The build succeeded: volume, run, and the request is playing its file. True when the
     // run failed and ended the request.
     bool runBuiltGraph(int index);
+    void handleGraphReport(GraphId graph, const AudioResult& result);
     int indexOfGraph(GraphId graph) const;
+    int emergencyIndex() const;
+    // The duck the entry's graph must have now, by who else plays and the broadcast.
+    int duckFor(int index) const;
+    // A waiting request that must wait on: another of its class or above sounds.
+    bool mustWait(int index) const;
+    // Carries out what starts and endings changed: pending pre-emptions, then every duck.
+    void settleOverlaps();
+    int volumeFor(const Entry& entry) const;
     std::u16string resolveFile(PlayRequest& request);
     // Stops (when it ran), tears down and frees the graph of the entry.
     static void releaseGraph(Entry& entry);

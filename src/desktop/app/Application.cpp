@@ -2,6 +2,7 @@
 
 #include "ui/CoreTexts.h"
 #include "ui/Texts.h"
+#include "app/EmergencyButton.h"
 #include "app/MainWindow.h"
 #include "app/TrayIcon.h"
 #include "bus/PlayerBus.h"
@@ -241,6 +242,16 @@ void Application::startEditing()
         if (list->item(row, 0) && list->item(row, 2))
             m_service->stop(row, list->item(row, 0)->text(), list->item(row, 2)->text());
     });
+    // The red button reaches the service's queue over the bus; whether it is on, the
+    // service's rows say (the broadcast has a row of its own).
+    m_window->emergencyButton()->setHandlers({
+        [](const QString& content) { return PlayerBusClient::startEmergencyNow(content); },
+        [] {
+            QString error;
+            return PlayerBusClient::endEmergencyNow(error);
+        },
+        [this] { return m_serviceEmergencyOn; },
+    });
     m_servicePoll = new QTimer(this);
     m_servicePoll->setInterval(1000);
     connect(m_servicePoll, &QTimer::timeout, m_service, &PlayerBusClient::requestNowPlaying);
@@ -312,6 +323,8 @@ void Application::showServiceRows(const QList<NowPlayingRow>& rows)
                         rows[row].order == QStringLiteral("随机播放"));
     for (int row = 0; row < rows.size(); ++row)
         pane->setProgress(row, rows[row].progress.toStdU16String());
+    const QString emergency = QString::fromStdU16String(std::u16string(PlayQueue::kEmergencyName));
+    m_serviceEmergencyOn = std::any_of(rows.begin(), rows.end(), [&](const NowPlayingRow& row) { return row.planName == emergency; });
 }
 
 void Application::onCommandLineHandedOver(const QStringList& arguments)

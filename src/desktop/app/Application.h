@@ -123,6 +123,7 @@ private:
     QTimer* m_servicePoll = nullptr;
     QTimer* m_lockPoll = nullptr;
     int m_serviceLogRows = 0;
+    bool m_serviceEmergencyOn = false; // the service's rows have the emergency broadcast's
     Mode m_mode = Mode::player;
     OnlineChecks* m_online = nullptr;
     SignalWatcher* m_signals = nullptr;

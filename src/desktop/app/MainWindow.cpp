@@ -4,6 +4,7 @@
 #include "calendar/Calendar.h"
 #include "context/AppContext.h"
 #include "system/Settings.h"
+#include "app/EmergencyButton.h"
 #include "app/TabPane.h"
 #include "app/TitleStrip.h"
 #include "app/TrayIcon.h"
@@ -20,6 +21,7 @@
 #include "ui/SidePanel.h"
 #include "ui/WebPageLink.h"
 #include "system/BellWatch.h"
+#include "playback/EmergencyBroadcast.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -92,6 +94,22 @@ MainWindow::MainWindow(AppContext& app, QWidget* parent)
     m_tabPane = new TabPane(app, client);
 
     connect(m_logTitle, &TitleStrip::markActivated, this, [this] { runCommand(Command::runSheet); });
+
+    m_emergency = new EmergencyButton(client);
+    m_emergency->setHandlers({
+        [this](const QString& content) {
+            return QString::fromStdU16String(
+                startEmergencyBroadcast(m_app.playQueue, content.toStdU16String(), texts::t(u"窗口").toStdU16String()));
+        },
+        [this] { return m_app.playQueue.endEmergency(texts::t(u"窗口").toStdU16String()); },
+        [this] { return m_app.playQueue.emergencyOn(); },
+    });
+    connect(m_emergency, &EmergencyButton::stateChanged, this, [this](bool on, const QString& content) {
+        m_playingTitle->setMark(on ? texts::emergencyOnMark() : QString(), on ? content : QString());
+        // The title bar and the task bar say it too, where the strip is too narrow for the mark.
+        QString title = windowTitle().remove(QStringLiteral(" — ") + texts::emergencyOnMark());
+        setWindowTitle(on ? title + QStringLiteral(" — ") + texts::emergencyOnMark() : title);
+    });
 
     m_tray = new TrayIcon(this);
     if (const QScreen* shownOn = screen())
@@ -271,6 +289,11 @@ void MainWindow::layOutPanes()
     m_planTitle->setGeometry(r.planTitleStrip);
     m_tabPane->setGeometry(r.tabPane);
     m_playingTitle->setGeometry(r.playingTitleStrip);
+    const int buttonWidth = std::max(m_emergency->sizeHint().width(), 96);
+    m_emergency->setGeometry(r.playingTitleStrip.right() - buttonWidth - 2, r.playingTitleStrip.top() + 2, buttonWidth,
+                             r.playingTitleStrip.height() - 4);
+    m_emergency->raise();
+    m_playingTitle->setMarkMargin(buttonWidth + 6);
     m_nowPlaying->setGeometry(r.nowPlayingPane);
     m_logTitle->setGeometry(r.logTitleStrip);
     m_logPane->setGeometry(r.logPane);

@@ -19,6 +19,7 @@ namespace sonavell {
 
 class AppContext;
 class BellWatch;
+class EmergencyButton;
 class HelpWindow;
 class LogPane;
 struct Notice;
@@ -58,6 +59,9 @@ public:
     TitleStrip* planTitleStrip() const { return m_planTitle; }
     TitleStrip* playingTitleStrip() const { return m_playingTitle; }
     TitleStrip* logTitleStrip() const { return m_logTitle; }
+    // The red button of the emergency broadcast, at the right end of the now-playing strip;
+    // it acts on this program's queue until the program hands it the service's.
+    EmergencyButton* emergencyButton() const { return m_emergency; }
     TrayIcon* trayIcon() const { return m_tray; }
     // The help window, once F1 or its menu item has opened it.
     HelpWindow* helpWindow() const { return m_help; }
@@ -106,6 +110,7 @@ private:
     TitleStrip* m_planTitle = nullptr;
     TitleStrip* m_playingTitle = nullptr;
     TitleStrip* m_logTitle = nullptr;
+    EmergencyButton* m_emergency = nullptr;
     NowPlayingPane* m_nowPlaying = nullptr;
     LogPane* m_logPane = nullptr;
     TabPane* m_tabPane = nullptr;

@@ -46,7 +46,7 @@ void TitleStrip::paintEvent(QPaintEvent*)
     painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_hint);
     if (!m_mark.isEmpty()) {
         // Beyond the title's own width, so the title and its hint stay as they are.
-        const QRect markArea(m_textWidth, 0, width() - m_textWidth - 4, height());
+        const QRect markArea(m_textWidth, 0, width() - m_textWidth - 4 - m_markMargin, height());
         painter.setPen(titleColor());
         painter.drawText(markArea, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, m_mark);
     }

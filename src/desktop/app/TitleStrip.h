@@ -20,6 +20,8 @@ public:
     QString title() const { return m_title; }
     // A short text shown at the strip's right end (the notices of this run); empty hides it.
     void setMark(const QString& mark, const QString& toolTip);
+    // Room kept free at the right end (for a button laid over the strip), left of which the mark stands.
+    void setMarkMargin(int pixels) { m_markMargin = pixels; update(); }
     QString mark() const { return m_mark; }
     QString hint() const { return m_hint; }
     QSize sizeHint() const override { return {m_textWidth, kHeight}; }
@@ -41,6 +43,7 @@ protected:
 private:
     QString m_title;
     QString m_hint;
+    int m_markMargin = 0;
     int m_textWidth;
     QString m_mark;
     std::optional<QPointF> m_pressedAt;

@@ -82,6 +82,10 @@ const std::vector<CoreText>& logTexts()
         known(u"播放失败", texts::logPlayFailed),
         known(u"播放异常", texts::logPlayError),
         known(u"关机终止播放", texts::logShutdownStopped),
+        known(u"被优先播放终止", texts::logPreempted),
+        known(u"错过播放", texts::logMissed),
+        known(u"紧急广播开始", texts::logEmergencyStarted),
+        known(u"紧急广播结束", texts::logEmergencyEnded),
     };
     return table;
 }
@@ -95,6 +99,10 @@ const std::vector<CoreText>& logMessages()
         known(u"名称：%1 ◆ 播放失败 ◆ %2 ◆ %3", texts::logPlayFailedMessage, true),
         known(u"名称：%1 ◆ 播放异常 ◆ %2 ◆ %3", texts::logPlayErrorMessage, true),
         known(u"名称：%1 ◆ 关机终止播放 ◆ %2", texts::logShutdownStoppedMessage),
+        known(u"名称：%1 ◆ 被优先播放终止 ◆ %2 ◆ %3", texts::logPreemptedMessage),
+        known(u"名称：%1 ◆ 错过播放 ◆ %2 ◆ %3", texts::logMissedMessage),
+        known(u"名称：%1 ◆ 紧急广播开始 ◆ %2 ◆ %3", texts::logEmergencyStartedMessage),
+        known(u"名称：%1 ◆ 紧急广播结束 ◆ %2 ◆ %3", texts::logEmergencyEndedMessage),
     };
     return table;
 }

@@ -55,6 +55,13 @@ inline const QString planTitle() { return t("播放计划："); }
 inline const QString planTitleHint() { return t("（编辑：请在列表框中点击鼠标右键）"); }
 inline const QString playingTitle() { return t("正在播放："); }
 inline const QString playingTitleHint() { return t("（终止：请在列表框中点击鼠标右键）"); }
+// The emergency broadcast's button on the now-playing strip.
+inline const QString emergencyStart() { return t("紧急广播"); }
+inline const QString emergencyEnd() { return t("结束紧急广播"); }
+inline const QString emergencyHint() { return t("以最大音量反复播放紧急广播，其他声音全部静音，直到结束（F12）"); }
+inline const QString emergencyChooseFile() { return t("选择紧急广播的 MP3 文件"); }
+inline const QString emergencyFailed() { return t("紧急广播没有开始：%1"); }
+inline const QString emergencyOnMark() { return t("紧急广播进行中：静音和音量对它无效"); }
 inline const QString logTitle() { return t("运行日志："); }
 inline const QString logTitleHint() { return t("（更多日志：请在列表框中点击鼠标右键）"); }
 
@@ -260,6 +267,14 @@ inline const QString logUserStoppedMessage() { return t("名称：%1 ◆ 用户�
 inline const QString logPlayFailedMessage() { return t("名称：%1 ◆ 播放失败 ◆ %2 ◆ %3"); }
 inline const QString logPlayErrorMessage() { return t("名称：%1 ◆ 播放异常 ◆ %2 ◆ %3"); }
 inline const QString logShutdownStoppedMessage() { return t("名称：%1 ◆ 关机终止播放 ◆ %2"); }
+inline const QString logPreempted() { return t("被优先播放终止"); }
+inline const QString logMissed() { return t("错过播放"); }
+inline const QString logEmergencyStarted() { return t("紧急广播开始"); }
+inline const QString logEmergencyEnded() { return t("紧急广播结束"); }
+inline const QString logPreemptedMessage() { return t("名称：%1 ◆ 被优先播放终止 ◆ %2 ◆ %3"); }
+inline const QString logMissedMessage() { return t("名称：%1 ◆ 错过播放 ◆ %2 ◆ %3"); }
+inline const QString logEmergencyStartedMessage() { return t("名称：%1 ◆ 紧急广播开始 ◆ %2 ◆ %3"); }
+inline const QString logEmergencyEndedMessage() { return t("名称：%1 ◆ 紧急广播结束 ◆ %2 ◆ %3"); }
 
 // Start-at-login dialog.
 inline const QString autostartNotSet() { return t("当前状态：未设置开机自动运行"); }

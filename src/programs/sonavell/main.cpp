@@ -67,7 +67,9 @@ int main(int argc, char* argv[])
     case sonavell::CommandLine::Action::wrong:
     case sonavell::CommandLine::Action::setWebPassword:
     case sonavell::CommandLine::Action::addWebUser:
-    case sonavell::CommandLine::Action::removeWebUser: return sonavell::answerCommandLine(command);
+    case sonavell::CommandLine::Action::removeWebUser:
+    case sonavell::CommandLine::Action::emergency:
+    case sonavell::CommandLine::Action::endEmergency: return sonavell::answerCommandLine(command);
     }
     sonavell::HeapTrimmer::configureForLongRuns();
     // The output named in sonavell.conf decides which plugins stay.

@@ -1,6 +1,7 @@
 // The player without a window: plays the user's schedule for a service manager, with no
 // display and no desktop session, until SIGTERM or SIGINT.
 
+#include "bus/PlayerBus.h"
 #include "calendar/Clock.h"
 #include "gstreamer/GstAudioGraphFactory.h"
 #include "playback/RandomSource.h"
@@ -8,6 +9,7 @@
 #include "service/PlayerService.h"
 #include "system/CommandLine.h"
 #include "system/HeapTrimmer.h"
+#include "system/ProgramLanguage.h"
 #include "system/RunSheetCommand.h"
 #include "system/Settings.h"
 #include "web/WebConsole.h"
@@ -15,7 +17,35 @@
 #include <QCoreApplication>
 
 #include <clocale>
+#include <cstdio>
 #include <ctime>
+
+namespace {
+
+// --emergency FILE and --end-emergency: said to the running player over the session bus.
+int emergencyCommand(const sonavell::CommandLine& command)
+{
+    const bool english = sonavell::programLanguage() == sonavell::ProgramLanguage::english;
+    QString error;
+    if (command.action == sonavell::CommandLine::Action::emergency) {
+        error = sonavell::PlayerBusClient::startEmergencyNow(command.emergencyContent);
+        if (error.isEmpty()) {
+            std::printf("%s\n", qUtf8Printable((english ? QStringLiteral("emergency broadcast started: %1")
+                                                        : QStringLiteral("紧急广播已开始：%1"))
+                                                   .arg(command.emergencyContent)));
+            return 0;
+        }
+    } else if (sonavell::PlayerBusClient::endEmergencyNow(error)) {
+        std::printf("%s\n", english ? "emergency broadcast ended" : "紧急广播已结束");
+        return 0;
+    } else if (error.isEmpty()) {
+        error = english ? QStringLiteral("no emergency broadcast is on") : QStringLiteral("没有进行中的紧急广播");
+    }
+    std::fprintf(stderr, "sonavelld: %s\n", qUtf8Printable(error));
+    return 1;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -26,7 +56,9 @@ int main(int argc, char* argv[])
     case sonavell::CommandLine::Action::play:
     case sonavell::CommandLine::Action::setWebPassword:
     case sonavell::CommandLine::Action::addWebUser:
-    case sonavell::CommandLine::Action::removeWebUser: break;
+    case sonavell::CommandLine::Action::removeWebUser:
+    case sonavell::CommandLine::Action::emergency:
+    case sonavell::CommandLine::Action::endEmergency: break;
     case sonavell::CommandLine::Action::runSheet: return sonavell::runSheetCommand(command.runSheetDays);
     case sonavell::CommandLine::Action::help:
     case sonavell::CommandLine::Action::version:
@@ -43,6 +75,8 @@ int main(int argc, char* argv[])
         return sonavell::web::userCommand(UserCommand::Kind::add, command.webUserName, command.webUserRole);
     case sonavell::CommandLine::Action::removeWebUser:
         return sonavell::web::userCommand(UserCommand::Kind::remove, command.webUserName);
+    case sonavell::CommandLine::Action::emergency:
+    case sonavell::CommandLine::Action::endEmergency: return emergencyCommand(command);
     default: break;
     }
     // Before the plugins are chosen: the output named in sonavell.conf decides which stay.

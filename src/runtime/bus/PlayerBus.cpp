@@ -1,6 +1,7 @@
 #include "bus/PlayerBus.h"
 
 #include "audit/AuditLog.h"
+#include "system/ProgramLanguage.h"
 
 #include "calendar/Calendar.h"
 #include "qt/QtCalendar.h"
@@ -188,6 +189,21 @@ void PlayerBusService::StopAll()
     m_controls.audit(callerActor(), QStringLiteral("全部停止"), QStringLiteral("%1 项").arg(rows));
 }
 
+void PlayerBusService::Emergency(const QString& content)
+{
+    const QString error = m_controls.startEmergency(content, callerActor());
+    m_controls.audit(callerActor(), QStringLiteral("紧急广播"), error.isEmpty() ? content : content + QStringLiteral(" ◆ ") + error);
+    if (!error.isEmpty() && calledFromDBus())
+        sendErrorReply(QDBusError::Failed, error);
+}
+
+bool PlayerBusService::EndEmergency()
+{
+    const bool ended = m_controls.endEmergency(callerActor());
+    m_controls.audit(callerActor(), QStringLiteral("结束紧急广播"), ended ? QString() : QStringLiteral("没有进行中的紧急广播"));
+    return ended;
+}
+
 void PlayerBusService::Reload()
 {
     m_controls.reload();
@@ -245,6 +261,60 @@ void PlayerBusClient::stop(int row, const QString& planName, const QString& cont
 void PlayerBusClient::stopAll()
 {
     call("StopAll");
+}
+
+namespace {
+
+QDBusMessage playerCall(const char* method, const QList<QVariant>& arguments = {})
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(bus::kServiceName),
+                                                          QString::fromLatin1(bus::kObjectPath),
+                                                          QString::fromLatin1(bus::kInterface), QString::fromLatin1(method));
+    message.setArguments(arguments);
+    return message;
+}
+
+constexpr int kEmergencyCallMs = 10'000;
+
+// Why a call reached no player, or the player's own error text.
+QString callError(const QDBusMessage& reply)
+{
+    const bool english = programLanguage() == ProgramLanguage::english;
+    if (reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"))
+        return english ? QStringLiteral("no player is running on this session bus") : QStringLiteral("没有正在运行的播放程序");
+    return reply.errorMessage();
+}
+
+QString noBusText()
+{
+    return programLanguage() == ProgramLanguage::english ? QStringLiteral("no session bus: no running player to tell")
+                                                         : QStringLiteral("没有会话总线：找不到正在运行的播放程序");
+}
+
+} // namespace
+
+QString PlayerBusClient::startEmergencyNow(const QString& content)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return noBusText();
+    const QDBusMessage reply = bus.call(playerCall("Emergency", {content}), QDBus::Block, kEmergencyCallMs);
+    return reply.type() == QDBusMessage::ErrorMessage ? callError(reply) : QString();
+}
+
+bool PlayerBusClient::endEmergencyNow(QString& error)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        error = noBusText();
+        return false;
+    }
+    const QDBusMessage reply = bus.call(playerCall("EndEmergency"), QDBus::Block, kEmergencyCallMs);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        error = callError(reply);
+        return false;
+    }
+    return !reply.arguments().isEmpty() && reply.arguments().constFirst().toBool();
 }
 
 void PlayerBusClient::call(const char* method, const QList<QVariant>& arguments)

@@ -3,7 +3,10 @@
 // it: the now-playing rows as their four column texts, stopping a row or all of them,
 // reading the plans again, and a signal for every log entry.
 //   name org.sonavell.Sonavell, object /org/sonavell/Player, interface org.sonavell.Player1
-//   NowPlaying() -> a(ssss), Stop(i), StopAll(), Reload(), signal LogEntry(sss), and
+//   NowPlaying() -> a(ssss), Stop(i), StopAll(), Reload(), signal LogEntry(sss),
+//   Emergency(s content): starts the emergency broadcast of a sound file named by its absolute
+//   path (an error reply says why not: one is on, no such file, text that cannot be spoken),
+//   EndEmergency() -> b: false when none was on, and
 //   StopRow(iss) -> b: stops row i only if it still shows that plan name and content path, so
 //   that a client whose rows are a moment old never stops another request.
 //   signal Notice(ssssss): every notice of the player (pre-flight warnings, missed plays, the
@@ -82,6 +85,9 @@ public:
     virtual void stopRow(int row) = 0;
     virtual void stopAll() = 0;
     virtual void reload() = 0;
+    // The error text, empty when the broadcast started; `by` is who asked, for the log.
+    virtual QString startEmergency(const QString& content, const QString& by) = 0;
+    virtual bool endEmergency(const QString& by) = 0;
     // A line of the audit log for a call of the bus: who (the caller), what and its detail.
     virtual void audit(const QString& actor, const QString& action, const QString& detail) = 0;
 };
@@ -115,6 +121,8 @@ public slots:
     Q_SCRIPTABLE bool StopRow(int row, const QString& planName, const QString& contentPath);
     Q_SCRIPTABLE void StopAll();
     Q_SCRIPTABLE void Reload();
+    Q_SCRIPTABLE void Emergency(const QString& content);
+    Q_SCRIPTABLE bool EndEmergency();
 
 signals:
     Q_SCRIPTABLE void LogEntry(const QString& time, const QString& category, const QString& message);
@@ -144,6 +152,12 @@ public:
     // Stops the row if it still is the request of that plan and content.
     void stop(int row, const QString& planName, const QString& contentPath);
     void stopAll();
+
+    // Waits (bounded) for the player's answer: the error text, empty when it started, or
+    // what kept the call from reaching a player.
+    static QString startEmergencyNow(const QString& content);
+    // True when a broadcast was on and ended; `error` says why the call failed.
+    static bool endEmergencyNow(QString& error);
 
 signals:
     void nowPlayingReceived(const sonavell::NowPlayingRows& rows);

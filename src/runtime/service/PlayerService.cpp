@@ -1,6 +1,7 @@
 #include "service/PlayerService.h"
 
 #include "plans/Folders.h"
+#include "playback/EmergencyBroadcast.h"
 #include "playback/NoticeLog.h"
 #include "player/PlanReloader.h"
 #include "player/PlayerEngine.h"
@@ -221,6 +222,17 @@ void PlayerService::createOptionalComponents()
         });
         m_console = web::startConfiguredConsole(*m_consoleBackend, "sonavelld");
     }
+}
+
+QString PlayerService::startEmergency(const QString& content, const QString& by)
+{
+    return QString::fromStdU16String(
+        startEmergencyBroadcast(m_context->playQueue, content.toStdU16String(), by.toStdU16String()));
+}
+
+bool PlayerService::endEmergency(const QString& by)
+{
+    return m_context->playQueue.endEmergency(by.toStdU16String());
 }
 
 void PlayerService::reload()

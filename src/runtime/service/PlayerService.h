@@ -66,6 +66,8 @@ private:
     int rowCount() const override { return m_context->playQueue.size(); }
     void stopRow(int row) override { m_context->playQueue.stopAt(row); }
     void stopAll() override { m_context->playQueue.stopAllPlaying(PlayOutcome::userStopped); }
+    QString startEmergency(const QString& content, const QString& by) override;
+    bool endEmergency(const QString& by) override;
     void audit(const QString& actor, const QString& action, const QString& detail) override
     {
         m_context->audit.record(actor.toStdU16String(), action.toStdU16String(), detail.toStdU16String());

@@ -4,6 +4,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -35,12 +36,16 @@ QString usageLines(Program program)
                "      sonavelld --run-sheet [天数]\n"
                "      sonavelld --set-web-password\n"
                "      sonavelld --add-web-user 用户名 角色\n"
-               "      sonavelld --remove-web-user 用户名\n",
+               "      sonavelld --remove-web-user 用户名\n"
+               "      sonavelld --emergency 声音文件\n"
+               "      sonavelld --end-emergency\n",
                "Usage: sonavelld\n"
                "       sonavelld --run-sheet [DAYS]\n"
                "       sonavelld --set-web-password\n"
                "       sonavelld --add-web-user NAME ROLE\n"
-               "       sonavelld --remove-web-user NAME\n");
+               "       sonavelld --remove-web-user NAME\n"
+               "       sonavelld --emergency FILE\n"
+               "       sonavelld --end-emergency\n");
 }
 
 // Qt's own words in the parser's option table and errors, in the program's language.
@@ -137,6 +142,14 @@ CommandLine parseCommandLine(Program program, const QStringList& arguments)
                                            say("删除网页控制台的用户（最后一个管理用户除外），然后退出。",
                                                "Remove a user of the web console (never the last 管理) and exit."),
                                            say("用户名", "NAME"));
+    const QCommandLineOption emergency(
+        QStringLiteral("emergency"),
+        say("让正在运行的播放程序开始紧急广播：以最大音量反复播放这个声音文件，其他声音全部静音，直到结束；然后退出。",
+            "Have the running player start the emergency broadcast: the sound file at full volume, over and "
+            "over, every other sound silent, until ended. Then exit."),
+        say("声音文件", "FILE"));
+    const QCommandLineOption endEmergency(QStringLiteral("end-emergency"),
+                                          say("结束正在进行的紧急广播，然后退出。", "End the emergency broadcast, then exit."));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(runSheet);
@@ -165,6 +178,8 @@ CommandLine parseCommandLine(Program program, const QStringList& arguments)
         parser.addOption(setWebPassword);
         parser.addOption(addWebUser);
         parser.addOption(removeWebUser);
+        parser.addOption(emergency);
+        parser.addOption(endEmergency);
     }
     if (!parser.parse(arguments))
         return wrong(program, parseError(parser));
@@ -192,7 +207,8 @@ CommandLine parseCommandLine(Program program, const QStringList& arguments)
 
     const int commands = int(parser.isSet(runSheet)) + int(window && parser.isSet(importHolidays))
                          + int(!window && parser.isSet(setWebPassword)) + int(!window && parser.isSet(addWebUser))
-                         + int(!window && parser.isSet(removeWebUser));
+                         + int(!window && parser.isSet(removeWebUser)) + int(!window && parser.isSet(emergency))
+                         + int(!window && parser.isSet(endEmergency));
     if (commands > 1)
         return wrong(program, say("一次只能执行一个命令", "one command at a time"));
     if (window && !parser.isSet(importHolidays)) {
@@ -249,6 +265,24 @@ CommandLine parseCommandLine(Program program, const QStringList& arguments)
             return wrong(program, say("--remove-web-user 只接受一个用户名", "--remove-web-user takes one NAME"));
         line.action = CommandLine::Action::removeWebUser;
         line.webUserName = parser.value(removeWebUser);
+        return line;
+    }
+
+    if (!window && (parser.isSet(emergency) || parser.isSet(endEmergency))) {
+        if (parser.isSet(endEmergency)) {
+            if (!positional.isEmpty() || parser.isSet(emergency))
+                return wrong(program, say("--end-emergency 不接受参数", "--end-emergency takes no argument"));
+            line.action = CommandLine::Action::endEmergency;
+            return line;
+        }
+        if (!positional.isEmpty())
+            return wrong(program, say("--emergency 只接受一个声音文件", "--emergency takes one FILE"));
+        const QString file = parser.value(emergency);
+        if (file.isEmpty())
+            return wrong(program, say("--emergency 需要一个声音文件", "--emergency takes a FILE"));
+        line.action = CommandLine::Action::emergency;
+        // The player runs elsewhere: it is told the path from the root.
+        line.emergencyContent = QFileInfo(file).absoluteFilePath();
         return line;
     }
 

@@ -15,7 +15,10 @@ namespace sonavell {
 enum class Program { window, service };
 
 struct CommandLine {
-    enum class Action { play, help, version, runSheet, importHolidays, setWebPassword, addWebUser, removeWebUser, wrong };
+    enum class Action {
+        play, help, version, runSheet, importHolidays, setWebPassword, addWebUser, removeWebUser,
+        emergency, endEmergency, wrong
+    };
     static constexpr int kDefaultRunSheetDays = 7;
     static constexpr int kMaxRunSheetDays = 31;
 
@@ -32,6 +35,8 @@ struct CommandLine {
     // --add-web-user NAME ROLE, --remove-web-user NAME; the role is checked by the command.
     QString webUserName;
     QString webUserRole;
+    // sonavelld --emergency FILE: the file as an absolute path, for the running player.
+    QString emergencyContent;
     // For help and version the text for standard output; for wrong arguments what is wrong,
     // followed by the usage, for standard error.
     QString text;

@@ -201,3 +201,12 @@ std::filesystem::path mp3valPath()
 }
 
 } // namespace sonavell::settings
+
+namespace sonavell::settings {
+
+QString emergencyContent()
+{
+    return configValue(QStringLiteral("emergency/content")).toString().trimmed();
+}
+
+} // namespace sonavell::settings

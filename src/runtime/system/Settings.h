@@ -67,5 +67,9 @@ std::filesystem::path dataFolder();
 // mp3val next to the program, else on PATH; empty when not found.
 std::filesystem::path mp3valPath();
 
+// [emergency] content of sonavell.conf: what the window's red button and the web console's
+// emergency button broadcast, an MP3 file by its absolute path. Empty when not set: the
+// window then asks for a file, and the console has no emergency to start.
+QString emergencyContent();
 } // namespace settings
 } // namespace sonavell

@@ -5,8 +5,10 @@
 #include "plans/PlanBackup.h"
 #include "plans/ZipArchive.h"
 #include "schedule/Occurrences.h"
+#include "playback/EmergencyBroadcast.h"
 #include "schedule/RunSheet.h"
 #include "schedule/SchoolDays.h"
+#include "system/Settings.h"
 #include "text/Text.h"
 
 #include <QDate>
@@ -619,6 +621,24 @@ EditAnswer ContextConsole::editCalendar(const CalendarFields& fields, const QStr
     form.overrides = fields.overrides.toStdU16String();
     form.makeupDays = fields.makeupDays.toStdU16String();
     return answerOf(m_editing.editCalendar(form, fields.signature.toStdU16String(), actor.toStdU16String()));
+}
+
+EmergencyAnswer ContextConsole::startEmergency(const QString& by)
+{
+    PlayQueue& queue = m_context.playQueue;
+    if (queue.emergencyOn())
+        return EmergencyAnswer::alreadyOn;
+    const QString content = settings::emergencyContent();
+    if (content.isEmpty())
+        return EmergencyAnswer::notSet;
+    return startEmergencyBroadcast(queue, content.toStdU16String(), by.toStdU16String()).empty()
+        ? EmergencyAnswer::started
+        : EmergencyAnswer::failed;
+}
+
+bool ContextConsole::endEmergency(const QString& by)
+{
+    return m_context.playQueue.endEmergency(by.toStdU16String());
 }
 
 void ContextConsole::audit(const QString& actor, const QString& action, const QString& detail)

@@ -29,6 +29,8 @@ public:
     bool ringNow(const QString& key, const QString& planName) override;
     EditAnswer edit(const EditRequest& request, const QString& actor) override;
     EditAnswer editCalendar(const CalendarFields& fields, const QString& actor) override;
+    EmergencyAnswer startEmergency(const QString& by) override;
+    bool endEmergency(const QString& by) override;
     void audit(const QString& actor, const QString& action, const QString& detail) override;
     QList<AuditRow> auditRows(int skip, int count, bool* more) const override;
 

@@ -50,6 +50,8 @@ struct LogLine {
 };
 
 enum class StopAnswer { stopped, gone };
+// What became of the console's emergency button.
+enum class EmergencyAnswer { started, alreadyOn, notSet, failed };
 
 // A line of auditLog.txt.
 struct AuditRow {
@@ -182,6 +184,11 @@ public:
     virtual EditAnswer edit(const EditRequest& request, const QString& actor) = 0;
     // The school's calendar from its form, the same way.
     virtual EditAnswer editCalendar(const CalendarFields& fields, const QString& actor) = 0;
+    // Starts the emergency broadcast of what sonavell.conf names ([emergency] content: the
+    // browser never names a file); `by` is who asked, for the play log.
+    virtual EmergencyAnswer startEmergency(const QString& by) = 0;
+    // False when none was on.
+    virtual bool endEmergency(const QString& by) = 0;
 
     // A line of the audit log: who (a user and the address), what and its detail.
     virtual void audit(const QString& actor, const QString& action, const QString& detail = {}) = 0;
