@@ -12,6 +12,8 @@
 #include "system/InstanceLock.h"
 #include "system/Settings.h"
 #include "system/SignalWatcher.h"
+#include "player/SchoolCalendarWatcher.h"
+#include "ui/CalendarPage.h"
 #include "app/StartupFigure.h"
 #include "app/StartupWarmUp.h"
 #include "app/TabPane.h"
@@ -268,7 +270,17 @@ void Application::followPlanFiles()
         if (m_window)
             if (auto* page = m_window->tabPane()->page(kind))
                 page->refillList();
+        if (m_window && kind == PlanKind::holiday)
+            m_window->tabPane()->calendarPage()->refresh();
     });
+    // The calendar page shows the file as another program or machine left it.
+    const auto showCalendar = [this] {
+        if (m_window)
+            m_window->tabPane()->calendarPage()->refresh();
+    };
+    connect(m_engine->calendarWatcher(), &SchoolCalendarWatcher::calendarReloaded, this, showCalendar);
+    connect(m_engine->calendarWatcher(), &SchoolCalendarWatcher::calendarRefused, this, showCalendar);
+
     // An edit is made on the list as the files hold it, and saved only over them.
     for (PlanKind kind : kAllPlanKinds) {
         if (auto* page = m_window->tabPane()->page(kind))

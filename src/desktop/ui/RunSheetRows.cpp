@@ -10,7 +10,9 @@
 #include "schedule/SchoolDays.h"
 #include "text/Text.h"
 #include "ui/CoreTexts.h"
+#include "ui/PlanSoundGroup.h"
 #include "ui/Texts.h"
+#include "ui/WindowEdits.h"
 
 #include <QStringList>
 
@@ -108,7 +110,8 @@ QString csvCell(QString text)
 } // namespace
 
 QList<RunSheetRow> upcomingRows(const PlanStore& plans, const SystemTime& now, int days,
-                                const std::vector<StandingWarning>& warnings, const SchoolCalendar* calendar)
+                                const std::vector<StandingWarning>& warnings, const SchoolCalendar* calendar,
+                                const PlanSounds* sounds)
 {
     QList<RunSheetRow> rows;
     std::optional<DayResolver> resolver;
@@ -129,7 +132,11 @@ QList<RunSheetRow> upcomingRows(const PlanStore& plans, const SystemTime& now, i
         if (resolver) {
             const DayResolution& day = resolver->resolve(*calendarDateOf(o.at));
             if (!day.silent())
-                row.day = qs(dayText(day));
+                row.day = shownDayText(day);
+        }
+        if (sounds && !sounds->empty()) {
+            if (const auto found = sounds->find(planKeyAt(plans, o.kind, int(o.index))); found != sounds->end())
+                row.sound = planSoundText(found->second);
         }
         rows.append(row);
     }
@@ -158,6 +165,8 @@ QList<RunSheetRow> shownRows(const QList<RunSheetRow>& rows)
         row.status = shownRunSheetCell(row.status);
         if (!row.day.isEmpty())
             row.status += QStringLiteral("；") + row.day;
+        if (!row.sound.isEmpty() && row.sound != texts::soundDefault())
+            row.status += QStringLiteral("；") + texts::runSheetSound().arg(row.sound);
     }
     return shown;
 }
