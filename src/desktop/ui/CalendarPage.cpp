@@ -222,9 +222,9 @@ void CalendarPage::refresh()
             }
             QString marks;
             if (m_shown.overrides.contains(day))
-                marks += QStringLiteral("◆");
+                marks += texts::overrideMark();
             if (m_shown.makeupWorkdays.contains(day))
-                marks += QStringLiteral("班");
+                marks += texts::makeupMark();
             auto* item = new QTableWidgetItem(QString::number(date.day()) + QLatin1Char(' ') + marks + label);
             item->setBackground(background);
             if (date.month() != m_month.month())
@@ -259,8 +259,9 @@ void CalendarPage::buildLegend()
         html += swatch(dayTypeColor(i), QString::fromStdU16String(m_shown.dayTypes[std::size_t(i)]));
     html += swatch(holidayColor(), texts::legendHoliday());
     html += swatch(dayTypeColor(-1), texts::legendNoDayType());
-    html += QStringLiteral("</table>%1<br>%2").arg(texts::legendOverride().toHtmlEscaped(),
-                                                  texts::legendMakeupWorkday().toHtmlEscaped());
+    html += QStringLiteral("</table>%1<br>%2")
+                .arg(texts::legendOverride().arg(texts::overrideMark()).toHtmlEscaped(),
+                     texts::legendMakeupWorkday().arg(texts::makeupMark()).toHtmlEscaped());
     m_legend->setText(html);
 }
 

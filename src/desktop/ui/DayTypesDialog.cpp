@@ -13,13 +13,12 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTableWidget>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <set>
@@ -127,14 +126,19 @@ DayTypesDialog::DayTypesDialog(const SchoolCalendar& calendar, const PlanStore& 
     m_weekCount->setAccessibleName(texts::rotationWeeks());
     m_holidayWeeksCount = new QCheckBox(texts::rotationHolidayWeeksCount(), rotationGroup);
     m_holidayWeeksCount->setObjectName(QStringLiteral("holidayWeeksCountCheck"));
-    m_rotationTable = new QTableWidget(0, 7, rotationGroup);
-    m_rotationTable->setObjectName(QStringLiteral("rotationTable"));
-    QStringList headers;
-    for (unsigned weekday : kMondayFirst)
-        headers << texts::weekdayName(weekday);
-    m_rotationTable->setHorizontalHeaderLabels(headers);
-    m_rotationTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    m_rotationTable->setMinimumHeight(110);
+    // One row of choices a week, in a grid that scrolls past a few weeks.
+    m_rotationArea = new QScrollArea(rotationGroup);
+    m_rotationArea->setObjectName(QStringLiteral("rotationWeeksArea"));
+    m_rotationArea->setWidgetResizable(true);
+    m_rotationArea->setMinimumHeight(110);
+    m_rotationArea->setFocusPolicy(Qt::NoFocus);
+    auto* grid = new QWidget(m_rotationArea);
+    m_rotationGrid = new QGridLayout(grid);
+    m_rotationGrid->setVerticalSpacing(2);
+    for (int column = 0; column < 7; ++column)
+        m_rotationGrid->addWidget(new QLabel(texts::weekdayName(kMondayFirst[std::size_t(column)]), grid), 0, column + 1,
+                                  Qt::AlignCenter);
+    m_rotationArea->setWidget(grid);
     auto* rotationRow = new QHBoxLayout;
     rotationRow->addWidget(m_rotation);
     rotationRow->addSpacing(12);
@@ -146,10 +150,10 @@ DayTypesDialog::DayTypesDialog(const SchoolCalendar& calendar, const PlanStore& 
     rotationRow->addStretch(1);
     auto* rotationLayout = new QVBoxLayout(rotationGroup);
     rotationLayout->addLayout(rotationRow);
-    rotationLayout->addWidget(m_rotationTable, 1);
+    rotationLayout->addWidget(m_rotationArea, 1);
     const auto applyRotationChoice = [this] {
         const bool on = m_rotation->isChecked();
-        for (QWidget* control : std::initializer_list<QWidget*> {m_anchor, m_weekCount, m_holidayWeeksCount, m_rotationTable})
+        for (QWidget* control : std::initializer_list<QWidget*> {m_anchor, m_weekCount, m_holidayWeeksCount, m_rotationArea})
             control->setEnabled(on);
     };
     connect(m_rotation, &QCheckBox::toggled, this, applyRotationChoice);
@@ -188,8 +192,8 @@ DayTypesDialog::DayTypesDialog(const SchoolCalendar& calendar, const PlanStore& 
 
 QComboBox* DayTypesDialog::rotationChoice(int week, unsigned weekday) const
 {
-    const auto column = std::find(kMondayFirst.begin(), kMondayFirst.end(), weekday % 7) - kMondayFirst.begin();
-    return qobject_cast<QComboBox*>(m_rotationTable->cellWidget(week, int(column)));
+    return week >= 0 && std::size_t(week) < m_rotationChoices.size() ? m_rotationChoices[std::size_t(week)][weekday % 7]
+                                                                      : nullptr;
 }
 
 void DayTypesDialog::fillChoice(QComboBox* choice, const std::u16string& current) const
@@ -220,23 +224,31 @@ void DayTypesDialog::showCalendar()
 
 void DayTypesDialog::showRotationRows()
 {
-    const int weeks = m_weekCount->value();
-    m_rotationTable->setRowCount(weeks);
-    QStringList rows;
-    for (int week = 0; week < weeks; ++week) {
-        rows << texts::rotationWeek(week + 1);
+    for (auto& week : m_rotationChoices) {
+        for (QComboBox* choice : week)
+            delete choice;
+    }
+    for (QLabel* label : m_rotationArea->widget()->findChildren<QLabel*>(QStringLiteral("rotationWeekLabel")))
+        delete label;
+    m_rotationChoices.assign(std::size_t(m_weekCount->value()), {});
+    QWidget* grid = m_rotationArea->widget();
+    for (int week = 0; week < m_weekCount->value(); ++week) {
+        auto* label = new QLabel(texts::rotationWeek(week + 1), grid);
+        label->setObjectName(QStringLiteral("rotationWeekLabel"));
+        m_rotationGrid->addWidget(label, week + 1, 0);
         for (int column = 0; column < 7; ++column) {
             const unsigned weekday = kMondayFirst[std::size_t(column)];
-            auto* choice = new QComboBox(m_rotationTable);
+            auto* choice = new QComboBox(grid);
+            choice->setObjectName(QStringLiteral("rotationChoice%1_%2").arg(week).arg(weekday));
             std::u16string current;
             if (m_calendar.rotation && std::size_t(week) < m_calendar.rotation->weeks.size())
                 current = m_calendar.rotation->weeks[std::size_t(week)][weekday];
             fillChoice(choice, current);
             choice->setAccessibleName(texts::rotationWeek(week + 1) + QLatin1Char(' ') + texts::weekdayName(weekday));
-            m_rotationTable->setCellWidget(week, column, choice);
+            m_rotationGrid->addWidget(choice, week + 1, column + 1);
+            m_rotationChoices[std::size_t(week)][weekday] = choice;
         }
     }
-    m_rotationTable->setVerticalHeaderLabels(rows);
 }
 
 void DayTypesDialog::takeChoices()
@@ -256,8 +268,8 @@ SchoolCalendar DayTypesDialog::calendar() const
     WeekRotation rotation;
     rotation.anchor = calendarDateOf(m_anchor->date());
     rotation.holidayWeeksCount = m_holidayWeeksCount->isChecked();
-    rotation.weeks.resize(std::size_t(m_rotationTable->rowCount()));
-    for (int week = 0; week < m_rotationTable->rowCount(); ++week) {
+    rotation.weeks.resize(m_rotationChoices.size());
+    for (int week = 0; week < int(m_rotationChoices.size()); ++week) {
         for (unsigned weekday = 0; weekday < 7; ++weekday)
             rotation.weeks[std::size_t(week)][weekday] = choiceOf(rotationChoice(week, weekday));
     }

@@ -10,6 +10,7 @@
 #include <QDialog>
 
 #include <array>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -18,7 +19,8 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
-class QTableWidget;
+class QGridLayout;
+class QScrollArea;
 
 namespace sonavell {
 
@@ -40,7 +42,6 @@ public:
     QComboBox* weekdayChoice(unsigned weekday) const { return m_weekdays[weekday % 7]; }
     QCheckBox* rotationCheck() const { return m_rotation; }
     QSpinBox* rotationWeeks() const { return m_weekCount; }
-    QTableWidget* rotationTable() const { return m_rotationTable; }
     // The rotation's choice for week `week` and the weekday.
     QComboBox* rotationChoice(int week, unsigned weekday) const;
 
@@ -67,7 +68,10 @@ private:
     QDateEdit* m_anchor = nullptr;
     QSpinBox* m_weekCount = nullptr;
     QCheckBox* m_holidayWeeksCount = nullptr;
-    QTableWidget* m_rotationTable = nullptr;
+    QScrollArea* m_rotationArea = nullptr;
+    QGridLayout* m_rotationGrid = nullptr;
+    // By week, Sunday first.
+    std::vector<std::array<QComboBox*, 7>> m_rotationChoices;
 };
 
 // "日类型：正常日、考试日；周一 正常日 …；轮换：2 周，自 2025-09-01": what the dialog edits, in the

@@ -209,8 +209,11 @@ inline const QString editDayTypes() { return t("日类型与周默认…"); }
 inline const QString calendarDaysName() { return t("校历的日期"); }
 inline const QString legendHoliday() { return t("节假日"); }
 inline const QString legendNoDayType() { return t("无日类型"); }
-inline const QString legendOverride() { return t("◆ 单日覆盖"); }
-inline const QString legendMakeupWorkday() { return t("班 调休上班日"); }
+// The marks of a date's cell: a one-date override, a make-up workday.
+inline const QString overrideMark() { return t("◆"); }
+inline const QString makeupMark() { return t("班"); }
+inline const QString legendOverride() { return t("%1 单日覆盖"); }
+inline const QString legendMakeupWorkday() { return t("%1 调休上班日"); }
 inline const QString menuSetDayType() { return t("设为日类型"); }
 inline const QString menuMakeupWorkday() { return t("设为调休上班日"); }
 inline const QString menuDefaultWeekday() { return t("%1（默认）"); }
