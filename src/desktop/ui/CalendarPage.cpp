@@ -142,8 +142,6 @@ CalendarPage::CalendarPage(AppContext& app, QWidget* parent)
     layout->addWidget(m_refusal);
     layout->addLayout(body, 1);
 
-    m_menu = new QMenu(this);
-    m_menu->setObjectName(QStringLiteral("calendarMenu"));
     m_month = qdateOf(app.clock.localTime());
     m_month = QDate(m_month.year(), m_month.month(), 1);
 }
@@ -267,7 +265,10 @@ void CalendarPage::buildLegend()
 
 QMenu* CalendarPage::menuFor(QDate date)
 {
-    m_menu->clear();
+    // Made anew, its submenus with it: clear() would leave the old submenus behind.
+    delete m_menu;
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("calendarMenu"));
     const CalendarDate day = calendarDateOf(date);
     const auto overridden = m_shown.overrides.find(day);
 
