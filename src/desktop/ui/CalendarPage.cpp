@@ -104,7 +104,8 @@ CalendarPage::CalendarPage(AppContext& app, QWidget* parent)
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_grid->verticalHeader()->setMinimumSectionSize(18);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    // No highlight over a date's colour: the current date has the focus frame.
+    m_grid->setSelectionMode(QAbstractItemView::NoSelection);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     m_grid->setMinimumHeight(kWeeksShown * 18 + m_grid->horizontalHeader()->sizeHint().height());
     connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
