@@ -26,18 +26,6 @@ namespace {
 
 constexpr std::array<unsigned, 7> kMondayFirst {1, 2, 3, 4, 5, 6, 0};
 
-CalendarDate calendarDateOf(QDate date)
-{
-    using namespace std::chrono;
-    return sys_days(year(date.year()) / month(unsigned(date.month())) / day(unsigned(date.day())));
-}
-
-QDate qdateOf(CalendarDate date)
-{
-    const std::chrono::year_month_day ymd(date);
-    return QDate(int(ymd.year()), int(unsigned(ymd.month())), int(unsigned(ymd.day())));
-}
-
 QDate qdateOf(const SystemTime& t)
 {
     return QDate(t.wYear, t.wMonth, t.wDay);
@@ -56,6 +44,18 @@ QString auditDayText(const DayResolution& day)
 }
 
 } // namespace
+
+CalendarDate calendarDateOf(QDate date)
+{
+    using namespace std::chrono;
+    return sys_days(year(date.year()) / month(unsigned(date.month())) / day(unsigned(date.day())));
+}
+
+QDate qdateOf(CalendarDate date)
+{
+    const std::chrono::year_month_day ymd(date);
+    return QDate(int(ymd.year()), int(unsigned(ymd.month())), int(unsigned(ymd.day())));
+}
 
 CalendarPage::CalendarPage(AppContext& app, QWidget* parent)
     : QWidget(parent)

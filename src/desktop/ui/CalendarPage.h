@@ -79,4 +79,8 @@ private:
     bool m_editable = true;
 };
 
+// A date of the school's calendar as Qt's dates hold it, and back.
+QDate qdateOf(CalendarDate date);
+CalendarDate calendarDateOf(QDate date);
+
 } // namespace sonavell

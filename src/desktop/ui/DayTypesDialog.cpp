@@ -1,6 +1,7 @@
 #include "ui/DayTypesDialog.h"
 
 #include "editing/EditedRecord.h"
+#include "ui/CalendarPage.h"
 #include "schedule/SchoolCalendarEdits.h"
 #include "ui/DatePicker.h"
 #include "ui/MessageBox.h"
@@ -27,18 +28,6 @@ namespace sonavell {
 namespace {
 
 constexpr std::array<unsigned, 7> kMondayFirst {1, 2, 3, 4, 5, 6, 0};
-
-QDate qdateOf(CalendarDate date)
-{
-    const std::chrono::year_month_day ymd(date);
-    return QDate(int(ymd.year()), int(unsigned(ymd.month())), int(unsigned(ymd.day())));
-}
-
-CalendarDate calendarDateOf(QDate date)
-{
-    using namespace std::chrono;
-    return sys_days(year(date.year()) / month(unsigned(date.month())) / day(unsigned(date.day())));
-}
 
 std::u16string choiceOf(const QComboBox* choice)
 {

@@ -510,6 +510,8 @@ void PlanEditDialog::offerExtras(const PlanExtrasShown& shown)
             m_dayTypeChecks.push_back(check);
             grid->addWidget(check, int(i) / kColumns, int(i) % kColumns);
         }
+        // The boxes keep to the top when the sound group beside makes the row tall.
+        grid->setRowStretch(grid->rowCount(), 1);
     }
 
     m_soundGroup = new PlanSoundGroup(this);
