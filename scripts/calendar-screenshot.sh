@@ -49,12 +49,14 @@ python3 "$SOURCE/tests/e2e/planfiles.py" "$PLANS" "$DEMO/plans.json"
 printf '[options]\r\ntab_index=2\r\nvolume=9500\r\nbMute=0\r\n' >"$DEMO/home/.config/Sonavell/options.ini"
 printf '[checks]\nclock_sync=false\n' >"$DEMO/home/.config/Sonavell/sonavell.conf"
 
-for display in $(seq 120 149); do [ -e "/tmp/.X11-unix/X$display" ] || break; done
-Xvfb ":$display" -screen 0 "${SCREEN}x24" -nolisten tcp >"$DEMO/xvfb.log" 2>&1 &
+# The X server takes a free display itself and names it.
+Xvfb -displayfd 3 -screen 0 "${SCREEN}x24" -nolisten tcp 3>"$DEMO/display" >"$DEMO/xvfb.log" 2>&1 &
 pids+=("$!")
-for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-export DISPLAY=":$display"
-openbox --sm-disable --config-file /dev/null >"$DEMO/openbox.log" 2>&1 &
+for _ in $(seq 1 100); do [ -s "$DEMO/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$DEMO/display")"
+# An empty configuration of its own: /dev/null would put up a syntax error dialog.
+printf '<openbox_config xmlns="http://openbox.org/3.4/rc"/>\n' >"$DEMO/openbox.xml"
+openbox --sm-disable --config-file "$DEMO/openbox.xml" >"$DEMO/openbox.log" 2>&1 &
 pids+=("$!")
 for _ in $(seq 1 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
 

@@ -33,12 +33,15 @@ mkdir -p "$CONF"
 printf '[options]\r\ntab_index=2\r\nvolume=9500\r\nbMute=0\r\n' >"$CONF/options.ini"
 printf '[checks]\nlead_minutes=0\nclock_sync=false\n[alerts]\ndesktop=false\n' >"$CONF/sonavell.conf"
 
-for display in $(seq 150 199); do [ -e "/tmp/.X11-unix/X$display" ] || break; done
-Xvfb ":$display" -screen 0 1024x600x24 -nolisten tcp >"$T/xvfb.log" 2>&1 &
+# The X server takes a free display itself and names it, so that scripts started at the same
+# time never share one.
+Xvfb -displayfd 3 -screen 0 1024x600x24 -nolisten tcp 3>"$T/display" >"$T/xvfb.log" 2>&1 &
 pids+=("$!")
-wait_for 10 test -e "/tmp/.X11-unix/X$display" || { echo "the X server did not start"; cat "$T/xvfb.log"; exit 1; }
-export DISPLAY=":$display"
-openbox --sm-disable --config-file /dev/null >"$T/openbox.log" 2>&1 &
+wait_for 10 test -s "$T/display" || { echo "the X server did not start"; cat "$T/xvfb.log"; exit 1; }
+export DISPLAY=":$(cat "$T/display")"
+# An empty configuration of its own: /dev/null would put up a syntax error dialog.
+printf '<openbox_config xmlns="http://openbox.org/3.4/rc"/>\n' >"$T/openbox.xml"
+openbox --sm-disable --config-file "$T/openbox.xml" >"$T/openbox.log" 2>&1 &
 pids+=("$!")
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
 wait_for 10 wm_running || { echo "openbox did not start"; cat "$T/openbox.log"; exit 1; }

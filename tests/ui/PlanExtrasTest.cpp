@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
@@ -123,6 +124,7 @@ private slots:
     void init() { MessageBox::clearShownTexts(); }
     void addStoresTheChosenDayTypesAndSoundUnderTheNewKey();
     void aPlanAtTheDefaultsWritesNothing();
+    void aTwinAddedAtTheDefaultsKeepsTheEntriesItShares();
     void modifyMovesTheEntriesToTheNewKey_data();
     void modifyMovesTheEntriesToTheNewKey();
     void deleteDropsTheEntriesOfKeysNoPlanHas();
@@ -186,6 +188,37 @@ void PlanExtrasTest::aPlanAtTheDefaultsWritesNothing()
     QCOMPARE(page->model()->rowCount(), 1);
     QVERIFY(!std::filesystem::exists(f.planFolder() / kSchoolCalendarFileName));
     QVERIFY(!std::filesystem::exists(f.planFolder() / kPlanSoundFileName));
+}
+
+void PlanExtrasTest::aTwinAddedAtTheDefaultsKeepsTheEntriesItShares()
+{
+    AppFixture f;
+    QVERIFY(f.start());
+    const std::u16string path = f.request(u"x").contentPath;
+    test::fill(f.context().plans, std::vector<EverydayPlan> {daily(u"早铃", path)});
+    const std::string key = keyOfDaily(f, 0);
+    SchoolCalendar calendar = twoTypes();
+    calendar.planDayTypes[key] = {kExam};
+    writeCalendar(f, calendar);
+    QCOMPARE(savePlanSounds(f.planFolder(), {{key, softChord()}}), 0);
+    PlanListPage* page = openPage(f, PlanKind::everyday);
+    page->refillList();
+
+    // The same plan once more, its dialog left at the defaults it opened with.
+    ModalWatcher add(QStringLiteral("EverydayPlanDialog"), [path](QDialog* dialog) {
+        dialog->findChild<QLineEdit*>(QStringLiteral("nameEdit"))->setText(QStringLiteral("早铃"));
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileEdit"))->setText(QString::fromStdU16String(path));
+        dialog->findChild<QLineEdit*>(QStringLiteral("hourEdit"))->setText(QStringLiteral("9"));
+        dialog->findChild<QLineEdit*>(QStringLiteral("minuteEdit"))->setText(QStringLiteral("0"));
+        dialog->findChild<QRadioButton*>(QStringLiteral("secondsRadio"))->setChecked(true);
+        dialog->findChild<QLineEdit*>(QStringLiteral("secondsEdit"))->setText(QStringLiteral("120"));
+        dialog->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    });
+    page->addPlan();
+    QVERIFY(add.triggered());
+    QCOMPARE(keyOfDaily(f, 1), key);
+    QCOMPARE(savedCalendar(f).planDayTypes.at(key), (std::set<std::u16string> {kExam}));
+    QCOMPARE(savedSounds(f), (PlanSounds {{key, softChord()}}));
 }
 
 void PlanExtrasTest::modifyMovesTheEntriesToTheNewKey_data()

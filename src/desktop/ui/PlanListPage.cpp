@@ -259,7 +259,7 @@ void PlanListPage::addPlan()
     const int added = int(m_app.plans.size(m_kind)) - 1;
     audit(u"添加计划", u"添加节假日", recordSummary(added));
     if (const std::string key = planKeyAt(m_app.plans, m_kind, added); !key.empty())
-        storePlanExtras(m_app, {}, false, key, extras, recordNameAt(added), this);
+        storePlanExtras(m_app, {}, false, key, planKeyCount(m_app.plans, m_kind, key) > 1, extras, recordNameAt(added), this);
 }
 
 void PlanListPage::modifyPlan()
@@ -285,8 +285,8 @@ void PlanListPage::modifyPlan()
     if (after != before)
         audit(u"修改计划", u"修改节假日", QString::fromStdU16String(AuditLog::change(before.toStdU16String(), after.toStdU16String())));
     if (const std::string key = planKeyAt(m_app.plans, m_kind, row); !key.empty())
-        storePlanExtras(m_app, oldKey, key != oldKey && planKeyHeld(m_app.plans, m_kind, oldKey), key, extras,
-                        recordNameAt(row), this);
+        storePlanExtras(m_app, oldKey, key != oldKey && planKeyCount(m_app.plans, m_kind, oldKey) > 0, key,
+                        key != oldKey && planKeyCount(m_app.plans, m_kind, key) > 1, extras, recordNameAt(row), this);
 }
 
 void PlanListPage::deleteSelected()
@@ -312,7 +312,7 @@ void PlanListPage::deleteSelected()
     for (const QString& summary : deleted)
         audit(u"删除计划", u"删除节假日", summary);
     // A key that a plan left in the list still has keeps its entries.
-    std::erase_if(keys, [this](const std::string& key) { return planKeyHeld(m_app.plans, m_kind, key); });
+    std::erase_if(keys, [this](const std::string& key) { return planKeyCount(m_app.plans, m_kind, key) > 0; });
     dropPlanExtras(m_app, keys, this);
 }
 

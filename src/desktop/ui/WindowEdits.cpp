@@ -144,20 +144,20 @@ Value entryOf(const Map& entries, const std::string& key, const Value& fallback)
 
 template <class Map, class Value, class IsDefault>
 void moveEntry(Map& entries, const std::string& oldKey, bool oldKeyStillUsed, const std::string& newKey,
-               const Value& value, IsDefault isDefault)
+               bool newKeyShared, const Value& value, IsDefault isDefault)
 {
     if (!oldKey.empty() && !oldKeyStillUsed)
         entries.erase(oldKey);
-    if (isDefault(value))
-        entries.erase(newKey);
-    else
+    if (!isDefault(value))
         entries[newKey] = value;
+    else if (!newKeyShared)
+        entries.erase(newKey);
 }
 
 } // namespace
 
 void storePlanExtras(AppContext& app, const std::string& oldKey, bool oldKeyStillUsed, const std::string& newKey,
-                     const PlanExtras& chosen, const QString& planName, QWidget* owner)
+                     bool newKeyShared, const PlanExtras& chosen, const QString& planName, QWidget* owner)
 {
     const std::filesystem::path folder = app.plans.planFolder();
     if (chosen.dayTypesOffered) {
@@ -165,7 +165,7 @@ void storePlanExtras(AppContext& app, const std::string& oldKey, bool oldKeyStil
         if (std::optional<SchoolCalendar> calendar = schoolCalendarOrMessage(folder, owner)) {
             const SchoolCalendar before = *calendar;
             const std::set<std::u16string> oldTypes = entryOf(calendar->planDayTypes, oldKey, std::set<std::u16string> {});
-            moveEntry(calendar->planDayTypes, oldKey, oldKeyStillUsed, newKey, chosen.dayTypes,
+            moveEntry(calendar->planDayTypes, oldKey, oldKeyStillUsed, newKey, newKeyShared, chosen.dayTypes,
                       [](const auto& types) { return types.empty(); });
             if (*calendar != before && saveSchoolCalendarOrMessage(app, *calendar, owner) && oldTypes != chosen.dayTypes)
                 auditWindowEdit(app, QStringLiteral("修改计划日类型"),
@@ -178,7 +178,8 @@ void storePlanExtras(AppContext& app, const std::string& oldKey, bool oldKeyStil
         if (std::optional<PlanSounds> sounds = planSoundsOrMessage(folder, owner)) {
             const PlanSounds before = *sounds;
             const PlanSound oldSound = entryOf(*sounds, oldKey, PlanSound {});
-            moveEntry(*sounds, oldKey, oldKeyStillUsed, newKey, chosen.sound, [](const PlanSound& s) { return s.isDefault(); });
+            moveEntry(*sounds, oldKey, oldKeyStillUsed, newKey, newKeyShared, chosen.sound,
+                      [](const PlanSound& s) { return s.isDefault(); });
             if (*sounds != before && savePlanSoundsOrMessage(folder, *sounds, owner) && oldSound != chosen.sound)
                 auditWindowEdit(app, QStringLiteral("修改计划声音"),
                                 planName + QStringLiteral("：")
@@ -234,10 +235,10 @@ std::string planKeyAt(const PlanStore& plans, PlanKind kind, int index)
     });
 }
 
-bool planKeyHeld(const PlanStore& plans, PlanKind kind, const std::string& key)
+int planKeyCount(const PlanStore& plans, PlanKind kind, const std::string& key)
 {
     return withPeriodicList(plans, kind, [&](const auto& list) {
-        return std::any_of(list.begin(), list.end(), [&](const auto& plan) { return planKey(kind, plan) == key; });
+        return int(std::count_if(list.begin(), list.end(), [&](const auto& plan) { return planKey(kind, plan) == key; }));
     });
 }
 

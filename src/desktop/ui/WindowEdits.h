@@ -62,18 +62,19 @@ PlanExtrasShown planExtrasOf(const std::filesystem::path& planFolder, const std:
 // After the plan of `oldKey` (empty for a new plan) was stored as `newKey`: its entries move
 // to the new key with the chosen values, and leave the old one unless `oldKeyStillUsed`
 // (another plan of the list has that identity). Nothing is written for a plan at the
-// defaults, and a file whose entries do not change is not written. `planName` names the plan
-// in the audit lines of what changed.
+// defaults, and where `newKeyShared` (the edit gave the plan the identity of another plan,
+// whose entries the dialog did not show) defaults leave that plan's entries as they are. A file whose entries do not
+// change is not written. `planName` names the plan in the audit lines of what changed.
 void storePlanExtras(AppContext& app, const std::string& oldKey, bool oldKeyStillUsed, const std::string& newKey,
-                     const PlanExtras& chosen, const QString& planName, QWidget* owner);
+                     bool newKeyShared, const PlanExtras& chosen, const QString& planName, QWidget* owner);
 // Deleted plans: the entries of the keys go.
 void dropPlanExtras(AppContext& app, const std::set<std::string>& keys, QWidget* owner);
 
 // The planKey of record `index` of a daily, weekly or monthly list; empty for any other
 // kind or a row that is not there.
 std::string planKeyAt(const PlanStore& plans, PlanKind kind, int index);
-// Whether a record of the kind's list has that key.
-bool planKeyHeld(const PlanStore& plans, PlanKind kind, const std::string& key);
+// How many records of the kind's list have that key.
+int planKeyCount(const PlanStore& plans, PlanKind kind, const std::string& key);
 
 // "全部日类型" or "考试日、半天".
 QString dayTypesText(const std::set<std::u16string>& types);
