@@ -22,7 +22,6 @@
 #include "ui/WindowEdits.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -153,7 +152,7 @@ void PlanExtrasTest::addStoresTheChosenDayTypesAndSoundUnderTheNewKey()
         QVERIFY(!sound->chimeFileEdit()->isEnabled());
         sound->gainBox()->setValue(-6);
         sound->fadeInBox()->setValue(1.5);
-        sound->chimeChoice()->setCurrentIndex(int(PlanSound::Chime::builtIn));
+        sound->chimeChoice(PlanSound::Chime::builtIn)->setChecked(true);
         dialog->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
     });
     page->addPlan();
@@ -180,7 +179,7 @@ void PlanExtrasTest::aPlanAtTheDefaultsWritesNothing()
         dialog->findChild<QLineEdit*>(QStringLiteral("nameEdit"))->setText(QStringLiteral("早铃"));
         dialog->findChild<QLineEdit*>(QStringLiteral("fileEdit"))->setText(mp3);
         // A file chime without a file is no chime.
-        dialog->soundGroup()->chimeChoice()->setCurrentIndex(int(PlanSound::Chime::file));
+        dialog->soundGroup()->chimeChoice(PlanSound::Chime::file)->setChecked(true);
         dialog->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
     });
     page->addPlan();

@@ -145,6 +145,8 @@ CalendarPage::CalendarPage(AppContext& app, QWidget* parent)
 
     m_month = qdateOf(app.clock.localTime());
     m_month = QDate(m_month.year(), m_month.month(), 1);
+    // Every date has its words from the start, for a screen reader that walks the tabs unseen.
+    refresh();
 }
 
 void CalendarPage::showEvent(QShowEvent* event)

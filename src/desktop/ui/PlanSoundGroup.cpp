@@ -3,12 +3,13 @@
 #include "ui/FileDialog.h"
 #include "ui/Texts.h"
 
-#include <QComboBox>
+#include <QButtonGroup>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include <cmath>
 
@@ -52,9 +53,19 @@ PlanSoundGroup::PlanSoundGroup(QWidget* parent)
     form->addRow(texts::soundFadeIn(), m_fadeIn);
     form->addRow(texts::soundFadeOut(), m_fadeOut);
 
-    m_chime = new QComboBox(this);
-    m_chime->setObjectName(QStringLiteral("chimeChoice"));
-    m_chime->addItems({texts::chimeNone(), texts::chimeBuiltIn(), texts::chimeFile()});
+    // Radio buttons rather than a list: each choice is read out by its own name.
+    m_chime = new QButtonGroup(this);
+    auto* choices = new QHBoxLayout;
+    const QString names[] = {texts::chimeNone(), texts::chimeBuiltIn(), texts::chimeFile()};
+    const char* objectNames[] = {"chimeNoneRadio", "chimeBuiltInRadio", "chimeFileRadio"};
+    for (int i = 0; i < 3; ++i) {
+        auto* radio = new QRadioButton(names[i], this);
+        radio->setObjectName(QLatin1String(objectNames[i]));
+        m_chime->addButton(radio, i);
+        choices->addWidget(radio);
+    }
+    choices->addStretch(1);
+    m_chime->button(0)->setChecked(true);
     m_chimeFile = new QLineEdit(this);
     m_chimeFile->setObjectName(QStringLiteral("chimeFileEdit"));
     m_chimeFile->setAccessibleName(texts::chimeFileName());
@@ -63,12 +74,12 @@ PlanSoundGroup::PlanSoundGroup(QWidget* parent)
     m_chimeButton->setAccessibleName(texts::chooseChimeFileName());
     m_chimeButton->setMaximumWidth(32);
     auto* chimeRow = new QHBoxLayout;
-    chimeRow->addWidget(m_chime);
     chimeRow->addWidget(m_chimeFile, 1);
     chimeRow->addWidget(m_chimeButton);
-    form->addRow(texts::soundChime(), chimeRow);
+    form->addRow(texts::soundChime(), choices);
+    form->addRow(QString(), chimeRow);
 
-    connect(m_chime, &QComboBox::currentIndexChanged, this, &PlanSoundGroup::applyChimeChoice);
+    connect(m_chime, &QButtonGroup::idToggled, this, &PlanSoundGroup::applyChimeChoice);
     connect(m_chimeButton, &QPushButton::clicked, this, &PlanSoundGroup::chooseChimeFile);
     applyChimeChoice();
 }
@@ -78,7 +89,7 @@ void PlanSoundGroup::setSound(const PlanSound& sound)
     m_gain->setValue(sound.gainTenthsDb / 10.0);
     m_fadeIn->setValue(sound.fadeInMs / 1000.0);
     m_fadeOut->setValue(sound.fadeOutMs / 1000.0);
-    m_chime->setCurrentIndex(int(sound.chime));
+    m_chime->button(int(sound.chime))->setChecked(true);
     m_chimeFile->setText(sound.chime == PlanSound::Chime::file ? QString::fromStdU16String(sound.chimePath) : QString());
     applyChimeChoice();
 }
@@ -89,7 +100,7 @@ PlanSound PlanSoundGroup::sound() const
     sound.gainTenthsDb = std::clamp(tenths(m_gain->value()), PlanSound::kMinGainTenths, PlanSound::kMaxGainTenths);
     sound.fadeInMs = std::clamp(tenths(m_fadeIn->value()) * 100, 0, PlanSound::kMaxFadeMs);
     sound.fadeOutMs = std::clamp(tenths(m_fadeOut->value()) * 100, 0, PlanSound::kMaxFadeMs);
-    sound.chime = PlanSound::Chime(std::clamp(m_chime->currentIndex(), 0, 2));
+    sound.chime = PlanSound::Chime(std::clamp(m_chime->checkedId(), 0, 2));
     if (sound.chime == PlanSound::Chime::file) {
         sound.chimePath = m_chimeFile->text().trimmed().toStdU16String();
         if (sound.chimePath.empty())
@@ -98,9 +109,14 @@ PlanSound PlanSoundGroup::sound() const
     return sound;
 }
 
+QRadioButton* PlanSoundGroup::chimeChoice(PlanSound::Chime chime) const
+{
+    return qobject_cast<QRadioButton*>(m_chime->button(int(chime)));
+}
+
 void PlanSoundGroup::applyChimeChoice()
 {
-    const bool file = m_chime->currentIndex() == int(PlanSound::Chime::file);
+    const bool file = m_chime->checkedId() == int(PlanSound::Chime::file);
     m_chimeFile->setEnabled(file);
     m_chimeButton->setEnabled(file);
 }

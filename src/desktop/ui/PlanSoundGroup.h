@@ -7,10 +7,11 @@
 
 #include <QGroupBox>
 
-class QComboBox;
+class QButtonGroup;
 class QDoubleSpinBox;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 
 namespace sonavell {
 
@@ -26,7 +27,7 @@ public:
     QDoubleSpinBox* gainBox() const { return m_gain; }
     QDoubleSpinBox* fadeInBox() const { return m_fadeIn; }
     QDoubleSpinBox* fadeOutBox() const { return m_fadeOut; }
-    QComboBox* chimeChoice() const { return m_chime; }
+    QRadioButton* chimeChoice(PlanSound::Chime chime) const;
     QLineEdit* chimeFileEdit() const { return m_chimeFile; }
     QPushButton* chimeFileButton() const { return m_chimeButton; }
 
@@ -37,7 +38,7 @@ private:
     QDoubleSpinBox* m_gain = nullptr;
     QDoubleSpinBox* m_fadeIn = nullptr;
     QDoubleSpinBox* m_fadeOut = nullptr;
-    QComboBox* m_chime = nullptr;
+    QButtonGroup* m_chime = nullptr;
     QLineEdit* m_chimeFile = nullptr;
     QPushButton* m_chimeButton = nullptr;
 };
