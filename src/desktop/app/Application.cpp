@@ -270,13 +270,15 @@ void Application::followPlanFiles()
         if (m_window)
             if (auto* page = m_window->tabPane()->page(kind))
                 page->refillList();
-        if (m_window && kind == PlanKind::holiday)
-            m_window->tabPane()->calendarPage()->refresh();
+        if (CalendarPage* calendar = m_window ? m_window->tabPane()->calendarPage() : nullptr;
+            calendar && kind == PlanKind::holiday && calendar->isVisible())
+            calendar->refresh();
     });
-    // The calendar page shows the file as another program or machine left it.
+    // The calendar page shows the file as another program or machine left it (a page not
+    // shown reads it when it is).
     const auto showCalendar = [this] {
-        if (m_window)
-            m_window->tabPane()->calendarPage()->refresh();
+        if (CalendarPage* calendar = m_window ? m_window->tabPane()->calendarPage() : nullptr; calendar && calendar->isVisible())
+            calendar->refresh();
     };
     connect(m_engine->calendarWatcher(), &SchoolCalendarWatcher::calendarReloaded, this, showCalendar);
     connect(m_engine->calendarWatcher(), &SchoolCalendarWatcher::calendarRefused, this, showCalendar);

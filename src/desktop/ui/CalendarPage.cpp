@@ -36,6 +36,12 @@ QString dateText(QDate date)
     return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+// "2024-03-05 周二": a date's name, whichever month it shows in.
+QString dateName(QDate date)
+{
+    return dateText(date) + QLatin1Char(' ') + texts::weekdayName(unsigned(date.dayOfWeek() % 7));
+}
+
 // The audit log keeps the core's Chinese words, as the console's lines do.
 QString auditDayText(const DayResolution& day)
 {
@@ -145,8 +151,17 @@ CalendarPage::CalendarPage(AppContext& app, QWidget* parent)
 
     m_month = qdateOf(app.clock.localTime());
     m_month = QDate(m_month.year(), m_month.month(), 1);
-    // Every date has its words from the start, for a screen reader that walks the tabs unseen.
-    refresh();
+    // The file is read and the days resolved when the page is first shown, so that a start
+    // pays nothing for them; till then each date has at least its number, for a screen reader
+    // that walks the tabs unseen.
+    for (int row = 0; row < kWeeksShown; ++row) {
+        for (int column = 0; column < 7; ++column) {
+            const QDate date = dateAt(row, column);
+            auto* item = new QTableWidgetItem(QString::number(date.day()));
+            item->setData(Qt::AccessibleTextRole, dateName(date));
+            m_grid->setItem(row, column, item);
+        }
+    }
 }
 
 void CalendarPage::showEvent(QShowEvent* event)
@@ -237,7 +252,7 @@ void CalendarPage::refresh()
                 font.setBold(true);
                 item->setFont(font);
             }
-            QString tip = dateText(date) + QLatin1Char(' ') + texts::weekdayName(unsigned(date.dayOfWeek() % 7));
+            QString tip = dateName(date);
             if (const QString why = shownDayText(resolved); !why.isEmpty())
                 tip += QLatin1Char('\n') + why;
             item->setToolTip(tip);

@@ -5,6 +5,7 @@
 // date, makes it a make-up workday or clears it; the day types themselves, the weekday
 // defaults and the rotation are edited in a dialog. Every change is saved at once, the whole
 // file replaced; a file that does not parse is shown with its line and never written over.
+// The page reads the file and resolves its dates whenever it is shown, and not before.
 
 #include "schedule/SchoolCalendar.h"
 
