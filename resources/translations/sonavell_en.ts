@@ -1950,6 +1950,276 @@ No plans were restored.</translation>
 %1</translation>
     </message>
     <message>
+        <source>覆盖</source>
+        <translation>override</translation>
+    </message>
+    <message>
+        <source>%1（覆盖）</source>
+        <translation>%1 (override)</translation>
+    </message>
+    <message>
+        <source>%1（调休上班，按%2）</source>
+        <translation>%1 (make-up workday, rings as %2)</translation>
+    </message>
+    <message>
+        <source>%1（轮换）</source>
+        <translation>%1 (rotation)</translation>
+    </message>
+    <message>
+        <source>校历</source>
+        <translation>School calendar</translation>
+    </message>
+    <message>
+        <source>yyyy年M月</source>
+        <translation>MMMM yyyy</translation>
+    </message>
+    <message>
+        <source>上个月</source>
+        <translation>Previous month</translation>
+    </message>
+    <message>
+        <source>下个月</source>
+        <translation>Next month</translation>
+    </message>
+    <message>
+        <source>本月</source>
+        <translation>This month</translation>
+    </message>
+    <message>
+        <source>日类型与周默认…</source>
+        <translation>Day types and weekdays…</translation>
+    </message>
+    <message>
+        <source>校历的日期</source>
+        <translation>Dates of the school calendar</translation>
+    </message>
+    <message>
+        <source>节假日</source>
+        <translation>Holiday</translation>
+    </message>
+    <message>
+        <source>无日类型</source>
+        <translation>No day type</translation>
+    </message>
+    <message>
+        <source>◆</source>
+        <translation>◆</translation>
+    </message>
+    <message>
+        <source>班</source>
+        <translation>M</translation>
+    </message>
+    <message>
+        <source>%1 单日覆盖</source>
+        <translation>%1 one-date override</translation>
+    </message>
+    <message>
+        <source>%1 调休上班日</source>
+        <translation>%1 make-up workday</translation>
+    </message>
+    <message>
+        <source>设为日类型</source>
+        <translation>Set day type</translation>
+    </message>
+    <message>
+        <source>设为调休上班日</source>
+        <translation>Make a make-up workday</translation>
+    </message>
+    <message>
+        <source>%1（默认）</source>
+        <translation>%1 (default)</translation>
+    </message>
+    <message>
+        <source>清除此日设置</source>
+        <translation>Clear this date</translation>
+    </message>
+    <message>
+        <source>%1
+请先修正此文件，才能在这里修改校历。</source>
+        <translation>%1
+Correct this file first; the calendar can then be changed here.</translation>
+    </message>
+    <message>
+        <source>校历文件刚被其他程序修改过，没有保存。请重新打开后再改。</source>
+        <translation>The calendar file was just changed by another program; nothing was saved. Open the editor again and make the change anew.</translation>
+    </message>
+    <message>
+        <source>日类型与周默认</source>
+        <translation>Day types and weekdays</translation>
+    </message>
+    <message>
+        <source>日类型</source>
+        <translation>Day types</translation>
+    </message>
+    <message>
+        <source>日类型名称</source>
+        <translation>Day type name</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>重命名</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>每周默认</source>
+        <translation>Weekday defaults</translation>
+    </message>
+    <message>
+        <source>（无）</source>
+        <translation>(none)</translation>
+    </message>
+    <message>
+        <source>按周轮换</source>
+        <translation>Weekly rotation</translation>
+    </message>
+    <message>
+        <source>第 1 周开始于：</source>
+        <translation>Week 1 starts on:</translation>
+    </message>
+    <message>
+        <source>周数：</source>
+        <translation>Weeks:</translation>
+    </message>
+    <message>
+        <source>全是假期的周也计入轮换</source>
+        <translation>Weeks of holidays only count too</translation>
+    </message>
+    <message>
+        <source>第 %1 周</source>
+        <translation>Week %1</translation>
+    </message>
+    <message>
+        <source>日类型名称不能为空。</source>
+        <translation>A day type needs a name.</translation>
+    </message>
+    <message>
+        <source>已有日类型“%1”。</source>
+        <translation>There is already a day type &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>删除日类型“%1”？
+它用于 %2 个星期默认、%3 个轮换日、%4 个单日覆盖和 %5 个计划。</source>
+        <translation>Delete the day type &quot;%1&quot;?
+It is used by %2 weekday defaults, %3 rotation days, %4 one-date overrides and %5 plans.</translation>
+    </message>
+    <message>
+        <source>
+其中 %1 个计划只属于此日类型：删除后它们将在每个上课日播放。</source>
+        <translation>
+%1 of the plans belong to this day type alone: once it is deleted they ring on every working day.</translation>
+    </message>
+    <message>
+        <source>日类型（都不选＝全部）</source>
+        <translation>Day types (none checked = all)</translation>
+    </message>
+    <message>
+        <source>校历中还没有日类型（在“校历”页添加）。</source>
+        <translation>The school calendar has no day types yet (add them on the School calendar page).</translation>
+    </message>
+    <message>
+        <source>全部日类型</source>
+        <translation>all day types</translation>
+    </message>
+    <message>
+        <source>声音</source>
+        <translation>Sound</translation>
+    </message>
+    <message>
+        <source>增益：</source>
+        <translation>Gain:</translation>
+    </message>
+    <message>
+        <source>渐入：</source>
+        <translation>Fade-in:</translation>
+    </message>
+    <message>
+        <source>渐出：</source>
+        <translation>Fade-out:</translation>
+    </message>
+    <message>
+        <source>提示音：</source>
+        <translation>Chime:</translation>
+    </message>
+    <message>
+        <source> 秒</source>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>内置和弦</source>
+        <translation>Built-in chord</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>提示音文件</source>
+        <translation>Chime file</translation>
+    </message>
+    <message>
+        <source>选择提示音文件</source>
+        <translation>Choose the chime file</translation>
+    </message>
+    <message>
+        <source>声音文件 (*.wav *.mp3 *.WAV *.MP3);;所有文件 (*)</source>
+        <translation>Sound files (*.wav *.mp3 *.WAV *.MP3);;All files (*)</translation>
+    </message>
+    <message>
+        <source>默认</source>
+        <translation>default</translation>
+    </message>
+    <message>
+        <source>渐入 %1 秒</source>
+        <translation>fade-in %1 s</translation>
+    </message>
+    <message>
+        <source>渐出 %1 秒</source>
+        <translation>fade-out %1 s</translation>
+    </message>
+    <message>
+        <source>提示音：和弦</source>
+        <translation>chime: chord</translation>
+    </message>
+    <message>
+        <source>提示音：%1</source>
+        <translation>chime: %1</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>无法读取声音设置文件，没有做任何更改：
+%1
+
+%2</source>
+        <translation>The sound settings file cannot be read; nothing was changed:
+%1
+
+%2</translation>
+    </message>
+    <message>
+        <source>声音设置文件第 %2 行无法识别，没有做任何更改：
+%1</source>
+        <translation>Line %2 of the sound settings file is not understood; nothing was changed:
+%1</translation>
+    </message>
+    <message>
+        <source>声音：%1</source>
+        <translation>sound: %1</translation>
+    </message>
+    <message>
         <source>播放日程(&amp;S)…</source>
         <translation>Run &amp;sheet…</translation>
     </message>

@@ -79,10 +79,10 @@ void TabPaneTest::tabTexts()
     AppFixture f;
     QVERIFY(f.start());
     const QTabWidget* tabs = f.app().mainWindow()->tabPane()->tabControl();
-    QCOMPARE(tabs->count(), 5);
+    QCOMPARE(tabs->count(), 6);
     const QStringList expected {texts::t(u" 一次性定时播放 "), texts::t(u" 每天定时播放 "), texts::t(u" 每周定时播放 "),
-                                texts::t(u" 每月定时播放 "), texts::t(u"排除节假日")};
-    for (int i = 0; i < 5; ++i)
+                                texts::t(u" 每月定时播放 "), texts::t(u"排除节假日"), texts::t(u"校历")};
+    for (int i = 0; i < 6; ++i)
         QCOMPARE(tabs->tabText(i), expected[i]);
 }
 
@@ -170,6 +170,10 @@ void TabPaneTest::everyChangeSavesTheOptions()
     QVERIFY2(!text.contains(QStringLiteral("other")), qPrintable(text));
 
     tabs->setCurrentIndex(0);
+    QVERIFY(optionsText(f).contains(QStringLiteral("tab_index=0")));
+    // The calendar tab is no value an older program knows: the option keeps the list tab.
+    tabs->setCurrentIndex(TabPane::kCalendarTab);
+    QCOMPARE(f.context().options.tabIndex, 0);
     QVERIFY(optionsText(f).contains(QStringLiteral("tab_index=0")));
     QVERIFY(MessageBox::shownTexts().isEmpty());
 }

@@ -13,6 +13,8 @@
 #include "system/InstanceLock.h"
 #include "system/Settings.h"
 #include "system/SignalWatcher.h"
+#include "player/SchoolCalendarWatcher.h"
+#include "ui/CalendarPage.h"
 #include "app/StartupFigure.h"
 #include "app/StartupWarmUp.h"
 #include "app/TabPane.h"
@@ -279,7 +281,19 @@ void Application::followPlanFiles()
         if (m_window)
             if (auto* page = m_window->tabPane()->page(kind))
                 page->refillList();
+        if (CalendarPage* calendar = m_window ? m_window->tabPane()->calendarPage() : nullptr;
+            calendar && kind == PlanKind::holiday && calendar->isVisible())
+            calendar->refresh();
     });
+    // The calendar page shows the file as another program or machine left it (a page not
+    // shown reads it when it is).
+    const auto showCalendar = [this] {
+        if (CalendarPage* calendar = m_window ? m_window->tabPane()->calendarPage() : nullptr; calendar && calendar->isVisible())
+            calendar->refresh();
+    };
+    connect(m_engine->calendarWatcher(), &SchoolCalendarWatcher::calendarReloaded, this, showCalendar);
+    connect(m_engine->calendarWatcher(), &SchoolCalendarWatcher::calendarRefused, this, showCalendar);
+
     // An edit is made on the list as the files hold it, and saved only over them.
     for (PlanKind kind : kAllPlanKinds) {
         if (auto* page = m_window->tabPane()->page(kind))

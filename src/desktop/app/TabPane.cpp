@@ -3,6 +3,7 @@
 #include "ui/CoreTexts.h"
 #include "ui/Texts.h"
 #include "context/AppContext.h"
+#include "ui/CalendarPage.h"
 #include "ui/MessageBox.h"
 #include "ui/PlanListPage.h"
 
@@ -33,6 +34,8 @@ TabPane::TabPane(AppContext& app, QWidget* parent)
         m_pages[i] = new PlanListPage(kAllPlanKinds[i], app, m_tabs);
         m_tabs->addTab(m_pages[i], tabTexts[i]);
     }
+    m_calendar = new CalendarPage(app, m_tabs);
+    m_tabs->addTab(m_calendar, texts::tabCalendar());
 
     int start = app.options.tabIndex;
     if (start < 0 || start > kHolidayTab) {
@@ -68,6 +71,8 @@ void TabPane::fitColumnsTo(int paneWidth)
 
 void TabPane::onTabChanged(int tab)
 {
+    if (tab == kCalendarTab)
+        return;
     if (PlanListPage* left = pageAt(m_app.options.tabIndex); left && left->isPlanPage()) {
         m_sharedColumnWidths = left->columnWidths();
         m_haveSharedWidths = true;

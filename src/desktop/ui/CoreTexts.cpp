@@ -4,6 +4,7 @@
 #include "editing/PlanEditor.h"
 #include "playback/AudioGraph.h"
 #include "playback/NoticeLog.h"
+#include "schedule/SchoolCalendar.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -307,6 +308,22 @@ QString shownRunSheetCell(const QString& cell)
     }
     const QString category = shownNoticeCategory(cell.toStdU16String());
     return category != cell ? category : shownDetail(cell);
+}
+
+QString shownDayText(const DayResolution& day)
+{
+    const QString type = QString::fromStdU16String(day.dayType);
+    switch (day.reason) {
+    case DayReason::holiday: return texts::onHoliday().arg(QString::fromStdU16String(day.name));
+    case DayReason::overridden: return type.isEmpty() ? texts::dayOverridden() : texts::dayTypeOverridden().arg(type);
+    case DayReason::makeupWorkday:
+        if (type.isEmpty())
+            return texts::makeupRingsAs(day.ringsAsWeekday);
+        return texts::dayTypeOnMakeupWorkday().arg(type, texts::weekdayName(day.ringsAsWeekday));
+    case DayReason::rotation: return texts::dayTypeOfRotation().arg(type);
+    case DayReason::weekday: break;
+    }
+    return type;
 }
 
 } // namespace sonavell

@@ -9,6 +9,8 @@
 
 namespace sonavell {
 
+struct DayResolution;
+
 // `coreText` in the program's language: a known text or one that begins with a known text
 // (an audio error with its detail appended) is translated, with its numbers, paths and detail
 // kept; any other text is shown as it is.
@@ -33,5 +35,8 @@ QString shownNoticeReason(std::u16string_view reason);
 // ("3 次"), an occurrence's state (a pre-flight warning with its reasons) or the category of
 // a play log or notice line. Unknown ones are shown as they are.
 QString shownRunSheetCell(const QString& cell);
+
+// A resolved day's type and why, as dayText gives it, in the program's language.
+QString shownDayText(const DayResolution& day);
 
 } // namespace sonavell

@@ -81,6 +81,18 @@ QString FileDialog::getOpenCalendarFile(QWidget* owner)
     return dialog.selectedFiles().constFirst();
 }
 
+QString FileDialog::getOpenChimeFile(QWidget* owner)
+{
+    if (auto answer = take(nextFileName()))
+        return *answer;
+    QFileDialog dialog(owner);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(texts::chimeFileFilter());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
 QString FileDialog::getOpenBackupFile(QWidget* owner)
 {
     if (auto answer = take(nextFileName()))

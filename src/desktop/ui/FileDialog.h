@@ -24,12 +24,15 @@ public:
     // or empty when cancelled.
     static QString getSaveCalendarFile(QWidget* owner, const QString& suggestedPath);
 
+    // A WAV or MP3 file rung before a plan's content, or empty when cancelled.
+    static QString getOpenChimeFile(QWidget* owner);
+
     // A plan backup to restore, or empty when cancelled.
     static QString getOpenBackupFile(QWidget* owner);
     // Where to export a plan backup ("<name>.zip" unless the user typed an extension), or empty.
     static QString getSaveBackupFile(QWidget* owner, const QString& suggestedPath);
 
-    // The next open-file answer, for getOpenMp3File and getOpenCalendarFile.
+    // The next open-file answer, for every getOpen…File.
     static void setNextFileName(const QString& path);
     static void setNextSaveFileName(const QString& path);
     static void setNextFolder(const QString& path);

@@ -11,6 +11,7 @@
 #include "ui/DatePicker.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
+#include "ui/WindowEdits.h"
 #include "ui/Texts.h"
 #include "ui_HolidayImportDialog.h"
 
@@ -194,24 +195,6 @@ std::vector<ical::Workday> HolidayImportDialog::checkedWorkdays() const
     return checked;
 }
 
-namespace {
-
-// The school calendar of the plan folder, or null after a message when its file does not
-// read: it is then left as it is, and nothing is written beside it.
-std::optional<SchoolCalendar> schoolCalendarOrMessage(const std::filesystem::path& planFolder, QWidget* owner)
-{
-    const SchoolCalendarLoad load = loadSchoolCalendar(planFolder);
-    if (!load.refused)
-        return load.calendar;
-    const QString file = QDir::toNativeSeparators(QString::fromStdString((planFolder / kSchoolCalendarFileName).string()));
-    MessageBox::error(owner, load.error != 0
-                                 ? texts::schoolCalendarUnreadable().arg(file, QString::fromLocal8Bit(std::strerror(load.error)))
-                                 : texts::schoolCalendarLineUnreadable().arg(file).arg(load.errorLine));
-    return std::nullopt;
-}
-
-} // namespace
-
 const CalendarFiles* calendarFilesOrMessage(QWidget* owner)
 {
     const CalendarFiles* files = calendarFiles();
@@ -253,13 +236,8 @@ std::vector<ical::Holiday> chooseHolidaysToImport(AppContext& app, QWidget* owne
         if (!changed)
             return {};
         files->addMakeupWorkdays(*changed, workdays, makeupWeekday);
-        createParentFolders(planFolder, true);
-        if (const int error = saveSchoolCalendar(planFolder, *changed)) {
-            const QString path = QString::fromStdString((planFolder / kSchoolCalendarFileName).string());
-            MessageBox::error(owner, texts::writeFileFailed().arg(QDir::toNativeSeparators(path),
-                                                                  QString::fromLocal8Bit(std::strerror(error))));
+        if (!saveSchoolCalendarOrMessage(app, *changed, owner))
             return {};
-        }
     }
     return dialog.checkedHolidays();
 }

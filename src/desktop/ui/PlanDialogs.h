@@ -11,9 +11,13 @@ namespace sonavell {
 
 class AppContext;
 class PlanEditTarget;
+struct PlanExtras;
 
-int runAddPlanDialog(PlanKind kind, AppContext& app, PlanEditTarget& page, QWidget* owner);
+// `extras`, where given, receives a daily, weekly or monthly plan's day types and sound as
+// accepted, for the page to store under the plan's key once it has saved the plan.
+int runAddPlanDialog(PlanKind kind, AppContext& app, PlanEditTarget& page, QWidget* owner, PlanExtras* extras = nullptr);
 // Daily, weekly and monthly plans; `index` is the page's first selected row.
-int runModifyPlanDialog(PlanKind kind, int index, AppContext& app, PlanEditTarget& page, QWidget* owner);
+int runModifyPlanDialog(PlanKind kind, int index, AppContext& app, PlanEditTarget& page, QWidget* owner,
+                        PlanExtras* extras = nullptr);
 
 } // namespace sonavell

@@ -10,6 +10,7 @@
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
 #include "ui/PlanEditTarget.h"
+#include "ui/PlanSoundGroup.h"
 
 #include "ui/Texts.h"
 #include "ui_EverydayPlanDialog.h"
@@ -20,6 +21,10 @@
 #include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -467,6 +472,89 @@ bool PlanEditDialog::store(const Plan& opened, const PlanForm& form)
         showCorrections(result.corrections);
     }
     return true;
+}
+
+void PlanEditDialog::offerExtras(const PlanExtrasShown& shown)
+{
+    if (m_kind == PlanKind::once || m_dayTypesGroup)
+        return;
+    m_offered = shown.extras;
+
+    m_dayTypesGroup = new QGroupBox(texts::planDayTypesGroup(), this);
+    m_dayTypesGroup->setObjectName(QStringLiteral("dayTypesGroup"));
+    auto* grid = new QGridLayout(m_dayTypesGroup);
+    grid->setVerticalSpacing(2);
+    const auto note = [&](const QString& text) {
+        auto* label = new QLabel(text, m_dayTypesGroup);
+        label->setObjectName(QStringLiteral("dayTypesNote"));
+        label->setWordWrap(true);
+        grid->addWidget(label, 0, 0);
+    };
+    if (!shown.extras.dayTypesOffered) {
+        note(shown.calendarRefusal);
+    } else {
+        // A type the plan still names but the calendar no longer lists stays, checked.
+        std::vector<std::u16string> types = shown.calendarDayTypes;
+        for (const std::u16string& type : shown.extras.dayTypes) {
+            if (std::find(types.begin(), types.end(), type) == types.end())
+                types.push_back(type);
+        }
+        if (types.empty())
+            note(texts::noDayTypesYet());
+        constexpr int kColumns = 3;
+        for (std::size_t i = 0; i < types.size(); ++i) {
+            auto* check = new QCheckBox(qtext(types[i]), m_dayTypesGroup);
+            // The name as the calendar has it: a check box's text may gain a mnemonic.
+            check->setProperty("dayType", qtext(types[i]));
+            check->setChecked(shown.extras.dayTypes.contains(types[i]));
+            m_dayTypeChecks.push_back(check);
+            grid->addWidget(check, int(i) / kColumns, int(i) % kColumns);
+        }
+        // The boxes keep to the top when the sound group beside makes the row tall.
+        grid->setRowStretch(grid->rowCount(), 1);
+    }
+
+    m_soundGroup = new PlanSoundGroup(this);
+    if (shown.extras.soundOffered) {
+        m_soundGroup->setSound(shown.extras.sound);
+    } else {
+        m_soundGroup->setEnabled(false);
+        m_soundGroup->setToolTip(shown.soundRefusal);
+        m_soundGroup->setTitle(texts::soundGroupTitle() + QStringLiteral(" — ") + shown.soundRefusal.section(QLatin1Char('\n'), 0, 0));
+    }
+
+    // Side by side above the buttons, so that the dialog grows by one row only.
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_dayTypesGroup, 1);
+    row->addWidget(m_soundGroup, 1);
+    if (auto* main = qobject_cast<QBoxLayout*>(layout()))
+        main->insertLayout(std::max(0, main->count() - 1), row);
+    for (QLineEdit* edit : m_soundGroup->findChildren<QLineEdit*>())
+        edit->setAcceptDrops(false);
+}
+
+QCheckBox* PlanEditDialog::dayTypeCheck(const QString& type) const
+{
+    for (QCheckBox* check : m_dayTypeChecks) {
+        if (check->property("dayType").toString() == type)
+            return check;
+    }
+    return nullptr;
+}
+
+PlanExtras PlanEditDialog::chosenExtras() const
+{
+    PlanExtras chosen = m_offered;
+    if (chosen.dayTypesOffered) {
+        chosen.dayTypes.clear();
+        for (const QCheckBox* check : m_dayTypeChecks) {
+            if (check->isChecked())
+                chosen.dayTypes.insert(check->property("dayType").toString().toStdU16String());
+        }
+    }
+    if (chosen.soundOffered && m_soundGroup)
+        chosen.sound = m_soundGroup->sound();
+    return chosen;
 }
 
 } // namespace sonavell

@@ -8,6 +8,7 @@
 #include "editing/PlanEditor.h"
 #include "plans/PlanKind.h"
 #include "ui/EditMode.h"
+#include "ui/WindowEdits.h"
 
 #include <QDialog>
 
@@ -16,6 +17,7 @@
 #include <variant>
 
 class QCheckBox;
+class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -24,6 +26,7 @@ namespace sonavell {
 
 class Clock;
 class PlanEditTarget;
+class PlanSoundGroup;
 class PlanStore;
 
 class PlanEditDialog : public QDialog {
@@ -48,6 +51,16 @@ public:
     static void setRefusedDropAction(std::function<void()> action);
 
     void accept() override;
+
+    // A daily, weekly or monthly plan's day types and sound, below its other settings: the
+    // calendar's types as check boxes (none checked: all of them), and the "声音" group. A
+    // file that does not read is named instead, and its part stays as the file has it.
+    void offerExtras(const PlanExtrasShown& shown);
+    // What the user chose there (nothing offered before offerExtras).
+    PlanExtras chosenExtras() const;
+    QGroupBox* dayTypesGroup() const { return m_dayTypesGroup; }
+    QCheckBox* dayTypeCheck(const QString& type) const;
+    PlanSoundGroup* soundGroup() const { return m_soundGroup; }
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -116,6 +129,11 @@ private:
     QCheckBox* m_dateRangeCheck = nullptr;
     QLineEdit* m_dateRangeEdit = nullptr;
     QPushButton* m_dateRangeButton = nullptr;
+    // Null until offerExtras.
+    QGroupBox* m_dayTypesGroup = nullptr;
+    std::vector<QCheckBox*> m_dayTypeChecks;
+    PlanSoundGroup* m_soundGroup = nullptr;
+    PlanExtras m_offered;
 };
 
 } // namespace sonavell

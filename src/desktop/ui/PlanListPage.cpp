@@ -10,7 +10,9 @@
 #include "ui/MessageBox.h"
 #include "ui/PlanDialogs.h"
 #include "ui/PlanListModel.h"
+#include "ui/PlanRowTexts.h"
 #include "ui/ReportView.h"
+#include "ui/WindowEdits.h"
 
 #include <QAction>
 #include <QDialog>
@@ -22,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 namespace sonavell {
@@ -254,8 +257,13 @@ void PlanListPage::addPlan()
     // Held while the dialog is open and through the save: the web console refuses to save
     // this kind meanwhile rather than have one of the two edits lost.
     const KindEditLock editing(m_app.plans.planFolder(), m_kind);
-    if (runAddPlanDialog(m_kind, m_app, *this, window()) == QDialog::Accepted)
-        save();
+    PlanExtras extras;
+    if (runAddPlanDialog(m_kind, m_app, *this, window(), &extras) != QDialog::Accepted || !save())
+        return;
+    const int added = int(m_app.plans.size(m_kind)) - 1;
+    audit(u"添加计划", u"添加节假日", recordSummary(added));
+    if (const std::string key = planKeyAt(m_app.plans, m_kind, added); !key.empty())
+        storePlanExtras(m_app, {}, false, key, planKeyCount(m_app.plans, m_kind, key) > 1, extras, recordNameAt(added), this);
 }
 
 void PlanListPage::modifyPlan()
@@ -267,12 +275,23 @@ void PlanListPage::modifyPlan()
         return;
     m_editRefused = false;
     const KindEditLock editing(m_app.plans.planFolder(), m_kind);
-    if (runModifyPlanDialog(m_kind, row, m_app, *this, window()) != QDialog::Accepted)
+    const QString before = recordSummary(row);
+    const std::string oldKey = planKeyAt(m_app.plans, m_kind, row);
+    PlanExtras extras;
+    if (runModifyPlanDialog(m_kind, row, m_app, *this, window(), &extras) != QDialog::Accepted)
         return;
-    if (std::exchange(m_editRefused, false))
+    if (std::exchange(m_editRefused, false)) {
         MessageBox::error(this, texts::planListChangedElsewhere());
-    else
-        save();
+        return;
+    }
+    if (!save())
+        return;
+    const QString after = recordSummary(row);
+    if (after != before)
+        audit(u"修改计划", u"修改节假日", QString::fromStdU16String(AuditLog::change(before.toStdU16String(), after.toStdU16String())));
+    if (const std::string key = planKeyAt(m_app.plans, m_kind, row); !key.empty())
+        storePlanExtras(m_app, oldKey, key != oldKey && planKeyCount(m_app.plans, m_kind, oldKey) > 0, key,
+                        key != oldKey && planKeyCount(m_app.plans, m_kind, key) > 1, extras, recordNameAt(row), this);
 }
 
 void PlanListPage::deleteSelected()
@@ -282,9 +301,25 @@ void PlanListPage::deleteSelected()
         return;
     // The selection is read only now: the scheduler may have dropped one-time rows while
     // the question was open.
-    eraseRecords(selectedRows(m_list));
+    const QList<int> rows = selectedRows(m_list);
+    QStringList deleted;
+    std::set<std::string> keys;
+    for (int row : rows) {
+        if (row < 0 || std::size_t(row) >= m_app.plans.size(m_kind))
+            continue;
+        deleted << recordSummary(row);
+        if (std::string key = planKeyAt(m_app.plans, m_kind, row); !key.empty())
+            keys.insert(std::move(key));
+    }
+    eraseRecords(rows);
     m_model->renumber();
-    save();
+    if (!save())
+        return;
+    for (const QString& summary : deleted)
+        audit(u"删除计划", u"删除节假日", summary);
+    // A key that a plan left in the list still has keeps its entries.
+    std::erase_if(keys, [this](const std::string& key) { return planKeyCount(m_app.plans, m_kind, key) > 0; });
+    dropPlanExtras(m_app, keys, this);
 }
 
 void PlanListPage::eraseRecords(const QList<int>& rows)
@@ -331,9 +366,13 @@ void PlanListPage::setSelectedDisabled(bool disabled)
     const int recordCount = int(m_app.plans.size(m_kind));
     int first = -1;
     int last = -1;
+    QStringList changed;
     for (int row : rows) {
         if (row < 0 || row >= recordCount)
             continue;
+        // The state column says whether the record has the state already.
+        if (recordCells(row).value(isPlanPage() ? 2 : 1) != stateText(disabled))
+            changed << recordSummary(row);
         m_app.plans.setDisabled(m_kind, std::size_t(row), disabled);
         if (first < 0)
             first = row;
@@ -342,7 +381,10 @@ void PlanListPage::setSelectedDisabled(bool disabled)
     if (first >= 0)
         m_model->stateChanged(first, last);
     // Saved also when every selected record already had the state.
-    save();
+    if (!save())
+        return;
+    for (const QString& summary : changed)
+        audit(disabled ? u"禁用计划" : u"启用计划", disabled ? u"禁用节假日" : u"启用节假日", summary);
 }
 
 void PlanListPage::sortByName()
@@ -367,10 +409,14 @@ void PlanListPage::importCalendar()
     if (m_followFiles)
         m_followFiles();
     // The calendar module is loaded by now: it read them.
+    const int firstAdded = int(m_app.plans.size(m_kind));
     calendarFiles()->appendHolidays(m_app.plans, chosen);
     for (std::size_t k = 0; k < chosen.size(); ++k)
         appendRow();
-    save();
+    if (!save())
+        return;
+    for (int row = firstAdded; row < int(m_app.plans.size(m_kind)); ++row)
+        audit(u"导入节假日", u"导入节假日", recordSummary(row));
 }
 
 void PlanListPage::exportCalendar()
@@ -379,7 +425,7 @@ void PlanListPage::exportCalendar()
         runHolidayExport(m_app, window());
 }
 
-void PlanListPage::save()
+bool PlanListPage::save()
 {
     const SaveResult result = m_app.plans.save(m_kind);
     if (result.changedOnDisk) {
@@ -387,9 +433,58 @@ void PlanListPage::save()
         // list shows them where they can be read.
         const bool followed = m_followFiles && m_followFiles();
         MessageBox::error(this, followed ? texts::planListChangedElsewhere() : texts::planFilesBeingChanged());
-    } else if (!result.ok) {
-        MessageBox::error(this, shownText(result.message));
+        return false;
     }
+    if (!result.ok) {
+        MessageBox::error(this, shownText(result.message));
+        return false;
+    }
+    return true;
+}
+
+QString PlanListPage::recordNameAt(int index) const
+{
+    const QStringList cells = recordCells(index);
+    return cells.isEmpty() ? QString() : cells.value(isPlanPage() ? 1 : 0);
+}
+
+QStringList PlanListPage::recordCells(int index) const
+{
+    if (index < 0 || std::size_t(index) >= m_app.plans.size(m_kind))
+        return {};
+    const PlanStore& plans = m_app.plans;
+    const std::size_t at = std::size_t(index);
+    switch (m_kind) {
+    case PlanKind::once: return recordRowTexts(recordsOf<OncePlan>(plans)[at], index);
+    case PlanKind::everyday: return recordRowTexts(recordsOf<EverydayPlan>(plans)[at], index);
+    case PlanKind::everyweek: return recordRowTexts(recordsOf<EveryweekPlan>(plans)[at], index);
+    case PlanKind::everymonth: return recordRowTexts(recordsOf<EverymonthPlan>(plans)[at], index);
+    case PlanKind::holiday: return recordRowTexts(recordsOf<HolidayRange>(plans)[at], index);
+    }
+    return {};
+}
+
+QString PlanListPage::recordSummary(int index) const
+{
+    const QStringList cells = recordCells(index);
+    if (cells.isEmpty())
+        return {};
+    // The holiday page: name, state, first and last day; a plan page: the row's number and
+    // state left out, its date range only where it has one.
+    QStringList parts;
+    if (!isPlanPage()) {
+        parts << QStringLiteral("名称：") + cells.value(0) << cells.value(2) + QStringLiteral(" — ") + cells.value(3);
+    } else {
+        parts << QStringLiteral("名称：") + cells.value(1) << cells.value(3) << cells.value(4) << cells.value(5);
+        if (!cells.value(7).trimmed().isEmpty())
+            parts << cells.value(7);
+    }
+    return parts.join(QStringLiteral(" ◆ "));
+}
+
+void PlanListPage::audit(const char16_t* planAction, const char16_t* holidayAction, const QString& detail)
+{
+    auditWindowEdit(m_app, QString::fromUtf16(isPlanPage() ? planAction : holidayAction), detail);
 }
 
 } // namespace sonavell

@@ -91,7 +91,15 @@ private:
     void eraseRecords(const QList<int>& ascendingRows);
     // Before an edit of chosen rows: false, with a message, when the files changed the list.
     bool listStillAsShown();
-    void save();
+    // False, after a message, when the kind's files were not written.
+    bool save();
+    // Record `index` in a line of the audit log: "名称：… ◆ 每天的8点5分 ◆ …".
+    QString recordSummary(int index) const;
+    QString recordNameAt(int index) const;
+    // The cells of record `index`'s row, as the list shows them.
+    QStringList recordCells(int index) const;
+    // A line of the audit log for an edit of this kind's records ("添加计划", "删除节假日"...).
+    void audit(const char16_t* planAction, const char16_t* holidayAction, const QString& detail);
 
     PlanKind m_kind;
     AppContext& m_app;

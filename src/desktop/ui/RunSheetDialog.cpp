@@ -1,6 +1,8 @@
 #include "ui/RunSheetDialog.h"
 
 #include "calendar/Clock.h"
+#include "playback/PlanSoundFile.h"
+#include "plans/PlanStore.h"
 #include "schedule/PlayerState.h"
 #include "schedule/Preflight.h"
 #include "schedule/SchoolDays.h"
@@ -87,7 +89,9 @@ void RunSheetDialog::refresh()
     const std::vector<StandingWarning> warnings = m_preflight
         ? m_preflight->standingWarnings()
         : standingWarningsOf(readPlayerState(playerStatePath(m_noticeLog.parent_path())).value_or(PlayerState {}), now);
-    rows.append(upcomingRows(m_plans, now, m_days->value(), warnings, calendarInUse(m_schoolDays)));
+    // The sounds as their file holds them: the service plays by it while this window edits.
+    const PlanSounds sounds = loadPlanSounds(m_plans.planFolder()).sounds;
+    rows.append(upcomingRows(m_plans, now, m_days->value(), warnings, calendarInUse(m_schoolDays), &sounds));
     // The window and its exports show the rows in the program's language.
     m_rows = shownRows(rows);
     m_table->setRowCount(0);

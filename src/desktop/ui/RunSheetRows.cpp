@@ -11,7 +11,9 @@
 #include "text/Csv.h"
 #include "text/Text.h"
 #include "ui/CoreTexts.h"
+#include "ui/PlanSoundGroup.h"
 #include "ui/Texts.h"
+#include "ui/WindowEdits.h"
 
 #include <QStringList>
 
@@ -97,7 +99,8 @@ QStringList columnTitles()
 } // namespace
 
 QList<RunSheetRow> upcomingRows(const PlanStore& plans, const SystemTime& now, int days,
-                                const std::vector<StandingWarning>& warnings, const SchoolCalendar* calendar)
+                                const std::vector<StandingWarning>& warnings, const SchoolCalendar* calendar,
+                                const PlanSounds* sounds)
 {
     QList<RunSheetRow> rows;
     Occurrences occurrences(plans, calendar);
@@ -116,7 +119,11 @@ QList<RunSheetRow> upcomingRows(const PlanStore& plans, const SystemTime& now, i
         if (occurrences.calendarInUse()) {
             const DayResolution& day = *occurrences.day(o.at);
             if (!day.silent())
-                row.day = qs(dayText(day));
+                row.day = shownDayText(day);
+        }
+        if (sounds && !sounds->empty()) {
+            if (const auto found = sounds->find(planKeyAt(plans, o.kind, int(o.index))); found != sounds->end())
+                row.sound = planSoundText(found->second);
         }
         rows.append(row);
     }
@@ -145,6 +152,8 @@ QList<RunSheetRow> shownRows(const QList<RunSheetRow>& rows)
         row.status = shownRunSheetCell(row.status);
         if (!row.day.isEmpty())
             row.status += QStringLiteral("；") + row.day;
+        if (!row.sound.isEmpty() && row.sound != texts::soundDefault())
+            row.status += QStringLiteral("；") + texts::runSheetSound().arg(row.sound);
     }
     return shown;
 }

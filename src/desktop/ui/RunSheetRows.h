@@ -3,6 +3,7 @@
 // what the play log and the notice log say about the past week.
 
 #include "calendar/SystemTime.h"
+#include "playback/PlanSound.h"
 #include "schedule/PlayerState.h"
 
 #include <QByteArray>
@@ -28,15 +29,17 @@ struct RunSheetRow {
     QString limit;        // "300 秒", "2 次"; empty for the past
     QString status;       // "将播放", "节假日：…", "预检警告：…", or the log's category
     QString day;          // a working day's type and why where the school uses a calendar ("考试日（覆盖）")
+    QString sound;        // the plan's own sound where it has one ("-6 dB，渐入 1.5 秒")
     int durationSeconds = 60;
 };
 
 // The occurrences from the minute of `now` to the end of the days-th day; those among
 // `warnings` show their pre-flight warning as their status.
 // Where the school uses a calendar, its days decide what rings, and each row of a working day
-// has its day's type and why.
+// has its day's type and why; a plan with a sound of its own among `sounds` has it named.
 QList<RunSheetRow> upcomingRows(const PlanStore& plans, const SystemTime& now, int days,
-                                const std::vector<StandingWarning>& warnings, const SchoolCalendar* calendar = nullptr);
+                                const std::vector<StandingWarning>& warnings, const SchoolCalendar* calendar = nullptr,
+                                const PlanSounds* sounds = nullptr);
 // The lines of both logs from the last `days` days before `now`, oldest first.
 QList<RunSheetRow> pastRows(const std::filesystem::path& playLog, const std::filesystem::path& noticeLog,
                             const SystemTime& now, int days = 7);

@@ -194,6 +194,82 @@ inline const QString makeupRingsAs(unsigned weekday)
 }
 inline const QString schoolCalendarUnreadable() { return t("无法读取校历文件，没有做任何更改：\n%1\n\n%2"); }
 inline const QString schoolCalendarLineUnreadable() { return t("校历文件第 %2 行无法识别，没有做任何更改：\n%1"); }
+inline const QString weekdayName(unsigned weekday)
+{
+    const QString names[7] = {t("周日"), t("周一"), t("周二"), t("周三"), t("周四"), t("周五"), t("周六")};
+    return names[weekday % 7];
+}
+// A resolved day, as the calendar page and the run sheet show it.
+inline const QString dayOverridden() { return t("覆盖"); }
+inline const QString dayTypeOverridden() { return t("%1（覆盖）"); }
+inline const QString dayTypeOnMakeupWorkday() { return t("%1（调休上班，按%2）"); }
+inline const QString dayTypeOfRotation() { return t("%1（轮换）"); }
+
+// The calendar page.
+inline const QString tabCalendar() { return t("校历"); }
+// A QLocale date format of the month shown.
+inline const QString calendarMonthFormat() { return t("yyyy年M月"); }
+inline const QString previousMonth() { return t("上个月"); }
+inline const QString nextMonth() { return t("下个月"); }
+inline const QString thisMonth() { return t("本月"); }
+inline const QString editDayTypes() { return t("日类型与周默认…"); }
+inline const QString calendarDaysName() { return t("校历的日期"); }
+inline const QString legendHoliday() { return t("节假日"); }
+inline const QString legendNoDayType() { return t("无日类型"); }
+// The marks of a date's cell: a one-date override, a make-up workday.
+inline const QString overrideMark() { return t("◆"); }
+inline const QString makeupMark() { return t("班"); }
+inline const QString legendOverride() { return t("%1 单日覆盖"); }
+inline const QString legendMakeupWorkday() { return t("%1 调休上班日"); }
+inline const QString menuSetDayType() { return t("设为日类型"); }
+inline const QString menuMakeupWorkday() { return t("设为调休上班日"); }
+inline const QString menuDefaultWeekday() { return t("%1（默认）"); }
+inline const QString menuClearDay() { return t("清除此日设置"); }
+inline const QString calendarPageRefused() { return t("%1\n请先修正此文件，才能在这里修改校历。"); }
+inline const QString calendarChangedElsewhere() { return t("校历文件刚被其他程序修改过，没有保存。请重新打开后再改。"); }
+// The editor of the day types.
+inline const QString dayTypesTitle() { return t("日类型与周默认"); }
+inline const QString dayTypesGroup() { return t("日类型"); }
+inline const QString dayTypeNameHint() { return t("日类型名称"); }
+inline const QString addDayType() { return t("添加"); }
+inline const QString renameDayType() { return t("重命名"); }
+inline const QString deleteDayType() { return t("删除"); }
+inline const QString weekdayDefaultsGroup() { return t("每周默认"); }
+inline const QString noDayType() { return t("（无）"); }
+inline const QString rotationCheck() { return t("按周轮换"); }
+inline const QString rotationAnchor() { return t("第 1 周开始于："); }
+inline const QString rotationWeeks() { return t("周数："); }
+inline const QString rotationHolidayWeeksCount() { return t("全是假期的周也计入轮换"); }
+inline const QString rotationWeek(int week) { return t("第 %1 周").arg(week); }
+inline const QString dayTypeNameEmpty() { return t("日类型名称不能为空。"); }
+inline const QString dayTypeNameTaken() { return t("已有日类型“%1”。"); }
+inline const QString confirmDeleteDayType() { return t("删除日类型“%1”？\n它用于 %2 个星期默认、%3 个轮换日、%4 个单日覆盖和 %5 个计划。"); }
+inline const QString deleteDayTypeRingsEverywhere() { return t("\n其中 %1 个计划只属于此日类型：删除后它们将在每个上课日播放。"); }
+// The plan dialogs' day types and sound.
+inline const QString planDayTypesGroup() { return t("日类型（都不选＝全部）"); }
+inline const QString noDayTypesYet() { return t("校历中还没有日类型（在“校历”页添加）。"); }
+inline const QString allDayTypes() { return t("全部日类型"); }
+inline const QString soundGroupTitle() { return t("声音"); }
+inline const QString soundGain() { return t("增益："); }
+inline const QString soundFadeIn() { return t("渐入："); }
+inline const QString soundFadeOut() { return t("渐出："); }
+inline const QString soundChime() { return t("提示音："); }
+inline const QString secondsSuffix() { return t(" 秒"); }
+inline const QString chimeNone() { return t("无"); }
+inline const QString chimeBuiltIn() { return t("内置和弦"); }
+inline const QString chimeFile() { return t("文件"); }
+inline const QString chimeFileName() { return t("提示音文件"); }
+inline const QString chooseChimeFileName() { return t("选择提示音文件"); }
+inline const QString chimeFileFilter() { return t("声音文件 (*.wav *.mp3 *.WAV *.MP3);;所有文件 (*)"); }
+inline const QString soundDefault() { return t("默认"); }
+inline const QString soundFadeInText() { return t("渐入 %1 秒"); }
+inline const QString soundFadeOutText() { return t("渐出 %1 秒"); }
+inline const QString chimeBuiltInText() { return t("提示音：和弦"); }
+inline const QString chimeFileText() { return t("提示音：%1"); }
+inline const QString soundPartSeparator() { return t("，"); }
+inline const QString planSoundUnreadable() { return t("无法读取声音设置文件，没有做任何更改：\n%1\n\n%2"); }
+inline const QString planSoundLineUnreadable() { return t("声音设置文件第 %2 行无法识别，没有做任何更改：\n%1"); }
+inline const QString runSheetSound() { return t("声音：%1"); }
 
 // Edit dialogs; the messages of a refused entry come with the plan editor's answer.
 inline const QString chooseMusicFolder() { return t("选择音乐文件夹："); }

@@ -8,10 +8,12 @@
 #include "plans/PlanKind.h"
 #include "ui/DateRangeDialog.h"
 #include "ui/DateTimeDialog.h"
+#include "ui/DayTypesDialog.h"
 #include "ui/HolidayImportDialog.h"
 #include "ui/InfoDialogs.h"
 #include "ui/PlanDialogs.h"
 #include "ui/RunSheetDialog.h"
+#include "ui/WindowEdits.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -26,7 +28,7 @@ QStringList allDialogNames()
         QStringLiteral("HolidayEditDialog"), QStringLiteral("HolidayImportDialog"), QStringLiteral("DateRangeDialog"),
         QStringLiteral("DateTimeDialog"), QStringLiteral("backupNoteDialog"),
         QStringLiteral("aboutDialog"), QStringLiteral("autostartDialog"),
-        QStringLiteral("newVersionDialog"), QStringLiteral("runSheetDialog"),
+        QStringLiteral("newVersionDialog"), QStringLiteral("runSheetDialog"), QStringLiteral("dayTypesDialog"),
     };
 }
 
@@ -52,8 +54,10 @@ QStringList tourDialogs(AppContext& app, QWidget* owner, const std::function<voi
     };
     FakePlanPage page;
     const QStringList names = allDialogNames();
+    // The plan dialogs as the pages open them, with their day types and sound.
+    PlanExtras extras;
     for (int kind = 0; kind < 5; ++kind)
-        visit(names[kind], [&] { runAddPlanDialog(PlanKind(kind), app, page, owner); });
+        visit(names[kind], [&] { runAddPlanDialog(PlanKind(kind), app, page, owner, &extras); });
     visit(names[5], [&] {
         const std::string calendar = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\n"
                                      "UID:a@test\r\nDTSTART;VALUE=DATE:20240404\r\nDTEND;VALUE=DATE:20240407\r\n"
@@ -70,6 +74,13 @@ QStringList tourDialogs(AppContext& app, QWidget* owner, const std::function<voi
     visit(names[12], [&] {
         const std::filesystem::path log = app.playLog.logFile();
         runRunSheetDialog(app.plans, app.clock, log, log.parent_path() / "noticeLog.txt", nullptr, owner);
+    });
+    visit(names[13], [&] {
+        SchoolCalendar calendar;
+        calendar.dayTypes = {u"正常日", u"考试日"};
+        calendar.weekdayTypes[1] = u"正常日";
+        calendar.rotation = WeekRotation {std::chrono::sys_days(std::chrono::year(2024) / 3 / 4), {{}, {}}, false};
+        DayTypesDialog(calendar, app.plans, QDate(2024, 3, 5), owner).exec();
     });
     return seen;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Opens every dialog of the program in turn over a started program, so that a test can look
 // at each while it is open: the edit dialogs of the five kinds, the holiday import, the date
-// pickers, the notes of the Operations and Help menus, the new-version dialog and the run sheet.
+// pickers, the notes of the Operations and Help menus, the new-version dialog, the run sheet
+// and the editor of the calendar's day types.
 
 #include <QDialog>
 #include <QStringList>
