@@ -110,6 +110,9 @@ struct GstAudioGraph::Build {
     GstElement* parser = nullptr;  // not owned: the MPEG audio parser, inside decodebin in the tolerant chain
     GstElement* output = nullptr;  // not owned: errors from it mean the device failed
     GstElement* outputSink = nullptr; // not owned: the sink inside the output that takes the samples
+    GstElement* heardSink = nullptr;  // not owned: with zones, the sink whose position is what is heard
+    int leadMs = 0;                   // with zones: how much later than fed the latest zone is heard
+    std::atomic<bool> armed {false};  // started ahead of run() by its own clock, on its due time
     std::u16string device;            // the output's device as configured; empty for the default
     GstElement* convert = nullptr; // not owned: where the tolerant chain's decoded pad goes
     // With a fade: the control source bound to the volume element's factor, and the end (in
@@ -598,7 +601,7 @@ void releaseBuild(const std::shared_ptr<Build>& build)
         gst_bus_set_sync_handler(build->bus.get(), nullptr, nullptr, nullptr);
         build->bus.reset();
     }
-    build->volume = build->parser = build->output = build->outputSink = build->convert = nullptr;
+    build->volume = build->parser = build->output = build->outputSink = build->convert = build->heardSink = nullptr;
     build->fade.reset();
     build->holdProbe = 0; // gone with the pad's deactivation
     build->heldPad.reset();
@@ -612,6 +615,8 @@ struct BuildOrder {
     std::string location;
     double volume = 1.0;
     bool deviceAtRun = false;
+    std::vector<Zone> zones; // empty: the one output
+    std::optional<SteadyClock::time_point> firstSampleDue;
     SteadyClock::time_point deadline;
     GstAudioGraph::AssembledHook hook;
 };
@@ -626,7 +631,19 @@ AudioResult assembleAndPreroll(Build& build, const BuildOrder& order)
     if (::stat(order.location.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
         return audioFailure(AudioError::notDecodable, u"not a regular file");
 
-    OutputSink output = openOutputSink();
+    OutputSink output;
+    if (order.zones.empty()) {
+        output = openOutputSink();
+    } else {
+        ZonesOutput zones = openZonesOutput(order.zones);
+        // The zones that play are not held up by one that cannot: it is named, and the
+        // pre-flight check has told of it as its own notice.
+        for (const std::u16string& why : zones.leftOut)
+            std::fprintf(stderr, "zone left out of %s: %s\n", order.location.c_str(), toUtf8(why).c_str());
+        output = std::move(zones.output);
+        build.heardSink = zones.heardSink;
+        build.leadMs = zones.leadMs;
+    }
     if (!output.element)
         return output.result;
 
@@ -746,6 +763,25 @@ AudioResult assembleAndPreroll(Build& build, const BuildOrder& order)
     return AudioResult::success();
 }
 
+// On the worker, for a prerolled bell whose zones include one heard late (a Snapcast stream):
+// the pipeline runs now, on the monotonic system clock, with a base time such that its first
+// sample reaches that zone's sink its lead before it is due, and the zones heard sooner (which
+// render later by the difference) at the moment due. run() then finds it playing.
+void startAhead(Build& build, SteadyClock::time_point due)
+{
+    const ObjectPtr<GstClock> clock(gst_system_clock_obtain());
+    gst_pipeline_use_clock(GST_PIPELINE(build.pipeline.get()), clock.get());
+    const std::int64_t untilFeedNs
+        = std::max<std::int64_t>(nanoseconds(due - SteadyClock::now()) - std::int64_t(build.leadMs) * GST_MSECOND, 0);
+    gst_element_set_start_time(build.pipeline.get(), GST_CLOCK_TIME_NONE);
+    gst_element_set_base_time(build.pipeline.get(), gst_clock_get_time(clock.get()) + GstClockTime(untilFeedNs));
+    build.armed = true;
+    if (build.holdProbe)
+        gst_pad_remove_probe(build.heldPad.get(), std::exchange(build.holdProbe, 0));
+    if (gst_element_set_state(build.pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+        recordFault(build, Fault {AudioError::stateChange, audioErrorText(AudioError::stateChange)});
+}
+
 // On the worker: one build, from the release of what came before to its report.
 void runBuild(const std::shared_ptr<Shared>& shared, std::uint64_t generation, const BuildOrder& order)
 {
@@ -774,6 +810,8 @@ void runBuild(const std::shared_ptr<Shared>& shared, std::uint64_t generation, c
     }
     if (!report || !result.ok())
         releaseBuild(std::exchange(shared->workerBuild, nullptr));
+    else if (order.firstSampleDue && build->leadMs > 0)
+        startAhead(*build, *order.firstSampleDue);
     if (report)
         postReport(shared, generation, std::move(result));
 }
@@ -812,6 +850,11 @@ void GstAudioGraph::buildChime(const std::u16string& path, GraphEventSink* sink,
     startBuild(Chain::chime, path, sink, graph);
 }
 
+void GstAudioGraph::setFirstSampleDueIn(int dueInMs)
+{
+    m_firstSampleDue = SteadyClock::now() + std::chrono::milliseconds(dueInMs);
+}
+
 void GstAudioGraph::build(const std::u16string& path, GraphEventSink* sink, GraphId graph)
 {
     startBuild(Chain::fixed, path, sink, graph);
@@ -848,6 +891,11 @@ void GstAudioGraph::startBuild(Chain chain, const std::u16string& path, GraphEve
     order.location = toUtf8(path);
     order.volume = level();
     order.deviceAtRun = m_opensDeviceAtRun;
+    if (m_zones && !m_zones->empty()) {
+        for (const Zone* zone : zonesToPlay(*m_zones, m_sound.zones))
+            order.zones.push_back(*zone);
+    }
+    order.firstSampleDue = m_firstSampleDue;
     order.deadline = SteadyClock::now() + m_prerollBound;
     order.hook = m_assembledHook;
     watchPreroll(m_shared, generation, m_prerollBound);
@@ -888,12 +936,16 @@ AudioResult GstAudioGraph::run()
     }
     // The buffer that prerolled went through the volume element before the owner set the
     // volume: play it again at the volume set, or a muted graph would begin with a click.
-    if (!m_running && m_volume != m_prerolledVolume)
+    if (!m_running && m_volume != m_prerolledVolume && !build->armed)
         flushTo(build, queryPositionNs(build.get()));
     m_running = true;
     // A prerolled pipeline goes to PLAYING without waiting for anything; a refusal comes
     // back as a streaming error.
     m_worker.post([build] {
+        // Started ahead on a base time of its own: from here a pause and a resume keep
+        // counting the running time, as for any pipeline.
+        if (build->armed && build->pipeline)
+            gst_element_set_start_time(build->pipeline.get(), 0);
         if (build->pipeline
             && gst_element_set_state(build->pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
             recordFault(*build, Fault {AudioError::stateChange, audioErrorText(AudioError::stateChange)});
@@ -935,7 +987,7 @@ void GstAudioGraph::setVolume(int volume)
         layLevelPoints(build->fade.get(), level(), m_sound.fadeInMs);
     // What waits in the sink went through at the old volume: preroll it again now, so that
     // run() has nothing to wait for.
-    if (!m_running && m_volume != m_prerolledVolume)
+    if (!m_running && m_volume != m_prerolledVolume && !build->armed)
         flushTo(build, queryPositionNs(build.get()));
 }
 
@@ -977,8 +1029,9 @@ void GstAudioGraph::fadeOutAndRelease(const std::shared_ptr<Build>& build)
 std::int64_t GstAudioGraph::queryPositionNs(const Build* build)
 {
     gint64 position = 0;
-    if (build && build->seeksUnderWay == 0
-        && gst_element_query_position(build->pipeline.get(), GST_FORMAT_TIME, &position) && position >= 0)
+    GstElement* heard = build ? (build->heardSink ? build->heardSink : build->pipeline.get()) : nullptr;
+    if (build && build->seeksUnderWay == 0 && gst_element_query_position(heard, GST_FORMAT_TIME, &position)
+        && position >= 0)
         m_lastPositionNs = position;
     return m_lastPositionNs;
 }

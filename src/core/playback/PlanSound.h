@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace sonavell {
 
@@ -21,8 +22,12 @@ struct PlanSound {
     int fadeOutMs = 0; // to silence at the seconds limit and at a stop; never a hard cut
     Chime chime = Chime::none;
     std::u16string chimePath; // with Chime::file: the file played before the content
+    // The zones (names of sonavell.conf's [zones]) it plays in; empty: every zone.
+    std::vector<std::string> zones;
 
     bool isDefault() const { return *this == PlanSound {}; }
+    // The sound alone, the zones aside: what the `plan` line of planSound.txt holds.
+    bool soundIsDefault() const { return gainTenthsDb == 0 && fadeInMs == 0 && fadeOutMs == 0 && chime == Chime::none; }
     bool operator==(const PlanSound&) const = default;
 };
 

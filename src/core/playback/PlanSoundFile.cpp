@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -62,14 +63,56 @@ std::string chimeText(const PlanSound& sound)
     return std::string(kNoChime);
 }
 
+std::string zonesText(const std::vector<std::string>& zones)
+{
+    std::string text;
+    for (const std::string& zone : zones)
+        text += (text.empty() ? "" : ",") + zone;
+    return escapedField(text);
+}
+
+// Names apart by commas, none empty and none twice.
+std::optional<std::vector<std::string>> parseZones(std::string_view field)
+{
+    const std::optional<std::string> text = unescapedField(field);
+    if (!text || text->empty())
+        return std::nullopt;
+    std::vector<std::string> zones;
+    std::size_t start = 0;
+    while (start <= text->size()) {
+        std::size_t end = text->find(',', start);
+        if (end == std::string::npos)
+            end = text->size();
+        std::string name = text->substr(start, end - start);
+        if (!isZoneName(name) || std::find(zones.begin(), zones.end(), name) != zones.end())
+            return std::nullopt;
+        zones.push_back(std::move(name));
+        start = end + 1;
+    }
+    return zones;
+}
+
 } // namespace
+
+bool isZoneName(std::string_view name)
+{
+    if (name.empty() || name.size() > 64)
+        return false;
+    // Commas part the names of a line; '/' and '\\' part groups of sonavell.conf.
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return c == ',' || c == '/' || c == '\\' || c == '=' || c == '%' || (unsigned char)c < 0x20 || c == 0x7f
+            || c == ' ';
+    });
+}
 
 std::string formatPlanSounds(const PlanSounds& sounds)
 {
     std::string out(kFirstLine);
     out += '\n';
     for (const auto& [key, sound] : sounds) {
-        if (sound.isDefault())
+        if (!sound.zones.empty())
+            out += "zones\t" + escapedField(key) + "\t" + zonesText(sound.zones) + "\n";
+        if (sound.soundIsDefault())
             continue;
         out += "plan\t" + escapedField(key) + "\t" + tenthsText(sound.gainTenthsDb) + "\t"
             + tenthsText(sound.fadeInMs / 100) + "\t" + tenthsText(sound.fadeOutMs / 100) + "\t" + chimeText(sound)
@@ -99,6 +142,16 @@ PlanSoundParse parsePlanSounds(std::string_view input)
         if (line.empty())
             continue;
         const std::vector<std::string_view> fields = tabFields(line);
+        if (fields[0] == "zones") {
+            const std::optional<std::string> key = fields.size() == 3 ? unescapedField(fields[1]) : std::nullopt;
+            if (!key || key->empty())
+                return refuse(fields.size() > 1 ? fields[1] : line);
+            std::optional<std::vector<std::string>> zones = parseZones(fields[2]);
+            if (!zones)
+                return refuse(fields[2]);
+            sounds[*key].zones = std::move(*zones);
+            continue;
+        }
         if (fields[0] != "plan")
             continue; // a newer program's kind: passed over
         if (fields.size() != 6)
@@ -106,7 +159,8 @@ PlanSoundParse parsePlanSounds(std::string_view input)
         const std::optional<std::string> key = unescapedField(fields[1]);
         if (!key || key->empty())
             return refuse(fields[1]);
-        PlanSound sound;
+        PlanSound& sound = sounds[*key];
+        sound = PlanSound {.zones = std::move(sound.zones)}; // a zones line may come first
         const std::optional<int> gain = parseTenths(fields[2], PlanSound::kMinGainTenths, PlanSound::kMaxGainTenths);
         const std::optional<int> fadeIn = parseTenths(fields[3], 0, PlanSound::kMaxFadeMs / 100);
         const std::optional<int> fadeOut = parseTenths(fields[4], 0, PlanSound::kMaxFadeMs / 100);
@@ -129,7 +183,6 @@ PlanSoundParse parsePlanSounds(std::string_view input)
             sound.chime = PlanSound::Chime::file;
             sound.chimePath = fromUtf8(*path);
         }
-        sounds[*key] = std::move(sound);
     }
     if (lineNumber == 0) {
         lineNumber = 1;

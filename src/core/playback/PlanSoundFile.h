@@ -4,8 +4,11 @@
 // line that names the format:
 //   sonavell-plan-sound 1
 //   plan   KEY   GAIN_DB   FADE_IN_S   FADE_OUT_S   CHIME
+//   zones  KEY   NAME,NAME
 // GAIN_DB is -30 .. 6 and the fades 0 .. 10, each with at most one decimal ("-12", "1.5");
 // CHIME is "-" for none, "chord" for the program's own chord.wav, or a file's absolute path.
+// A `zones` line names the zones a plan plays in (without one, every zone); a plan may have
+// either line, or both.
 // Tabs, line breaks and '%' within a field are written as %09, %0A, %0D and %25. A line of a
 // kind this program does not know is passed over, so that an older program reads a newer
 // file; a known line that does not parse refuses the whole file with its line number.
@@ -21,6 +24,10 @@
 namespace sonavell {
 
 inline constexpr const char* kPlanSoundFileName = "planSound.txt";
+
+// A zone's name as sonavell.conf and planSound.txt may hold it: 1 to 64 bytes, no comma,
+// space, '/', '\\', '=', '%' or control character.
+bool isZoneName(std::string_view name);
 
 // Plans whose sound is the default are left out.
 std::string formatPlanSounds(const PlanSounds& sounds);

@@ -70,7 +70,7 @@ bool sameRequest(const PlayRequest& a, const PlayRequest& b)
 // The chime rings at the plan's level, without a fade-in that would dull its strike.
 GraphSound graphSoundOf(const PlanSound& sound, bool chime)
 {
-    return GraphSound {sound.gainTenthsDb, chime ? 0 : sound.fadeInMs, sound.fadeOutMs};
+    return GraphSound {sound.gainTenthsDb, chime ? 0 : sound.fadeInMs, sound.fadeOutMs, sound.zones};
 }
 
 std::u16string errorText(const AudioResult& result)
@@ -221,7 +221,9 @@ void PlayQueue::prepareUpcoming()
             return; // its start finds nothing either, and says so then
     }
     m_prepared = std::move(prepared);
-    buildGraph(m_prepared->entry, file, true);
+    // The clock's milliseconds: a stream heard late is fed early by the same amount.
+    const int dueInMs = (60 - int(now.wSecond)) * 1000 - int(now.wMilliseconds);
+    buildGraph(m_prepared->entry, file, true, dueInMs);
 }
 
 void PlayQueue::takeSound(PlayRequest& request) const
@@ -241,7 +243,7 @@ std::u16string PlayQueue::chimeFile(const PlayRequest& request) const
     return isContent(file) ? file : std::u16string();
 }
 
-void PlayQueue::buildGraph(Entry& entry, const std::u16string& file, bool opensDeviceAtRun)
+void PlayQueue::buildGraph(Entry& entry, const std::u16string& file, bool opensDeviceAtRun, std::optional<int> dueInMs)
 {
     entry.request.graph = m_factory.createGraph();
     entry.graphId = m_nextGraphId++;
@@ -252,6 +254,8 @@ void PlayQueue::buildGraph(Entry& entry, const std::u16string& file, bool opensD
     graph.setVolume(m_volume ? m_volume() : kFullVolume);
     if (opensDeviceAtRun)
         graph.setOpensDeviceAtRun(true);
+    if (dueInMs)
+        graph.setFirstSampleDueIn(*dueInMs);
     if (!entry.request.sound.isDefault())
         graph.setSound(graphSoundOf(entry.request.sound, entry.inChime));
     if (entry.inChime)

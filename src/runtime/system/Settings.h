@@ -4,8 +4,7 @@
 // INI file beside options.ini) sets it for every program of the user, and an environment
 // variable overrides both.
 
-#include <QString>
-#include <QVariant>
+#include "playback/Zones.h"
 
 #include <QString>
 #include <QVariant>
@@ -13,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace sonavell {
 
@@ -66,6 +66,18 @@ std::filesystem::path programFile();
 std::filesystem::path dataFolder();
 // mp3val next to the program, else on PATH; empty when not found.
 std::filesystem::path mp3valPath();
+
+// [zones] of sonavell.conf: one group a zone, named as the plans name it, with either
+//   sink=DESCRIPTION   a GStreamer sink description, run as written (any element it names)
+//   snapcast=tcp://HOST:PORT or pipe:///PATH   a Snapcast stream source fed with raw samples
+// and optionally volume_db (-100 .. 0), and for Snapcast format (RATE:BITS:CHANNELS, default
+// 48000:16:2) and buffer_ms (the server's buffer, default 1000). A zone that does not read is
+// left out, with its problem in `problems`.
+struct ZoneSettings {
+    Zones zones;
+    std::vector<QString> problems;
+};
+ZoneSettings zones();
 
 } // namespace settings
 } // namespace sonavell
