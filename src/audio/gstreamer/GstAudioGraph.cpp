@@ -254,6 +254,7 @@ void lookAtOutput(const std::weak_ptr<Build>& weak, OutputWatch watch)
         return;
     Shared& shared = *build->shared;
     ElementPtr pipeline;
+    ElementPtr heard; // where the position is what is heard
     std::int64_t endNs = -1;
     bool ended = false;
     {
@@ -262,6 +263,7 @@ void lookAtOutput(const std::weak_ptr<Build>& weak, OutputWatch watch)
         if (shared.current.get() != build.get() || build->fault || !build->pipeline)
             return;
         pipeline.reset(GST_ELEMENT(gst_object_ref(build->pipeline.get())));
+        heard.reset(GST_ELEMENT(gst_object_ref(build->heardSink ? build->heardSink : build->pipeline.get())));
         ended = build->endOfStream;
         if (build->outputHasEverything)
             endNs = build->deliveredEndNs;
@@ -278,7 +280,7 @@ void lookAtOutput(const std::weak_ptr<Build>& weak, OutputWatch watch)
     gst_element_get_state(pipeline.get(), &state, &pending, 0);
     gint64 position = -1;
     const bool known = state == GST_STATE_PLAYING && pending == GST_STATE_VOID_PENDING
-        && gst_element_query_position(pipeline.get(), GST_FORMAT_TIME, &position) && position >= 0;
+        && gst_element_query_position(heard.get(), GST_FORMAT_TIME, &position) && position >= 0;
     if (!watch.judging) {
         watch = OutputWatch {true, seeks, known ? position : -1, now, now};
         watchAgain(weak, watch);
@@ -617,6 +619,7 @@ struct BuildOrder {
     bool deviceAtRun = false;
     std::vector<Zone> zones; // empty: the one output
     std::optional<SteadyClock::time_point> firstSampleDue;
+    std::optional<gstaudio::SerialWorker> worker; // the graph's, for a start ahead of run()
     SteadyClock::time_point deadline;
     GstAudioGraph::AssembledHook hook;
 };
@@ -672,7 +675,9 @@ AudioResult assembleAndPreroll(Build& build, const BuildOrder& order)
     GstElement* resample = make("audioresample", "resample");
     build.volume = make("volume", "volume");
     build.output = output.element.get();
-    build.outputSink = innermostSink(build.output);
+    // With zones, the end is seen where it is heard last: a Snapcast sink has its whole
+    // stream its lead before the speakers have sounded it.
+    build.outputSink = build.heardSink ? build.heardSink : innermostSink(build.output);
     build.device = output.device;
     gst_bin_add(bin, output.element.get());
     build.convert = convert;
@@ -763,23 +768,31 @@ AudioResult assembleAndPreroll(Build& build, const BuildOrder& order)
     return AudioResult::success();
 }
 
-// On the worker, for a prerolled bell whose zones include one heard late (a Snapcast stream):
-// the pipeline runs now, on the monotonic system clock, with a base time such that its first
-// sample reaches that zone's sink its lead before it is due, and the zones heard sooner (which
-// render later by the difference) at the moment due. run() then finds it playing.
-void startAhead(Build& build, SteadyClock::time_point due)
+// For a prerolled bell whose zones include one heard late (a Snapcast stream): the pipeline
+// goes to PLAYING on its own, that zone's lead before its first sample is due, so that the
+// sample reaches the speakers on time; the zones heard sooner render later by the
+// difference. run() then finds it playing. The start is a state change like run()'s, on the
+// graph's worker, so that it never meets a release halfway.
+void startAhead(const std::shared_ptr<Build>& build, SteadyClock::time_point due, gstaudio::SerialWorker worker)
 {
-    const ObjectPtr<GstClock> clock(gst_system_clock_obtain());
-    gst_pipeline_use_clock(GST_PIPELINE(build.pipeline.get()), clock.get());
-    const std::int64_t untilFeedNs
-        = std::max<std::int64_t>(nanoseconds(due - SteadyClock::now()) - std::int64_t(build.leadMs) * GST_MSECOND, 0);
-    gst_element_set_start_time(build.pipeline.get(), GST_CLOCK_TIME_NONE);
-    gst_element_set_base_time(build.pipeline.get(), gst_clock_get_time(clock.get()) + GstClockTime(untilFeedNs));
-    build.armed = true;
-    if (build.holdProbe)
-        gst_pad_remove_probe(build.heldPad.get(), std::exchange(build.holdProbe, 0));
-    if (gst_element_set_state(build.pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
-        recordFault(build, Fault {AudioError::stateChange, audioErrorText(AudioError::stateChange)});
+    build->armed = true;
+    const auto start = due - std::chrono::milliseconds(build->leadMs);
+    const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(start - SteadyClock::now());
+    const std::weak_ptr<Build> weak = build;
+    auto play = [weak] {
+        const std::shared_ptr<Build> armed = weak.lock();
+        if (!armed || !armed->pipeline)
+            return;
+        if (armed->holdProbe)
+            gst_pad_remove_probe(armed->heldPad.get(), std::exchange(armed->holdProbe, 0));
+        if (gst_element_set_state(armed->pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+            recordFault(*armed, Fault {AudioError::stateChange, audioErrorText(AudioError::stateChange)});
+    };
+    if (delay.count() <= 0) {
+        play();
+        return;
+    }
+    runAfter(delay, [worker, play]() mutable { worker.post(play); });
 }
 
 // On the worker: one build, from the release of what came before to its report.
@@ -811,7 +824,7 @@ void runBuild(const std::shared_ptr<Shared>& shared, std::uint64_t generation, c
     if (!report || !result.ok())
         releaseBuild(std::exchange(shared->workerBuild, nullptr));
     else if (order.firstSampleDue && build->leadMs > 0)
-        startAhead(*build, *order.firstSampleDue);
+        startAhead(build, *order.firstSampleDue, *order.worker);
     if (report)
         postReport(shared, generation, std::move(result));
 }
@@ -896,6 +909,7 @@ void GstAudioGraph::startBuild(Chain chain, const std::u16string& path, GraphEve
             order.zones.push_back(*zone);
     }
     order.firstSampleDue = m_firstSampleDue;
+    order.worker = m_worker;
     order.deadline = SteadyClock::now() + m_prerollBound;
     order.hook = m_assembledHook;
     watchPreroll(m_shared, generation, m_prerollBound);
@@ -942,10 +956,6 @@ AudioResult GstAudioGraph::run()
     // A prerolled pipeline goes to PLAYING without waiting for anything; a refusal comes
     // back as a streaming error.
     m_worker.post([build] {
-        // Started ahead on a base time of its own: from here a pause and a resume keep
-        // counting the running time, as for any pipeline.
-        if (build->armed && build->pipeline)
-            gst_element_set_start_time(build->pipeline.get(), 0);
         if (build->pipeline
             && gst_element_set_state(build->pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
             recordFault(*build, Fault {AudioError::stateChange, audioErrorText(AudioError::stateChange)});

@@ -425,6 +425,9 @@ ZonesOutput openZonesOutput(const std::vector<Zone>& zones)
         const gint64 offset = gint64(result.leadMs - zone->leadMs()) * GST_MSECOND;
         if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "ts-offset"))
             g_object_set(sink, "ts-offset", offset, nullptr);
+        // What waits there meanwhile must fit its queue, or the tee would hold up the others.
+        g_object_set(queue, "max-size-time", guint64(offset) + guint64(GST_SECOND), "max-size-buffers", 0u,
+                     "max-size-bytes", 0u, nullptr);
         // The zone that waits longest renders what is heard; a Snapcast sink renders ahead of it.
         if (offset > heardOffset) {
             heardOffset = offset;
