@@ -6,6 +6,7 @@
 
 #include "playback/AudioGraph.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,13 +23,15 @@ struct Zone {
     int rate = 48000;
     int bits = 16;
     int channels = 2;
-    // The server's buffer: a sample fed now is heard that much later at every client.
+    // The server's buffer: a sample fed now is heard that much later at every client...
     int bufferMs = 1000;
+    // ... less the server's chunk: it stamps a chunk, read whole, as begun a chunk before.
+    int chunkMs = 20;
     int volume = kFullVolume; // hundredths of a decibel, on top of the program's volume
 
     bool isSnapcast() const { return !snapcast.empty(); }
     // How much later than it is fed a sample is heard.
-    int leadMs() const { return isSnapcast() ? bufferMs : 0; }
+    int leadMs() const { return isSnapcast() ? std::max(bufferMs - chunkMs, 0) : 0; }
     bool operator==(const Zone&) const = default;
 };
 

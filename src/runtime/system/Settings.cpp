@@ -266,6 +266,7 @@ ZoneSettings zones()
         const QString snapcast = config.value(QStringLiteral("snapcast")).toString().trimmed();
         const QVariant format = config.value(QStringLiteral("format"));
         const QVariant buffer = config.value(QStringLiteral("buffer_ms"));
+        const QVariant chunk = config.value(QStringLiteral("chunk_ms"));
         const QVariant volume = config.value(QStringLiteral("volume_db"));
         config.endGroup();
         if (zone.sink.empty() == snapcast.isEmpty()) {
@@ -291,6 +292,15 @@ ZoneSettings zones()
                 continue;
             }
             zone.bufferMs = ms;
+        }
+        if (chunk.isValid()) {
+            bool ok = false;
+            const int ms = chunk.toString().toInt(&ok);
+            if (!ok || ms < 10 || ms > 1000) {
+                refuse(QStringLiteral("chunk_ms must be 10 to 1000, not %1").arg(chunk.toString()));
+                continue;
+            }
+            zone.chunkMs = ms;
         }
         if (volume.isValid()) {
             bool ok = false;

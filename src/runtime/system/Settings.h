@@ -71,7 +71,8 @@ std::filesystem::path mp3valPath();
 //   sink=DESCRIPTION   a GStreamer sink description, run as written (any element it names)
 //   snapcast=tcp://HOST:PORT or pipe:///PATH   a Snapcast stream source fed with raw samples
 // and optionally volume_db (-100 .. 0), and for Snapcast format (RATE:BITS:CHANNELS, default
-// 48000:16:2) and buffer_ms (the server's buffer, default 1000). A zone that does not read is
+// 48000:16:2), buffer_ms and chunk_ms (the server's buffer and chunk_ms, default 1000 and 20).
+// A zone that does not read is
 // left out, with its problem in `problems`.
 struct ZoneSettings {
     Zones zones;

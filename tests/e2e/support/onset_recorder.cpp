@@ -2,8 +2,9 @@
 // clock and prints, for each, when its first loud sample was captured, so that several
 // speakers can be compared with each other and with the minute. Usage:
 //   onset-recorder SECONDS SOURCE [SOURCE...]
-// Prints "SOURCE EPOCH_SECONDS" (nanoseconds after the point) for each source that heard a
-// sample above a twentieth of full scale within SECONDS, then exits.
+// Prints "SOURCE EPOCH_SECONDS" (nanoseconds after the point) each time a source hears a
+// sample above a twentieth of full scale after half a second or more of quiet, for SECONDS,
+// then exits.
 
 #include <gst/gst.h>
 
@@ -17,18 +18,20 @@ namespace {
 struct Listener {
     std::string source;
     GstElement* pipeline = nullptr;
-    bool heard = false;
+    bool sounding = false;
+    GstClockTime lastLoud = 0;
 };
 
 constexpr int kRate = 48000;
 constexpr int kChannels = 2;
 constexpr int kThreshold = 32768 / 20;
+constexpr GstClockTime kQuietBetween = GST_SECOND / 2;
 
 GstPadProbeReturn onCaptured(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
     auto* listener = static_cast<Listener*>(data);
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-    if (listener->heard || !buffer || !GST_BUFFER_PTS_IS_VALID(buffer))
+    if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer))
         return GST_PAD_PROBE_OK;
     GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
@@ -39,12 +42,16 @@ GstPadProbeReturn onCaptured(GstPad*, GstPadProbeInfo* info, gpointer data)
         if (std::abs(int(samples[i])) < kThreshold)
             continue;
         const GstClockTime frame = GST_BUFFER_PTS(buffer) + gst_util_uint64_scale(i / kChannels, GST_SECOND, kRate);
+        if (listener->sounding && frame - listener->lastLoud < kQuietBetween) {
+            listener->lastLoud = frame;
+            continue;
+        }
         const GstClockTime wall = frame + gst_element_get_base_time(listener->pipeline);
         std::printf("%s %llu.%09llu\n", listener->source.c_str(), (unsigned long long)(wall / GST_SECOND),
                     (unsigned long long)(wall % GST_SECOND));
         std::fflush(stdout);
-        listener->heard = true;
-        break;
+        listener->sounding = true;
+        listener->lastLoud = frame;
     }
     gst_buffer_unmap(buffer, &map);
     return GST_PAD_PROBE_OK;
