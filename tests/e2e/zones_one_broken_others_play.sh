@@ -4,7 +4,8 @@
 # server does not have. sonavelld (libfaketime preloaded into it) checks the bell ahead: a
 # "预检警告" notice names west, and none names the others. At the minute east and hall both
 # sound the plan's tone and the play log has its "成功完成" line. A second plan with a zones
-# line for hall alone sounds there and not at east.
+# line for hall alone sounds there and not at east. The run sheet lists the zones, west with
+# its warning, and the second plan's zone.
 # Arguments: the build folder and the source folder.
 set -euo pipefail
 BUILD=$(cd "$1" && pwd)
@@ -66,8 +67,16 @@ pids+=("$service")
 
 NOTICES=$CONF/noticeLog.txt
 LOG=$CONF/playLog.txt
-wait_for 20 grep -q '预检警告.*全校铃.*找不到音频输出设备：west (pulsesink device=no_such_sink)' "$NOTICES" \
+wait_for 20 grep -qs '预检警告.*全校铃.*找不到音频输出设备：west (pulsesink device=no_such_sink)' "$NOTICES" \
     || fail "no pre-flight notice naming the zone west"
+# The player keeps the warnings that stand in its state file, where the run sheet reads them.
+sheet_has_west() {
+    env "${FAKETIME_ENV[@]}" "$PROGRAM" --run-sheet 1 >"$T/sheet.txt" 2>"$T/sheet.err"
+    grep -q $'^west\tpulsesink device=no_such_sink\t-\t预检警告 .* 全校铃：找不到音频输出设备：west' "$T/sheet.txt"
+}
+wait_for 10 sheet_has_west || fail "the run sheet does not show west's warning: $(cat "$T/sheet.txt" "$T/sheet.err")"
+grep -q $'^east\tsnapcast '"$snap_source"$'\t提前 980 ms\t无预检警告$' "$T/sheet.txt" || fail "the run sheet's east: $(cat "$T/sheet.txt")"
+grep -q $'^礼堂铃\thall$' "$T/sheet.txt" || fail "the run sheet does not show the hall's plan: $(cat "$T/sheet.txt")"
 wait_for 100 grep -q '名称：礼堂铃 ◆ 成功完成' "$LOG" || fail "the second bell did not end 成功完成"
 stop_program "$service"
 sleep 0.5

@@ -5,6 +5,8 @@
 // it always did.
 
 #include "playback/AudioGraph.h"
+#include "playback/PlanSound.h"
+#include "schedule/PlayerState.h"
 
 #include <algorithm>
 #include <string>
@@ -41,5 +43,10 @@ using Zones = std::vector<Zone>;
 // when it names none, or only zones that do not exist (a bell rather rings everywhere than
 // nowhere).
 std::vector<const Zone*> zonesToPlay(const Zones& zones, const std::vector<std::string>& named);
+
+// The run sheet's part on zones: each zone with its output, how far ahead it is fed and its
+// state as the pre-flight warnings that stand tell it; then each plan that plays in zones of
+// its own. Empty without zones.
+std::string zonesSheetText(const Zones& zones, const PlanSounds& sounds, const std::vector<StandingWarning>& warnings);
 
 } // namespace sonavell
