@@ -59,6 +59,8 @@ public:
     std::u16string filePath() const override { return m_path; }
     void setOpensDeviceAtRun(bool atRun) override { m_opensDeviceAtRun = atRun; }
     bool opensDeviceAtRun() const { return m_opensDeviceAtRun; }
+    void setFirstSampleDueIn(int dueInMs) override { m_firstSampleDueInMs = dueInMs; }
+    const std::optional<int>& firstSampleDueInMs() const { return m_firstSampleDueInMs; }
 
     // Test controls.
     void finish() { m_finished = true; }
@@ -93,6 +95,7 @@ private:
     bool m_running = false;
     bool m_finished = false;
     bool m_opensDeviceAtRun = false;
+    std::optional<int> m_firstSampleDueInMs;
     int m_volume = kFullVolume;
     std::optional<GraphSound> m_sound; // unset: setSound was never called
     std::uint64_t m_runTicks = 0;

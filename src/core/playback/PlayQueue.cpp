@@ -221,8 +221,11 @@ void PlayQueue::prepareUpcoming()
             return; // its start finds nothing either, and says so then
     }
     m_prepared = std::move(prepared);
-    // The clock's milliseconds: a stream heard late is fed early by the same amount.
-    const int dueInMs = (60 - int(now.wSecond)) * 1000 - int(now.wMilliseconds);
+    // An output heard late (a Snapcast stream) is fed ahead of the minute, before the request
+    // starts: only when nothing plays or waits that it would have to wait for.
+    std::optional<int> dueInMs;
+    if (m_entries.empty())
+        dueInMs = (60 - int(now.wSecond)) * 1000 - int(now.wMilliseconds);
     buildGraph(m_prepared->entry, file, true, dueInMs);
 }
 
