@@ -66,6 +66,8 @@ test_packages=(
   zip unzip
   # names, keys and Tab order read as a screen reader reads them
   at-spi2-core python3-pyatspi
+  # zones on Snapcast: a server and its clients on 127.0.0.1
+  snapserver snapclient
 )
 
 case "$role" in

@@ -110,6 +110,44 @@ TEST(PlanSoundFile, LoudnessAndSpeechLinesComeBackAndBadOnesRefuseTheFile)
     EXPECT_EQ(toUtf8(merged.speechText), "Hello") << "the kinds of one key meet in one sound, in any order";
 }
 
+TEST(PlanSoundFile, ZonesLinesComeBackBesideOrWithoutAPlanLine)
+{
+    PlanSounds sounds = sampleSounds();
+    sounds["everyday\x1f" "上课\x1f" "480\x1f\x1f/music/bell.mp3"].zones = {"东楼", "west"};
+    sounds["everyday\x1f" "zones only\x1f" "500\x1f\x1f/x.mp3"].zones = {"hall"};
+    const std::string text = formatPlanSounds(sounds);
+    EXPECT_NE(text.find("zones\teveryday\x1fzones only\x1f" "500\x1f\x1f/x.mp3\thall\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("plan\teveryday\x1fzones only"), std::string::npos) << "an older program needs no plan line";
+    const PlanSoundParse parsed = parsePlanSounds(text);
+    ASSERT_TRUE(parsed.sounds) << "line " << parsed.errorLine;
+    EXPECT_EQ(*parsed.sounds, sounds);
+
+    struct Case {
+        const char* what;
+        std::string line;
+        std::vector<std::string> zones; // empty: refused
+    };
+    const Case cases[] = {
+        {"one zone", "zones\tk\teast", {"east"}},
+        {"two, the plan line after", "zones\tk\teast,西楼\nplan\tk\t-6\t0\t0\t-", {"east", "西楼"}},
+        {"an empty name", "zones\tk\teast,", {}},
+        {"no names", "zones\tk\t", {}},
+        {"a name twice", "zones\tk\teast,east", {}},
+        {"a space in a name", "zones\tk\tnorth hall", {}},
+        {"a group separator", "zones\tk\ta/b", {}},
+        {"no key", "zones\t\teast", {}},
+        {"a field too many", "zones\tk\teast\tx", {}},
+    };
+    for (const Case& c : cases) {
+        const PlanSoundParse one = parsePlanSounds("sonavell-plan-sound 1\n" + c.line + "\n");
+        ASSERT_EQ(one.sounds.has_value(), !c.zones.empty()) << c.what;
+        if (one.sounds)
+            EXPECT_EQ(one.sounds->at("k").zones, c.zones) << c.what;
+        else
+            EXPECT_EQ(one.errorLine, 2) << c.what;
+    }
+}
+
 struct FailingWriter : FileWriter {
     int writeFile(const std::filesystem::path& path, std::span<const std::byte> bytes) override
     {

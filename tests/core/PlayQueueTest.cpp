@@ -529,6 +529,20 @@ protected:
     std::vector<std::string> askedFor;
 };
 
+TEST_F(PreparedBellTest, IsToldItsMinuteOnlyWhenNothingPlaysThatItWouldWaitFor)
+{
+    song("long.mp3");
+    song("a.mp3");
+    queue->enqueue(makeRequest(u"long", music / "long.mp3", false, Limit::Plays, 1));
+    tick();
+    ASSERT_TRUE(queue->at(0).playing);
+    setUpcoming(u"bell", music / "a.mp3");
+    tick(); // 07:59:57
+    ASSERT_NE(graphs.liveGraph("a.mp3"), nullptr);
+    EXPECT_FALSE(graphs.liveGraph("a.mp3")->firstSampleDueInMs())
+        << "a stream fed ahead would sound before its turn, over the bell that plays";
+}
+
 TEST_F(PreparedBellTest, RunsAtItsMinutesFirstTickWithTheFileChosenAhead)
 {
     song("a.mp3");
@@ -543,6 +557,7 @@ TEST_F(PreparedBellTest, RunsAtItsMinutesFirstTickWithTheFileChosenAhead)
     EXPECT_EQ(graphs.liveGraph("a.mp3")->volume(), -500);
     EXPECT_FALSE(graphs.liveGraph("a.mp3")->running()) << "prerolled, waiting";
     EXPECT_TRUE(graphs.liveGraph("a.mp3")->opensDeviceAtRun());
+    EXPECT_EQ(graphs.liveGraph("a.mp3")->firstSampleDueInMs(), 3000) << "due at the minute, by the clock";
     tick();
     tick(); // 07:59:59
     EXPECT_EQ(graphs.createdCount(), 1) << "prepared once";

@@ -60,6 +60,8 @@ public:
     std::u16string filePath() const override { return m_path; }
     void setOpensDeviceAtRun(bool atRun) override { m_opensDeviceAtRun = atRun; }
     bool opensDeviceAtRun() const { return m_opensDeviceAtRun; }
+    void setFirstSampleDueIn(int dueInMs) override { m_firstSampleDueInMs = dueInMs; }
+    const std::optional<int>& firstSampleDueInMs() const { return m_firstSampleDueInMs; }
 
     // Test controls.
     void finish() { m_finished = true; }
@@ -96,6 +98,7 @@ private:
     bool m_running = false;
     bool m_finished = false;
     bool m_opensDeviceAtRun = false;
+    std::optional<int> m_firstSampleDueInMs;
     int m_volume = kFullVolume;
     int m_duck = 0;
     int m_duckRampMs = 0;

@@ -94,6 +94,44 @@ private slots:
         QCOMPARE(QString::fromLocal8Bit(std::getenv("SONAVELL_AUDIO_SINK")), QStringLiteral("alsasink"));
         QCOMPARE(settings::audioSink(), std::string("alsasink"));
     }
+
+    void eachZoneIsReadAndOneThatDoesNotReadIsLeftOutWithItsProblem()
+    {
+        test::TempHome home;
+        QVERIFY(settings::zones().zones.empty());
+        // Both ways of writing a zone's key: QSettings' own and the one people type.
+        test::writeFile(settings::configFile(), "[zones]\n"
+                                                "east\\snapcast=tcp://10.0.0.2:4953\n"
+                                                "east\\format=44100:24:2\n"
+                                                "east\\buffer_ms=1500\n"
+                                                "east\\volume_db=-6.5\n"
+                                                "hall/sink=pulsesink device=hall\n"
+                                                "both\\sink=fakesink\nboth\\snapcast=tcp://h:1\n"
+                                                "neither\\volume_db=-3\n"
+                                                "badsource\\snapcast=http://h:1\n"
+                                                "badformat\\snapcast=pipe:///tmp/f\nbadformat\\format=48000:8:2\n"
+                                                "badbuffer\\snapcast=tcp://h:1\nbadbuffer\\buffer_ms=soon\n"
+                                                "loud\\sink=fakesink\nloud\\volume_db=3\n");
+        const settings::ZoneSettings read = settings::zones();
+        QCOMPARE(read.zones.size(), std::size_t(2));
+        const Zone& east = read.zones[0];
+        QCOMPARE(east.name, std::string("east"));
+        QCOMPARE(east.snapcast, std::string("tcp://10.0.0.2:4953"));
+        QCOMPARE(east.rate, 44100);
+        QCOMPARE(east.bits, 24);
+        QCOMPARE(east.bufferMs, 1500);
+        QCOMPARE(east.volume, -650);
+        QCOMPARE(read.zones[1].name, std::string("hall"));
+        QCOMPARE(read.zones[1].sink, std::string("pulsesink device=hall"));
+        QCOMPARE(read.zones[1].volume, kFullVolume);
+        QCOMPARE(read.problems.size(), std::size_t(6));
+        for (const char* name : {"both", "neither", "badsource", "badformat", "badbuffer", "loud"}) {
+            const QString zone = QStringLiteral("[zones] %1:").arg(QLatin1String(name));
+            QVERIFY2(std::any_of(read.problems.begin(), read.problems.end(),
+                                 [&](const QString& problem) { return problem.startsWith(zone); }),
+                     name);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(SettingsFileTest)

@@ -110,6 +110,9 @@ struct GstAudioGraph::Build {
     GstElement* parser = nullptr;  // not owned: the MPEG audio parser, inside decodebin in the tolerant chain
     GstElement* output = nullptr;  // not owned: errors from it mean the device failed
     GstElement* outputSink = nullptr; // not owned: the sink inside the output that takes the samples
+    GstElement* heardSink = nullptr;  // not owned: with zones, the sink whose position is what is heard
+    int leadMs = 0;                   // with zones: how much later than fed the latest zone is heard
+    std::atomic<bool> armed {false};  // started ahead of run() by its own clock, on its due time
     std::u16string device;            // the output's device as configured; empty for the default
     GstElement* convert = nullptr; // not owned: where the tolerant chain's decoded pad goes
     // With a fade: the control source bound to the volume element's factor, and the end (in
@@ -251,6 +254,7 @@ void lookAtOutput(const std::weak_ptr<Build>& weak, OutputWatch watch)
         return;
     Shared& shared = *build->shared;
     ElementPtr pipeline;
+    ElementPtr heard; // where the position is what is heard
     std::int64_t endNs = -1;
     bool ended = false;
     {
@@ -259,6 +263,7 @@ void lookAtOutput(const std::weak_ptr<Build>& weak, OutputWatch watch)
         if (shared.current.get() != build.get() || build->fault || !build->pipeline)
             return;
         pipeline.reset(GST_ELEMENT(gst_object_ref(build->pipeline.get())));
+        heard.reset(GST_ELEMENT(gst_object_ref(build->heardSink ? build->heardSink : build->pipeline.get())));
         ended = build->endOfStream;
         if (build->outputHasEverything)
             endNs = build->deliveredEndNs;
@@ -275,7 +280,7 @@ void lookAtOutput(const std::weak_ptr<Build>& weak, OutputWatch watch)
     gst_element_get_state(pipeline.get(), &state, &pending, 0);
     gint64 position = -1;
     const bool known = state == GST_STATE_PLAYING && pending == GST_STATE_VOID_PENDING
-        && gst_element_query_position(pipeline.get(), GST_FORMAT_TIME, &position) && position >= 0;
+        && gst_element_query_position(heard.get(), GST_FORMAT_TIME, &position) && position >= 0;
     if (!watch.judging) {
         watch = OutputWatch {true, seeks, known ? position : -1, now, now};
         watchAgain(weak, watch);
@@ -598,7 +603,7 @@ void releaseBuild(const std::shared_ptr<Build>& build)
         gst_bus_set_sync_handler(build->bus.get(), nullptr, nullptr, nullptr);
         build->bus.reset();
     }
-    build->volume = build->parser = build->output = build->outputSink = build->convert = nullptr;
+    build->volume = build->parser = build->output = build->outputSink = build->convert = build->heardSink = nullptr;
     build->fade.reset();
     build->holdProbe = 0; // gone with the pad's deactivation
     build->heldPad.reset();
@@ -612,6 +617,9 @@ struct BuildOrder {
     std::string location;
     double volume = 1.0;
     bool deviceAtRun = false;
+    std::vector<Zone> zones; // empty: the one output
+    std::optional<SteadyClock::time_point> firstSampleDue;
+    std::optional<gstaudio::SerialWorker> worker; // the graph's, for a start ahead of run()
     SteadyClock::time_point deadline;
     GstAudioGraph::AssembledHook hook;
 };
@@ -626,7 +634,19 @@ AudioResult assembleAndPreroll(Build& build, const BuildOrder& order)
     if (::stat(order.location.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
         return audioFailure(AudioError::notDecodable, u"not a regular file");
 
-    OutputSink output = openOutputSink();
+    OutputSink output;
+    if (order.zones.empty()) {
+        output = openOutputSink();
+    } else {
+        ZonesOutput zones = openZonesOutput(order.zones);
+        // The zones that play are not held up by one that cannot: it is named, and the
+        // pre-flight check has told of it as its own notice.
+        for (const std::u16string& why : zones.leftOut)
+            std::fprintf(stderr, "zone left out of %s: %s\n", order.location.c_str(), toUtf8(why).c_str());
+        output = std::move(zones.output);
+        build.heardSink = zones.heardSink;
+        build.leadMs = zones.leadMs;
+    }
     if (!output.element)
         return output.result;
 
@@ -655,7 +675,9 @@ AudioResult assembleAndPreroll(Build& build, const BuildOrder& order)
     GstElement* resample = make("audioresample", "resample");
     build.volume = make("volume", "volume");
     build.output = output.element.get();
-    build.outputSink = innermostSink(build.output);
+    // With zones, the end is seen where it is heard last: a Snapcast sink has its whole
+    // stream its lead before the speakers have sounded it.
+    build.outputSink = build.heardSink ? build.heardSink : innermostSink(build.output);
     build.device = output.device;
     gst_bin_add(bin, output.element.get());
     build.convert = convert;
@@ -747,6 +769,33 @@ AudioResult assembleAndPreroll(Build& build, const BuildOrder& order)
     return AudioResult::success();
 }
 
+// For a prerolled bell whose zones include one heard late (a Snapcast stream): the pipeline
+// goes to PLAYING on its own, that zone's lead before its first sample is due, so that the
+// sample reaches the speakers on time; the zones heard sooner render later by the
+// difference. run() then finds it playing. The start is a state change like run()'s, on the
+// graph's worker, so that it never meets a release halfway.
+void startAhead(const std::shared_ptr<Build>& build, SteadyClock::time_point due, gstaudio::SerialWorker worker)
+{
+    build->armed = true;
+    const auto start = due - std::chrono::milliseconds(build->leadMs);
+    const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(start - SteadyClock::now());
+    const std::weak_ptr<Build> weak = build;
+    auto play = [weak] {
+        const std::shared_ptr<Build> armed = weak.lock();
+        if (!armed || !armed->pipeline)
+            return;
+        if (armed->holdProbe)
+            gst_pad_remove_probe(armed->heldPad.get(), std::exchange(armed->holdProbe, 0));
+        if (gst_element_set_state(armed->pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+            recordFault(*armed, Fault {AudioError::stateChange, audioErrorText(AudioError::stateChange)});
+    };
+    if (delay.count() <= 0) {
+        play();
+        return;
+    }
+    runAfter(delay, [worker, play]() mutable { worker.post(play); });
+}
+
 // On the worker: one build, from the release of what came before to its report.
 void runBuild(const std::shared_ptr<Shared>& shared, std::uint64_t generation, const BuildOrder& order)
 {
@@ -775,6 +824,8 @@ void runBuild(const std::shared_ptr<Shared>& shared, std::uint64_t generation, c
     }
     if (!report || !result.ok())
         releaseBuild(std::exchange(shared->workerBuild, nullptr));
+    else if (order.firstSampleDue && build->leadMs > 0)
+        startAhead(build, *order.firstSampleDue, *order.worker);
     if (report)
         postReport(shared, generation, std::move(result));
 }
@@ -811,6 +862,11 @@ double GstAudioGraph::linearFactor(int volume, int gainTenthsDb)
 void GstAudioGraph::buildChime(const std::u16string& path, GraphEventSink* sink, GraphId graph)
 {
     startBuild(Chain::chime, path, sink, graph);
+}
+
+void GstAudioGraph::setFirstSampleDueIn(int dueInMs)
+{
+    m_firstSampleDue = SteadyClock::now() + std::chrono::milliseconds(dueInMs);
 }
 
 void GstAudioGraph::build(const std::u16string& path, GraphEventSink* sink, GraphId graph)
@@ -851,6 +907,12 @@ void GstAudioGraph::startBuild(Chain chain, const std::u16string& path, GraphEve
     order.location = toUtf8(path);
     order.volume = level();
     order.deviceAtRun = m_opensDeviceAtRun;
+    if (m_zones && !m_zones->empty()) {
+        for (const Zone* zone : zonesToPlay(*m_zones, m_sound.zones))
+            order.zones.push_back(*zone);
+    }
+    order.firstSampleDue = m_firstSampleDue;
+    order.worker = m_worker;
     order.deadline = SteadyClock::now() + m_prerollBound;
     order.hook = m_assembledHook;
     watchPreroll(m_shared, generation, m_prerollBound);
@@ -891,7 +953,7 @@ AudioResult GstAudioGraph::run()
     }
     // The buffer that prerolled went through the volume element before the owner set the
     // volume: play it again at the volume set, or a muted graph would begin with a click.
-    if (!m_running && prerolledAtAnotherLevel())
+    if (!m_running && prerolledAtAnotherLevel() && !build->armed)
         flushTo(build, queryPositionNs(build.get()));
     m_running = true;
     // A prerolled pipeline goes to PLAYING without waiting for anything; a refusal comes
@@ -939,7 +1001,7 @@ void GstAudioGraph::setVolume(int volume)
         layLevelPoints(build->fade.get(), level(), m_sound.fadeInMs);
     // What waits in the sink went through at the old volume: preroll it again now, so that
     // run() has nothing to wait for.
-    if (!m_running && prerolledAtAnotherLevel())
+    if (!m_running && prerolledAtAnotherLevel() && !build->armed)
         flushTo(build, queryPositionNs(build.get()));
 }
 
@@ -960,7 +1022,7 @@ void GstAudioGraph::setDuck(int drop, int rampMs)
         g_object_set(build->volume, "volume", level(), nullptr);
         if (build->fade)
             layLevelPoints(build->fade.get(), level(), m_sound.fadeInMs);
-        if (!m_running && prerolledAtAnotherLevel())
+        if (!m_running && prerolledAtAnotherLevel() && !build->armed)
             flushTo(build, queryPositionNs(build.get()));
         return;
     }
@@ -1044,8 +1106,9 @@ void GstAudioGraph::fadeOutAndRelease(const std::shared_ptr<Build>& build)
 std::int64_t GstAudioGraph::queryPositionNs(const Build* build)
 {
     gint64 position = 0;
-    if (build && build->seeksUnderWay == 0
-        && gst_element_query_position(build->pipeline.get(), GST_FORMAT_TIME, &position) && position >= 0)
+    GstElement* heard = build ? (build->heardSink ? build->heardSink : build->pipeline.get()) : nullptr;
+    if (build && build->seeksUnderWay == 0 && gst_element_query_position(heard, GST_FORMAT_TIME, &position)
+        && position >= 0)
         m_lastPositionNs = position;
     return m_lastPositionNs;
 }

@@ -19,11 +19,13 @@
 
 #include "gstreamer/SerialWorker.h"
 #include "playback/AudioGraph.h"
+#include "playback/Zones.h"
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 struct _GstElement;
@@ -56,6 +58,9 @@ public:
     void setOpensDeviceAtRun(bool atRun) override { m_opensDeviceAtRun = atRun; }
     void setSound(const GraphSound& sound) override { m_sound = sound; }
     void buildChime(const std::u16string& path, GraphEventSink* sink, GraphId graph) override;
+    void setFirstSampleDueIn(int dueInMs) override;
+    // The school's zones (none: the one output); a sound's zones are chosen among them.
+    void setZones(std::shared_ptr<const Zones> zones) { m_zones = std::move(zones); }
 
     // For tests: how long a build may take to preroll.
     void setPrerollBound(std::chrono::milliseconds bound) { m_prerollBound = bound; }
@@ -108,6 +113,8 @@ private:
     bool m_seekedToEnd = false;
     bool m_opensDeviceAtRun = false;
     GraphSound m_sound;
+    std::shared_ptr<const Zones> m_zones;
+    std::optional<std::chrono::steady_clock::time_point> m_firstSampleDue;
     std::int64_t m_lastPositionNs = 0;
     std::int64_t m_lastDurationNs = -1;
     AssembledHook m_assembledHook;

@@ -70,11 +70,11 @@ void GstAudioGraphFactory::initialize()
     gstaudio::initializeGstreamer();
 }
 
-void GstAudioGraphFactory::releaseUnusedPlugins()
+void GstAudioGraphFactory::releaseUnusedPlugins(bool zonesConfigured)
 {
     initialize();
-    // A configured output may name any element, so then every plugin stays.
-    if (!gstaudio::audioSinkSetting().empty())
+    // A configured output or zone may name any element, so then every plugin stays.
+    if (!gstaudio::audioSinkSetting().empty() || zonesConfigured)
         return;
 
     GstRegistry* registry = gst_registry_get();
@@ -107,6 +107,8 @@ std::unique_ptr<AudioGraph> GstAudioGraphFactory::createGraph()
 {
     auto graph = std::make_unique<GstAudioGraph>(m_poster);
     graph->setPrerollBound(m_prerollBound);
+    if (m_zones && !m_zones->empty())
+        graph->setZones(m_zones);
     return graph;
 }
 
@@ -121,7 +123,7 @@ MediaCheck GstAudioGraphFactory::probeFilterClasses()
 
 std::unique_ptr<PlaybackProbe> GstAudioGraphFactory::createPlaybackProbe()
 {
-    return std::make_unique<GstPlaybackProbe>();
+    return std::make_unique<GstPlaybackProbe>(m_zones);
 }
 
 std::unique_ptr<LoudnessMeter> GstAudioGraphFactory::createLoudnessMeter()

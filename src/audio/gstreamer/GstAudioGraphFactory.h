@@ -5,6 +5,7 @@
 
 #include "gstreamer/AlertSound.h"
 #include "playback/AudioGraph.h"
+#include "playback/Zones.h"
 
 #include <chrono>
 #include <functional>
@@ -32,6 +33,9 @@ public:
     std::unique_ptr<LoudnessMeter> createLoudnessMeter() override;
     std::unique_ptr<SpeechRenderer> createSpeechRenderer() override;
     GstAlertSound& alertSound() { return *m_alert; }
+    // The school's zones ([zones] of sonavell.conf), for the graphs made from now on and the
+    // pre-flight check's probes; none: the one output, as always.
+    void setZones(Zones zones) { m_zones = std::make_shared<const Zones>(std::move(zones)); }
     // For tests: how long the graphs made from now on may take to preroll.
     void setPrerollBound(std::chrono::milliseconds bound) { m_prerollBound = bound; }
 
@@ -39,14 +43,15 @@ public:
     static void initialize();
     // Drops from the process's registry every plugin file that no element in use comes from:
     // the registry otherwise holds a description of each plugin on the system for the whole
-    // run. Kept whole while an output setting names elements of its own.
-    static void releaseUnusedPlugins();
+    // run. Kept whole while an output setting or a zone names elements of its own.
+    static void releaseUnusedPlugins(bool zonesConfigured = false);
 
 private:
     EventPoster& m_poster;
     ElementLookup m_lookup;
     std::unique_ptr<GstAlertSound> m_alert;
     std::chrono::milliseconds m_prerollBound;
+    std::shared_ptr<const Zones> m_zones;
 };
 
 } // namespace sonavell

@@ -5,9 +5,11 @@
 
 #include "gstreamer/GstHandles.h"
 #include "playback/AudioGraph.h"
+#include "playback/Zones.h"
 #include "schedule/Preflight.h"
 
 #include <string>
+#include <vector>
 
 namespace sonavell::gstaudio {
 
@@ -37,6 +39,24 @@ OutputSink openOutputSink();
 // that the sound server does not have. Nothing sounds. Outputs that are no device (a file, a
 // fake sink) are only parsed: opening a file would empty it. Blocking, like openOutputSink.
 OutputCheck checkOutput(const std::string& description);
+
+// The outputs of a bell that plays in zones: one bin with a sink pad, a tee that feeds each
+// zone through a queue and the zone's own volume. Each zone is opened (as checkOutput opens
+// an output) before it joins; a zone that does not open is left out and named in `leftOut`,
+// so that the others still play. The zones are heard in step: a zone heard sooner than the
+// latest (a sound server's sink beside a Snapcast stream) renders that much later.
+struct ZonesOutput {
+    OutputSink output;        // null when no zone opened
+    int leadMs = 0;           // how much later than it is fed the latest zone is heard
+    GstElement* heardSink = nullptr; // not owned: a sink whose position is what is heard
+    std::vector<std::u16string> leftOut; // "NAME: why", in the zones' order
+};
+ZonesOutput openZonesOutput(const std::vector<Zone>& zones);
+
+// A zone opened as checkOutput opens an output; device names the zone and what it plays on.
+OutputCheck checkZone(const Zone& zone);
+// How a zone is named in notices and errors: "NAME (its sink or its Snapcast stream)".
+std::u16string zoneLabel(const Zone& zone);
 
 // The sink that really takes the samples: the output itself, or the sink element inside a
 // configured output such as "wavenc ! filesink".

@@ -129,7 +129,8 @@ AudioResult decodeWith(Chain chain, const std::string& location)
 
 } // namespace
 
-GstPlaybackProbe::GstPlaybackProbe()
+GstPlaybackProbe::GstPlaybackProbe(std::shared_ptr<const Zones> zones)
+    : m_zones(std::move(zones))
 {
     gstaudio::initializeGstreamer();
 }
@@ -150,6 +151,13 @@ AudioResult GstPlaybackProbe::decodeSpokenClip(const std::u16string& file)
 
 OutputCheck GstPlaybackProbe::checkOutput(const std::u16string& output)
 {
+    if (m_zones && !output.empty()) {
+        const std::string name = toUtf8(output);
+        for (const Zone& zone : *m_zones) {
+            if (zone.name == name)
+                return gstaudio::checkZone(zone);
+        }
+    }
     return gstaudio::checkOutput(toUtf8(output));
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace sonavell {
 
@@ -57,6 +58,8 @@ struct GraphSound {
     int gainTenthsDb = 0; // added to the volume, -30 .. +6 dB (+12 where loudness is matched)
     int fadeInMs = 0;     // from silence at the start of the file
     int fadeOutMs = 0;    // to silence when stopped before the file's end
+    // The zones it plays in (names of sonavell.conf's [zones]); empty: every zone.
+    std::vector<std::string> zones;
     bool operator==(const GraphSound&) const = default;
 };
 
@@ -90,6 +93,11 @@ public:
     // stream opens only in run(), since one opened early sounds as late as it waited.
     virtual void setOpensDeviceAtRun(bool atRun) { (void)atRun; }
     virtual void setSound(const GraphSound& sound) { (void)sound; }
+    // For a graph prepared ahead, set before the build: its first sample is due to be heard
+    // `dueInMs` from now. An output that is heard late (a Snapcast stream) is fed that much
+    // early, from the moment the graph has prerolled, without waiting for run(); the others
+    // sound from the moment due. Without it, every output sounds as late as the latest.
+    virtual void setFirstSampleDueIn(int dueInMs) { (void)dueInMs; }
     // Builds for a chime rung before a plan's content: a WAV or an MP3 file.
     virtual void buildChime(const std::u16string& path, GraphEventSink* sink, GraphId graph)
     {

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace sonavell {
 
@@ -43,6 +44,8 @@ struct PlanSound {
     Overlap overlap = Overlap::mix;
     int overlapValue = 0; // duck: dB (1 .. 60); wait: seconds (1 .. 3600); else 0
     PlayClass playClass = PlayClass::bell;
+    // The zones (names of sonavell.conf's [zones]) it plays in; empty: every zone.
+    std::vector<std::string> zones;
 
 
     bool hasSpeech() const { return !speechLanguage.empty(); }

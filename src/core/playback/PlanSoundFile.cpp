@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -149,7 +150,47 @@ std::optional<std::string_view> parseOverlap(std::string_view policy, std::strin
     return policy;
 }
 
+std::string zonesText(const std::vector<std::string>& zones)
+{
+    std::string text;
+    for (const std::string& zone : zones)
+        text += (text.empty() ? "" : ",") + zone;
+    return escapedField(text);
+}
+
+// Names apart by commas, none empty and none twice.
+std::optional<std::vector<std::string>> parseZones(std::string_view field)
+{
+    const std::optional<std::string> text = unescapedField(field);
+    if (!text || text->empty())
+        return std::nullopt;
+    std::vector<std::string> zones;
+    std::size_t start = 0;
+    while (start <= text->size()) {
+        std::size_t end = text->find(',', start);
+        if (end == std::string::npos)
+            end = text->size();
+        std::string name = text->substr(start, end - start);
+        if (!isZoneName(name) || std::find(zones.begin(), zones.end(), name) != zones.end())
+            return std::nullopt;
+        zones.push_back(std::move(name));
+        start = end + 1;
+    }
+    return zones;
+}
+
 } // namespace
+
+bool isZoneName(std::string_view name)
+{
+    if (name.empty() || name.size() > 64)
+        return false;
+    // Commas part the names of a line; '/' and '\\' part groups of sonavell.conf.
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return c == ',' || c == '/' || c == '\\' || c == '=' || c == '%' || (unsigned char)c < 0x20 || c == 0x7f
+            || c == ' ';
+    });
+}
 
 std::string formatPlanSounds(const PlanSounds& sounds)
 {
@@ -158,6 +199,8 @@ std::string formatPlanSounds(const PlanSounds& sounds)
     for (const auto& [key, sound] : sounds) {
         if (sound.isDefault())
             continue;
+        if (!sound.zones.empty())
+            out += "zones\t" + escapedField(key) + "\t" + zonesText(sound.zones) + "\n";
         if (!sound.playLineIsDefault())
             out += "plan\t" + escapedField(key) + "\t" + tenthsText(sound.gainTenthsDb) + "\t"
                 + tenthsText(sound.fadeInMs / 100) + "\t" + tenthsText(sound.fadeOutMs / 100) + "\t"
@@ -200,9 +243,13 @@ PlanSoundParse parsePlanSounds(std::string_view input)
             continue;
         const std::vector<std::string_view> fields = tabFields(line);
         const std::string_view kind = fields[0];
-        if (kind != "plan" && kind != "loudness" && kind != "speech" && kind != "overlap" && kind != "class")
+        if (kind != "plan" && kind != "loudness" && kind != "speech" && kind != "overlap" && kind != "class"
+            && kind != "zones")
             continue; // a newer program's kind: passed over
-        const std::size_t expected = kind == "plan" ? 6 : kind == "overlap" || kind == "speech" ? 4 : kind == "class" ? 3 : 2;
+        const std::size_t expected = kind == "plan" ? 6
+            : kind == "overlap" || kind == "speech" ? 4
+            : kind == "class" || kind == "zones"    ? 3
+                                                    : 2;
         if (fields.size() != expected)
             return refuse(line);
         const std::optional<std::string> key = unescapedField(fields[1]);
@@ -227,6 +274,13 @@ PlanSoundParse parsePlanSounds(std::string_view input)
         if (kind == "overlap") {
             if (const std::optional<std::string_view> wrong = parseOverlap(fields[2], fields[3], sound))
                 return refuse(*wrong);
+            continue;
+        }
+        if (kind == "zones") {
+            std::optional<std::vector<std::string>> zones = parseZones(fields[2]);
+            if (!zones)
+                return refuse(fields[2]);
+            sound.zones = std::move(*zones);
             continue;
         }
         if (kind == "class") {

@@ -6,6 +6,7 @@
 //   plan   KEY   GAIN_DB   FADE_IN_S   FADE_OUT_S   CHIME
 //   overlap   KEY   POLICY   VALUE
 //   class   KEY   CLASS
+//   zones   KEY   NAME,NAME
 // GAIN_DB is -30 .. 6 and the fades 0 .. 10, each with at most one decimal ("-12", "1.5");
 // CHIME is "-" for none, "chord" for the program's own chord.wav, or a file's absolute path.
 // POLICY is "mix" or "pre-empt" with VALUE "-", "duck" with the drop in whole dB (1 .. 60) or
@@ -13,6 +14,7 @@
 // "bell" or "background". Lines of two more kinds may follow for the same key:
 //   loudness   KEY                  the gain is matched to the program's loudness target
 //   speech     KEY   LANG   TEXT    a text spoken instead of the file, LANG "zh" or "en"
+// A `zones` line names the zones a plan plays in (without one, every zone).
 // A plan has a line of a kind only where that part is not the default, so that an older
 // program, which knows only `plan`, reads the rest as before.
 // Tabs, line breaks and '%' within a field are written as %09, %0A, %0D and %25. A line of a
@@ -30,6 +32,10 @@
 namespace sonavell {
 
 inline constexpr const char* kPlanSoundFileName = "planSound.txt";
+
+// A zone's name as sonavell.conf and planSound.txt may hold it: 1 to 64 bytes, no comma,
+// space, '/', '\\', '=', '%' or control character.
+bool isZoneName(std::string_view name);
 
 // Plans whose sound is the default are left out.
 std::string formatPlanSounds(const PlanSounds& sounds);

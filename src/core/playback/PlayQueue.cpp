@@ -70,7 +70,7 @@ bool sameRequest(const PlayRequest& a, const PlayRequest& b)
 // The chime rings at the plan's level, without a fade-in that would dull its strike.
 GraphSound graphSoundOf(const PlanSound& sound, bool chime)
 {
-    return GraphSound {sound.gainTenthsDb, chime ? 0 : sound.fadeInMs, sound.fadeOutMs};
+    return GraphSound {sound.gainTenthsDb, chime ? 0 : sound.fadeInMs, sound.fadeOutMs, sound.zones};
 }
 
 PlanSound::PlayClass classOf(const PlayRequest& request, bool emergency)
@@ -259,7 +259,12 @@ void PlayQueue::prepareUpcoming()
             return; // its start finds nothing either, and says so then
     }
     m_prepared = std::move(prepared);
-    buildGraph(m_prepared->entry, file, true);
+    // An output heard late (a Snapcast stream) is fed ahead of the minute, before the request
+    // starts: only when nothing plays or waits that it would have to wait for.
+    std::optional<int> dueInMs;
+    if (m_entries.empty())
+        dueInMs = (60 - int(now.wSecond)) * 1000 - int(now.wMilliseconds);
+    buildGraph(m_prepared->entry, file, true, dueInMs);
 }
 
 void PlayQueue::takeSound(PlayRequest& request, const SystemTime& minute) const
@@ -282,7 +287,7 @@ std::u16string PlayQueue::chimeFile(const PlayRequest& request) const
     return isContent(file) ? file : std::u16string();
 }
 
-void PlayQueue::buildGraph(Entry& entry, const std::u16string& file, bool opensDeviceAtRun)
+void PlayQueue::buildGraph(Entry& entry, const std::u16string& file, bool opensDeviceAtRun, std::optional<int> dueInMs)
 {
     entry.request.graph = m_factory.createGraph();
     entry.graphId = m_nextGraphId++;
@@ -294,9 +299,11 @@ void PlayQueue::buildGraph(Entry& entry, const std::u16string& file, bool opensD
     graph.setVolume(volumeFor(entry));
     if (opensDeviceAtRun)
         graph.setOpensDeviceAtRun(true);
+    if (dueInMs)
+        graph.setFirstSampleDueIn(*dueInMs);
     const PlanSound& sound = entry.request.sound;
-    // Overlap and class shape the queue, not the graph: only gain, fades, chime and loudness do.
-    if (!sound.playLineIsDefault() || sound.loudnessMatched) {
+    // Overlap and class shape the queue, not the graph: gain, fades, chime, loudness and zones do.
+    if (!sound.playLineIsDefault() || sound.loudnessMatched || !sound.zones.empty()) {
         GraphSound shaped = graphSoundOf(sound, entry.inChime);
         if (!entry.inChime && m_preparedSounds)
             shaped.gainTenthsDb = m_preparedSounds->gainTenthsFor(sound, file);

@@ -148,7 +148,8 @@ private:
     // Starts building a graph for the file; the request goes on from the graph's report.
     void beginBuild(int index, const std::u16string& file);
     // A new graph for the entry's file (its chime's or its content's), shaped by its sound.
-    void buildGraph(Entry& entry, const std::u16string& file, bool opensDeviceAtRun);
+    void buildGraph(Entry& entry, const std::u16string& file, bool opensDeviceAtRun,
+                    std::optional<int> dueInMs = std::nullopt);
     // The plan's sound (and its spoken clip for `minute`) for a request about to be queued or prepared.
     void takeSound(PlayRequest& request, const SystemTime& minute) const;
     // The chime to ring before the request's content; empty for none.

@@ -3,6 +3,7 @@
 #include "calendar/Calendar.h"
 #include "playback/PlayQueue.h"
 #include "schedule/RunSheet.h"
+#include "schedule/SchoolCalendar.h"
 #include "text/Text.h"
 
 #include <algorithm>
@@ -30,6 +31,16 @@ void addProblem(std::vector<std::u16string>& problems, std::u16string_view reaso
 {
     if (std::find(problems.begin(), problems.end(), reason) == problems.end())
         problems.emplace_back(reason);
+}
+
+std::string planKeyOf(const PlanStore& plans, const Occurrence& o)
+{
+    switch (o.kind) {
+    case PlanKind::everyday: return planKey(o.kind, plans.everyday()[o.index]);
+    case PlanKind::everyweek: return planKey(o.kind, plans.everyweek()[o.index]);
+    case PlanKind::everymonth: return planKey(o.kind, plans.everymonth()[o.index]);
+    default: return {};
+    }
 }
 
 } // namespace
@@ -199,6 +210,8 @@ void PreflightMonitor::tick(const SystemTime& now)
         job.occurrence = o.at;
         job.isFolder = content.isFolder != 0 && !job.spokenClip;
         job.randomOrder = content.randomOrder != 0 && !job.spokenClip;
+        if (m_outputsOf)
+            job.outputs = m_outputsOf(planKeyOf(m_plans, o));
         // The volume belongs to this thread: it is read now, not on the worker.
         if (m_options.mute != 0)
             job.problems.emplace_back(noticeReason::muted);
@@ -223,11 +236,16 @@ void PreflightMonitor::tick(const SystemTime& now)
                 std::vector<std::u16string> volumeProblems = std::move(job.problems);
                 job.problems.clear();
                 checkContent(job, probe, decoded);
-                auto output = outputs.find(job.output);
-                if (output == outputs.end())
-                    output = outputs.emplace(job.output, probe.checkOutput(job.output)).first;
-                if (!output->second.opens)
-                    addProblem(job.problems, outputProblem(output->second));
+                if (job.outputs.empty())
+                    job.outputs.emplace_back();
+                // A zone that cannot play is a problem of its own; the others still play.
+                for (const std::u16string& name : job.outputs) {
+                    auto output = outputs.find(name);
+                    if (output == outputs.end())
+                        output = outputs.emplace(name, probe.checkOutput(name)).first;
+                    if (!output->second.opens)
+                        addProblem(job.problems, outputProblem(output->second));
+                }
                 for (const std::u16string& problem : volumeProblems)
                     addProblem(job.problems, problem);
             }

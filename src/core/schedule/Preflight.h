@@ -97,6 +97,11 @@ public:
     // the plan's file, which plays only where there is no clip.
     void setSpokenClips(std::function<std::u16string(const Occurrence&)> clipOf) { m_spokenClipOf = std::move(clipOf); }
     void setLeadMinutes(int minutes) { m_leadMinutes = minutes < 0 ? 0 : minutes; }
+    // The outputs an occurrence of a plan plays on, by the plan's key (empty for a one-time
+    // plan): the names of its zones, each opened and warned about on its own. None, or no
+    // function: the program's own output.
+    using OutputsOf = std::function<std::vector<std::u16string>(const std::string& planKey)>;
+    void setOutputsOf(OutputsOf outputsOf) { m_outputsOf = std::move(outputsOf); }
     int leadMinutes() const { return m_leadMinutes; }
 
     // Once a second; does its work once per minute, and not while a check is running.
@@ -118,8 +123,8 @@ public:
         std::u16string planName;
         SystemTime occurrence;
         std::u16string contentPath;
-        // The output the occurrence plays on; empty: the program's own.
-        std::u16string output;
+        // The outputs the occurrence plays on; none: the program's own.
+        std::vector<std::u16string> outputs;
         bool isFolder = false;
         bool randomOrder = false;
         bool spokenClip = false; // contentPath is the plan's rendered speech
@@ -150,6 +155,7 @@ private:
     std::map<std::string, Tracked> m_tracked;
     std::function<void()> m_changeListener;
     std::function<std::u16string(const Occurrence&)> m_spokenClipOf;
+    OutputsOf m_outputsOf;
     // Used by the worker only, one check at a time.
     std::shared_ptr<DecodeMemory> m_decoded = std::make_shared<DecodeMemory>();
     // Cleared when the monitor goes, so that an answer still on its way finds nobody.

@@ -16,6 +16,7 @@
 #include "system/Settings.h"
 #include "system/RunSheetCommand.h"
 
+#include <cstdio>
 #include <QApplication>
 
 #include <clocale>
@@ -75,7 +76,11 @@ int main(int argc, char* argv[])
     // The output named in sonavell.conf decides which plugins stay.
     sonavell::settings::exportAudioSink();
     // Before the window's allocations, so that the memory handed back is reused by them.
-    sonavell::GstAudioGraphFactory::releaseUnusedPlugins();
+    // A zone that does not read is left out, and said so to the journal.
+    const sonavell::settings::ZoneSettings zones = sonavell::settings::zones();
+    for (const QString& problem : zones.problems)
+        std::fprintf(stderr, "sonavell.conf: %s\n", qPrintable(problem));
+    sonavell::GstAudioGraphFactory::releaseUnusedPlugins(!zones.zones.empty());
     QApplication qtApp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     sonavell::installProgramLanguage(qtApp);
@@ -86,6 +91,7 @@ int main(int argc, char* argv[])
     sonavell::SeededRandom random(std::uint32_t(std::time(nullptr)));
     sonavell::QtEventPoster poster;
     sonavell::GstAudioGraphFactory audio(poster);
+    audio.setZones(zones.zones);
 
     sonavell::Application app(sonavell::StartupOptions::fromEnvironment(), clock, audio, random);
     QObject::connect(&app, &sonavell::Application::ended, &qtApp, &QCoreApplication::quit, Qt::QueuedConnection);

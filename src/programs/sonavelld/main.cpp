@@ -14,6 +14,7 @@
 #include "system/Settings.h"
 #include "web/WebConsole.h"
 
+#include <cstdio>
 #include <QCoreApplication>
 
 #include <clocale>
@@ -81,12 +82,17 @@ int main(int argc, char* argv[])
     }
     // Before the plugins are chosen: the output named in sonavell.conf decides which stay.
     sonavell::settings::exportAudioSink();
-    sonavell::GstAudioGraphFactory::releaseUnusedPlugins();
+    // A zone that does not read is left out, and said so to the journal.
+    const sonavell::settings::ZoneSettings zones = sonavell::settings::zones();
+    for (const QString& problem : zones.problems)
+        std::fprintf(stderr, "sonavell.conf: %s\n", qPrintable(problem));
+    sonavell::GstAudioGraphFactory::releaseUnusedPlugins(!zones.zones.empty());
 
     sonavell::SystemClock clock;
     sonavell::SeededRandom random(std::uint32_t(std::time(nullptr)));
     sonavell::QtEventPoster poster;
     sonavell::GstAudioGraphFactory audio(poster);
+    audio.setZones(zones.zones);
 
     sonavell::PlayerService service(sonavell::ServiceOptions::fromEnvironment(), clock, audio, random);
     QObject::connect(&service, &sonavell::PlayerService::ended, &qtApp, &QCoreApplication::quit, Qt::QueuedConnection);

@@ -22,6 +22,7 @@ BellWatch::Config BellWatch::Config::fromSettings()
         config.leadMinutes = std::clamp(lead, 0, 24 * 60);
     config.clockSync = settings::configValue(QStringLiteral("checks/clock_sync"), true).toBool();
     config.alerts = AlertDispatcher::configFromSettings();
+    config.zones = settings::zones().zones;
     return config;
 }
 
@@ -47,6 +48,16 @@ BellWatch::BellWatch(AppContext& app, const std::filesystem::path& settingsFolde
     m_preflight.setSpokenClips([this](const Occurrence& o) { return m_sounds->clipForOccurrence(o); });
     m_preflight.setSchoolDays(&app.schoolDays);
     m_preflight.setLeadMinutes(config.leadMinutes);
+    if (!config.zones.empty()) {
+        m_preflight.setOutputsOf([this, zones = config.zones](const std::string& planKey) {
+            const PlanSounds& sounds = m_app.playQueue.planSounds();
+            const auto sound = planKey.empty() ? sounds.end() : sounds.find(planKey);
+            std::vector<std::u16string> names;
+            for (const Zone* zone : zonesToPlay(zones, sound == sounds.end() ? std::vector<std::string>() : sound->second.zones))
+                names.push_back(fromUtf8(zone->name));
+            return names;
+        });
+    }
     m_notices.addListener([this](const Notice& notice) { m_alerts->send(alertFieldsOf(notice)); });
     m_app.playLog.setOutcomeListener([this](PlayOutcome outcome, const std::u16string& planName,
                                             const std::u16string& path, const std::u16string& detail) {

@@ -10,6 +10,7 @@
 #include "alerts/AlertDispatcher.h"
 #include "context/AppContext.h"
 #include "playback/NoticeLog.h"
+#include "playback/Zones.h"
 #include "schedule/ClockWatch.h"
 #include "schedule/Preflight.h"
 #include "schedule/SoundPreparer.h"
@@ -27,6 +28,7 @@ public:
         int leadMinutes = PreflightMonitor::kDefaultLeadMinutes; // [checks] lead_minutes; 0: off
         bool clockSync = true;                                   // [checks] clock_sync
         AlertDispatcher::Config alerts;
+        Zones zones; // [zones]: the pre-flight check opens each zone a bell plays in
 
         static Config fromSettings();
     };

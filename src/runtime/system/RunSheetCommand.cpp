@@ -3,9 +3,12 @@
 #include "calendar/Clock.h"
 #include "plans/Folders.h"
 #include "plans/PlanStore.h"
+#include "playback/PlanSoundFile.h"
+#include "playback/Zones.h"
 #include "schedule/PlayerState.h"
 #include "schedule/RunSheet.h"
 #include "schedule/SchoolCalendarFile.h"
+#include "system/Settings.h"
 
 #include <cstdio>
 #include <cstring>
@@ -45,7 +48,13 @@ int runSheetCommand(int days)
             std::fprintf(stderr, "sonavell: %s does not parse at line %d; the sheet leaves it out\n",
                          kSchoolCalendarFileName, calendar.errorLine);
     }
-    const std::string sheet = runSheetText(plans, now, days, std::move(sounded), warnings, &calendar.calendar);
+    std::string sheet = runSheetText(plans, now, days, std::move(sounded), warnings, &calendar.calendar);
+    // A school with zones: where each bell plays, and each zone's state.
+    const settings::ZoneSettings zones = settings::zones();
+    for (const QString& problem : zones.problems)
+        std::fprintf(stderr, "sonavell.conf: %s\n", qPrintable(problem));
+    if (!zones.zones.empty())
+        sheet += "\n" + zonesSheetText(zones.zones, loadPlanSounds(planFolder()).sounds, warnings);
     std::fwrite(sheet.data(), 1, sheet.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

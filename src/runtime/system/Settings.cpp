@@ -2,7 +2,13 @@
 
 #include "plans/Folders.h"
 
+#include "playback/PlanSoundFile.h"
+
 #include <QSettings>
+#include <QStringList>
+#include <QUrl>
+
+#include <cmath>
 
 #include <cstdlib>
 #include <system_error>
@@ -207,6 +213,113 @@ namespace sonavell::settings {
 QString emergencyContent()
 {
     return configValue(QStringLiteral("emergency/content")).toString().trimmed();
+}
+
+namespace {
+
+// "RATE:BITS:CHANNELS", as Snapcast writes a sample format.
+bool readSampleFormat(const QString& text, Zone& zone)
+{
+    const QStringList parts = text.trimmed().split(QLatin1Char(':'));
+    if (parts.size() != 3)
+        return false;
+    bool rateOk = false, bitsOk = false, channelsOk = false;
+    const int rate = parts[0].toInt(&rateOk);
+    const int bits = parts[1].toInt(&bitsOk);
+    const int channels = parts[2].toInt(&channelsOk);
+    if (!rateOk || !bitsOk || !channelsOk || rate < 8000 || rate > 192000 || (bits != 16 && bits != 24 && bits != 32)
+        || channels < 1 || channels > 8)
+        return false;
+    zone.rate = rate;
+    zone.bits = bits;
+    zone.channels = channels;
+    return true;
+}
+
+bool isSnapcastSource(const QString& source)
+{
+    const QUrl url(source);
+    if (url.scheme() == QLatin1String("tcp"))
+        return !url.host().isEmpty() && url.port() > 0 && url.path().isEmpty();
+    if (url.scheme() == QLatin1String("pipe"))
+        return url.host().isEmpty() && url.path().startsWith(QLatin1Char('/'));
+    return false;
+}
+
+} // namespace
+
+ZoneSettings zones()
+{
+    ZoneSettings result;
+    const std::filesystem::path file = configFile();
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(file, ignored))
+        return result;
+    QSettings config(QString::fromStdString(file.string()), QSettings::IniFormat);
+    config.beginGroup(QStringLiteral("zones"));
+    for (const QString& name : config.childGroups()) {
+        const auto refuse = [&](const QString& why) {
+            result.problems.push_back(QStringLiteral("[zones] %1: %2").arg(name, why));
+        };
+        Zone zone;
+        zone.name = name.toStdString();
+        if (!isZoneName(zone.name)) {
+            refuse(QStringLiteral("not a zone name (no comma, space, '/', '\\', '=' or '%')"));
+            continue;
+        }
+        config.beginGroup(name);
+        zone.sink = config.value(QStringLiteral("sink")).toString().trimmed().toStdString();
+        const QString snapcast = config.value(QStringLiteral("snapcast")).toString().trimmed();
+        const QVariant format = config.value(QStringLiteral("format"));
+        const QVariant buffer = config.value(QStringLiteral("buffer_ms"));
+        const QVariant chunk = config.value(QStringLiteral("chunk_ms"));
+        const QVariant volume = config.value(QStringLiteral("volume_db"));
+        config.endGroup();
+        if (zone.sink.empty() == snapcast.isEmpty()) {
+            refuse(QStringLiteral("needs either sink or snapcast"));
+            continue;
+        }
+        if (!snapcast.isEmpty()) {
+            if (!isSnapcastSource(snapcast)) {
+                refuse(QStringLiteral("snapcast must be tcp://HOST:PORT or pipe:///PATH, not %1").arg(snapcast));
+                continue;
+            }
+            zone.snapcast = snapcast.toStdString();
+        }
+        if (format.isValid() && !readSampleFormat(format.toString(), zone)) {
+            refuse(QStringLiteral("format must be RATE:BITS:CHANNELS (BITS 16, 24 or 32), not %1").arg(format.toString()));
+            continue;
+        }
+        if (buffer.isValid()) {
+            bool ok = false;
+            const int ms = buffer.toString().toInt(&ok);
+            if (!ok || ms < 0 || ms > 10000) {
+                refuse(QStringLiteral("buffer_ms must be 0 to 10000, not %1").arg(buffer.toString()));
+                continue;
+            }
+            zone.bufferMs = ms;
+        }
+        if (chunk.isValid()) {
+            bool ok = false;
+            const int ms = chunk.toString().toInt(&ok);
+            if (!ok || ms < 10 || ms > 1000) {
+                refuse(QStringLiteral("chunk_ms must be 10 to 1000, not %1").arg(chunk.toString()));
+                continue;
+            }
+            zone.chunkMs = ms;
+        }
+        if (volume.isValid()) {
+            bool ok = false;
+            const double db = volume.toString().toDouble(&ok);
+            if (!ok || db < -100.0 || db > 0.0) {
+                refuse(QStringLiteral("volume_db must be -100 to 0, not %1").arg(volume.toString()));
+                continue;
+            }
+            zone.volume = int(std::lround(db * 100.0));
+        }
+        result.zones.push_back(std::move(zone));
+    }
+    return result;
 }
 
 } // namespace sonavell::settings

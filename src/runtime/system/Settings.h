@@ -4,8 +4,7 @@
 // INI file beside options.ini) sets it for every program of the user, and an environment
 // variable overrides both.
 
-#include <QString>
-#include <QVariant>
+#include "playback/Zones.h"
 
 #include <QString>
 #include <QVariant>
@@ -13,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace sonavell {
 
@@ -71,5 +71,19 @@ std::filesystem::path mp3valPath();
 // emergency button broadcast, an MP3 file by its absolute path. Empty when not set: the
 // window then asks for a file, and the console has no emergency to start.
 QString emergencyContent();
+
+// [zones] of sonavell.conf: one group a zone, named as the plans name it, with either
+//   sink=DESCRIPTION   a GStreamer sink description, run as written (any element it names)
+//   snapcast=tcp://HOST:PORT or pipe:///PATH   a Snapcast stream source fed with raw samples
+// and optionally volume_db (-100 .. 0), and for Snapcast format (RATE:BITS:CHANNELS, default
+// 48000:16:2), buffer_ms and chunk_ms (the server's buffer and chunk_ms, default 1000 and 20).
+// A zone that does not read is
+// left out, with its problem in `problems`.
+struct ZoneSettings {
+    Zones zones;
+    std::vector<QString> problems;
+};
+ZoneSettings zones();
+
 } // namespace settings
 } // namespace sonavell
