@@ -96,6 +96,13 @@ constexpr std::array<TextRow, std::size_t(Text::count_)> kTexts {{
     {Text::detail, u"详情", u"Detail"},
     {Text::olderEntries, u"更早", u"Older"},
     {Text::newerEntries, u"更新", u"Newer"},
+    {Text::standbyHeading, u"主备播放机", u"Standby players"},
+    {Text::standbyLeader, u"正在值守的播放机", u"Leading player"},
+    {Text::standbySince, u"值守开始于（UTC）", u"Leading since (UTC)"},
+    {Text::standbySelf, u"本机", u"This player"},
+    {Text::standbyLeading, u"本机值守，负责打铃", u"leads and rings the bells"},
+    {Text::standbyWaiting, u"本机待命，不打铃", u"stands by and rings nothing"},
+    {Text::standbyNoLeader, u"暂无", u"none"},
 }};
 
 constexpr bool tableInOrder()

@@ -25,6 +25,7 @@ enum class Text {
     userAdded, roleChanged, passwordReset, userRemoved, lastAdmin, userExists, noSuchUser, badUserName,
     weakPassword, usersFileBad,
     auditHeading, actor, action, detail, olderEntries, newerEntries,
+    standbyHeading, standbyLeader, standbySince, standbySelf, standbyLeading, standbyWaiting, standbyNoLeader,
     count_
 };
 

@@ -188,6 +188,11 @@ void PlayerBusService::StopAll()
     m_controls.audit(callerActor(), QStringLiteral("全部停止"), QStringLiteral("%1 项").arg(rows));
 }
 
+QStringList PlayerBusService::Standby() const
+{
+    return m_controls.standbyStatus();
+}
+
 void PlayerBusService::Reload()
 {
     m_controls.reload();

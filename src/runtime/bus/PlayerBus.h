@@ -9,6 +9,8 @@
 //   signal Notice(ssssss): every notice of the player (pre-flight warnings, missed plays, the
 //   clock, records not written) as its fields: time "yyyy-MM-dd HH:mm:ss", category, plan
 //   name, occurrence "yyyy-MM-dd HH:mm" (empty where the notice has none), content path, reason.
+//   Standby() -> as: with a standby group, the leading player's name, since when it leads
+//   ("yyyy-MM-ddTHH:mm:ss" UTC), this player's name and "leading" or "standing by"; else empty.
 
 #include "playback/LogView.h"
 #include "playback/NoticeLog.h"
@@ -19,6 +21,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -82,6 +85,8 @@ public:
     virtual void stopRow(int row) = 0;
     virtual void stopAll() = 0;
     virtual void reload() = 0;
+    // Standby()'s answer; empty where the player has no standby group.
+    virtual QStringList standbyStatus() const { return {}; }
     // A line of the audit log for a call of the bus: who (the caller), what and its detail.
     virtual void audit(const QString& actor, const QString& action, const QString& detail) = 0;
 };
@@ -115,6 +120,7 @@ public slots:
     Q_SCRIPTABLE bool StopRow(int row, const QString& planName, const QString& contentPath);
     Q_SCRIPTABLE void StopAll();
     Q_SCRIPTABLE void Reload();
+    Q_SCRIPTABLE QStringList Standby() const;
 
 signals:
     Q_SCRIPTABLE void LogEntry(const QString& time, const QString& category, const QString& message);

@@ -66,6 +66,7 @@ private:
     int rowCount() const override { return m_context->playQueue.size(); }
     void stopRow(int row) override { m_context->playQueue.stopAt(row); }
     void stopAll() override { m_context->playQueue.stopAllPlaying(PlayOutcome::userStopped); }
+    QStringList standbyStatus() const override;
     void audit(const QString& actor, const QString& action, const QString& detail) override
     {
         m_context->audit.record(actor.toStdU16String(), action.toStdU16String(), detail.toStdU16String());

@@ -8,6 +8,7 @@
 #include "context/AppContext.h"
 #include "playback/NoticeLog.h"
 
+#include <functional>
 #include <memory>
 
 namespace sonavell::web {
@@ -17,6 +18,8 @@ public:
     explicit ContextConsole(AppContext& context);
     // The notice log whose lines not yet in its file are shown too; the file alone until set.
     void setNoticeLog(const NoticeLog* notices) { m_notices = notices; }
+    // Where the snapshots take the standby group's lead from; none: the player rings alone.
+    void setStandbyStatus(std::function<QStringList()> status) { m_standbyStatus = std::move(status); }
 
     // The queue's rows and the current minute; the lists copied once for each revision of
     // the store and shared by every snapshot of that revision while one lives.
@@ -32,6 +35,7 @@ private:
 
     AppContext& m_context;
     const NoticeLog* m_notices = nullptr;
+    std::function<QStringList()> m_standbyStatus;
     mutable std::weak_ptr<const PlanStore> m_lists;
     mutable std::uint64_t m_listsRevision = 0;
     mutable std::weak_ptr<const SchoolCalendar> m_calendar;

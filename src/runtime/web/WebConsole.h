@@ -87,6 +87,9 @@ public:
     // The newest lines of the logs, newest last.
     virtual QList<LogLine> latestNotices(int count) const = 0;
     virtual QList<LogLine> latestPlayLog(int count) const = 0;
+    // With a standby group: the leading player, since when (UTC), this player, and "leading"
+    // or "standing by"; else empty.
+    virtual QStringList standby() const { return {}; }
 };
 
 // What the console may see of the player and ask of it. All calls come on the thread of the
