@@ -60,7 +60,8 @@ cut) standby_cut "$leader" ;;
 *) echo "unknown mode $MODE"; exit 2 ;;
 esac
 
-wait_for 15 test -n "$(standby_journal_time $other 'leads now')" || true
+leads() { [ -n "$(standby_journal_time "$1" 'leads now')" ]; }
+wait_for 15 leads "$other" || true
 took=$(standby_journal_time $other 'leads now')
 sleep 8
 case $MODE in
