@@ -64,6 +64,9 @@ test_packages=(
   zip unzip
   # names, keys and Tab order read as a screen reader reads them
   at-spi2-core python3-pyatspi
+  # standby players: three etcd members and two players in network namespaces, links cut by nftables
+  etcd-server etcd-client
+  iproute2 nftables
 )
 
 case "$role" in

@@ -11,6 +11,7 @@ standby_site=
 standby_namespaces=()
 declare -A standby_address=([a]=10.77.0.1 [b]=10.77.0.2 [w]=10.77.0.3)
 declare -A standby_pid=()
+declare -A standby_recording_start=()
 
 # Ends what the site runs (a stopped process is continued, or it would never end) and
 # removes its namespaces; runs before end_session.
@@ -85,6 +86,7 @@ CONF
     pids+=("$!")
     wait_for 15 env HOME="$home" XDG_RUNTIME_DIR="$run" pactl info >/dev/null 2>&1 || { echo "no sound server for $x"; return 1; }
     HOME=$home XDG_RUNTIME_DIR=$run pactl set-default-sink testsink
+    standby_recording_start[$x]=$EPOCHREALTIME
     HOME=$home XDG_RUNTIME_DIR=$run parec -d testsink.monitor --format=s16le --rate=44100 --channels=2 \
         --file-format=wav "$T/$x/rec.wav" &
     pids+=("$!")
@@ -117,9 +119,10 @@ standby_journal_time() {
     awk -v text="$2" 'index($0, text) { print $1; exit }' "$T/$1/journal.log" 2>/dev/null
 }
 
-# 1 when the recording of player X holds the tone of $2 Hz, else 0.
+# 1 when the recording of player X holds sound between $2 and $3 (real times), else 0.
 standby_heard() {
-    local rms
-    rms=$(sox "$T/$1/rec.wav" -n remix 1 sinc "$(($2 - 40))-$(($2 + 40))" stat 2>&1 | awk '/RMS +amplitude/ {print $3; exit}')
-    awk -v rms="${rms:-0}" 'BEGIN { print (rms > 0.01) ? 1 : 0 }'
+    local peak
+    peak=$(sox "$T/$1/rec.wav" -n trim "$(awk -v r="${standby_recording_start[$1]}" -v f="$2" 'BEGIN { d = f - r; printf "%.2f", (d > 0 ? d : 0) }')" \
+        "$(awk -v f="$2" -v t="$3" 'BEGIN { printf "%.2f", t - f }')" stat 2>&1 | awk '/Maximum +amplitude/ {print $3; exit}')
+    awk -v peak="${peak:-0}" 'BEGIN { print (peak > 0.05) ? 1 : 0 }'
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # One try of the standby players: three etcd members and players A and B in network
 # namespaces (tests/e2e/lib/standby.bash), each with its own sound server whose output is
-# recorded. Bells of 440 Hz at 08:00 and 660 Hz at 08:01 (6 s each); the clocks start at
-# 07:59:52. $FAIL_AT seconds after the players start, the leader is killed (kill), stopped
-# (stop: SIGSTOP, continued 8 s later) or cut off its network (cut: mended 8 s later).
+# recorded. Bells at 08:00 and 08:01 (6 s each); the clocks start at 07:59:52, so that any
+# sound in a recording's first 48 s is the first bell, and from its 50th second the second.
+# $FAIL_AT seconds after the players start, the leader is killed (kill), stopped (stop:
+# SIGSTOP, continued 8 s later) or cut off its network (cut: mended 8 s later).
 # The recordings witness what rang where. Prints one line:
 #   RESULT mode=M fail_at=S failed=X takeover=S twice=N lost=N lost_playing=N
 # where lost_playing counts a bell lost because the leader died while it played.
@@ -82,11 +83,14 @@ done
 
 twice=0 lost=0 lost_playing=0
 offset=$(awk -v s="$started" -v f="$failed" 'BEGIN { printf "%.2f", f - s }')
+windows=("0 48" "50 $((BELL_SECONDS[1] + BELL_LENGTH + 3))")
 for i in 0 1; do
-    tone=$((440 + 220 * i))
-    heard_a=$(standby_heard a $tone)
-    heard_b=$(standby_heard b $tone)
-    echo "bell $((i + 1)) ($tone Hz): heard on a=$heard_a b=$heard_b"
+    read -r from to <<<"${windows[$i]}"
+    from=$(awk -v s="$started" -v d="$from" 'BEGIN { printf "%.3f", s + d }')
+    to=$(awk -v s="$started" -v d="$to" 'BEGIN { printf "%.3f", s + d }')
+    heard_a=$(standby_heard a "$from" "$to")
+    heard_b=$(standby_heard b "$from" "$to")
+    echo "bell $((i + 1)): heard on a=$heard_a b=$heard_b"
     if [ $((heard_a + heard_b)) -eq 2 ]; then
         twice=$((twice + 1))
     elif [ $((heard_a + heard_b)) -eq 0 ]; then
