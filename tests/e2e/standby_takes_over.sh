@@ -3,7 +3,8 @@
 # namespace (tests/e2e/support/standby_try.sh): the leader is killed while it rings, stopped
 # (SIGSTOP) just before a bell, or cut off its network between bells; each time the other
 # takes over within 5 s, rings the next bell (late, where it was due during the take-over),
-# and no bell rings on both, also once the stopped or cut-off one is back. And a player
+# and no bell rings on both, also once the stopped or cut-off one is back; the bus of each
+# names the leader. And a player
 # without [standby] opens no socket.
 # Arguments: the build folder and the source folder.
 set -euo pipefail
@@ -50,7 +51,7 @@ for entry in "${tries[@]}"; do
     result=$(grep '^RESULT' "$T/$mode.out" || true)
     echo "$result"
     if ! awk '{ for (i = 2; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] } }
-              END { exit !(v["twice"] == 0 && v["lost"] == 0 && v["takeover"] != "none" && v["takeover"] < 5) }' <<<"$result"; then
+              END { exit !(v["twice"] == 0 && v["lost"] == 0 && v["bus"] == 1 && v["takeover"] != "none" && v["takeover"] < 5) }' <<<"$result"; then
         echo "FAILED: the $mode try"; cat "$T/$mode.out"; failed=1
     fi
 done

@@ -90,12 +90,16 @@ CONF
     HOME=$home XDG_RUNTIME_DIR=$run parec -d testsink.monitor --format=s16le --rate=44100 --channels=2 \
         --file-format=wav "$T/$x/rec.wav" &
     pids+=("$!")
+    dbus-daemon --session --nofork --address="unix:path=$T/$x/bus" >"$T/$x/dbus.log" 2>&1 &
+    pids+=("$!")
+    wait_for 10 test -S "$T/$x/bus" || { echo "no session bus for $x"; return 1; }
     set_fake_clock "@$FAKE_START"
     mkfifo "$T/$x/journal"
     # The real time of each journal line, for the take-over times.
     (while IFS= read -r line; do echo "$EPOCHREALTIME $line"; done <"$T/$x/journal" >"$T/$x/journal.log") &
     pids+=("$!")
     ip netns exec "$standby_site-$x" env HOME="$home" XDG_RUNTIME_DIR="$run" "${FAKETIME_ENV[@]}" \
+        DBUS_SESSION_BUS_ADDRESS="unix:path=$T/$x/bus" \
         "$PROGRAM" >"$T/$x/journal" 2>&1 &
     standby_pid[$x]=$!
     pids+=("$!")
@@ -112,6 +116,13 @@ NFT
 
 standby_mend() {
     ip netns exec "$standby_site-$1" nft delete table inet cut
+}
+
+# What player X's bus says of the lead: "LEADER THIS-PLAYER ROLE".
+standby_bus_view() {
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$T/$1/bus" gdbus call --session -d org.sonavell.Sonavell \
+        -o /org/sonavell/Player -m org.sonavell.Player1.Standby 2>&1 |
+        python3 -c 'import ast, sys; v = ast.literal_eval(sys.stdin.read())[0]; print(v[0], v[2], v[3].replace(" ", "-"))'
 }
 
 # The real time at which player X's journal first said $2, or empty.

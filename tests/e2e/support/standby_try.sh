@@ -6,8 +6,9 @@
 # $FAIL_AT seconds after the players start, the leader is killed (kill), stopped (stop:
 # SIGSTOP, continued 8 s later) or cut off its network (cut: mended 8 s later).
 # The recordings witness what rang where. Prints one line:
-#   RESULT mode=M fail_at=S failed=X takeover=S twice=N lost=N lost_playing=N
-# where lost_playing counts a bell lost because the leader died while it played.
+#   RESULT mode=M fail_at=S failed=X takeover=S twice=N lost=N lost_playing=N bus=1|0
+# where lost_playing counts a bell lost because the leader died while it played, and bus
+# whether Standby() on the bus named the leader on both players.
 # Arguments: the build folder, the source folder, the mode, the failure's second.
 set -euo pipefail
 BUILD=$(cd "$1" && pwd)
@@ -20,7 +21,7 @@ source "$SOURCE/tests/e2e/lib/session.bash"
 # shellcheck source=../lib/standby.bash
 source "$SOURCE/tests/e2e/lib/standby.bash"
 
-require_tools pulseaudio pactl parec sox lame python3 etcd etcdctl ip nft
+require_tools pulseaudio pactl parec sox lame python3 etcd etcdctl ip nft dbus-daemon gdbus
 require_program "$PROGRAM"
 require_fake_clock
 [ "$(id -u)" = 0 ] || { echo "SKIP: network namespaces need root"; exit 77; }
@@ -64,15 +65,22 @@ esac
 leads() { [ -n "$(standby_journal_time "$1" 'leads now')" ]; }
 wait_for 15 leads "$other" || true
 took=$(standby_journal_time $other 'leads now')
+bus=$(standby_bus_view "$other" || true)
+[ "$bus" = "player-$other player-$other leading" ] || { echo "the new leader's bus says: $bus"; bus_ok=0; }
 sleep 8
 case $MODE in
 stop) kill -CONT "${standby_pid[$leader]}" ;;
 cut) standby_mend "$leader" ;;
 esac
 
+bus_ok=${bus_ok:-1}
 # Until the second bell has ended, late rings included.
 sleep "$(awk -v s="$started" -v now="$EPOCHREALTIME" -v end="${BELL_SECONDS[1]}" -v len="$BELL_LENGTH" \
     'BEGIN { d = s + end + len + 3 - now; print (d > 0) ? d : 0 }')"
+if [ "$MODE" != kill ]; then
+    bus=$(standby_bus_view "$leader" || true)
+    [ "$bus" = "player-$other player-$leader standing-by" ] || { echo "the old leader's bus says: $bus"; bus_ok=0; }
+fi
 for x in a b; do
     kill -TERM "${standby_pid[$x]}" 2>/dev/null || true
 done
@@ -105,4 +113,4 @@ for i in 0 1; do
 done
 for x in a b; do echo "--- $x"; cat "$T/$x/journal.log"; cat "$T/$x/home/.config/Sonavell/playLog.txt" 2>/dev/null || true; done
 takeover=$([ -n "$took" ] && awk -v f="$failed" -v t="$took" 'BEGIN { printf "%.2f", t - f }' || echo none)
-echo "RESULT mode=$MODE fail_at=$offset failed=$leader takeover=$takeover twice=$twice lost=$lost lost_playing=$lost_playing"
+echo "RESULT mode=$MODE fail_at=$offset failed=$leader takeover=$takeover twice=$twice lost=$lost lost_playing=$lost_playing bus=$bus_ok"
