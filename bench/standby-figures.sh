@@ -3,7 +3,7 @@
 # (three etcd members and two sonavelld players in network namespaces, as
 # tests/e2e/support/standby_try.sh builds it), the leader killed (kill -9), stopped (SIGSTOP)
 # or cut off its network at a random second from 1 to 16 after the start, which puts the
-# failure before, during or after the bell of 08:00 (second 8 to 14). PARALLEL tries (5) run
+# failure before, during or after the bell of 08:00 (second 8 to 14). PARALLEL tries (4) run
 # side by side, every TTL of TTLS ("2 3") in each round, so that the lease times are compared
 # on the same load. Printed, never asserted: bells rung on both players (goal 0), bells lost
 # (goal 0; a bell killed while it played is counted apart), and the take-over times.
@@ -12,7 +12,7 @@ set -euo pipefail
 SOURCE=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$(cd "${1:-$SOURCE/build}" && pwd)
 TRIES=${TRIES:-30}
-PARALLEL=${PARALLEL:-5}
+PARALLEL=${PARALLEL:-4}
 TTLS=${TTLS:-2 3}
 [ "$(id -u)" = 0 ] || { echo "standby figures: network namespaces need root"; exit 0; }
 OUT=$(mktemp -d /tmp/sonavell-standby-figures-XXXXXX)

@@ -119,10 +119,7 @@ std::optional<QJsonObject> EtcdGateway::call(const char* path, const QJsonObject
         const Endpoint& endpoint = m_endpoints[index];
         // Each member gets its share of the time left, so that one that hangs leaves time for the rest.
         const auto share = (deadline - Clock::now()) / long(m_endpoints.size() - tried);
-        QByteArray request = QByteArray("POST ") + path + " HTTP/1.1\r\nHost: " + QByteArray::fromStdString(endpoint.host)
-            + ":" + QByteArray::number(endpoint.port) + "\r\nContent-Type: application/json\r\nContent-Length: "
-            + QByteArray::number(payload.size()) + "\r\nConnection: close\r\n\r\n" + payload;
-        if (const std::optional<QByteArray> answer = post(endpoint, request, Clock::now() + share)) {
+        if (const std::optional<QByteArray> answer = post(endpoint, request(endpoint, path, payload), Clock::now() + share)) {
             QJsonParseError error;
             const QJsonDocument document = QJsonDocument::fromJson(*answer, &error);
             if (error.error == QJsonParseError::NoError && document.isObject()) {
@@ -134,7 +131,33 @@ std::optional<QJsonObject> EtcdGateway::call(const char* path, const QJsonObject
     return std::nullopt;
 }
 
-std::optional<QByteArray> EtcdGateway::post(const Endpoint& endpoint, const QByteArray& request, Clock::time_point deadline)
+QByteArray EtcdGateway::request(const Endpoint& endpoint, const char* path, const QByteArray& payload) const
+{
+    return QByteArray("POST ") + path + " HTTP/1.1\r\nHost: " + QByteArray::fromStdString(endpoint.host) + ":"
+        + QByteArray::number(endpoint.port) + "\r\nContent-Type: application/json\r\nContent-Length: "
+        + QByteArray::number(payload.size()) + "\r\nConnection: close\r\n\r\n" + payload;
+}
+
+std::optional<bool> EtcdGateway::watch(const QByteArray& key, qint64 fromRevision, Clock::time_point deadline)
+{
+    if (m_endpoints.empty())
+        return std::nullopt;
+    const QJsonObject body{{QStringLiteral("create_request"),
+                            QJsonObject{{QStringLiteral("key"), base64(key)},
+                                        {QStringLiteral("start_revision"), QString::number(fromRevision)}}}};
+    const Endpoint& endpoint = m_endpoints[m_preferred];
+    const std::optional<QByteArray> stream =
+        post(endpoint, request(endpoint, "/v3/watch", QJsonDocument(body).toJson(QJsonDocument::Compact)), deadline, true,
+             [](const QByteArray& data) { return data.contains("\"events\""); });
+    if (!stream || !stream->contains("\"created\"")) {
+        m_preferred = (m_preferred + 1) % m_endpoints.size();
+        return std::nullopt;
+    }
+    return stream->contains("\"events\"");
+}
+
+std::optional<QByteArray> EtcdGateway::post(const Endpoint& endpoint, const QByteArray& request, Clock::time_point deadline,
+                                            bool untilDeadline, bool (*enough)(const QByteArray&))
 {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -168,8 +191,11 @@ std::optional<QByteArray> EtcdGateway::post(const Endpoint& endpoint, const QByt
     char buffer[4096];
     constexpr qsizetype kLargestAnswer = 1 << 20;
     for (;;) {
-        if (!waitFor(socket.fd(), POLLIN, deadline))
+        if (!waitFor(socket.fd(), POLLIN, deadline)) {
+            if (untilDeadline && data.startsWith("HTTP/1.1 200"))
+                return data;
             return std::nullopt;
+        }
         const ssize_t n = ::recv(socket.fd(), buffer, sizeof buffer, 0);
         if (n == 0)
             break;
@@ -181,6 +207,8 @@ std::optional<QByteArray> EtcdGateway::post(const Endpoint& endpoint, const QByt
         data.append(buffer, n);
         if (data.size() > kLargestAnswer)
             return std::nullopt;
+        if (enough && enough(data))
+            return data;
     }
     const qsizetype headerEnd = data.indexOf("\r\n\r\n");
     if (headerEnd < 0 || !data.startsWith("HTTP/1.1 200"))

@@ -29,9 +29,17 @@ public:
     // The JSON answer of `path` ("/v3/kv/txn") to `body`, or nullopt when no member gave one
     // by `deadline`. A member's HTTP error counts as no answer.
     std::optional<QJsonObject> call(const char* path, const QJsonObject& body, Clock::time_point deadline);
+    // Watches `key` from revision `fromRevision` on until `deadline`: true as soon as it
+    // changes, false when it did not, nullopt when no member would watch. A waiting standby
+    // thus costs one open connection, not a poll every fraction of a second.
+    std::optional<bool> watch(const QByteArray& key, qint64 fromRevision, Clock::time_point deadline);
 
 private:
-    std::optional<QByteArray> post(const Endpoint& endpoint, const QByteArray& request, Clock::time_point deadline);
+    // The answer's body, or what a stream held by the deadline when `untilDeadline`; `enough`
+    // ends the reading early once the bytes read so far say all that is needed.
+    std::optional<QByteArray> post(const Endpoint& endpoint, const QByteArray& request, Clock::time_point deadline,
+                                   bool untilDeadline = false, bool (*enough)(const QByteArray&) = nullptr);
+    QByteArray request(const Endpoint& endpoint, const char* path, const QByteArray& payload) const;
 
     std::vector<Endpoint> m_endpoints;
     std::size_t m_preferred = 0;

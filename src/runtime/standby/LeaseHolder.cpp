@@ -46,8 +46,9 @@ LeaseHolder::~LeaseHolder()
         m_gateway.call("/v3/lease/revoke", leaseBody(m_lease), Clock::now() + kCallTimeout);
 }
 
-void LeaseHolder::start()
+void LeaseHolder::start(std::function<void()> changed)
 {
+    m_changed = std::move(changed);
     m_thread = std::thread([this] { run(); });
 }
 
@@ -91,16 +92,46 @@ void LeaseHolder::leadLost(qint64 revision)
 void LeaseHolder::run()
 {
     std::unique_lock lock(m_mutex);
+    LeadView told;
+    // The watch of the pass before saw the key unchanged: the other player still leads.
+    bool unchanged = false;
+    // Called unlocked; the fence also ends a lead by time alone, seen at the next pass.
+    const auto tellChanges = [&] {
+        const LeadView now = view();
+        if (m_changed && (now.leading != told.leading || now.leader != told.leader || now.leaderSince != told.leaderSince)) {
+            told = now;
+            m_changed();
+        }
+    };
     while (!m_stopping) {
         lock.unlock();
+        tellChanges();
         // The time a keepalive is sent, not answered, is what etcd's expiry counts from at the latest.
         const Clock::time_point sent = Clock::now();
         keepLeaseAlive(sent);
-        seekLead(sent);
         lock.lock();
-        const bool leading = m_leadRevision != 0;
+        // A leader whose lease lives holds its key: only a standby asks for it.
+        const bool seek = !(m_leadRevision != 0 && m_confirmed == sent) && !(unchanged && m_confirmed == sent);
+        unchanged = false;
+        lock.unlock();
+        if (seek) {
+            seekLead(sent);
+            tellChanges();
+        }
+        lock.lock();
         const bool confirmedNow = m_confirmed == sent;
-        m_wake.wait_until(lock, sent + (leading && confirmedNow ? keepaliveInterval() : kCampaignInterval),
+        const qint64 watchFrom = m_leadRevision == 0 && confirmedNow ? m_watchFrom : 0;
+        if (watchFrom != 0) {
+            lock.unlock();
+            const std::optional<bool> changed = m_gateway.watch(m_leaderKey, watchFrom, sent + keepaliveInterval());
+            lock.lock();
+            // Changed, or watched for the whole interval: renew and look again at once.
+            if (changed && (*changed || Clock::now() >= sent + keepaliveInterval())) {
+                unchanged = !*changed;
+                continue;
+            }
+        }
+        m_wake.wait_until(lock, sent + (m_leadRevision != 0 && confirmedNow ? keepaliveInterval() : kCampaignInterval),
                           [this] { return m_stopping; });
     }
 }
@@ -167,6 +198,7 @@ void LeaseHolder::seekLead(Clock::time_point now)
     if (!answer)
         return;
     std::lock_guard lock(m_mutex);
+    m_watchFrom = 0;
     if (answer->value(QStringLiteral("succeeded")).toBool()) {
         m_leadRevision = int64Field(answer->value(QStringLiteral("header")).toObject(), "revision");
         splitLeaderValue(value, m_view);
@@ -182,6 +214,7 @@ void LeaseHolder::seekLead(Clock::time_point now)
         return;
     }
     const QJsonObject kv = kvs.first().toObject();
+    m_watchFrom = int64Field(answer->value(QStringLiteral("header")).toObject(), "revision") + 1;
     splitLeaderValue(fromBase64(kv.value(QStringLiteral("value"))), m_view);
     // A key under our own lease is ours, also when the answer to the put that made it was lost.
     m_leadRevision = int64Field(kv, "lease") == lease ? int64Field(kv, "create_revision") : 0;

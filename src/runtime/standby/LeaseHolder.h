@@ -5,6 +5,7 @@
 // keepalive; this player counts itself the leader only while its last confirmed keepalive
 // was sent less than the TTL less a margin ago, by its own monotonic clock, so that it stops
 // ringing before etcd can give the key to anyone else (a hung or cut-off player included).
+// A standby watches the leader key between its renewals and bids as soon as it is deleted.
 
 #include "standby/EtcdGateway.h"
 
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -35,7 +37,8 @@ public:
     LeaseHolder(const LeaseHolder&) = delete;
     LeaseHolder& operator=(const LeaseHolder&) = delete;
 
-    void start();
+    // `changed` runs on the holder's thread whenever the view changed, this player's lead included.
+    void start(std::function<void()> changed = {});
     // The create revision of the leader key while this player may ring at `now`, else 0.
     qint64 leadRevision(Clock::time_point now = Clock::now()) const;
     LeadView view() const;
@@ -60,8 +63,10 @@ private:
     bool m_stopping = false;
     qint64 m_lease = 0;
     qint64 m_leadRevision = 0;
+    qint64 m_watchFrom = 0; // the revision after the one at which another player was seen leading
     Clock::time_point m_confirmed{};
     LeadView m_view;
+    std::function<void()> m_changed;
     std::thread m_thread;
 };
 

@@ -82,8 +82,8 @@ StandbyGate::~StandbyGate() = default;
 
 void StandbyGate::start()
 {
-    m_holder.start();
-    m_timer.start();
+    // The holder's thread says when the lead changed; the timer runs only while bells wait.
+    m_holder.start([this] { QMetaObject::invokeMethod(this, &StandbyGate::onTimer, Qt::QueuedConnection); });
 }
 
 bool StandbyGate::admit(PlanKind kind, const SystemTime& minute, const PlayRequest& request)
@@ -105,6 +105,7 @@ bool StandbyGate::admit(PlanKind kind, const SystemTime& minute, const PlayReque
     case Claim::notLeading: break;
     }
     m_waiting.push_back(std::move(waiting));
+    m_timer.start();
     return false;
 }
 
@@ -168,10 +169,12 @@ void StandbyGate::onTimer()
         m_leading = leading;
         emit leadChanged(leading);
     }
-    if (m_waiting.empty())
-        return;
     const auto now = std::chrono::steady_clock::now();
     std::erase_if(m_waiting, [&](const Waiting& waiting) { return now - waiting.asked > kLateRingWindow; });
+    if (m_waiting.empty()) {
+        m_timer.stop();
+        return;
+    }
     if (!leading)
         return;
     for (auto it = m_waiting.begin(); it != m_waiting.end();) {

@@ -20,6 +20,9 @@ standby_end_site() {
     for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; kill -CONT "$pid" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
     for ns in "${standby_namespaces[@]}"; do ip netns del "$ns" 2>/dev/null || true; done
+    [ -z "$standby_site" ] || rm -rf "/dev/shm/sonavell-$standby_site"
+    # What libfaketime keeps of a player that could not clean up (killed), by the player's id.
+    for pid in "${standby_pid[@]}"; do rm -f "/dev/shm/faketime_shm_$pid" "/dev/shm/sem.faketime_sem_$pid"; done
 }
 
 standby_make_site() {
@@ -49,7 +52,8 @@ standby_start_etcd() {
     for x in a b w; do
         # A short election timeout: a member cut off with the raft lead is replaced within a
         # second, and the lease of a cut-off player then expires a TTL later.
-        ip netns exec "$standby_site-$x" etcd --name "$x" --data-dir "$T/etcd-$x" \
+        # In memory: each member's log preallocates 64 MiB, which a disk shared with builds can spare less.
+        ip netns exec "$standby_site-$x" etcd --name "$x" --data-dir "/dev/shm/sonavell-$standby_site/etcd-$x" \
             --listen-client-urls "http://${standby_address[$x]}:2379" \
             --advertise-client-urls "http://${standby_address[$x]}:2379" \
             --listen-peer-urls "http://${standby_address[$x]}:2380" \
@@ -87,7 +91,8 @@ CONF
     wait_for 15 env HOME="$home" XDG_RUNTIME_DIR="$run" pactl info >/dev/null 2>&1 || { echo "no sound server for $x"; return 1; }
     HOME=$home XDG_RUNTIME_DIR=$run pactl set-default-sink testsink
     standby_recording_start[$x]=$EPOCHREALTIME
-    HOME=$home XDG_RUNTIME_DIR=$run parec -d testsink.monitor --format=s16le --rate=44100 --channels=2 \
+    # Whether it sounded is all the recording tells: one channel at 8 kHz is enough.
+    HOME=$home XDG_RUNTIME_DIR=$run parec -d testsink.monitor --format=s16le --rate=8000 --channels=1 \
         --file-format=wav "$T/$x/rec.wav" &
     pids+=("$!")
     dbus-daemon --session --nofork --address="unix:path=$T/$x/bus" >"$T/$x/dbus.log" 2>&1 &
