@@ -4,8 +4,8 @@
 # (SIGSTOP) just before a bell, or cut off its network between bells; each time the other
 # takes over within 5 s, rings the next bell (late, where it was due during the take-over),
 # and no bell rings on both, also once the stopped or cut-off one is back; the bus of each
-# names the leader. And a player
-# without [standby] opens no socket.
+# names the leader. A player without [standby] opens no socket, and one whose [standby]
+# does not parse does not play.
 # Arguments: the build folder and the source folder.
 set -euo pipefail
 BUILD=$(cd "$1" && pwd)
@@ -36,6 +36,16 @@ sleep 1
 sockets=$(ip netns exec "$NS" ss -Htuanp | grep "pid=$plain," || true)
 [ -z "$sockets" ] || { echo "FAILED: a player without [standby] opened sockets: $sockets"; exit 1; }
 stop_program "$plain"
+
+# A [standby] group that does not parse: not playing, status 1, and why.
+printf '[checks]\nlead_minutes=0\nclock_sync=false\n[standby]\nendpoints=http://10.0.0.1:2379\nname=a\nttl=1\n' \
+    >"$HOME/.config/Sonavell/sonavell.conf"
+set +e
+ip netns exec "$NS" "$PROGRAM" >"$T/refused.log" 2>&1
+status=$?
+set -e
+[ $status -eq 1 ] && grep -q '\[standby\] ttl must be a whole number of seconds from 2 to 60; not playing' "$T/refused.log" ||
+    { echo "FAILED: a bad [standby] gave status $status: $(cat "$T/refused.log")"; exit 1; }
 
 # The three tries side by side, each on a site of its own.
 declare -A try=([kill]=10 [stop]=6.5 [cut]=3)

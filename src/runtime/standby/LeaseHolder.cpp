@@ -8,6 +8,8 @@ namespace {
 
 constexpr std::chrono::milliseconds kCallTimeout{700};
 constexpr std::chrono::milliseconds kCampaignInterval{250};
+// A watch ends within this, so that a player that stops gives up its lease without waiting out a long TTL's renewal.
+constexpr std::chrono::milliseconds kLongestWatch{1000};
 
 QJsonObject leaseBody(qint64 lease)
 {
@@ -123,7 +125,8 @@ void LeaseHolder::run()
         const qint64 watchFrom = m_leadRevision == 0 && confirmedNow ? m_watchFrom : 0;
         if (watchFrom != 0) {
             lock.unlock();
-            const std::optional<bool> changed = m_gateway.watch(m_leaderKey, watchFrom, sent + keepaliveInterval());
+            const std::optional<bool> changed =
+                m_gateway.watch(m_leaderKey, watchFrom, std::min(sent + keepaliveInterval(), Clock::now() + kLongestWatch));
             lock.lock();
             // Changed, or watched for the whole interval: renew and look again at once.
             if (changed && (*changed || Clock::now() >= sent + keepaliveInterval())) {
