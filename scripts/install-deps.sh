@@ -68,6 +68,9 @@ test_packages=(
   at-spi2-core python3-pyatspi
   # zones on Snapcast: a server and its clients on 127.0.0.1
   snapserver snapclient
+  # standby players: three etcd members and two players in network namespaces, links cut by nftables
+  etcd-server etcd-client
+  iproute2 nftables
 )
 
 case "$role" in

@@ -430,7 +430,7 @@ ConsoleServer::Reply ConsoleServer::answer(const QHttpServerRequest& request, QT
     if (path == QLatin1String("/")) {
         reply = Reply::madeOffThread([frame, snapshot = m_backend.snapshot()] {
             return statusPage(frame, snapshot->nowPlaying(), snapshot->occurrences(7, kUpcomingRows),
-                              snapshot->latestNotices(kNoticeRows), snapshot->latestPlayLog(kLogRows));
+                              snapshot->latestNotices(kNoticeRows), snapshot->latestPlayLog(kLogRows), snapshot->standby());
         });
     } else if (path == QLatin1String("/ring")) {
         reply = ringReply(frame);

@@ -126,9 +126,20 @@ QByteArray loginPage(const PageFrame& frame, const QByteArray& loginToken)
 }
 
 QByteArray statusPage(const PageFrame& frame, const QList<NowPlayingRow>& playing, const QList<Occurrence>& upcoming,
-                      const QList<LogLine>& notices, const QList<LogLine>& playLog)
+                      const QList<LogLine>& notices, const QList<LogLine>& playLog, const QStringList& standby)
 {
-    QByteArray body = "<section id=\"playing\"><h2>" + t(frame, Text::nowPlaying) + "</h2>\n";
+    QByteArray body;
+    // Leader, since, this player, its role; as ConsoleSnapshot::standby() gives them.
+    if (standby.size() == 4) {
+        const QByteArray leader = standby[0].isEmpty() ? t(frame, Text::standbyNoLeader) : escapeHtml(standby[0]);
+        body += "<section id=\"standby\"><h2>" + t(frame, Text::standbyHeading) + "</h2>\n<table>\n"
+            "<tr><th>" + t(frame, Text::standbyLeader) + "</th><td>" + leader + "</td></tr>\n"
+            "<tr><th>" + t(frame, Text::standbySince) + "</th><td>" + escapeHtml(standby[1]) + "</td></tr>\n"
+            "<tr><th>" + t(frame, Text::standbySelf) + "</th><td>" + escapeHtml(standby[2]) + "："
+            + t(frame, standby[3] == QLatin1String("leading") ? Text::standbyLeading : Text::standbyWaiting)
+            + "</td></tr>\n</table></section>\n";
+    }
+    body += "<section id=\"playing\"><h2>" + t(frame, Text::nowPlaying) + "</h2>\n";
     if (playing.isEmpty()) {
         body += "<p class=\"empty\">" + t(frame, Text::nothingPlaying) + "</p>\n";
     } else {

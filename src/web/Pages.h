@@ -30,7 +30,7 @@ QByteArray framedPage(const PageFrame& frame, const QByteArray& body);
 
 QByteArray loginPage(const PageFrame& frame, const QByteArray& loginToken);
 QByteArray statusPage(const PageFrame& frame, const QList<NowPlayingRow>& playing, const QList<Occurrence>& upcoming,
-                      const QList<LogLine>& notices, const QList<LogLine>& playLog);
+                      const QList<LogLine>& notices, const QList<LogLine>& playLog, const QStringList& standby = {});
 QByteArray ringPage(const PageFrame& frame, const QList<PlanChoice>& plans);
 // The same page in pieces, for lists too long to hold whole: its start, the rows of each
 // piece of the list in turn, its end.

@@ -108,6 +108,13 @@ constexpr std::array<TextRow, std::size_t(Text::count_)> kTexts {{
     {Text::emergencyFailed, u"紧急广播没有开始：找不到 sonavell.conf 的 [emergency] content 所设置的声音文件。",
      u"No emergency broadcast: the sound file that [emergency] content in sonavell.conf names is not there."},
     {Text::emergencyNotOn, u"没有进行中的紧急广播。", u"No emergency broadcast is on."},
+    {Text::standbyHeading, u"主备播放机", u"Standby players"},
+    {Text::standbyLeader, u"正在值守的播放机", u"Leading player"},
+    {Text::standbySince, u"值守开始于（UTC）", u"Leading since (UTC)"},
+    {Text::standbySelf, u"本机", u"This player"},
+    {Text::standbyLeading, u"本机值守，负责打铃", u"leads and rings the bells"},
+    {Text::standbyWaiting, u"本机待命，不打铃", u"stands by and rings nothing"},
+    {Text::standbyNoLeader, u"暂无", u"none"},
 }};
 
 constexpr bool tableInOrder()

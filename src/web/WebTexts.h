@@ -27,6 +27,7 @@ enum class Text {
     auditHeading, actor, action, detail, olderEntries, newerEntries,
     emergencyStart, emergencyEnd, emergencyOn, emergencyStarted, emergencyEnded, emergencyAlreadyOn,
     emergencyNotSet, emergencyFailed, emergencyNotOn,
+    standbyHeading, standbyLeader, standbySince, standbySelf, standbyLeading, standbyWaiting, standbyNoLeader,
     count_
 };
 

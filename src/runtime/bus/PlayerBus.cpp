@@ -204,6 +204,11 @@ bool PlayerBusService::EndEmergency()
     return ended;
 }
 
+QStringList PlayerBusService::Standby() const
+{
+    return m_controls.standbyStatus();
+}
+
 void PlayerBusService::Reload()
 {
     m_controls.reload();

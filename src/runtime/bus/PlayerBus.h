@@ -12,6 +12,8 @@
 //   signal Notice(ssssss): every notice of the player (pre-flight warnings, missed plays, the
 //   clock, records not written) as its fields: time "yyyy-MM-dd HH:mm:ss", category, plan
 //   name, occurrence "yyyy-MM-dd HH:mm" (empty where the notice has none), content path, reason.
+//   Standby() -> as: with a standby group, the leading player's name, since when it leads
+//   ("yyyy-MM-ddTHH:mm:ss" UTC), this player's name and "leading" or "standing by"; else empty.
 
 #include "playback/LogView.h"
 #include "playback/NoticeLog.h"
@@ -22,6 +24,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -88,6 +91,8 @@ public:
     // The error text, empty when the broadcast started; `by` is who asked, for the log.
     virtual QString startEmergency(const QString& content, const QString& by) = 0;
     virtual bool endEmergency(const QString& by) = 0;
+    // Standby()'s answer; empty where the player has no standby group.
+    virtual QStringList standbyStatus() const { return {}; }
     // A line of the audit log for a call of the bus: who (the caller), what and its detail.
     virtual void audit(const QString& actor, const QString& action, const QString& detail) = 0;
 };
@@ -123,6 +128,7 @@ public slots:
     Q_SCRIPTABLE void Reload();
     Q_SCRIPTABLE void Emergency(const QString& content);
     Q_SCRIPTABLE bool EndEmergency();
+    Q_SCRIPTABLE QStringList Standby() const;
 
 signals:
     Q_SCRIPTABLE void LogEntry(const QString& time, const QString& category, const QString& message);

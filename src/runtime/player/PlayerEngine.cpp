@@ -5,6 +5,7 @@
 #include "player/SchoolCalendarWatcher.h"
 #include "schedule/PlayerState.h"
 #include "schedule/TickDriver.h"
+#include "standby/StandbyGate.h"
 #include "system/Settings.h"
 #include "system/TickTimer.h"
 
@@ -14,6 +15,12 @@
 
 namespace sonavell {
 namespace {
+
+// Admits nothing: the gate of a player whose [standby] group does not parse.
+class SilentGate final : public OccurrenceGate {
+public:
+    bool admit(PlanKind, const SystemTime&, const PlayRequest&) override { return false; }
+};
 
 void releaseLoadBuffers()
 {
@@ -57,7 +64,11 @@ PlanReloader* PlayerEngine::loadAndWatchPlans()
     if (!m_reloader) {
         m_reloader = new PlanReloader(m_app.plans, m_app.clock, qtOneShotTimers(), this);
         // A list read anew is asked again by the scheduler: what sounded this minute stays quiet.
-        connect(m_reloader, &PlanReloader::kindReloaded, this, [this](PlanKind kind) { m_fired.forgetAnswers(kind); });
+        connect(m_reloader, &PlanReloader::kindReloaded, this, [this](PlanKind kind) {
+            m_fired.forgetAnswers(kind);
+            if (m_standby)
+                m_standby->forgetAnswers(kind);
+        });
     }
     m_reloader->loadAll();
     releaseLoadBuffers();
@@ -75,7 +86,19 @@ void PlayerEngine::startPlaying(bool startTimer)
         m_planSounds = new PlanSoundWatch(m_app.playQueue, m_app.plans.planFolder(),
                                           settings::dataFolder() / "chord.wav", this);
     m_fired.restore();
-    m_app.scheduler.setOccurrenceGate(&m_fired);
+    OccurrenceGate* gate = &m_fired;
+    if (const settings::StandbySetting standby = settings::standby(); standby.setup)
+        m_standby = standby::StandbyGate::create(*standby.setup, m_fired, m_app.playQueue, m_app.clock, m_standbyError);
+    else
+        m_standbyError = standby.error;
+    if (m_standby) {
+        m_standby->start();
+        gate = m_standby.get();
+    } else if (!m_standbyError.isEmpty()) {
+        static SilentGate silent;
+        gate = &silent;
+    }
+    m_app.scheduler.setOccurrenceGate(gate);
     m_tickDriver = std::make_unique<TickDriver>(
         m_app.clock,
         [this] {
@@ -114,6 +137,11 @@ void PlayerEngine::stopPlaying()
         m_ticks->stop();
     m_fired.markAlive(true);
     flushState();
+    // The lease is revoked, so that a standby takes over at once.
+    if (m_standby) {
+        m_app.scheduler.setOccurrenceGate(&m_fired);
+        m_standby.reset();
+    }
 }
 
 void PlayerEngine::setStandingWarnings(std::vector<StandingWarning> warnings)

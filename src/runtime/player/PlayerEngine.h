@@ -19,6 +19,9 @@
 
 namespace sonavell {
 
+namespace standby {
+class StandbyGate;
+}
 class PlanReloader;
 class PlanSoundWatch;
 class SchoolCalendarWatcher;
@@ -70,6 +73,12 @@ public:
     // Its signals say when the calendar was read again or refused, the first load included.
     SchoolCalendarWatcher* calendarWatcher() const { return m_calendarWatcher; }
     FiredOccurrences& firedOccurrences() { return m_fired; }
+    // With [standby] in sonavell.conf, the gate that lets this player ring only while it leads
+    // its group; else nullptr, and nothing of the standby is loaded or opened.
+    standby::StandbyGate* standbyGate() const { return m_standby.get(); }
+    // Why [standby] was refused at the start of playing: then this player rings nothing, for
+    // ringing alone could ring a bell twice. Empty when it was taken or is not there.
+    const QString& standbyError() const { return m_standbyError; }
 
 signals:
     // The state file could not be written (errno `error`); said once until a write succeeds.
@@ -91,6 +100,8 @@ private:
     std::function<void()> m_beforeSchedulerTick;
     std::function<TickNeeds()> m_beforeSchedulerNeeds;
     HeapTrimmer m_heapTrimmer;
+    std::unique_ptr<standby::StandbyGate> m_standby;
+    QString m_standbyError;
     bool m_playing = false;
     int m_reportedWriteError = 0;
 };

@@ -5,6 +5,7 @@
 #include "playback/NoticeLog.h"
 #include "player/PlanReloader.h"
 #include "player/PlayerEngine.h"
+#include "standby/StandbyGate.h"
 #include "player/SchoolCalendarWatcher.h"
 #include "schedule/SchoolCalendarFile.h"
 #include "qt/QtEventPoster.h"
@@ -149,6 +150,20 @@ bool PlayerService::start()
                     .arg(path(playerStatePath(m_options.paths.settingsFolder)), QString::fromLocal8Bit(std::strerror(error))));
     });
     m_engine->startPlaying();
+    if (!m_engine->standbyError().isEmpty()) {
+        journal(m_engine->standbyError() + QStringLiteral("; not playing"));
+        m_engine->stopPlaying();
+        return false;
+    }
+    if (standby::StandbyGate* gate = m_engine->standbyGate()) {
+        connect(gate, &standby::StandbyGate::leadChanged, this, [this, gate](bool leading) {
+            const standby::LeadView view = gate->view();
+            journal(leading ? QStringLiteral("standby: %1 leads now and rings the bells").arg(QString::fromStdString(view.self))
+                            : QStringLiteral("standby: %1 no longer leads; ringing nothing until it leads again")
+                                  .arg(QString::fromStdString(view.self)));
+        });
+        journal(QStringLiteral("standby: %1 seeks the lead among its group").arg(QString::fromStdString(gate->view().self)));
+    }
     m_running = true;
     const std::string sink = settings::audioSink();
     journal(QStringLiteral("started (process %1): %2 from %3; output %4")
@@ -215,6 +230,7 @@ void PlayerService::createOptionalComponents()
     // address; it says on standard error where it listens or why it does not.
     if (!settings::configValue(QStringLiteral("web/listen")).toString().trimmed().isEmpty()) {
         m_consoleBackend = std::make_unique<web::ContextConsole>(*m_context);
+        m_consoleBackend->setStandbyStatus([this] { return standbyStatus(); });
         m_consoleBackend->setNoticeLog(&m_watch->notices());
         // An edit from the console is made on the lists as the plan files hold them.
         m_consoleBackend->setFileFollower([reloader = m_engine->reloader()](PlanKind kind) {
@@ -244,6 +260,12 @@ void PlayerService::reload()
     settings::exportAudioSink();
     m_engine->reloader()->checkNow();
     journal(QStringLiteral("read options, settings and plans again: %1").arg(planSummary()));
+}
+
+QStringList PlayerService::standbyStatus() const
+{
+    const standby::StandbyGate* gate = m_engine ? m_engine->standbyGate() : nullptr;
+    return gate ? standbyStatusOf(gate->view()) : QStringList();
 }
 
 void PlayerService::onTerminationSignal(int)

@@ -68,6 +68,7 @@ private:
     void stopAll() override { m_context->playQueue.stopAllPlaying(PlayOutcome::userStopped); }
     QString startEmergency(const QString& content, const QString& by) override;
     bool endEmergency(const QString& by) override;
+    QStringList standbyStatus() const override;
     void audit(const QString& actor, const QString& action, const QString& detail) override
     {
         m_context->audit.record(actor.toStdU16String(), action.toStdU16String(), detail.toStdU16String());

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <QSysInfo>
 
 #include <cstdlib>
 #include <system_error>
@@ -166,6 +167,44 @@ MakeupWeekday makeupWeekday()
         result.weekday = *weekday;
     else
         result.unreadValue = value;
+    return result;
+}
+
+StandbySetting standby()
+{
+    StandbySetting result;
+    const std::filesystem::path file = configFile();
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(file, ignored))
+        return result;
+    QSettings config(QString::fromStdString(file.string()), QSettings::IniFormat);
+    if (!config.childGroups().contains(QStringLiteral("standby")))
+        return result;
+    config.beginGroup(QStringLiteral("standby"));
+    StandbySetup setup;
+    // QSettings splits a value at its commas; either form is taken.
+    const QStringList endpoints = config.value(QStringLiteral("endpoints")).toStringList().join(u',').split(u',', Qt::SkipEmptyParts);
+    for (const QString& endpoint : endpoints)
+        setup.endpoints.push_back(endpoint.trimmed().toStdString());
+    setup.name = config.value(QStringLiteral("name"), QSysInfo::machineHostName()).toString().trimmed().toStdString();
+    bool isNumber = true;
+    if (const QVariant ttl = config.value(QStringLiteral("ttl")); ttl.isValid())
+        setup.ttlSeconds = ttl.toString().trimmed().toInt(&isNumber);
+    setup.group = config.value(QStringLiteral("group"), QStringLiteral("bells")).toString().trimmed().toStdString();
+    const auto plainName = [](const std::string& text) {
+        return !text.empty() && text.size() <= 64
+            && text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.") == std::string::npos;
+    };
+    if (setup.endpoints.empty())
+        result.error = QStringLiteral("[standby] in %1 names no endpoints").arg(QString::fromStdString(file.string()));
+    else if (!plainName(setup.name))
+        result.error = QStringLiteral("[standby] name must be 1 to 64 letters, digits, '-', '_' or '.'");
+    else if (!plainName(setup.group))
+        result.error = QStringLiteral("[standby] group must be 1 to 64 letters, digits, '-', '_' or '.'");
+    else if (!isNumber || setup.ttlSeconds < 2 || setup.ttlSeconds > 60)
+        result.error = QStringLiteral("[standby] ttl must be a whole number of seconds from 2 to 60");
+    else
+        result.setup = std::move(setup);
     return result;
 }
 

@@ -59,6 +59,24 @@ MakeupWeekday makeupWeekday();
 // The weekday that such a value names, or none.
 std::optional<unsigned> weekdayOfSetting(const QString& value);
 
+// [standby] of sonavell.conf: the players that share one schedule and elect the one that
+// rings on etcd. Without the group the player rings alone, as always.
+//   endpoints=http://10.0.0.1:2379,http://10.0.0.2:2379,http://10.0.0.3:2379
+//   name=building-a          ; this player's name among them (default: the host's name)
+//   ttl=3                    ; seconds a silent leader keeps the lease (2 to 60)
+//   group=bells              ; players of one group share the lead (default "bells")
+struct StandbySetup {
+    std::vector<std::string> endpoints;
+    std::string name;
+    int ttlSeconds = 3;
+    std::string group = "bells";
+};
+struct StandbySetting {
+    std::optional<StandbySetup> setup; // none: no [standby] group, or one with an error
+    QString error;                     // why a [standby] group was refused, for the journal
+};
+StandbySetting standby();
+
 // The running program file (/proc/self/exe).
 std::filesystem::path programFile();
 // SONAVELL_DATA_DIR, else share/sonavell beside the installed program, else the source

@@ -343,6 +343,8 @@ public:
 
     QList<LogLine> latestNotices(int count) const override { return latestOf(m_notices, count); }
     QList<LogLine> latestPlayLog(int count) const override { return latestOf(m_playLog, count); }
+    QStringList standby() const override { return m_standby; }
+    void setStandby(QStringList standby) { m_standby = std::move(standby); }
 
     QList<EditRow> editRows(ListKind kind, int first, int count, int* total) const override
     {
@@ -415,6 +417,7 @@ private:
     QList<NowPlayingRow> m_rows;
     LogSource m_playLog;
     LogSource m_notices;
+    QStringList m_standby;
 };
 
 } // namespace
@@ -488,8 +491,11 @@ std::shared_ptr<const ConsoleSnapshot> ContextConsole::snapshot() const
     LogSource playLog {m_context.playLog.logFile(), m_context.playLog.waitingLines()};
     LogSource notices = m_notices ? LogSource {m_notices->logFile(), m_notices->waitingLines()}
                                   : LogSource {playLog.file.parent_path() / "noticeLog.txt", {}};
-    return std::make_shared<ContextSnapshot>(std::move(lists), std::move(calendar), currentMinute(m_context.clock), nowPlaying(),
-                                             std::move(playLog), std::move(notices), m_context.clock);
+    auto snapshot = std::make_shared<ContextSnapshot>(std::move(lists), std::move(calendar), currentMinute(m_context.clock),
+                                                      nowPlaying(), std::move(playLog), std::move(notices), m_context.clock);
+    if (m_standbyStatus)
+        snapshot->setStandby(m_standbyStatus());
+    return snapshot;
 }
 
 QList<NowPlayingRow> ContextConsole::nowPlaying() const

@@ -9,6 +9,7 @@
 #include "editing/ScheduleEditing.h"
 #include "playback/NoticeLog.h"
 
+#include <functional>
 #include <memory>
 
 namespace sonavell::web {
@@ -20,6 +21,8 @@ public:
     void setNoticeLog(const NoticeLog* notices) { m_notices = notices; }
     // How the player brings a list up to its files before an edit (its reloader).
     void setFileFollower(std::function<bool(PlanKind)> follow) { m_editing.setFileFollower(std::move(follow)); }
+    // Where the snapshots take the standby group's lead from; none: the player rings alone.
+    void setStandbyStatus(std::function<QStringList()> status) { m_standbyStatus = std::move(status); }
 
     // The queue's rows and the current minute; the lists copied once for each revision of
     // the store and shared by every snapshot of that revision while one lives.
@@ -40,6 +43,7 @@ private:
     AppContext& m_context;
     ScheduleEditing m_editing;
     const NoticeLog* m_notices = nullptr;
+    std::function<QStringList()> m_standbyStatus;
     mutable std::weak_ptr<const PlanStore> m_lists;
     mutable std::uint64_t m_listsRevision = 0;
     mutable std::weak_ptr<const SchoolCalendar> m_calendar;

@@ -158,6 +158,9 @@ public:
     virtual QByteArray planArchive(QString* why) const = 0;
     // The school's calendar as its form shows it.
     virtual CalendarFields calendarEntry() const = 0;
+    // With a standby group: the leading player, since when (UTC), this player, and "leading"
+    // or "standing by"; else empty.
+    virtual QStringList standby() const { return {}; }
 };
 
 // What the console may see of the player and ask of it. All calls come on the thread of the
