@@ -2,6 +2,7 @@
 // The console's HTTP side: routes, login and sessions, form tokens and the checks of every
 // input, on Qt HttpServer. It asks the player for everything through the ConsoleBackend.
 
+#include "Api.h"
 #include "Pages.h"
 #include "Sessions.h"
 #include "WebTexts.h"
@@ -46,6 +47,9 @@ private:
     Reply changing(const QString& path, const Form& form, const QByteArray& sessionToken, const PageFrame& frame,
                    const Caller& caller);
     Reply changeUsers(const QString& path, const Form& form, const PageFrame& frame, const Caller& caller);
+    Reply changeTokens(const QString& path, const Form& form, const PageFrame& frame, const Caller& caller);
+    Reply tokensReply(const PageFrame& frame);
+    Reply apiReply(const QHttpServerRequest& request, QTcpSocket* socket);
     Reply ringReply(const PageFrame& frame);
     Reply sheet(const QString& path, const QHttpServerRequest& request, const PageFrame& frame);
     void writeStreamed(const QHttpServerRequest& request, QTcpSocket* socket, Reply& reply);
@@ -56,6 +60,7 @@ private:
     ServerOptions m_options;
     SessionStore m_sessions;
     LoginThrottle m_throttle;
+    Api m_api;
     // Where pages and files are made from snapshots, off the player's thread.
     std::shared_ptr<QThreadPool> m_workers;
 };

@@ -25,6 +25,9 @@ enum class Text {
     userAdded, roleChanged, passwordReset, userRemoved, lastAdmin, userExists, noSuchUser, badUserName,
     weakPassword, usersFileBad,
     auditHeading, actor, action, detail, olderEntries, newerEntries,
+    navTokens, tokensHeading, tokenLabel, tokenDays, tokenDaysHint, createToken, revokeToken, tokenCreatedAt,
+    tokenExpires, tokenNever, tokenExpired, noTokens, tokenShownOnce, tokenRevoked, tooManyTokens, tokensFileBad,
+    badTokenLabel, noSuchToken,
     count_
 };
 
