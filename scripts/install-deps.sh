@@ -64,6 +64,8 @@ test_packages=(
   zip unzip
   # names, keys and Tab order read as a screen reader reads them
   at-spi2-core python3-pyatspi
+  # the web API's answers checked against its OpenAPI description
+  libjson-validator-perl
 )
 
 case "$role" in
