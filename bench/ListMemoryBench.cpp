@@ -4,7 +4,8 @@
 // load. Two schedules: every plan with a name and a path of its own (no path the same in two
 // kinds), and every plan playing the same file, as a school's bells do. Each is measured in a
 // child process of its own, kind by kind and with all kinds in one load. Printed as counters
-// in MiB, never asserted.
+// in MiB, never asserted, with the bytes of the lists' texts as UTF-16 and the heap per byte
+// of them.
 
 #include "FakeClock.h"
 #include "PlanFixtures.h"
@@ -53,6 +54,24 @@ std::vector<Record> largestList(PlanKind kind, Paths paths)
         records.push_back(std::move(record));
     }
     return records;
+}
+
+// The bytes of the lists' texts (names and paths) as UTF-16, without terminators: what the
+// heap is held against.
+double textBytes(Paths paths)
+{
+    double bytes = 0;
+    for (const PlanKind kind : kAllPlanKinds) {
+        visitKind(kind, [&](auto tag) {
+            using Record = typename RecordOf<decltype(tag)::value>::type;
+            for (const Record& record : largestList<Record>(kind, paths)) {
+                bytes += 2.0 * double(record.name.size());
+                if constexpr (!std::is_same_v<Record, HolidayRange>)
+                    bytes += 2.0 * double(record.content.contentPath.size());
+            }
+        });
+    }
+    return bytes;
 }
 
 struct Figures {
@@ -149,6 +168,9 @@ void loadLargestLists(benchmark::State& state, Paths paths, Loading loading)
     }
     constexpr double kMiB = 1024.0 * 1024.0;
     state.counters["allMiB"] = figures.totalBytes / kMiB;
+    const double texts = textBytes(paths);
+    state.counters["textMiB"] = texts / kMiB;
+    state.counters["heapPerTextByte"] = figures.totalBytes / texts;
     if (loading == Loading::kindByKind) {
         for (const PlanKind kind : kAllPlanKinds)
             state.counters[std::string(dataFileName(kind)) + "MiB"] = figures.kindBytes[std::size_t(kind)] / kMiB;

@@ -63,6 +63,8 @@ public:
     void setStandingWarnings(std::vector<StandingWarning> warnings);
 
     TickTimer* tickTimer() const { return m_ticks; }
+    // After startPlaying: what says when the ticks run (a caller without the timer runs them).
+    TickDriver* tickDriver() const { return m_tickDriver.get(); }
     PlanReloader* reloader() const { return m_reloader; }
     PlanSoundWatch* planSounds() const { return m_planSounds; }
     // Its signals say when the calendar was read again or refused, the first load included.
