@@ -36,6 +36,9 @@ endforeach()
 if(TARGET sonavell_web)
   install(TARGETS sonavell_web LIBRARY DESTINATION ${SONAVELL_MODULE_DESTINATION} COMPONENT common)
 endif()
+if(TARGET sonavell_mqtt)
+  install(TARGETS sonavell_mqtt LIBRARY DESTINATION ${SONAVELL_MODULE_DESTINATION} COMPONENT common)
+endif()
 
 # The program's own data: found from the program's location (share/sonavell beside bin/).
 set(SONAVELL_DATA_DESTINATION ${CMAKE_INSTALL_DATADIR}/sonavell)
