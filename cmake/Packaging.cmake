@@ -1,6 +1,7 @@
 # Installation into the standard layout, and the Debian packages built by CPack, one a part:
-#   common    sonavell-common  what both programs use: the network and web console modules, the
-#                              alert sound and the music, with GStreamer and mp3val
+#   common    sonavell-common  what both programs use: their shared libraries, the network and
+#                              web console modules, the alert sound and the music, with
+#                              GStreamer and mp3val
 #   window    sonavell         the window program with its calendar and print modules, desktop
 #                              entry, metainfo and icons (Qt Widgets, X11, fonts)
 #   service   sonavelld        the player without a window and its user unit: Qt Core and D-Bus
@@ -25,6 +26,24 @@ endif()
 if(TARGET sonavell_runtime)
   target_compile_definitions(sonavell_runtime PUBLIC SONAVELL_MODULE_FOLDER="${SONAVELL_MODULE_DESTINATION}")
 endif()
+# The shared libraries of both programs and of the modules live there too, found through the
+# run path: the programs' relative to their bin folder, the modules' their own folder.
+foreach(library sonavell_core sonavell_exchange sonavell_runtime)
+  if(TARGET ${library})
+    install(TARGETS ${library} LIBRARY DESTINATION ${SONAVELL_MODULE_DESTINATION} COMPONENT common NAMELINK_SKIP)
+  endif()
+endforeach()
+file(RELATIVE_PATH SONAVELL_BIN_TO_MODULES /${CMAKE_INSTALL_BINDIR} /${SONAVELL_MODULE_DESTINATION})
+foreach(target sonavell sonavelld)
+  if(TARGET ${target})
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${SONAVELL_BIN_TO_MODULES}")
+  endif()
+endforeach()
+foreach(target sonavell_exchange sonavell_runtime sonavell_network sonavell_calendar sonavell_print sonavell_web sonavell_mqtt)
+  if(TARGET ${target})
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  endif()
+endforeach()
 if(TARGET sonavell_network)
   install(TARGETS sonavell_network LIBRARY DESTINATION ${SONAVELL_MODULE_DESTINATION} COMPONENT common)
 endif()
@@ -116,6 +135,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${SONAVELL_HOMEPAGE}")
 # Libraries are found by dpkg-shlibdeps, for each package its own; the plugins, the tool and
 # the font are loaded at run time.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The program's own shared libraries come with sonavell-common, which every package depends on.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR})
 # The installed binaries are stripped; their debug symbols go into a -dbgsym package beside
 # each package with binaries (CPack strips them itself when it makes that package).
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
@@ -140,8 +161,9 @@ set(CPACK_DEBIAN_COMMON_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse")
 set(CPACK_COMPONENT_COMMON_DESCRIPTION "Plays MP3 music at scheduled minutes - common files
 ${SONAVELL_ABOUT}
 
-This package holds what the window program and the service share: the
-network and web console modules, the alert sound and the built-in music.")
+This package holds what the window program and the service share: their
+libraries, the network and web console modules, the alert sound and the
+built-in music.")
 
 set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME sonavell)
 set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS

@@ -1,22 +1,10 @@
 #include "SheetExport.h"
 
 #include "ical/CalendarWriter.h"
+#include "text/Csv.h"
 
 namespace sonavell::web {
 namespace {
-
-QString csvCell(QString value)
-{
-    // A cell that starts like a formula is read as text, not run by the spreadsheet.
-    if (!value.isEmpty() && QStringLiteral("=+-@\t\r").contains(value.front()))
-        value.prepend(QLatin1Char('\''));
-    if (value.contains(QLatin1Char(',')) || value.contains(QLatin1Char('"')) || value.contains(QLatin1Char('\n'))
-        || value.contains(QLatin1Char('\r')) || value.startsWith(QLatin1Char('\''))) {
-        value.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-        value = QLatin1Char('"') + value + QLatin1Char('"');
-    }
-    return value;
-}
 
 SystemTime systemTimeOf(const QDateTime& at)
 {
@@ -45,16 +33,16 @@ QByteArray sheetCsvHead()
 
 QByteArray sheetCsvRows(const QList<Occurrence>& occurrences)
 {
-    QString text;
+    std::u16string text;
     for (const Occurrence& o : occurrences) {
         const QString cells[] = {o.at.toString(QStringLiteral("yyyy-MM-dd HH:mm")), o.kind, o.planName, o.contentPath,
                                  o.limit, o.status};
-        QStringList row;
+        std::vector<std::u16string> row;
         for (const QString& cell : cells)
-            row.append(csvCell(cell));
-        text += row.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+            row.push_back(cell.toStdU16String());
+        text += csvLine(row);
     }
-    return text.toUtf8();
+    return QString::fromStdU16String(text).toUtf8();
 }
 
 QByteArray sheetCsv(const QList<Occurrence>& occurrences)

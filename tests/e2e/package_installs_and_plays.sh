@@ -40,9 +40,10 @@ check_fields() {
         grep -q "$dependency" <<<"$fields" || { echo "$name does not depend on $dependency"; exit 1; }
     done
 }
-check_fields "$common" sonavell-common libqt6network6 gstreamer1.0-plugins-good mp3val
+# The programs' shared libraries are the common package's, and so are the libraries they need.
+check_fields "$common" sonavell-common libqt6network6 libqt6dbus6 libicu72 gstreamer1.0-plugins-good mp3val
 check_fields "$window" sonavell "sonavell-common (= $version)" libqt6widgets6 libgstreamer1.0-0 fonts-wqy-microhei xdg-utils
-check_fields "$service" sonavelld "sonavell-common (= $version)" libqt6core6 libqt6dbus6 libgstreamer1.0-0
+check_fields "$service" sonavelld "sonavell-common (= $version)" libqt6core6 libgstreamer1.0-0
 # A headless player pulls in no widgets, no drawing, no X11 and no fonts of its own.
 if grep -E 'libqt6widgets|libqt6gui|libx11|libxcb|fonts-' <<<"$(dpkg-deb -f "$service" Depends; dpkg-deb -f "$common" Depends)"; then
     echo "the service's packages depend on the window's libraries"; exit 1
@@ -62,7 +63,7 @@ check_files() {
     done
 }
 modules=usr/lib/x86_64-linux-gnu/sonavell
-check_files "$common" $modules/libsonavell-network.so $modules/libsonavell-web.so $modules/libsonavell-mqtt.so usr/share/sonavell/chord.wav
+check_files "$common" $modules/libsonavell-core.so $modules/libsonavell-exchange.so $modules/libsonavell-runtime.so $modules/libsonavell-network.so $modules/libsonavell-web.so $modules/libsonavell-mqtt.so usr/share/sonavell/chord.wav
 check_files "$window" usr/bin/sonavell $modules/libsonavell-calendar.so $modules/libsonavell-print.so \
     usr/share/applications/org.sonavell.Sonavell.desktop usr/share/metainfo/org.sonavell.Sonavell.metainfo.xml \
     usr/share/icons/hicolor/48x48/apps/sonavell.png usr/share/icons/hicolor/scalable/apps/sonavell.svg \

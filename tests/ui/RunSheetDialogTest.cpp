@@ -144,7 +144,7 @@ void RunSheetDialogTest::exportsCsvCalendarAndPdf()
                  "2024-03-03 07:50:00,,bell,2024-03-03 08:00 ◆ /music/bell.mp3 ◆ 已静音,,预检警告\r\n"
                  "2024-03-03 08:01:35,,bell,成功完成 ◆ /music/bell.mp3 ◆ 90 秒,,成功完成\r\n"
                  "2024-03-04 08:00,每天,bell,/music/bell.mp3,90 秒,将播放\r\n"
-                 "2024-03-04 12:00,每天,'=cmd|' /C calc'!A0,/music/=cmd|' /C calc'!A0.mp3,2 次,将播放\r\n").toUtf8());
+                 "2024-03-04 12:00,每天,\"'=cmd|' /C calc'!A0\",/music/=cmd|' /C calc'!A0.mp3,2 次,将播放\r\n").toUtf8());
 
     FileDialog::setNextSaveFileName(folder + "/sheet.ics");
     QVERIFY(dialog.exportCalendar());

@@ -8,6 +8,7 @@
 #include "schedule/Preflight.h"
 #include "schedule/RunSheet.h"
 #include "schedule/SchoolDays.h"
+#include "text/Csv.h"
 #include "text/Text.h"
 #include "ui/CoreTexts.h"
 #include "ui/Texts.h"
@@ -93,18 +94,6 @@ QStringList columnTitles()
     return texts::runSheetColumns().split(QLatin1Char(','));
 }
 
-QString csvCell(QString text)
-{
-    // A cell that starts like a formula would be run by the spreadsheet: a plan name of
-    // "=HYPERLINK(…)" stays text.
-    if (!text.isEmpty() && QStringLiteral("=+-@\t\r").contains(text.front()))
-        text.prepend(QLatin1Char('\''));
-    if (text.contains(QLatin1Char('"')) || text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('\n'))
-        || text.contains(QLatin1Char('\r')))
-        return QLatin1Char('"') + text.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-    return text;
-}
-
 } // namespace
 
 QList<RunSheetRow> upcomingRows(const PlanStore& plans, const SystemTime& now, int days,
@@ -164,18 +153,18 @@ QList<RunSheetRow> shownRows(const QList<RunSheetRow>& rows)
 
 QByteArray runSheetCsv(const QList<RunSheetRow>& rows)
 {
-    QByteArray out("\xEF\xBB\xBF");
+    std::u16string out;
     auto line = [&out](const QStringList& cells) {
-        QStringList quoted;
+        std::vector<std::u16string> texts;
         for (const QString& cell : cells)
-            quoted << csvCell(cell);
-        out += quoted.join(QLatin1Char(',')).toUtf8();
-        out += "\r\n";
+            texts.push_back(cell.toStdU16String());
+        out += csvLine(texts);
     };
     line(columnTitles());
     for (const RunSheetRow& row : rows)
         line({row.time, row.kind, row.name, row.content, row.limit, row.status});
-    return out;
+    // A byte order mark in front, so that spreadsheets read the file as UTF-8.
+    return QByteArray("\xEF\xBB\xBF") + QString::fromStdU16String(out).toUtf8();
 }
 
 QByteArray runSheetCalendar(const CalendarFiles& files, const QList<RunSheetRow>& rows, const SystemTime& stamp)
