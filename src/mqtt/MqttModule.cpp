@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -98,7 +99,8 @@ public:
             mosquitto_loop_stop(m_client, false);
             mosquitto_destroy(m_client);
         }
-        mosquitto_lib_cleanup();
+        if (m_libraryReady)
+            mosquitto_lib_cleanup();
     }
 
     bool start(QString* why)
@@ -112,7 +114,7 @@ public:
         QByteArray password;
         if (!m_settings.passwordFile.isEmpty() && !readPassword(m_settings.passwordFile, password, why))
             return false;
-        mosquitto_lib_init();
+        m_libraryReady = mosquitto_lib_init() == MOSQ_ERR_SUCCESS;
         m_client = mosquitto_new(m_settings.clientId.toUtf8().constData(), true, this);
         if (!m_client) {
             *why = QStringLiteral("cannot make an MQTT client: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
@@ -147,9 +149,13 @@ public:
         const int port = m_settings.port ? m_settings.port : (m_settings.caFile.isEmpty() ? 1883 : 8883);
         rc = mosquitto_connect_async(m_client, m_settings.host.toUtf8().constData(), port, kKeepAliveSeconds);
         // A broker not there yet is tried again by the loop; only a bad setting stops here.
+        // A TLS handshake that fails at once fails here, else on the loop's thread: said alike.
         if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_ERRNO) {
             *why = QStringLiteral("cannot connect to %1:%2: %3").arg(m_settings.host).arg(port)
                        .arg(QString::fromUtf8(mosquitto_strerror(rc)));
+            const std::lock_guard<std::mutex> lock(m_errorMutex);
+            if (!m_lastError.isEmpty())
+                *why += QStringLiteral(" (%1)").arg(m_lastError);
             return false;
         }
         rc = mosquitto_loop_start(m_client);
@@ -200,6 +206,10 @@ private:
         if (level != MOSQ_LOG_ERR)
             return;
         const QString line = QString::fromUtf8(text);
+        {
+            const std::lock_guard<std::mutex> lock(static_cast<Link*>(self)->m_errorMutex);
+            static_cast<Link*>(self)->m_lastError = line;
+        }
         QPointer<Link> link(static_cast<Link*>(self));
         QMetaObject::invokeMethod(static_cast<Link*>(self), [link, line] {
             if (link && !link->m_saidErrors.contains(line)) {
@@ -356,11 +366,14 @@ private:
     MqttSettings m_settings;
     QString m_node;
     QString m_base;
+    bool m_libraryReady = false;
     mosquitto* m_client = nullptr;
     QTimer m_timer;
     QByteArray m_lastState;
     QSet<QString> m_seenEnded;
     QSet<QString> m_saidErrors;
+    std::mutex m_errorMutex; // the latest error libmosquitto told, on whichever thread
+    QString m_lastError;
 };
 
 } // namespace
