@@ -11,7 +11,9 @@
 # STARTUP_RUNS (5) shape the start-up figure; IDLE_SECONDS (120) and
 # FIRINGS (20) shorten or lengthen the runs; LATENCY_LISTS=largest times the bells with every list
 # at its largest size beside them (a lone plan otherwise); LATENCY_SOUND=1 fires each lone bell a
-# second time with a plan sound of its own (planSound.txt), side by side; FIGURES_SCHEDULE=school measures the idle
+# second time with a plan sound of its own (planSound.txt), side by side; LATENCY_SPEECH=1 fires it
+# once more as a spoken announcement (its clip rendered ahead, as the player does before the
+# minute), side by side; FIGURES_SCHEDULE=school measures the idle
 # program with a school's week of bells instead of every list at its largest; SOUNDING_WINDOW
 # (offscreen, shown or tray) is how the window stands while the bell sounds; FIGURES_LANG (C.UTF-8) is the locale the program
 # runs in (zh_CN.UTF-8 as on a Chinese desktop, where the Chinese font is also the Latin one).
@@ -153,6 +155,8 @@ figure_idle() {
     write_full_schedule
     rm -rf "$HOME/.config"
     cat >"$T/idle.sh" <<'INNER'
+# shellcheck source=lib/memory.bash
+source "$SOURCE/bench/lib/memory.bash"
 # A notification area of its own (wmdocker), so that the command line "1" hides the window.
 if [ -n "${DISPLAY:-}" ] && command -v wmdocker >/dev/null; then
     LANG=C.UTF-8 wmdocker >/dev/null 2>&1 &
@@ -191,7 +195,7 @@ INNER
     local result
     # With the command line "1" the window goes to the tray; without a tray (no wmdocker,
     # or no display) it stays up but unchanged.
-    result=$(PROGRAM=$PROGRAM T=$T FAKETIME_LIBRARY=$FAKETIME_LIBRARY IDLE_SECONDS=$IDLE_SECONDS QT_QPA_PLATFORM=$platform "${display_runner[@]}" bash "$T/idle.sh")
+    result=$(SOURCE=$SOURCE PROGRAM=$PROGRAM T=$T FAKETIME_LIBRARY=$FAKETIME_LIBRARY IDLE_SECONDS=$IDLE_SECONDS QT_QPA_PLATFORM=$platform "${display_runner[@]}" bash "$T/idle.sh")
     echo "$result (platform $platform, $LANG, $SCHEDULE schedule, goal <= 0.1 %)"
 }
 
@@ -250,6 +254,15 @@ figure_latency() {
         kill -TERM $program; wait $program 2>/dev/null || true
         stop_recorder
     }
+    # The spoken bell's clip, as the player renders it ahead: espeak-ng's words in the cache
+    # folder under the name the player gives them (a digest of the voice and the text).
+    local speech_text=请同学们回到教室 speech_clip=""
+    if [ -n "${LATENCY_SPEECH:-}" ] && command -v espeak-ng >/dev/null; then
+        speech_clip=$HOME/.cache/Sonavell/speech/$(printf 'cmn-latn-pinyin\n%s' "$speech_text" | md5sum | cut -c1-32).wav
+        mkdir -p "${speech_clip%/*}"
+        printf '%s' "$speech_text" | espeak-ng -b 1 -v cmn-latn-pinyin -w "$T/clip.wav" --stdin
+        sox "$T/clip.wav" -r 44100 -c 2 "$T/clip-stereo.wav"
+    fi
     : >"$T/boundaries"
     for i in $(seq 1 "$FIRINGS"); do
         # A fake clock = real clock + offset, whole seconds, so that the plan's minute starts
@@ -282,6 +295,17 @@ JSON
             fire_program sound "$T/sound-$i.wav" "$T/latency-sound-$i.out"
             rm -f "$PLANS/planSound.txt"
         fi
+        if [ -n "$speech_clip" ] && [ -z "$lists" ]; then
+            now=$(date +%s)
+            boundary=$((now + lead_seconds))
+            offset=$((1709521200 - boundary))
+            rm -rf "$HOME/.config"
+            cp "$T/clip.wav" "$speech_clip"
+            printf 'sonavell-plan-sound 1\nspeech\teveryday\037测延迟\037180\037\037%s\tzh\t%s\n' "$T/tone.mp3" \
+                "$speech_text" >"$PLANS/planSound.txt"
+            fire_program speech "$T/speech-$i.wav" "$T/latency-speech-$i.out"
+            rm -f "$PLANS/planSound.txt"
+        fi
 
         # Side by side, the cron-like peer: asleep until its minute (a real second), then
         # gst-launch-1.0 with the program's own chain to the same sink, timed the same way.
@@ -300,8 +324,8 @@ os.execvp("gst-launch-1.0", ["gst-launch-1.0", "-q", "filesrc", "location=" + sy
     # Its own server ends with it, so that a later figure starts one of its own.
     kill "$sound_server"; wait "$sound_server" 2>/dev/null || true
 
-    python3 - "$T" "$T/decoded.wav" "$T/events.log" "$T/boundaries" <<'PY'
-import array, statistics, sys, wave
+    python3 - "$T" "$T/decoded.wav" "$T/events.log" "$T/boundaries" "$T/clip-stereo.wav" <<'PY'
+import array, os, statistics, sys, wave
 def samples(path):
     with wave.open(path) as w:
         data = array.array("h", w.readframes(w.getnframes()))
@@ -313,10 +337,14 @@ def first_loud(left, start=0, threshold=3000):
     return None
 dec, rate = samples(sys.argv[2])
 lead = first_loud(dec) / rate
+leads = {"ours": lead, "peer": lead, "sound": lead}
+if os.path.exists(sys.argv[5]):
+    clip, clip_rate = samples(sys.argv[5])
+    leads["speech"] = first_loud(clip) / clip_rate
 created = [float(line.split()[0]) for line in open(sys.argv[3]) if "'new' on source-output" in line]
-delays = {"ours": [], "peer": [], "sound": []}
-counts = {"ours": 0, "peer": 0, "sound": 0}
-prefixes = {"ours": "rec", "peer": "peer", "sound": "sound"}
+delays = {"ours": [], "peer": [], "sound": [], "speech": []}
+counts = {"ours": 0, "peer": 0, "sound": 0, "speech": 0}
+prefixes = {"ours": "rec", "peer": "peer", "sound": "sound", "speech": "speech"}
 for who, boundary, index in (line.split() for line in open(sys.argv[4])):
     b, index = int(boundary), int(index)
     counts[who] += 1
@@ -327,7 +355,7 @@ for who, boundary, index in (line.split() for line in open(sys.argv[4])):
     start = max(0, int((b - created[index] - 0.5) * rate))
     i = first_loud(rec, start)
     if i is not None:
-        delays[who].append((created[index] + i / rate - b - lead) * 1000)
+        delays[who].append((created[index] + i / rate - b - leads[who]) * 1000)
 def summary(values):
     ordered = sorted(values)
     p95 = ordered[min(len(ordered) - 1, int(round(0.95 * (len(ordered) - 1))))]
@@ -349,6 +377,11 @@ if delays["sound"]:
     print("latency: with a plan sound (-3 dB, 2 s fade-out), side by side: %d heard of %d; median %.0f ms, 95th percentile %.0f ms, max %.0f ms; median %+.0f ms against the plain bell's"
           % (len(delays["sound"]), counts["sound"], sound_median, sound_p95, sound_longest, sound_median - median))
     print("latency: with a plan sound each (ms), in firing order: " + " ".join("%.0f" % d for d in delays["sound"]))
+if delays["speech"]:
+    speech_median, speech_p95, speech_longest = summary(delays["speech"])
+    print("latency: a spoken announcement (its clip rendered ahead), side by side: %d heard of %d; median %.0f ms, 95th percentile %.0f ms, max %.0f ms; median %+.0f ms against the plain bell's"
+          % (len(delays["speech"]), counts["speech"], speech_median, speech_p95, speech_longest, speech_median - median))
+    print("latency: spoken each (ms), in firing order: " + " ".join("%.0f" % d for d in delays["speech"]))
 PY
 }
 

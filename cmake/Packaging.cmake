@@ -157,7 +157,8 @@ set(SONAVELL_COMMON_DEPENDS "sonavell-common (= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_COMMON_PACKAGE_NAME sonavell-common)
 set(CPACK_DEBIAN_COMMON_PACKAGE_DEPENDS
   "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-pulseaudio | gstreamer1.0-alsa, mp3val")
-set(CPACK_DEBIAN_COMMON_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse")
+# Spoken announcements need the synthesizer; without it a plan's file plays instead.
+set(CPACK_DEBIAN_COMMON_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse, espeak-ng")
 set(CPACK_COMPONENT_COMMON_DESCRIPTION "Plays MP3 music at scheduled minutes - common files
 ${SONAVELL_ABOUT}
 

@@ -29,6 +29,8 @@ run_packages=(
   gstreamer1.0-alsa
   # MP3 repair
   mp3val
+  # spoken announcements
+  espeak-ng
   # fonts for the Chinese texts, and Qt's own texts in Chinese
   fonts-wqy-microhei qt6-translations-l10n
   # opening folders and web pages from the menus

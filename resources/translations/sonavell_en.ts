@@ -2037,6 +2037,10 @@ No plans were restored.</translation>
         <translation>The audio output device cannot be found: %1</translation>
     </message>
     <message>
+        <source>语音无法合成，将播放计划的文件：%1</source>
+        <translation>The announcement could not be spoken; the plan's file plays instead: %1</translation>
+    </message>
+    <message>
         <source>已静音</source>
         <translation>Muted</translation>
     </message>

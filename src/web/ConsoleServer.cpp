@@ -1,5 +1,6 @@
 #include "ConsoleServer.h"
 
+#include "EditPages.h"
 #include "GuardedServer.h"
 #include "PasswordFile.h"
 #include "Pages.h"
@@ -410,6 +411,7 @@ ConsoleServer::Reply ConsoleServer::answer(const QHttpServerRequest& request, QT
     frame.canReadAudit = mayReadAudit(caller.role);
     frame.canManageUsers = caller.role == Role::admin && !m_options.openWithoutLogin;
     frame.canHaveTokens = !m_options.openWithoutLogin;
+    frame.canEdit = caller.role == Role::admin && !m_options.openWithoutLogin;
     frame.csrfToken = session->csrfToken;
     GuardedServer::markAuthenticated(socket);
 
@@ -445,6 +447,11 @@ ConsoleServer::Reply ConsoleServer::answer(const QHttpServerRequest& request, QT
         bool more = false;
         const QList<AuditRow> rows = m_backend.auditRows(*page * kAuditPageRows, kAuditPageRows, &more);
         reply.body = auditPage(frame, rows, *page, more);
+    } else if (path == QLatin1String("/edit") || path == QLatin1String("/edit/form")
+               || path == QLatin1String("/edit/plans.zip") || path == QLatin1String("/edit/calendar")) {
+        if (!frame.canEdit)
+            return Reply::message(frame, Status::Forbidden, Text::noRight);
+        reply = editPage(path, request, frame);
     } else if (path == QLatin1String("/users")) {
         if (!frame.canManageUsers)
             return Reply::message(frame, Status::Forbidden, Text::noRight);
@@ -557,6 +564,8 @@ ConsoleServer::Reply ConsoleServer::changing(const QString& path, const Form& fo
         return changeUsers(path, form, frame, caller);
     if (path.startsWith(QLatin1String("/tokens/")) && !m_options.openWithoutLogin)
         return changeTokens(path, form, frame, caller);
+    if (path.startsWith(QLatin1String("/edit/")))
+        return changeSchedule(path, form, frame, caller);
     const bool playing = path == QLatin1String("/stop") || path == QLatin1String("/stop-all") || path == QLatin1String("/ring");
     if (!playing)
         return Reply::message(frame, Status::NotFound, Text::notFound);
@@ -761,6 +770,248 @@ ConsoleServer::Reply ConsoleServer::apiReply(const QHttpServerRequest& request, 
     reply.mimeType = "application/json";
     reply.body = answer.body;
     reply.headers = answer.headers;
+    return reply;
+}
+
+namespace {
+
+// A signature as the edit pages carry it: 32 lowercase hexadecimal digits.
+bool isSignature(const QString& value)
+{
+    return value.size() == 32
+        && std::all_of(value.begin(), value.end(), [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
+}
+
+std::optional<ListKind> kindOfQuery(const QUrlQuery& query)
+{
+    if (!query.hasQueryItem(QStringLiteral("kind")))
+        return ListKind::everyday;
+    const QStringList values = query.allQueryItemValues(QStringLiteral("kind"), QUrl::FullyDecoded);
+    return values.size() == 1 ? kindOfKey(values.front()) : std::nullopt;
+}
+
+// A number of a query of at most `digits` digits; `absent` where it is not given.
+std::optional<int> numberOfQuery(const QUrlQuery& query, const char* name, int digits, int absent)
+{
+    const QString key = QLatin1String(name);
+    if (!query.hasQueryItem(key))
+        return absent;
+    const QStringList values = query.allQueryItemValues(key, QUrl::FullyDecoded);
+    if (values.size() != 1 || !isDigits(values.front(), digits))
+        return std::nullopt;
+    return values.front().toInt();
+}
+
+// An edit form's entry; nullopt for anything no page of the console sends. Texts longer than
+// the dialogs take are cut by the editing rules, as the window cuts them; the bounds here only
+// keep a request small.
+std::optional<EditFields> editFieldsOf(const QHash<QString, QString>& form)
+{
+    EditFields fields;
+    const auto text = [&](const char* name, int maxLength, QString& into) {
+        const auto it = form.find(QLatin1String(name));
+        if (it == form.end())
+            return true;
+        into = *it;
+        // No edit of the window takes a control character; a NUL would cut the stored text.
+        return it->size() <= maxLength
+            && std::none_of(it->begin(), it->end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+    };
+    const auto flag = [&](const char* name, bool& into) {
+        const auto it = form.find(QLatin1String(name));
+        into = it != form.end();
+        return it == form.end() || *it == QLatin1String("on");
+    };
+    const auto choice = [&](const char* name, const char* no, const char* yes, bool& into) {
+        const QString value = form.value(QLatin1String(name), QLatin1String(no));
+        into = value == QLatin1String(yes);
+        return into || value == QLatin1String(no);
+    };
+    bool ok = text("name", 1000, fields.name) && text("path", 4096, fields.path) && text("limit", 32, fields.limit)
+        && text("date", 32, fields.date) && text("time", 32, fields.time) && text("hour", 32, fields.hour)
+        && text("minute", 32, fields.minute) && text("day", 32, fields.day) && text("start", 32, fields.rangeStart)
+        && text("end", 32, fields.rangeEnd) && flag("random", fields.random) && flag("range", fields.limitRange)
+        && choice("source", "file", "folder", fields.folder) && choice("limitBy", "seconds", "count", fields.byCount);
+    for (int d = 0; d < 7 && ok; ++d) {
+        bool day = false;
+        ok = flag(("wd" + std::to_string(d)).c_str(), day);
+        fields.weekdays[d] = day;
+    }
+    return ok ? std::optional<EditFields>(fields) : std::nullopt;
+}
+
+} // namespace
+
+ConsoleServer::Reply ConsoleServer::editPage(const QString& path, const QHttpServerRequest& request, const PageFrame& frame)
+{
+    if (path == QLatin1String("/edit/plans.zip")) {
+        // Made off the player's thread from the snapshot's copy of the lists.
+        Reply reply;
+        reply.mimeType = "application/zip";
+        reply.headers.append(Header("Content-Disposition", "attachment; filename=\"sonavell-plans.zip\""));
+        reply.pieces = [snapshot = m_backend.snapshot(), made = false]() mutable {
+            if (std::exchange(made, true))
+                return QByteArray();
+            QString why;
+            return snapshot->planArchive(&why);
+        };
+        return reply;
+    }
+    const QUrlQuery query = request.query();
+    if (path == QLatin1String("/edit/calendar")) {
+        Reply reply;
+        reply.body = calendarFormPage(frame, m_backend.snapshot()->calendarEntry(), nullptr,
+                                      editNotice(query.queryItemValue(QStringLiteral("m")), frame.language));
+        return reply;
+    }
+    const std::optional<ListKind> kind = kindOfQuery(query);
+    if (!kind)
+        return Reply::message(frame, Status::BadRequest, Text::badRequest);
+    if (path == QLatin1String("/edit")) {
+        const std::optional<int> page = numberOfQuery(query, "page", 6, 0);
+        if (!page)
+            return Reply::message(frame, Status::BadRequest, Text::badRequest);
+        const QString notice = editNotice(query.queryItemValue(QStringLiteral("m")), frame.language);
+        return Reply::madeOffThread([frame, kind = *kind, page = *page, notice, snapshot = m_backend.snapshot()] {
+            int total = 0;
+            const QList<EditRow> rows = snapshot->editRows(kind, page * kEditPageRows, kEditPageRows, &total);
+            return editListPage(frame, kind, rows, total, page, notice);
+        });
+    }
+    // The form of a new entry, or of the row as it is now if it still is the one shown.
+    const std::shared_ptr<const ConsoleSnapshot> snapshot = m_backend.snapshot();
+    Reply reply;
+    if (!query.hasQueryItem(QStringLiteral("row"))) {
+        reply.body = editFormPage(frame, *kind, nullptr, snapshot->newEntry(*kind));
+        return reply;
+    }
+    const std::optional<int> row = numberOfQuery(query, "row", 6, 0);
+    const QString signature = query.queryItemValue(QStringLiteral("sig"));
+    if (!row || !isSignature(signature) || *kind == ListKind::once)
+        return Reply::message(frame, Status::BadRequest, Text::badRequest);
+    int total = 0;
+    const QList<EditRow> found = snapshot->editRows(*kind, *row, 1, &total);
+    if (found.isEmpty() || found.front().signature != signature)
+        return Reply::redirect("/edit?kind=" + kindKey(*kind).toLatin1() + "&m=row-gone");
+    reply.body = editFormPage(frame, *kind, &found.front(), found.front().fields);
+    return reply;
+}
+
+ConsoleServer::Reply ConsoleServer::changeSchedule(const QString& path, const Form& form, const PageFrame& frame,
+                                                   const Caller& caller)
+{
+    // Checked here whatever the page showed: a form can be written by hand.
+    if (!frame.canEdit)
+        return Reply::message(frame, Status::Forbidden, Text::noRight);
+    if (path == QLatin1String("/edit/calendar"))
+        return changeCalendar(form, frame, caller);
+    const std::optional<ListKind> kind = kindOfKey(form.value(QStringLiteral("kind")));
+    if (!kind)
+        return Reply::message(frame, Status::BadRequest, Text::badRequest);
+    const QByteArray list = "/edit?kind=" + kindKey(*kind).toLatin1();
+    using Action = EditRequest::Action;
+    static const QHash<QString, Action> actions {
+        {QStringLiteral("/edit/save"), Action::add},         {QStringLiteral("/edit/delete"), Action::remove},
+        {QStringLiteral("/edit/disable"), Action::disable},  {QStringLiteral("/edit/enable"), Action::enable},
+        {QStringLiteral("/edit/sort"), Action::sortByName},
+    };
+    const auto action = actions.find(path);
+    if (action == actions.end())
+        return Reply::message(frame, Status::NotFound, Text::notFound);
+    EditRequest request;
+    request.kind = *kind;
+    request.action = *action;
+    const bool hasRow = form.contains(QStringLiteral("row"));
+    const bool needsRow = *action == Action::remove || *action == Action::disable || *action == Action::enable;
+    if (hasRow || needsRow) {
+        const QString row = form.value(QStringLiteral("row"));
+        request.signature = form.value(QStringLiteral("sig"));
+        if (!isDigits(row, 6) || !isSignature(request.signature))
+            return Reply::message(frame, Status::BadRequest, Text::badRequest);
+        request.index = row.toInt();
+        if (*action == Action::add)
+            request.action = Action::modify;
+    }
+    if (*action == Action::add) {
+        const std::optional<EditFields> fields = editFieldsOf(form);
+        if (!fields)
+            return Reply::message(frame, Status::BadRequest, Text::badRequest);
+        request.fields = *fields;
+    }
+    // A delete is asked about first, as the window asks.
+    if (request.action == Action::remove && form.value(QStringLiteral("confirm")) != QLatin1String("yes")) {
+        int total = 0;
+        const QList<EditRow> found = m_backend.snapshot()->editRows(*kind, request.index, 1, &total);
+        if (found.isEmpty() || found.front().signature != request.signature)
+            return Reply::redirect(list + "&m=row-gone");
+        Reply reply;
+        reply.body = deleteQuestionPage(frame, *kind, found.front());
+        return reply;
+    }
+    const EditAnswer answer = m_backend.edit(request, caller.actor);
+    using AnswerStatus = EditAnswer::Status;
+    Reply reply;
+    switch (answer.status) {
+    case AnswerStatus::done:
+        if (answer.corrections.isEmpty() && answer.message.isEmpty()) {
+            static const QHash<int, QByteArray> done {
+                {int(Action::add), "saved"},       {int(Action::modify), "saved"},     {int(Action::remove), "deleted"},
+                {int(Action::disable), "disabled"}, {int(Action::enable), "enabled"}, {int(Action::sortByName), "sorted"},
+            };
+            return Reply::redirect(list + "&m=" + done.value(int(request.action)));
+        }
+        reply.body = editAnswerPage(frame, *kind, answer);
+        return reply;
+    case AnswerStatus::refused: {
+        // The form again, as entered, with the message of the rule that refused it.
+        reply.status = Status::BadRequest;
+        EditRow row;
+        row.index = request.index;
+        row.signature = request.signature;
+        reply.body = editFormPage(frame, *kind, request.action == Action::modify ? &row : nullptr, request.fields, &answer);
+        return reply;
+    }
+    case AnswerStatus::invalid:
+        return Reply::message(frame, Status::BadRequest, Text::badRequest);
+    case AnswerStatus::failed:
+        reply.status = Status::InternalServerError;
+        break;
+    case AnswerStatus::busy:
+    case AnswerStatus::gone:
+    case AnswerStatus::changedElsewhere:
+        reply.status = Status::Conflict;
+        break;
+    }
+    reply.body = editAnswerPage(frame, *kind, answer);
+    return reply;
+}
+
+ConsoleServer::Reply ConsoleServer::changeCalendar(const Form& form, const PageFrame& frame, const Caller& caller)
+{
+    CalendarFields fields;
+    const auto text = [&](const char* name, int maxLength, QString& into) {
+        into = form.value(QLatin1String(name));
+        // Line breaks part the lines of a list; no other control character is taken.
+        return into.size() <= maxLength && std::none_of(into.begin(), into.end(), [](QChar c) {
+                   return (c.unicode() < 0x20 && c != u'\n' && c != u'\r') || c.unicode() == 0x7f;
+               });
+    };
+    bool ok = text("sig", 32, fields.signature) && isSignature(fields.signature) && text("daytypes", 8000, fields.dayTypes)
+        && text("overrides", 16000, fields.overrides) && text("makeups", 16000, fields.makeupDays);
+    for (int d = 0; d < 7 && ok; ++d)
+        ok = text(("type" + std::to_string(d)).c_str(), 200, fields.weekdayTypes[d]) && !fields.weekdayTypes[d].contains(u'\n');
+    if (!ok)
+        return Reply::message(frame, Status::BadRequest, Text::badRequest);
+    const EditAnswer answer = m_backend.editCalendar(fields, caller.actor);
+    using AnswerStatus = EditAnswer::Status;
+    if (answer.status == AnswerStatus::done)
+        return Reply::redirect("/edit/calendar?m=saved");
+    Reply reply;
+    reply.status = answer.status == AnswerStatus::refused ? Status::BadRequest
+        : answer.status == AnswerStatus::failed           ? Status::InternalServerError
+        : answer.status == AnswerStatus::invalid          ? Status::BadRequest
+                                                          : Status::Conflict;
+    reply.body = calendarFormPage(frame, fields, &answer);
     return reply;
 }
 

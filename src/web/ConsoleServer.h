@@ -46,6 +46,9 @@ private:
     };
     Reply changing(const QString& path, const Form& form, const QByteArray& sessionToken, const PageFrame& frame,
                    const Caller& caller);
+    Reply changeCalendar(const Form& form, const PageFrame& frame, const Caller& caller);
+    Reply changeSchedule(const QString& path, const Form& form, const PageFrame& frame, const Caller& caller);
+    Reply editPage(const QString& path, const QHttpServerRequest& request, const PageFrame& frame);
     Reply changeUsers(const QString& path, const Form& form, const PageFrame& frame, const Caller& caller);
     Reply changeTokens(const QString& path, const Form& form, const PageFrame& frame, const Caller& caller);
     Reply tokensReply(const PageFrame& frame);

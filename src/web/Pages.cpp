@@ -1,4 +1,5 @@
 #include "Pages.h"
+#include "EditPages.h"
 
 #include <QDateTime>
 
@@ -29,6 +30,8 @@ QByteArray page(const PageFrame& frame, const QByteArray& body, int refreshSecon
     if (!frame.csrfToken.isEmpty()) {
         html += "<nav><a href=\"/\">" + t(frame, Text::navStatus) + "</a> <a href=\"/ring\">" + t(frame, Text::navRing)
             + "</a> <a href=\"/sheet\">" + t(frame, Text::navSheet) + "</a>";
+        if (frame.canEdit)
+            html += " <a href=\"/edit\">" + escapeHtml(editNavText(frame.language)) + "</a>";
         if (frame.canReadAudit)
             html += " <a href=\"/audit\">" + t(frame, Text::navAudit) + "</a>";
         if (frame.canManageUsers)
@@ -102,6 +105,11 @@ QByteArray escapeHtml(const QString& text)
         }
     }
     return out;
+}
+
+QByteArray framedPage(const PageFrame& frame, const QByteArray& body)
+{
+    return page(frame, body);
 }
 
 QByteArray loginPage(const PageFrame& frame, const QByteArray& loginToken)
@@ -352,6 +360,16 @@ button.danger { margin-top: .8em; background: #b3261e; color: #fff; border: 1px 
 form.login input { font-size: 1em; }
 #audit td:first-child { white-space: nowrap; }
 .user { opacity: .85; }
+nav.kinds { margin-bottom: .8em; }
+nav.kinds a { color: #20486b; }
+nav.kinds a[aria-current] { font-weight: bold; text-decoration: none; }
+.commands { display: flex; flex-wrap: wrap; gap: 1em; align-items: center; margin-bottom: .8em; }
+.commands form { display: inline; }
+#edit td form button.danger { margin-top: 0; }
+form.entry label, form.entry fieldset { display: block; margin: .4em 0; }
+form.entry fieldset label { display: inline; margin-right: 1em; }
+.refused { outline: 2px solid #b3261e; }
+.notice.error { background: #fde7e5; border-color: #b3261e; }
 )css";
 }
 

@@ -22,10 +22,13 @@ struct PageFrame {
     bool canReadAudit = false;
     bool canManageUsers = false;
     bool canHaveTokens = false; // a user is logged in
+    bool canEdit = false; // the plan lists and holidays
     std::optional<Text> notice;
 };
 
 QByteArray escapeHtml(const QString& text);
+// A page of the console around `body`: its head, navigation and notice.
+QByteArray framedPage(const PageFrame& frame, const QByteArray& body);
 
 QByteArray loginPage(const PageFrame& frame, const QByteArray& loginToken);
 QByteArray statusPage(const PageFrame& frame, const QList<NowPlayingRow>& playing, const QList<Occurrence>& upcoming,

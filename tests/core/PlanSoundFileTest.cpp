@@ -1,6 +1,7 @@
 #include "playback/PlanSoundFile.h"
 
 #include "TempHome.h"
+#include "text/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,44 @@ TEST(PlanSoundFile, ABadLineRefusesTheFileWithItsNumberAndANewerKindIsPassedOver
     ASSERT_TRUE(limits.sounds);
     EXPECT_EQ(limits.sounds->at("k"), (PlanSound {-300, 10'000, 0, PlanSound::Chime::none, {}}));
     EXPECT_EQ(limits.sounds->at("l"), (PlanSound {60, 0, 10'000, PlanSound::Chime::none, {}}));
+}
+
+// Matching and speech are lines of their own beside the `plan` line, which keeps its form
+// (and stays away where only they are set); an older file reads as before.
+TEST(PlanSoundFile, LoudnessAndSpeechLinesComeBackAndBadOnesRefuseTheFile)
+{
+    PlanSounds sounds = sampleSounds();
+    const std::string shapedKey = "everyday\x1f" "上课\x1f" "480\x1f\x1f/music/bell.mp3";
+    sounds[shapedKey].loudnessMatched = true;
+    sounds[shapedKey].speechLanguage = "zh";
+    sounds[shapedKey].speechText = u"现在是{时间}，请同学们\t回到教室";
+    PlanSound spokenOnly;
+    spokenOnly.speechLanguage = "en";
+    spokenOnly.speechText = u"Time for class";
+    sounds["everyday\x1f" "en\x1f" "500\x1f\x1f/music/x.mp3"] = spokenOnly;
+    const std::string text = formatPlanSounds(sounds);
+    EXPECT_NE(text.find("\t-12\t1.5\t3\tchord\nloudness\t"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tzh\t现在是{时间}，请同学们%09回到教室\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("plan\teveryday\x1f" "en"), std::string::npos) << "no `plan` line where only speech is set";
+    const PlanSoundParse parsed = parsePlanSounds(text);
+    ASSERT_TRUE(parsed.sounds) << "line " << parsed.errorLine;
+    EXPECT_EQ(*parsed.sounds, sounds);
+
+    const std::string head = "sonavell-plan-sound 1\n";
+    const std::pair<std::string, int> cases[] = {
+        {head + "speech\tk\ten\tHello\nplan\tk\t-6\t0\t0\t-\nloudness\tk\n", 0},
+        {head + "loudness\tk\textra\n", 2},
+        {head + "speech\tk\tfr\tBonjour\n", 2},
+        {head + "speech\tk\ten\t\n", 2},
+        {head + "speech\tk\ten\n", 2},
+        {head + "speech\tk\tzh\t" + std::string(2001, 'a') + "\n", 2},
+    };
+    for (const auto& [input, errorLine] : cases)
+        EXPECT_EQ(parsePlanSounds(input).errorLine, errorLine) << input.substr(0, 60);
+    const PlanSound merged = parsePlanSounds(cases[0].first).sounds->at("k");
+    EXPECT_EQ(merged.gainTenthsDb, -60);
+    EXPECT_TRUE(merged.loudnessMatched);
+    EXPECT_EQ(toUtf8(merged.speechText), "Hello") << "the kinds of one key meet in one sound, in any order";
 }
 
 struct FailingWriter : FileWriter {

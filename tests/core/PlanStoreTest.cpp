@@ -621,7 +621,7 @@ public:
 };
 
 // Reads never count; every named change raises the store's revision and its kind's, and
-// tells the observers which kind it was.
+// tells the observers which kind it was; one that changes nothing does neither.
 TEST_F(PlanStoreTest, ChangesRaiseTheRevisionAndAreTold)
 {
     CountingObserver observer;
@@ -664,6 +664,30 @@ TEST_F(PlanStoreTest, ChangesRaiseTheRevisionAndAreTold)
     }
     EXPECT_TRUE(store.everyday().empty());
     EXPECT_TRUE(store.once().empty());
+
+    // An erase or a setDisabled that changes nothing raises nothing and tells nobody.
+    store.append(sampleRecord<EverydayPlan>(u"kept"));
+    store.setDisabled(PlanKind::everyday, 0, true);
+    const Change nothing[] = {
+        [&] { store.erase(PlanKind::everyday, 1); },
+        [&] { store.erase(PlanKind::everyday, 0, 0); },
+        [&] { store.erase(PlanKind::once, 0); },
+        [&] { store.erase(PlanKind::everyday, std::vector<std::size_t> {}); },
+        [&] { store.erase(PlanKind::everyday, std::vector<std::size_t> {1, 2}); },
+        [&] { store.removeOncePlans(std::vector<std::size_t> {0}); },
+        [&] { store.setDisabled(PlanKind::everyday, 0, true); },
+        [&] { store.setDisabled(PlanKind::everyday, 1, false); },
+        [&] { store.setDisabled(PlanKind::holiday, 0, true); },
+    };
+    for (std::size_t i = 0; i < std::size(nothing); ++i) {
+        const std::vector<std::uint64_t> before = revisions();
+        observer.kinds.clear();
+        nothing[i]();
+        EXPECT_EQ(revisions(), before) << "change " << i;
+        EXPECT_TRUE(observer.kinds.empty()) << "change " << i;
+    }
+    EXPECT_EQ(namesOf(store.everyday()), std::vector<std::string> {"kept"});
+    EXPECT_TRUE(store.everyday()[0].disabled);
 
     store.removeObserver(&observer);
     observer.kinds.clear();

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -847,6 +848,95 @@ TEST_F(PreparedBellTest, TheChimeIsWhatIsPreparedAndAChangedSoundDropsIt)
     graphs.liveGraph("bell.mp3")->finish();
     tick();
     EXPECT_THAT(logMessages(), ElementsAre("名称：bell ◆ 成功完成 ◆ " + bell.string() + " ◆ 1 次"));
+    expectGraphsReleasedCleanly();
+}
+
+// What a sound preparer would have ready: a clip for a plan's name at one minute, and a
+// matched gain 5 dB below the plan's own.
+class StubPreparedSounds final : public PreparedSounds {
+public:
+    std::u16string clipFor(const PlanSound& sound, std::u16string_view planName, const SystemTime& minute) const override
+    {
+        const auto it = clips.find(toUtf8(planName) + " " + toUtf8(formatDateTime(minute)));
+        return sound.hasSpeech() && it != clips.end() ? it->second : std::u16string();
+    }
+    int gainTenthsFor(const PlanSound& sound, const std::u16string&) const override
+    {
+        return sound.loudnessMatched ? sound.gainTenthsDb - 50 : sound.gainTenthsDb;
+    }
+    std::map<std::string, std::u16string> clips;
+};
+
+// The rendered clip of a plan's speech is what is prepared and plays on the minute, through
+// the chain that takes WAV; without a clip for that minute the plan's file plays as before.
+TEST_F(PreparedBellTest, ASpokenClipPlaysInsteadOfTheFileAndItsAbsencePlaysTheFile)
+{
+    const fs::path bell = song("bell.mp3");
+    const fs::path clip = song("clip.wav");
+    StubPreparedSounds prepared;
+    prepared.clips["bell 2024-03-04 08:00"] = fromPath(clip);
+    queue->setPreparedSounds(&prepared);
+    PlanSound spoken;
+    spoken.speechLanguage = "zh";
+    spoken.speechText = u"上课";
+    queue->setPlanSounds({{"k", spoken}});
+    const auto request = [&] {
+        PlayRequest r = makeRequest(u"bell", bell, false, Limit::Plays, 1);
+        r.planKey = "k";
+        return r;
+    };
+    queue->setUpcoming([&](const SystemTime&) -> std::optional<PlayRequest> { return request(); });
+    tick();
+    tick(); // 07:59:57
+    EXPECT_THAT(graphs.filesOf("buildChime"), ElementsAre("clip.wav"));
+    ASSERT_TRUE(queue->preparedIsReady());
+    tick();
+    tick();
+    clock.advanceSeconds(1); // 08:00:00
+    queue->enqueue(request());
+    queue->tick();
+    ASSERT_TRUE(queue->at(0).playing) << "the prepared clip ran at once";
+    EXPECT_EQ(graphs.createdCount(), 1);
+    graphs.liveGraph("clip.wav")->finish();
+    tick();
+    EXPECT_THAT(logMessages(), ElementsAre("名称：bell ◆ 成功完成 ◆ " + clip.string() + " ◆ 1 次"));
+
+    queue->setUpcoming({});
+    clock.set(at(2024, 3, 4, 8, 1, 0)); // no clip for this minute
+    queue->enqueue(request());
+    tick();
+    EXPECT_THAT(graphs.filesOf("build"), ElementsAre("bell.mp3"));
+    graphs.liveGraph("bell.mp3")->finish();
+    tick();
+    EXPECT_EQ(logMessages().back(), "名称：bell ◆ 成功完成 ◆ " + bell.string() + " ◆ 1 次");
+    queue->setPreparedSounds(nullptr);
+    expectGraphsReleasedCleanly();
+}
+
+// A loudness-matched plan's content plays at the gain prepared for its file; its chime keeps
+// the plan's own level.
+TEST_F(PlayQueueTest, AMatchedPlansContentTakesThePreparedGainAndItsChimeThePlans)
+{
+    const fs::path bell = song("bell.mp3");
+    const fs::path chord = song("chord.wav");
+    StubPreparedSounds prepared;
+    queue->setPreparedSounds(&prepared);
+    queue->setBuiltInChime(fromPath(chord));
+    PlanSound matched {-20, 0, 0, PlanSound::Chime::builtIn, {}};
+    matched.loudnessMatched = true;
+    queue->setPlanSounds({{"k", matched}});
+    PlayRequest r = makeRequest(u"bell", bell, false, Limit::Plays, 1);
+    r.planKey = "k";
+    queue->enqueue(std::move(r));
+    tick();
+    ASSERT_NE(graphs.liveGraph("chord.wav"), nullptr);
+    EXPECT_EQ(graphs.liveGraph("chord.wav")->sound(), (GraphSound {-20, 0, 0}));
+    graphs.liveGraph("chord.wav")->finish();
+    tick();
+    ASSERT_NE(graphs.liveGraph("bell.mp3"), nullptr);
+    EXPECT_EQ(graphs.liveGraph("bell.mp3")->sound(), (GraphSound {-70, 0, 0}));
+    playToEnd();
+    queue->setPreparedSounds(nullptr);
     expectGraphsReleasedCleanly();
 }
 

@@ -3,6 +3,8 @@
 #include "calendar/Calendar.h"
 #include "text/Text.h"
 #include "schedule/OccurrenceRules.h"
+#include "schedule/SchoolCalendar.h"
+#include "schedule/SchoolDays.h"
 #include "schedule/TickDriver.h"
 
 #include "FakeClock.h"
@@ -27,6 +29,16 @@ using ::testing::ElementsAreArray;
 std::string text(const SystemTime& t)
 {
     return toUtf8(formatTimestamp(t));
+}
+
+bool sameDate(const SystemTime& a, const SystemTime& b)
+{
+    return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay;
+}
+
+SystemTime dayStartOf(const SystemTime& t)
+{
+    return at(t.wYear, t.wMonth, t.wDay);
 }
 
 template <typename Record>
@@ -276,25 +288,60 @@ TEST_F(SchedulerTest, OneTimePassMatchesRemovingOnePlanAtATime)
     }
 }
 
+// Whether the plain rules ring the plan at `now` on a working day so resolved: at its minute,
+// on a day its rule puts it (a weekly plan by the weekday the day rings as, a monthly one by
+// nextMonthlyTime from midnight), within its dates, not fired at this minute, of the day's type.
+template <class Plan>
+bool ringsPlainly(const Plan& plan, const SystemTime& now, const DayResolution& day, const SchoolCalendar& calendar)
+{
+    if (plan.disabled || !minuteOfDay(plan) || *minuteOfDay(plan) != now.wHour * 60 + now.wMinute)
+        return false;
+    if constexpr (std::is_same_v<Plan, EveryweekPlan>) {
+        if (!plan.weekdays[day.ringsAsWeekday])
+            return false;
+    } else if constexpr (std::is_same_v<Plan, EverymonthPlan>) {
+        if (!sameDate(nextMonthlyTime(plan, dayStartOf(now)), now))
+            return false;
+    }
+    return (!plan.limitDateRange || dateWithin(plan.dateRange, now)) && compareTimes(plan.lastFiredAt, now) != 0
+        && belongsToDay(calendar, planKey(kKindOf<Plan>, plan), day);
+}
+
 // The periodic pass as it is defined: every plan of every list in order, the holiday test
-// at the first plan whose step is not `none`.
+// (or the day as the school's calendar resolves it plainly) at the first plan whose step is
+// not `none`. On a working day of the calendar a plan fires when the plain rules ring it, and
+// otherwise keeps its rule's bookkeeping.
 void referencePeriodicPass(std::vector<EverydayPlan>& daily, std::vector<EveryweekPlan>& weekly,
                            std::vector<EverymonthPlan>& monthly, const std::vector<HolidayRange>& holidays,
-                           const SystemTime& now, std::vector<std::string>& queued)
+                           const SystemTime& now, std::vector<std::string>& queued,
+                           const SchoolCalendar* calendar = nullptr)
 {
     std::optional<bool> holiday;
+    std::optional<DayResolution> day;
     const auto pass = [&](auto& list) {
         for (auto& plan : list) {
             SystemTime next;
             const PeriodicStep step = previewPeriodic(plan, now, next);
-            if (step == PeriodicStep::none)
-                continue;
-            if (!holiday)
-                holiday = isHoliday(holidays, now);
-            if (*holiday)
-                return false;
-            plan.nextFireAt = next;
-            if (step == PeriodicStep::fire) {
+            bool fires = step == PeriodicStep::fire;
+            if (calendar) {
+                if (!day)
+                    day = resolveDayPlainly(*calendar, holidays, *calendarDateOf(now));
+                if (day->silent() && step != PeriodicStep::none)
+                    return false;
+                fires = !day->silent() && ringsPlainly(plan, now, *day, *calendar);
+                if (fires)
+                    next = now;
+            } else {
+                if (step == PeriodicStep::none)
+                    continue;
+                if (!holiday)
+                    holiday = isHoliday(holidays, now);
+                if (*holiday)
+                    return false;
+            }
+            if (step != PeriodicStep::none || fires)
+                plan.nextFireAt = next;
+            if (fires) {
                 plan.lastFiredAt = next;
                 queued.push_back(toUtf8(plan.name.view()));
             }
@@ -304,13 +351,77 @@ void referencePeriodicPass(std::vector<EverydayPlan>& daily, std::vector<Everywe
     pass(daily) && pass(weekly) && pass(monthly);
 }
 
-// The scheduler reads only the plans whose minute lies since its last check; whatever the
-// clock does and whatever the user changes, it must do what checking every plan does.
-TEST(Scheduler, ReadingOnlyWhatCanBeDueMatchesCheckingEveryPlan)
+// Each plan's name, next occurrence and last firing, one line each.
+template <class Plan>
+std::vector<std::string> bookkeeping(const std::vector<Plan>& plans)
 {
-    std::mt19937 random(20241222);
+    std::vector<std::string> lines;
+    for (const Plan& plan : plans)
+        lines.push_back(toUtf8(plan.name.view()) + " next " + text(plan.nextFireAt) + " last " + text(plan.lastFiredAt));
+    return lines;
+}
+
+const std::u16string kDayTypes[] = {u"正常日", u"考试日", u"半天"};
+
+// A school year's calendar from 2025-09-01 on: weekday types, a rotation whose holiday weeks
+// are skipped or counted, overrides, make-up workdays on any weekday, and holidays.
+SchoolCalendar randomCalendar(std::mt19937& random, bool holidayWeeksCount, std::vector<HolidayRange>& holidays)
+{
+    const CalendarDate first = *calendarDateOf(at(2025, 9, 1));
+    const auto someDay = [&] { return first + std::chrono::days(int(random() % 365)); };
+    const auto someType = [&]() -> std::u16string { return random() % 5 == 0 ? u"" : kDayTypes[random() % 3]; };
+    SchoolCalendar calendar;
+    calendar.dayTypes.assign(std::begin(kDayTypes), std::end(kDayTypes));
+    for (std::u16string& type : calendar.weekdayTypes)
+        type = someType();
+    WeekRotation rotation;
+    rotation.anchor = first;
+    rotation.holidayWeeksCount = holidayWeeksCount;
+    rotation.weeks.resize(2);
+    for (auto& week : rotation.weeks)
+        for (std::u16string& type : week)
+            type = random() % 2 ? someType() : u"";
+    calendar.rotation = rotation;
+    for (int i = 0; i < 30; ++i)
+        calendar.overrides[someDay()] = kDayTypes[random() % 3];
+    for (int i = 0; i < 20; ++i)
+        calendar.makeupWorkdays[someDay()] = {unsigned(random() % 7), u"调休"};
+    // Whole weeks among them, so that the rotation has holiday weeks to skip or count.
+    for (int i = 0; i < 12; ++i) {
+        const CalendarDate start = someDay();
+        holidays.push_back(test::holiday("h" + std::to_string(i), systemTimeOf(start),
+                                         systemTimeOf(start + std::chrono::days(int(random() % 12))), random() % 6 == 0));
+    }
+    return calendar;
+}
+
+template <class Plan>
+void giveRandomTypes(std::mt19937& random, SchoolCalendar& calendar, const Plan& plan)
+{
+    if (random() % 2 == 0)
+        return;
+    std::set<std::u16string> types {kDayTypes[random() % 3]};
+    if (random() % 3 == 0)
+        types.insert(kDayTypes[random() % 3]);
+    calendar.planDayTypes[planKey(kKindOf<Plan>, plan)] = types;
+}
+
+// Without the school's calendar; with one whose rotation skips holiday weeks; with one that
+// counts them.
+enum class Calendar { none, skippingHolidayWeeks, countingHolidayWeeks };
+
+class FastPathTest : public ::testing::TestWithParam<Calendar> {};
+
+// The scheduler reads only the plans whose minute lies since its last check, tests a plan's
+// day types by bits and a day's holiday by sorted spans; whatever the clock does and whatever
+// the user changes, over a school year, it must do what checking every plan by the plain
+// rules does.
+TEST_P(FastPathTest, ReadingOnlyWhatCanBeDueMatchesCheckingEveryPlanByThePlainRules)
+{
+    const bool withCalendar = GetParam() != Calendar::none;
+    std::mt19937 random(20241222 + int(GetParam()));
     test::TempHome home;
-    test::FakeClock clock(at(2024, 2, 26, 7, 55));
+    test::FakeClock clock(at(2025, 8, 25, 7, 55));
     PlanStore plans(home.root() / "plans", clock);
     std::vector<EverydayPlan> daily;
     std::vector<EveryweekPlan> weekly;
@@ -321,22 +432,38 @@ TEST(Scheduler, ReadingOnlyWhatCanBeDueMatchesCheckingEveryPlan)
         const int m = minuteNear();
         daily.push_back(test::dailyPlan("d" + std::to_string(i), 7 + (50 + m) / 60, (50 + m) % 60));
         if (i % 5 == 0)
-            daily.back() = test::limitedTo(daily.back(), at(2024, 2, 27), at(2024, 3, 1));
+            daily.back() = test::limitedTo(daily.back(), at(2025, 10, 27), at(2026, 3, 1));
         weekly.push_back(test::weeklyPlan("w" + std::to_string(i), {int(random() % 7), int(random() % 7)},
                                           7 + (50 + m) / 60, (50 + m) % 60));
         monthly.push_back(test::monthlyPlan("m" + std::to_string(i), 1 + int(random() % 31), 7 + (50 + m) / 60,
                                             (50 + m) % 60));
     }
-    const std::vector<HolidayRange> holidays = {test::holiday("h", at(2024, 2, 29), at(2024, 2, 29))};
+    std::vector<HolidayRange> holidays = {test::holiday("h", at(2025, 9, 10), at(2025, 9, 10))};
+    SchoolCalendar calendar;
+    SchoolDays schoolDays;
+    if (withCalendar) {
+        calendar = randomCalendar(random, GetParam() == Calendar::countingHolidayWeeks, holidays);
+        for (const EverydayPlan& plan : daily)
+            giveRandomTypes(random, calendar, plan);
+        for (const EveryweekPlan& plan : weekly)
+            giveRandomTypes(random, calendar, plan);
+        for (const EverymonthPlan& plan : monthly)
+            giveRandomTypes(random, calendar, plan);
+        schoolDays.replace(calendar);
+    }
     test::fill(plans, daily);
     test::fill(plans, weekly);
     test::fill(plans, monthly);
     test::fill(plans, holidays);
     test::RecordingQueue queue;
-    Scheduler scheduler(plans, queue, clock);
+    Scheduler scheduler(plans, queue, clock, &schoolDays);
 
     std::vector<std::string> expected;
-    for (int step = 0; step < 3000; ++step) {
+    const SystemTime end = at(2026, 9, 1);
+    std::optional<SystemTime> checkedMinute;
+    int step = 0;
+    for (; compareTimes(clock.localTime(), end) < 0; ++step) {
+        bool changed = false;
         // Mostly the next minute; sometimes the same one, a jump back or ahead, or a day on.
         const unsigned roll = random() % 100;
         if (roll < 80)
@@ -357,23 +484,51 @@ TEST(Scheduler, ReadingOnlyWhatCanBeDueMatchesCheckingEveryPlan)
             const std::size_t i = random() % daily.size();
             daily[i].disabled = !daily[i].disabled;
             plans.setDisabled(PlanKind::everyday, i, daily[i].disabled);
+            changed = true;
         }
         if (random() % 25 == 0) {
             const std::size_t i = random() % weekly.size();
             weekly[i].minute = (weekly[i].minute + 1) % 60;
             weekly[i].lastFiredAt = subtractSeconds(weekly[i].lastFiredAt, 60);
             plans.replace(i, weekly[i]);
+            changed = true;
+        }
+        // ... or the school's calendar: today overridden, a plan's day types given anew.
+        if (withCalendar && random() % 60 == 0) {
+            calendar.overrides[*calendarDateOf(clock.localTime())] = kDayTypes[random() % 3];
+            giveRandomTypes(random, calendar, monthly[random() % monthly.size()]);
+            schoolDays.replace(calendar);
+            changed = true;
         }
 
         scheduler.tick();
-        referencePeriodicPass(daily, weekly, monthly, holidays, currentMinute(clock), expected);
+        // A second check in the same minute of lists that nobody else changed finds nothing
+        // new, as the scheduler says: the reference passes it over too.
+        const SystemTime minute = currentMinute(clock);
+        if (changed || !checkedMinute || compareTimes(*checkedMinute, minute) != 0)
+            referencePeriodicPass(daily, weekly, monthly, holidays, minute, expected, withCalendar ? &calendar : nullptr);
+        checkedMinute = minute;
         ASSERT_THAT(queue.names(), ElementsAreArray(expected)) << "step " << step << " at " << text(clock.localTime());
-        ASSERT_EQ(plans.everyday(), daily) << "step " << step;
-        ASSERT_EQ(plans.everyweek(), weekly) << "step " << step;
-        ASSERT_EQ(plans.everymonth(), monthly) << "step " << step;
+        ASSERT_EQ(bookkeeping(plans.everyday()), bookkeeping(daily)) << "step " << step << " at " << text(clock.localTime());
+        ASSERT_EQ(bookkeeping(plans.everyweek()), bookkeeping(weekly)) << "step " << step << " at " << text(clock.localTime());
+        ASSERT_EQ(bookkeeping(plans.everymonth()), bookkeeping(monthly)) << "step " << step << " at " << text(clock.localTime());
+        ASSERT_TRUE(plans.everyday() == daily && plans.everyweek() == weekly && plans.everymonth() == monthly)
+            << "step " << step;
     }
-    EXPECT_GT(expected.size(), 200u);
+    EXPECT_GT(step, 3'000);
+    EXPECT_GT(expected.size(), 1'000u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Scheduler, FastPathTest,
+                         ::testing::Values(Calendar::none, Calendar::skippingHolidayWeeks, Calendar::countingHolidayWeeks),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case Calendar::none: return std::string("WithoutACalendar");
+                             case Calendar::skippingHolidayWeeks: return std::string("SkippingHolidayWeeks");
+                             case Calendar::countingHolidayWeeks: return std::string("CountingHolidayWeeks");
+                             }
+                             return std::string();
+                         });
 
 // A week and eight hours of the program's life, tick by tick through the tick driver, with
 // a timer that fires a little early or late, and the clock set back and forward once. The

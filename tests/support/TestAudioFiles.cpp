@@ -89,7 +89,7 @@ bool writeToneMp3(const std::filesystem::path& file, const ToneMp3& tone)
         const std::string caps = "audio/x-raw,rate=" + std::to_string(tone.sampleRate)
             + ",channels=" + std::to_string(tone.channels);
         const int code = runProgram({"gst-launch-1.0", "-q", "audiotestsrc", "wave=sine",
-                                     "freq=" + std::to_string(tone.frequencyHz), "volume=0.5",
+                                     "freq=" + std::to_string(tone.frequencyHz), "volume=" + number(tone.amplitude),
                                      "samplesperbuffer=" + std::to_string(perBuffer),
                                      "num-buffers=" + std::to_string(buffers), "!", caps, "!", "audioconvert",
                                      "!", "lamemp3enc", "target=bitrate", "bitrate=" + std::to_string(tone.bitrateKbps), "cbr=true", "!",
@@ -99,7 +99,7 @@ bool writeToneMp3(const std::filesystem::path& file, const ToneMp3& tone)
     const std::filesystem::path wav = file.string() + ".wav";
     if (runProgram({"sox", "-n", "-r", std::to_string(tone.sampleRate), "-c", std::to_string(tone.channels), "-b",
                     "16", wav.string(), "synth", number(tone.seconds), "sine", std::to_string(tone.frequencyHz),
-                    "vol", "0.5"})
+                    "vol", number(tone.amplitude)})
         != 0)
         return false;
     std::vector<std::string> lame = {"lame", "--quiet"};

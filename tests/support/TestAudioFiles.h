@@ -33,6 +33,7 @@ struct ToneMp3 {
     bool id3v2Tag = false;       // lame only: an ID3v2 tag (and an ID3v1 tag) with a title
     bool variableBitrate = false; // lame only: -V 4 instead of a constant bit rate
     int bitrateKbps = 128;        // the constant bit rate
+    double amplitude = 0.5;       // the sine's peak, 1.0 at full scale
 };
 
 // Writes the tone as an MP3 file; false when a tool failed.

@@ -4,11 +4,13 @@
 
 #include "PlanBuilders.h"
 #include "AppFixture.h"
+#include "ModalWatcher.h"
 
 #include "ui/Texts.h"
 #include "app/MainWindow.h"
 #include "app/TabPane.h"
 #include "calendar/Calendar.h"
+#include "editing/KindEditLock.h"
 #include "plans/PlanPair.h"
 #include "ui/MessageBox.h"
 #include "ui/PlanListModel.h"
@@ -113,6 +115,7 @@ private slots:
     void menuEnabling_data();
     void menuEnabling();
     void deleteAsksFirst();
+    void openDialogHoldsTheKindsEditLock();
     void deleteRenumbersAndSaves();
     void disableAndEnableSaveEveryTime();
     void sortIsStableAndSaved();
@@ -276,6 +279,27 @@ void PlanPagesTest::deleteAsksFirst()
     QCOMPARE(page->model()->rowCount(), 2);
     QCOMPARE(s.f.context().plans.everyday().size(), std::size_t(2));
     QVERIFY(!std::filesystem::exists(s.f.planFolder()));
+}
+
+void PlanPagesTest::openDialogHoldsTheKindsEditLock()
+{
+    Started s;
+    QVERIFY(s.f.start());
+    std::filesystem::create_directories(s.f.planFolder());
+    PlanListPage* page = s.page(PlanKind::everyday);
+    bool heldWhileOpen = false;
+    bool otherKindFree = false;
+    test::ModalWatcher act(QStringLiteral("EverydayPlanDialog"), [&](QDialog* dialog) {
+        heldWhileOpen = KindEditLock(s.f.planFolder(), PlanKind::everyday).heldElsewhere();
+        otherKindFree = KindEditLock(s.f.planFolder(), PlanKind::everyweek).held();
+        dialog->reject();
+    });
+    page->action(PlanListPage::Add)->trigger();
+    QVERIFY(act.triggered());
+    QVERIFY(heldWhileOpen);
+    QVERIFY(otherKindFree);
+    QVERIFY(KindEditLock(s.f.planFolder(), PlanKind::everyday).held());
+
 }
 
 void PlanPagesTest::deleteRenumbersAndSaves()

@@ -4,6 +4,8 @@
 #include "gstreamer/GstAudioOutput.h"
 #include "gstreamer/GstHandles.h"
 #include "gstreamer/GstPlaybackProbe.h"
+#include "gstreamer/Loudness.h"
+#include "speech/EspeakSpeechRenderer.h"
 #include "gstreamer/SerialWorker.h"
 
 #include <gst/gst.h>
@@ -38,6 +40,7 @@ constexpr const char* kElementsInUse[] = {
     "filesrc", "id3demux", "apedemux", "mpegaudioparse", "mpg123audiodec", "decodebin",
     "audioconvert", "audioresample", "volume", "wavparse", "pulsesink", "alsasink",
     "audiotestsrc", // the silence that the pre-flight check opens the output's stream with
+    "rganalysis",   // the loudness analysis of matched plans
 };
 
 bool registryHas(const std::string& factoryName)
@@ -119,6 +122,16 @@ MediaCheck GstAudioGraphFactory::probeFilterClasses()
 std::unique_ptr<PlaybackProbe> GstAudioGraphFactory::createPlaybackProbe()
 {
     return std::make_unique<GstPlaybackProbe>();
+}
+
+std::unique_ptr<LoudnessMeter> GstAudioGraphFactory::createLoudnessMeter()
+{
+    return std::make_unique<GstLoudnessMeter>();
+}
+
+std::unique_ptr<SpeechRenderer> GstAudioGraphFactory::createSpeechRenderer()
+{
+    return std::make_unique<EspeakSpeechRenderer>();
 }
 
 void GstAudioGraphFactory::playAlertSound(const std::filesystem::path& file)

@@ -29,6 +29,8 @@ public:
     MediaCheck probeFilterClasses() override;
     void playAlertSound(const std::filesystem::path& file) override;
     std::unique_ptr<PlaybackProbe> createPlaybackProbe() override;
+    std::unique_ptr<LoudnessMeter> createLoudnessMeter() override;
+    std::unique_ptr<SpeechRenderer> createSpeechRenderer() override;
     GstAlertSound& alertSound() { return *m_alert; }
     // For tests: how long the graphs made from now on may take to preroll.
     void setPrerollBound(std::chrono::milliseconds bound) { m_prerollBound = bound; }

@@ -16,16 +16,21 @@ constexpr GstClockTime kDecodeBound = 120 * GST_SECOND;
 
 // The same restriction as the tolerant playback chain: MPEG audio and its tags only.
 constexpr const char* kTolerantElements[] = {"id3demux", "apedemux", "mpegaudioparse", "mpg123audiodec"};
+// ... and a spoken clip's, as the chime's chain plays it.
+constexpr const char* kClipElement = "wavparse";
 constexpr int kAutoplugTry = 0;
 constexpr int kAutoplugSkip = 2;
 
-int onAutoplugSelect(GstElement*, GstPad*, GstCaps*, GstElementFactory* factory, gpointer)
+// With `clip` set (as user data), a WAV file is taken too.
+int onAutoplugSelect(GstElement*, GstPad*, GstCaps*, GstElementFactory* factory, gpointer clip)
 {
     const char* name = gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory));
     for (const char* allowed : kTolerantElements) {
         if (std::strcmp(name, allowed) == 0)
             return kAutoplugTry;
     }
+    if (clip && std::strcmp(name, kClipElement) == 0)
+        return kAutoplugTry;
     return kAutoplugSkip;
 }
 
@@ -60,7 +65,7 @@ GstElement* add(GstElement* pipeline, const char* factory)
     return element;
 }
 
-enum class Chain { fixed, tolerant };
+enum class Chain { fixed, tolerant, spokenClip };
 
 AudioResult decodeWith(Chain chain, const std::string& location)
 {
@@ -91,7 +96,8 @@ AudioResult decodeWith(Chain chain, const std::string& location)
         GstCaps* raw = gst_caps_new_empty_simple("audio/x-raw");
         g_object_set(decodebin, "caps", raw, nullptr);
         gst_caps_unref(raw);
-        g_signal_connect(decodebin, "autoplug-select", G_CALLBACK(onAutoplugSelect), nullptr);
+        g_signal_connect(decodebin, "autoplug-select", G_CALLBACK(onAutoplugSelect),
+                         chain == Chain::spokenClip ? GINT_TO_POINTER(1) : nullptr);
         g_signal_connect(decodebin, "pad-added", G_CALLBACK(onDecodedPad), convert);
         g_signal_connect(decodebin, "unknown-type", G_CALLBACK(onUnknownType), nullptr);
         linked = gst_element_link(source, decodebin) && gst_element_link_many(convert, resample, sink, nullptr);
@@ -135,6 +141,11 @@ AudioResult GstPlaybackProbe::decodeSilently(const std::u16string& file)
     if (!result.ok() && result.error != AudioError::fileNotFound)
         result = decodeWith(Chain::tolerant, location);
     return result;
+}
+
+AudioResult GstPlaybackProbe::decodeSpokenClip(const std::u16string& file)
+{
+    return decodeWith(Chain::spokenClip, toUtf8(file));
 }
 
 OutputCheck GstPlaybackProbe::checkOutput(const std::u16string& output)

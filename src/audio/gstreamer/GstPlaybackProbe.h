@@ -13,6 +13,7 @@ public:
     GstPlaybackProbe();
 
     AudioResult decodeSilently(const std::u16string& file) override;
+    AudioResult decodeSpokenClip(const std::u16string& file) override;
     OutputCheck checkOutput(const std::u16string& output) override;
 };
 

@@ -9,7 +9,7 @@
 
 namespace sonavell {
 
-FileLock::FileLock(const std::filesystem::path& lockFile, Mode mode, IfMissing ifMissing)
+FileLock::FileLock(const std::filesystem::path& lockFile, Mode mode, IfMissing ifMissing, Wait wait)
 {
     // O_NONBLOCK only keeps a FIFO of that name from blocking the open; flock still waits.
     const int create = ifMissing == IfMissing::create ? O_CREAT : 0;
@@ -24,7 +24,7 @@ FileLock::FileLock(const std::filesystem::path& lockFile, Mode mode, IfMissing i
         ::close(fd);
         return;
     }
-    const int operation = mode == Mode::exclusive ? LOCK_EX : LOCK_SH;
+    const int operation = (mode == Mode::exclusive ? LOCK_EX : LOCK_SH) | (wait == Wait::tryOnce ? LOCK_NB : 0);
     while (::flock(fd, operation) != 0) {
         if (errno != EINTR) {
             m_error = errno;

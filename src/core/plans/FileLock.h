@@ -12,11 +12,14 @@ public:
     enum class Mode { shared, exclusive };
     // What a missing lock file means: made now, or no lock for a reader that writes nothing.
     enum class IfMissing { create, goUnlocked };
+    // Whether to wait while another holds it, or give up at once (error() is EWOULDBLOCK).
+    enum class Wait { block, tryOnce };
 
     // Waits for the lock on `lockFile`. A link, a folder or anything else than a plain file
     // at that name is never followed or created through: the lock is then not held, and the
     // caller goes on without it.
-    FileLock(const std::filesystem::path& lockFile, Mode mode, IfMissing ifMissing = IfMissing::create);
+    FileLock(const std::filesystem::path& lockFile, Mode mode, IfMissing ifMissing = IfMissing::create,
+             Wait wait = Wait::block);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;

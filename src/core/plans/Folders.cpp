@@ -124,6 +124,14 @@ fs::path settingsFolder()
     return appDataFolder() / "Sonavell";
 }
 
+fs::path cacheFolder()
+{
+    const std::string cache = environment("XDG_CACHE_HOME");
+    if (!cache.empty() && cache.front() == '/')
+        return fs::path(cache) / "Sonavell";
+    return homeFolder() / ".cache" / "Sonavell";
+}
+
 void createParentFolders(const fs::path& path, bool createLast)
 {
     const std::string text = path.string();

@@ -22,6 +22,9 @@ std::filesystem::path appDataFolder();
 std::filesystem::path planFolder();
 // appDataFolder()/Sonavell: options.ini and playLog.txt.
 std::filesystem::path settingsFolder();
+// $XDG_CACHE_HOME/Sonavell, else $HOME/.cache/Sonavell: what can be made again (spoken
+// clips, loudness analyses).
+std::filesystem::path cacheFolder();
 
 // Creates the folder named by the text before every "/" of the path, ignoring failures;
 // with createLast, finally the path itself.

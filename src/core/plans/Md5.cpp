@@ -121,4 +121,17 @@ Md5Digest Md5::finish()
     return digest;
 }
 
+std::u16string md5Hex(std::span<const std::byte> bytes)
+{
+    Md5 md5;
+    md5.update(bytes);
+    static constexpr char16_t kDigits[] = u"0123456789abcdef";
+    std::u16string hex;
+    for (std::uint8_t byte : md5.finish()) {
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 15];
+    }
+    return hex;
+}
+
 } // namespace sonavell

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace sonavell {
 
@@ -25,5 +26,8 @@ private:
     std::size_t m_pendingSize = 0;
     std::uint64_t m_totalBytes = 0;
 };
+
+// The digest of `bytes` in 32 lowercase hexadecimal digits.
+std::u16string md5Hex(std::span<const std::byte> bytes);
 
 } // namespace sonavell

@@ -1,5 +1,7 @@
 #include "playback/AudioGraph.h"
 
+#include "playback/Loudness.h"
+#include "playback/Speech.h"
 #include "schedule/Preflight.h"
 
 namespace sonavell {
@@ -19,6 +21,16 @@ public:
 std::unique_ptr<PlaybackProbe> AudioGraphFactory::createPlaybackProbe()
 {
     return std::make_unique<AgreeableProbe>();
+}
+
+std::unique_ptr<LoudnessMeter> AudioGraphFactory::createLoudnessMeter()
+{
+    return nullptr;
+}
+
+std::unique_ptr<SpeechRenderer> AudioGraphFactory::createSpeechRenderer()
+{
+    return nullptr;
 }
 
 std::u16string audioErrorText(AudioError error)

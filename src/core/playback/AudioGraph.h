@@ -16,6 +16,8 @@
 namespace sonavell {
 
 class PlaybackProbe; // schedule/Preflight.h
+class LoudnessMeter;  // playback/Loudness.h
+class SpeechRenderer; // playback/Speech.h
 
 // Volume on the scale of hundredths of a decibel.
 inline constexpr int kSilentVolume = -10000;
@@ -52,7 +54,7 @@ AudioResult audioFailure(AudioError error, std::u16string_view detail = {});
 // the graph exactly as without it. A fade is linear in amplitude: halfway through a fade-in
 // the sound stands at half its level (-6 dB).
 struct GraphSound {
-    int gainTenthsDb = 0; // added to the volume, -30 .. +6 dB
+    int gainTenthsDb = 0; // added to the volume, -30 .. +6 dB (+12 where loudness is matched)
     int fadeInMs = 0;     // from silence at the start of the file
     int fadeOutMs = 0;    // to silence when stopped before the file's end
     bool operator==(const GraphSound&) const = default;
@@ -131,6 +133,10 @@ public:
     // What the pre-flight check decodes files and opens the device with (on a worker
     // thread). By default one that finds every file decodable and the device there.
     virtual std::unique_ptr<PlaybackProbe> createPlaybackProbe();
+    // What analyses loudness and renders speech ahead of a bell (on a worker thread); none
+    // by default: matched plans play at their own gain, and their plan's file plays.
+    virtual std::unique_ptr<LoudnessMeter> createLoudnessMeter();
+    virtual std::unique_ptr<SpeechRenderer> createSpeechRenderer();
 };
 
 // Runs a task on the user-interface thread; safe to call from any thread.

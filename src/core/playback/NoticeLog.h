@@ -43,6 +43,8 @@ inline constexpr std::u16string_view quotaFull = u"磁盘配额已用完";
 inline constexpr std::u16string_view notWritable = u"没有写入权限";
 // Followed by the system's own words for the error.
 inline constexpr std::u16string_view writeError = u"写入出错：";
+// Followed by the synthesizer's words; the plan's file plays instead.
+inline constexpr std::u16string_view speechFailed = u"语音无法合成，将播放计划的文件：";
 } // namespace noticeReason
 
 struct Notice {

@@ -21,7 +21,19 @@ struct PlanSound {
     int fadeOutMs = 0; // to silence at the seconds limit and at a stop; never a hard cut
     Chime chime = Chime::none;
     std::u16string chimePath; // with Chime::file: the file played before the content
+    // Played at the program's loudness target as analysed for each file, plus gainTenthsDb.
+    bool loudnessMatched = false;
+    // A spoken text played instead of the plan's file, its fields ({时间}...) filled for the
+    // minute it rings; the plan's file still plays where the speech cannot be rendered.
+    std::string speechLanguage; // "zh" or "en"; empty: no speech
+    std::u16string speechText;
 
+    bool hasSpeech() const { return !speechLanguage.empty(); }
+    // What the `plan` line of the file holds: gain, fades and chime.
+    bool playLineIsDefault() const
+    {
+        return gainTenthsDb == 0 && fadeInMs == 0 && fadeOutMs == 0 && chime == Chime::none && chimePath.empty();
+    }
     bool isDefault() const { return *this == PlanSound {}; }
     bool operator==(const PlanSound&) const = default;
 };

@@ -15,6 +15,13 @@ namespace {
 constexpr std::string_view kFirstLine = "sonavell-plan-sound 1";
 constexpr std::string_view kNoChime = "-";
 constexpr std::string_view kBuiltInChime = "chord";
+// The longest spoken text, in UTF-8 bytes: an announcement, not a book.
+constexpr std::size_t kMaxSpeechBytes = 2000;
+
+bool knownSpeechLanguage(std::string_view language)
+{
+    return language == "zh" || language == "en";
+}
 
 // Tenths as a decimal with at most one fractional digit: -125 is "-12.5", 60 is "6".
 std::string tenthsText(int tenths)
@@ -71,9 +78,15 @@ std::string formatPlanSounds(const PlanSounds& sounds)
     for (const auto& [key, sound] : sounds) {
         if (sound.isDefault())
             continue;
-        out += "plan\t" + escapedField(key) + "\t" + tenthsText(sound.gainTenthsDb) + "\t"
-            + tenthsText(sound.fadeInMs / 100) + "\t" + tenthsText(sound.fadeOutMs / 100) + "\t" + chimeText(sound)
-            + "\n";
+        if (!sound.playLineIsDefault())
+            out += "plan\t" + escapedField(key) + "\t" + tenthsText(sound.gainTenthsDb) + "\t"
+                + tenthsText(sound.fadeInMs / 100) + "\t" + tenthsText(sound.fadeOutMs / 100) + "\t"
+                + chimeText(sound) + "\n";
+        if (sound.loudnessMatched)
+            out += "loudness\t" + escapedField(key) + "\n";
+        if (sound.hasSpeech())
+            out += "speech\t" + escapedField(key) + "\t" + sound.speechLanguage + "\t"
+                + escapedField(toUtf8(sound.speechText)) + "\n";
     }
     return out;
 }
@@ -99,14 +112,34 @@ PlanSoundParse parsePlanSounds(std::string_view input)
         if (line.empty())
             continue;
         const std::vector<std::string_view> fields = tabFields(line);
-        if (fields[0] != "plan")
+        const bool loudness = fields[0] == "loudness";
+        const bool speech = fields[0] == "speech";
+        if (fields[0] != "plan" && !loudness && !speech)
             continue; // a newer program's kind: passed over
-        if (fields.size() != 6)
+        if (fields.size() != (loudness ? 2u : speech ? 4u : 6u))
             return refuse(line);
         const std::optional<std::string> key = unescapedField(fields[1]);
         if (!key || key->empty())
             return refuse(fields[1]);
-        PlanSound sound;
+        if (loudness) {
+            sounds[*key].loudnessMatched = true;
+            continue;
+        }
+        if (speech) {
+            const std::optional<std::string> text = unescapedField(fields[3]);
+            if (!knownSpeechLanguage(fields[2]))
+                return refuse(fields[2]);
+            if (!text || text->empty() || text->size() > kMaxSpeechBytes || toUtf8(fromUtf8(*text)) != *text)
+                return refuse(fields[3]);
+            PlanSound& sound = sounds[*key];
+            sound.speechLanguage = std::string(fields[2]);
+            sound.speechText = fromUtf8(*text);
+            continue;
+        }
+        // The other kinds of the same key may stand before or after this line.
+        PlanSound sound = sounds[*key];
+        sound.chime = PlanSound::Chime::none;
+        sound.chimePath.clear();
         const std::optional<int> gain = parseTenths(fields[2], PlanSound::kMinGainTenths, PlanSound::kMaxGainTenths);
         const std::optional<int> fadeIn = parseTenths(fields[3], 0, PlanSound::kMaxFadeMs / 100);
         const std::optional<int> fadeOut = parseTenths(fields[4], 0, PlanSound::kMaxFadeMs / 100);

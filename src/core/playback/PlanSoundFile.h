@@ -6,6 +6,10 @@
 //   plan   KEY   GAIN_DB   FADE_IN_S   FADE_OUT_S   CHIME
 // GAIN_DB is -30 .. 6 and the fades 0 .. 10, each with at most one decimal ("-12", "1.5");
 // CHIME is "-" for none, "chord" for the program's own chord.wav, or a file's absolute path.
+// Lines of two more kinds may follow for the same key (an older program passes them over):
+//   loudness   KEY                  the gain is matched to the program's loudness target
+//   speech     KEY   LANG   TEXT    a text spoken instead of the file, LANG "zh" or "en"
+// A plan's `plan` line is left out where only these differ from the default.
 // Tabs, line breaks and '%' within a field are written as %09, %0A, %0D and %25. A line of a
 // kind this program does not know is passed over, so that an older program reads a newer
 // file; a known line that does not parse refuses the whole file with its line number.

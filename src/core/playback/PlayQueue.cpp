@@ -64,7 +64,7 @@ bool sameRequest(const PlayRequest& a, const PlayRequest& b)
 {
     return a.planName == b.planName && a.isFolder == b.isFolder && a.contentPath == b.contentPath
         && a.limitByCount == b.limitByCount && a.limitValue == b.limitValue && a.randomOrder == b.randomOrder
-        && a.planKey == b.planKey && a.sound == b.sound;
+        && a.planKey == b.planKey && a.sound == b.sound && a.spokenClip == b.spokenClip;
 }
 
 // The chime rings at the plan's level, without a fade-in that would dull its strike.
@@ -114,7 +114,7 @@ void PlayQueue::enqueue(PlayRequest request)
 {
     Entry entry;
     entry.request = std::move(request);
-    takeSound(entry.request);
+    takeSound(entry.request, currentMinute(m_clock));
     m_entries.push_back(std::move(entry));
     const PlayRequest& stored = m_entries.back().request;
     if (m_view)
@@ -199,7 +199,7 @@ void PlayQueue::prepareUpcoming()
     // Asked again in every tick of the lead: the lists may have changed since.
     std::optional<PlayRequest> upcoming = m_upcoming(next);
     if (upcoming)
-        takeSound(*upcoming); // as it will be queued: a changed sound is a changed request
+        takeSound(*upcoming, next); // as it will be queued: a changed sound is a changed request
     if (m_prepared && upcoming && compareTimes(m_prepared->minute, next) == 0
         && sameRequest(m_prepared->entry.request, *upcoming))
         return;
@@ -224,10 +224,13 @@ void PlayQueue::prepareUpcoming()
     buildGraph(m_prepared->entry, file, true);
 }
 
-void PlayQueue::takeSound(PlayRequest& request) const
+void PlayQueue::takeSound(PlayRequest& request, const SystemTime& minute) const
 {
     const auto found = request.planKey.empty() ? m_sounds.end() : m_sounds.find(request.planKey);
     request.sound = found == m_sounds.end() ? PlanSound {} : found->second;
+    request.spokenClip.clear();
+    if (request.sound.hasSpeech() && m_preparedSounds)
+        request.spokenClip = m_preparedSounds->clipFor(request.sound, request.planName, minute);
 }
 
 std::u16string PlayQueue::chimeFile(const PlayRequest& request) const
@@ -252,9 +255,18 @@ void PlayQueue::buildGraph(Entry& entry, const std::u16string& file, bool opensD
     graph.setVolume(m_volume ? m_volume() : kFullVolume);
     if (opensDeviceAtRun)
         graph.setOpensDeviceAtRun(true);
-    if (!entry.request.sound.isDefault())
-        graph.setSound(graphSoundOf(entry.request.sound, entry.inChime));
-    if (entry.inChime)
+    const PlanSound& sound = entry.request.sound;
+    if (!sound.isDefault()) {
+        GraphSound shaped = graphSoundOf(sound, entry.inChime);
+        if (!entry.inChime && m_preparedSounds)
+            shaped.gainTenthsDb = m_preparedSounds->gainTenthsFor(sound, file);
+        graph.setSound(shaped);
+    }
+    const bool spoken = !entry.inChime && !entry.request.spokenClip.empty() && file == entry.request.spokenClip;
+    // A spoken clip is a WAV file, which only the chime's chain takes; there is no other to try.
+    if (spoken)
+        entry.step = GraphStep::tolerantChain;
+    if (entry.inChime || spoken)
         graph.buildChime(file, this, entry.graphId);
     else
         graph.build(file, this, entry.graphId);
@@ -306,6 +318,8 @@ void PlayQueue::dropPrepared()
 
 std::u16string PlayQueue::resolveFile(PlayRequest& request)
 {
+    if (!request.spokenClip.empty())
+        return request.spokenClip;
     return request.isFolder ? pickFolderFile(request) : request.contentPath;
 }
 
@@ -430,7 +444,9 @@ bool PlayQueue::runBuiltGraph(int index)
 void PlayQueue::completeAt(int index)
 {
     const PlayRequest& request = m_entries[std::size_t(index)].request;
-    removeAt(index, PlayOutcome::completed, request.contentPath, limitText(request));
+    // A spoken plan names what sounded: its clip, not the file that stood by.
+    removeAt(index, PlayOutcome::completed, request.spokenClip.empty() ? request.contentPath : request.spokenClip,
+             limitText(request));
 }
 
 void PlayQueue::stopAt(int index)

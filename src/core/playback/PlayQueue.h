@@ -17,6 +17,7 @@
 #include "playback/PlanSound.h"
 #include "playback/PlayLog.h"
 #include "playback/PlayRequest.h"
+#include "playback/PreparedSounds.h"
 #include "playback/RandomSource.h"
 
 #include <cstdint>
@@ -46,6 +47,9 @@ public:
     // from the content's start, and a chime that cannot play is passed over.
     void setPlanSounds(PlanSounds sounds) { m_sounds = std::move(sounds); }
     const PlanSounds& planSounds() const { return m_sounds; }
+    // Spoken clips and matched gains, prepared ahead; without them a plan's speech is passed
+    // over (its file plays) and its gain is its own. Must outlive the queue, or be unset.
+    void setPreparedSounds(const PreparedSounds* prepared) { m_preparedSounds = prepared; }
     // The file of the built-in chime (the program's chord.wav).
     void setBuiltInChime(std::u16string file) { m_builtInChime = std::move(file); }
 
@@ -120,8 +124,8 @@ private:
     void beginBuild(int index, const std::u16string& file);
     // A new graph for the entry's file (its chime's or its content's), shaped by its sound.
     void buildGraph(Entry& entry, const std::u16string& file, bool opensDeviceAtRun);
-    // The plan's sound for a request about to be queued or prepared.
-    void takeSound(PlayRequest& request) const;
+    // The plan's sound (and its spoken clip for `minute`) for a request about to be queued or prepared.
+    void takeSound(PlayRequest& request, const SystemTime& minute) const;
     // The chime to ring before the request's content; empty for none.
     std::u16string chimeFile(const PlayRequest& request) const;
     // The chime has ended or cannot play: the content follows. True when that ended the request.
@@ -148,6 +152,7 @@ private:
     GraphId m_nextGraphId = 1;
     PlanSounds m_sounds;
     std::u16string m_builtInChime;
+    const PreparedSounds* m_preparedSounds = nullptr;
 };
 
 } // namespace sonavell

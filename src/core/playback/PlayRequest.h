@@ -27,6 +27,7 @@ struct PlayRequest {
     bool randomOrder = false;   // a folder's files in random order, else in name order
     std::string planKey;        // of a periodic plan (planKey in schedule/SchoolCalendar.h); else empty
     PlanSound sound;            // the plan's own sound, looked up by its key when queued
+    std::u16string spokenClip;  // the plan's speech, rendered ahead, played instead of the content
     bool playing = false;       // the first file has started; never reset while the request lives
     int playCount = 0;          // plays completed before the current one
     std::unique_ptr<AudioGraph> graph;

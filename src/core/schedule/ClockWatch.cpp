@@ -52,13 +52,13 @@ void ClockSyncMonitor::check()
 MissedPlayWatch::MissedPlayWatch(const PlanStore& plans, NoticeLog& notices, const SchoolDays* days)
     : m_plans(plans)
     , m_notices(notices)
-    , m_days(days)
+    , m_occurrences(plans, days)
 {
 }
 
 void MissedPlayWatch::reportMissed(const SystemTime& after, const SystemTime& now, std::u16string_view reason)
 {
-    for (const Occurrence& o : missedBetween(m_plans, after, now, kMaxDaysBack, calendarInUse(m_days))) {
+    for (const Occurrence& o : m_occurrences.missed(after, now, kMaxDaysBack)) {
         Notice notice;
         notice.category = NoticeCategory::missedPlay;
         notice.planName = occurrenceName(m_plans, o);

@@ -5,6 +5,7 @@
 
 #include "playback/NoticeLog.h"
 #include "plans/PlanStore.h"
+#include "schedule/Occurrences.h"
 #include "schedule/SchoolDays.h"
 
 #include <optional>
@@ -58,7 +59,7 @@ private:
 
     const PlanStore& m_plans;
     NoticeLog& m_notices;
-    const SchoolDays* m_days;
+    Occurrences m_occurrences;
     std::optional<SystemTime> m_lastMinute;
 };
 

@@ -294,15 +294,15 @@ bool dateWithin(const PackedDateRange& range, const SystemTime& t)
     return keysWithin(range, dateKeyOf(t), t);
 }
 
-bool isHoliday(const std::vector<HolidayRange>& holidays, const SystemTime& now)
+int firstHolidayOn(const std::vector<HolidayRange>& holidays, const SystemTime& t)
 {
     // Only the date counts: a range covers its first and last day from 00:00 to 23:59.
-    const std::uint32_t today = dateKeyOf(now);
-    for (const HolidayRange& range : holidays) {
-        if (!range.disabled && keysWithin(range.dateRange, today, now))
-            return true;
+    const std::uint32_t today = dateKeyOf(t);
+    for (std::size_t i = 0; i < holidays.size(); ++i) {
+        if (!holidays[i].disabled && keysWithin(holidays[i].dateRange, today, t))
+            return int(i);
     }
-    return false;
+    return -1;
 }
 
 } // namespace sonavell

@@ -63,8 +63,14 @@ OnceState onceState(const OncePlan& plan, const SystemTime& now);
 bool dateWithin(const DateRange& range, const SystemTime& t);
 bool dateWithin(const PackedDateRange& range, const SystemTime& t);
 
+// The position of the first enabled holiday range, in list order, that covers the date of t,
+// or -1: the one test of whether a day is a holiday (the schedule index is its fast path).
+int firstHolidayOn(const std::vector<HolidayRange>& holidays, const SystemTime& t);
 // Today lies in an enabled holiday range.
-bool isHoliday(const std::vector<HolidayRange>& holidays, const SystemTime& now);
+inline bool isHoliday(const std::vector<HolidayRange>& holidays, const SystemTime& now)
+{
+    return firstHolidayOn(holidays, now) >= 0;
+}
 
 // The minute of the day (0 .. 1439) at which a plan's occurrences lie, or nullopt when it
 // has none (see nextDailyTime).

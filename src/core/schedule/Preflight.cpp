@@ -41,7 +41,7 @@ std::u16string outputProblem(const OutputCheck& check)
     return std::u16string(noticeReason::outputMissingPrefix) + check.device;
 }
 
-bool DecodeMemory::decodes(const std::u16string& file, PlaybackProbe& probe)
+bool DecodeMemory::decodes(const std::u16string& file, PlaybackProbe& probe, bool spokenClip)
 {
     const auto now = std::chrono::steady_clock::now();
     std::erase_if(m_entries, [&](const auto& item) { return now - item.second.decodedAt > kKeepFor; });
@@ -62,7 +62,7 @@ bool DecodeMemory::decodes(const std::u16string& file, PlaybackProbe& probe)
     Entry entry;
     entry.identity = identity;
     entry.decodedAt = now;
-    entry.decodes = probe.decodeSilently(file).ok();
+    entry.decodes = (spokenClip ? probe.decodeSpokenClip(file) : probe.decodeSilently(file)).ok();
     m_entries[file] = entry;
     return entry.decodes;
 }
@@ -96,7 +96,7 @@ void checkContent(PreflightMonitor::Job& job, PlaybackProbe& probe, DecodeMemory
         files.push_back(job.contentPath);
     }
     for (const std::u16string& file : files) {
-        if (!decoded.decodes(file, probe))
+        if (!decoded.decodes(file, probe, job.spokenClip))
             addProblem(job.problems, noticeReason::notDecodable);
     }
 }
@@ -104,11 +104,17 @@ void checkContent(PreflightMonitor::Job& job, PlaybackProbe& probe, DecodeMemory
 PreflightMonitor::PreflightMonitor(const PlanStore& plans, const Options& options, NoticeLog& notices,
                                    PlaybackProbe& probe, BackgroundRunner& runner)
     : m_plans(plans)
+    , m_occurrences(std::make_unique<Occurrences>(plans))
     , m_options(options)
     , m_notices(notices)
     , m_probe(probe)
     , m_runner(runner)
 {
+}
+
+void PreflightMonitor::setSchoolDays(const SchoolDays* days)
+{
+    m_occurrences = std::make_unique<Occurrences>(m_plans, days);
 }
 
 PreflightMonitor::~PreflightMonitor()
@@ -168,7 +174,7 @@ void PreflightMonitor::tick(const SystemTime& now)
 
     std::vector<Job> jobs;
     const SystemTime until = addSeconds(minute, std::uint32_t(m_leadMinutes + 1) * 60);
-    for (const Occurrence& o : occurrencesBetween(m_plans, minute, until, calendarInUse(m_days))) {
+    for (const Occurrence& o : m_occurrences->between(minute, until)) {
         // The minute itself belongs to the scheduler, and a holiday plays nothing.
         if (!o.plays() || sameMinute(o.at, minute))
             continue;
@@ -176,6 +182,12 @@ void PreflightMonitor::tick(const SystemTime& now)
         Job job;
         job.planName = occurrenceName(m_plans, o);
         job.contentPath = textOf(content.contentPath);
+        if (m_spokenClipOf) {
+            if (std::u16string clip = m_spokenClipOf(o); !clip.empty()) {
+                job.contentPath = std::move(clip);
+                job.spokenClip = true;
+            }
+        }
         job.key = keyOf(o, job.planName, job.contentPath);
         const Tracked* tracked = nullptr;
         if (auto it = m_tracked.find(job.key); it != m_tracked.end())
@@ -185,8 +197,8 @@ void PreflightMonitor::tick(const SystemTime& now)
         if (!due)
             continue;
         job.occurrence = o.at;
-        job.isFolder = content.isFolder != 0;
-        job.randomOrder = content.randomOrder != 0;
+        job.isFolder = content.isFolder != 0 && !job.spokenClip;
+        job.randomOrder = content.randomOrder != 0 && !job.spokenClip;
         // The volume belongs to this thread: it is read now, not on the worker.
         if (m_options.mute != 0)
             job.problems.emplace_back(noticeReason::muted);

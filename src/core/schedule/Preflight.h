@@ -11,6 +11,7 @@
 #include "playback/AudioGraph.h"
 #include "playback/NoticeLog.h"
 #include "plans/PlanStore.h"
+#include "schedule/Occurrences.h"
 #include "schedule/SchoolDays.h"
 #include "schedule/PlayerState.h"
 
@@ -24,6 +25,8 @@
 #include <vector>
 
 namespace sonavell {
+
+struct Occurrence; // schedule/RunSheet.h
 
 // Whether an output opens, as the pre-flight check found it.
 struct OutputCheck {
@@ -40,6 +43,8 @@ public:
     virtual ~PlaybackProbe() = default;
     // The whole file through the playback chain into a sink that makes no sound.
     virtual AudioResult decodeSilently(const std::u16string& file) = 0;
+    // The same for a plan's spoken clip, a WAV file, through the chain that plays it.
+    virtual AudioResult decodeSpokenClip(const std::u16string& file) { return decodeSilently(file); }
     // Opens the output as a bell would (its stream too, without a sound) and closes it again.
     // `output` names one output among several; empty is the program's own output.
     virtual OutputCheck checkOutput(const std::u16string& output) = 0;
@@ -64,7 +69,7 @@ public:
     static constexpr std::chrono::minutes kKeepFor {60};
 
     // Whether the file decodes: remembered, or decoded by the probe now.
-    bool decodes(const std::u16string& file, PlaybackProbe& probe);
+    bool decodes(const std::u16string& file, PlaybackProbe& probe, bool spokenClip = false);
 
 private:
     struct Entry {
@@ -87,7 +92,10 @@ public:
 
     // 0 turns the check off.
     // The school's calendar: a plan its day's type leaves silent is neither checked nor warned about.
-    void setSchoolDays(const SchoolDays* days) { m_days = days; }
+    void setSchoolDays(const SchoolDays* days);
+    // The rendered clip an occurrence's speech plays from, empty for none: checked instead of
+    // the plan's file, which plays only where there is no clip.
+    void setSpokenClips(std::function<std::u16string(const Occurrence&)> clipOf) { m_spokenClipOf = std::move(clipOf); }
     void setLeadMinutes(int minutes) { m_leadMinutes = minutes < 0 ? 0 : minutes; }
     int leadMinutes() const { return m_leadMinutes; }
 
@@ -114,6 +122,7 @@ public:
         std::u16string output;
         bool isFolder = false;
         bool randomOrder = false;
+        bool spokenClip = false; // contentPath is the plan's rendered speech
         std::vector<std::u16string> problems; // filled in by the check
     };
 
@@ -129,7 +138,7 @@ private:
     void finish(const std::vector<Job>& jobs, const SystemTime& minute);
 
     const PlanStore& m_plans;
-    const SchoolDays* m_days = nullptr;
+    std::unique_ptr<Occurrences> m_occurrences;
     const Options& m_options;
     NoticeLog& m_notices;
     PlaybackProbe& m_probe;
@@ -140,6 +149,7 @@ private:
     SystemTime m_minute;
     std::map<std::string, Tracked> m_tracked;
     std::function<void()> m_changeListener;
+    std::function<std::u16string(const Occurrence&)> m_spokenClipOf;
     // Used by the worker only, one check at a time.
     std::shared_ptr<DecodeMemory> m_decoded = std::make_shared<DecodeMemory>();
     // Cleared when the monitor goes, so that an answer still on its way finds nobody.

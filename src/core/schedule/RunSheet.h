@@ -1,11 +1,12 @@
 #pragma once
-// What the schedule will play: the occurrences of a span of minutes, worked out with the
-// scheduler's own rules and in the order in which it would queue them, and the run sheet's
-// plain text form that both programs print.
+// What the schedule will play: the occurrences of a span of minutes, as Occurrences works
+// them out in the order in which the scheduler would queue them, and the run sheet's plain
+// text form that both programs print.
 
 #include "calendar/SystemTime.h"
 #include "plans/PlanKind.h"
 #include "plans/PlanStore.h"
+#include "schedule/Occurrences.h"
 #include "schedule/PlayerState.h"
 #include "schedule/SchoolCalendar.h"
 
@@ -14,17 +15,6 @@
 #include <vector>
 
 namespace sonavell {
-
-struct Occurrence {
-    SystemTime at;       // the minute, seconds 0, weekday filled in
-    PlanKind kind = PlanKind::once;
-    std::size_t index = 0; // position in its list
-    // The first enabled holiday range, in list order, that covers the day of a periodic
-    // occurrence: the plan stays silent then. -1 when it plays.
-    int holidayIndex = -1;
-
-    bool plays() const { return holidayIndex < 0; }
-};
 
 // Every occurrence in [from, until), both taken at their minute, by time and then one-time,
 // daily, weekly and monthly plans, each in list order. Disabled plans, occurrences outside a

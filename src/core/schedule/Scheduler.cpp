@@ -39,6 +39,7 @@ Scheduler::Scheduler(PlanStore& plans, RequestQueue& queue, const Clock& clock, 
     , m_queue(queue)
     , m_clock(clock)
     , m_days(days)
+    , m_occurrences(plans, days)
 {
 }
 
@@ -119,44 +120,12 @@ void Scheduler::checkOncePlans(SystemTime& now)
     m_onceSweptRevision = m_plans.revision(PlanKind::once);
 }
 
-const HolidayCalendar& Scheduler::holidayIndex()
-{
-    if (m_holidayRevision != m_plans.revision(PlanKind::holiday)) {
-        m_holidays.rebuild(m_plans.holiday());
-        m_holidayRevision = m_plans.revision(PlanKind::holiday);
-    }
-    return m_holidays;
-}
-
-bool Scheduler::isHolidayNow(const SystemTime& now)
-{
-    holidayIndex();
-    if (const std::optional<bool> answer = m_holidays.contains(now))
-        return *answer;
-    return isHoliday(m_plans.holiday(), now);
-}
-
 bool Scheduler::checkPeriodicPlans(const SystemTime& now)
 {
-    // The holiday test is made only once a plan needs its answer: a tick in which no plan
-    // fires and no nextFireAt changes comes out the same on a holiday and on any other day.
-    Today today;
+    Occurrences::Today today;
     const RuleMinute minute(now);
     return checkList<EverydayPlan>(minute, today) && checkList<EveryweekPlan>(minute, today)
         && checkList<EverymonthPlan>(minute, today);
-}
-
-void Scheduler::resolveToday(const SystemTime& now, Today& today)
-{
-    if (today.silent)
-        return;
-    // The index is the one the holiday test keeps; both are made again when the holidays change.
-    today.resolved = m_days && m_days->inUse() ? m_resolvedDays.resolve(m_days, m_plans, now, &holidayIndex()) : nullptr;
-    // Where the school uses a calendar, its answer replaces the holiday test: an override
-    // makes a day of a holiday range ring.
-    today.silent = today.resolved ? today.resolved->silent() : isHolidayNow(now);
-    if (today.resolved)
-        today.typeBit = m_days->dayTypeBit(today.resolved->dayType);
 }
 
 // The positions, ascending, of the plans of a list whose step can be other than `none` now.
@@ -166,31 +135,15 @@ void Scheduler::resolveToday(const SystemTime& now, Today& today)
 template <class Plan>
 std::vector<std::uint32_t> Scheduler::candidates(const SystemTime& now)
 {
-    PeriodicIndex& index = m_periodic[kPeriodicSlot<Plan>];
-    const std::vector<Plan>& plans = m_plans.listOf<Plan>();
-    const PlanKind kind = kKindOf<Plan>;
-    if (!index.built || index.revision != m_plans.revision(kind)) {
-        index.buckets.rebuild(plans);
-        index.built = true;
-        index.revision = m_plans.revision(kind);
-        index.checkWhole = true;
-        index.typeBits.clear();
-    }
-    // A plan's day types are looked up once for each state of the list and the calendar, not
-    // once a day: at the largest lists the lookup would be most of the cost of a tick.
-    if (m_days && m_days->inUse() && m_days->typesFitInBits()
-        && (index.typeBits.size() != plans.size() || index.typeBitsRevision != m_days->revision())) {
-        index.typeBits.resize(plans.size());
-        for (std::size_t i = 0; i < plans.size(); ++i)
-            index.typeBits[i] = m_days->dayTypeBits(plans[i]);
-        index.typeBitsRevision = m_days->revision();
-    }
-
+    bool& checkWhole = m_checkWhole[kPeriodicSlot<Plan>];
+    if (m_occurrences.refreshIndex<Plan>())
+        checkWhole = true;
+    const std::size_t size = m_plans.listOf<Plan>().size();
     const std::optional<std::int64_t> apart = m_periodicMinute ? minutesBetween(*m_periodicMinute, now) : std::nullopt;
     std::vector<std::uint32_t> positions;
-    if (index.checkWhole || !apart || *apart >= kMinutesPerDay || *apart <= -kMinutesPerDay) {
-        positions.resize(plans.size());
-        for (std::size_t i = 0; i < plans.size(); ++i)
+    if (checkWhole || !apart || *apart >= kMinutesPerDay || *apart <= -kMinutesPerDay) {
+        positions.resize(size);
+        for (std::size_t i = 0; i < size; ++i)
             positions[i] = std::uint32_t(i);
         return positions;
     }
@@ -199,9 +152,9 @@ std::vector<std::uint32_t> Scheduler::candidates(const SystemTime& now)
     const int span = int(*apart < 0 ? -*apart : *apart);
     const int from = *apart < 0 ? nowMinute : (nowMinute - span + kMinutesPerDay) % kMinutesPerDay;
     for (int k = 0; k < span; ++k)
-        index.buckets.appendPlansAt((from + k) % kMinutesPerDay, positions);
+        m_occurrences.appendPlansAt<Plan>((from + k) % kMinutesPerDay, positions);
     if (*apart >= 0 || span == 0)
-        index.buckets.appendPlansAt(nowMinute, positions);
+        m_occurrences.appendPlansAt<Plan>(nowMinute, positions);
     if (span > 0)
         std::sort(positions.begin(), positions.end());
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
@@ -209,51 +162,34 @@ std::vector<std::uint32_t> Scheduler::candidates(const SystemTime& now)
 }
 
 template <class Plan>
-bool Scheduler::checkList(const RuleMinute& minute, Today& today)
+bool Scheduler::checkList(const RuleMinute& minute, Occurrences::Today& today)
 {
     const SystemTime& now = minute.now();
-    PeriodicIndex& index = m_periodic[kPeriodicSlot<Plan>];
-    // A weekly plan can fall due on a make-up day where its own rule says nothing happens.
-    const bool calendarInUse = m_days && m_days->inUse();
     for (const std::uint32_t i : candidates<Plan>(now)) {
-        const Plan& plan = m_plans.listOf<Plan>()[i];
         SystemTime next;
-        PeriodicStep step = previewPeriodic(plan, minute, next);
-        if (step == PeriodicStep::none && !(calendarInUse && std::is_same_v<Plan, EveryweekPlan>))
-            continue;
+        const Occurrences::TickStep tick = m_occurrences.stepAt<Plan>(i, minute, today, next);
         // A holiday suppresses every periodic plan for the whole day and leaves their
         // nextFireAt as it was.
-        resolveToday(now, today);
-        if (*today.silent) {
-            if (step == PeriodicStep::none)
-                continue;
+        if (tick.silenced)
             return false;
-        }
-        // A plan not of the day's type keeps its bookkeeping as if it had been passed over; a
-        // weekly plan on a make-up day fires as on the weekday the day follows, and its
-        // lastFiredAt (that day) leaves its next week's occurrence to fire as always.
-        if (today.resolved)
-            step = stepOnSchoolDay(plan, minute, *today.resolved, step, next, [&] {
-                if (index.typeBits.size() == m_plans.listOf<Plan>().size())
-                    return index.typeBits[i] == 0 || (index.typeBits[i] & today.typeBit) != 0;
-                const std::set<std::u16string>* types = m_days->dayTypesOf(plan);
-                return !types || types->contains(today.resolved->dayType);
-            });
-        if (step == PeriodicStep::none)
+        if (tick.step == PeriodicStep::none)
             continue;
-        if (step == PeriodicStep::refresh) {
+        if (tick.step == PeriodicStep::refresh) {
             m_plans.setNextFireAt<Plan>(i, next);
             continue;
         }
-        // The remaining ticks of this minute find the occurrence fired already.
+        // The remaining ticks of this minute find the occurrence fired already; a weekly plan
+        // on a make-up day keeps that day as its lastFiredAt, which leaves its next week's
+        // occurrence to fire as always.
         m_plans.markFired<Plan>(i, next);
+        const Plan& plan = m_plans.listOf<Plan>()[i];
         PlayRequest request = makePlayRequest(plan.name, plan.content);
         request.planKey = planKey(kKindOf<Plan>, plan);
         fire(kKindOf<Plan>, now, std::move(request), m_queue, m_gate);
     }
-    // Our own changes leave the buckets as they are.
-    index.revision = m_plans.revision(kKindOf<Plan>);
-    index.checkWhole = false;
+    // Our own changes leave the index as it is.
+    m_occurrences.keepIndex<Plan>();
+    m_checkWhole[kPeriodicSlot<Plan>] = false;
     return true;
 }
 

@@ -14,7 +14,7 @@
 #include "plans/PlanStore.h"
 #include "schedule/OccurrenceGate.h"
 #include "schedule/OccurrenceRules.h"
-#include "schedule/ScheduleIndex.h"
+#include "schedule/Occurrences.h"
 #include "schedule/SchoolDays.h"
 
 #include <array>
@@ -49,39 +49,17 @@ public:
     TickNeeds tickNeeds() const;
 
 private:
-    // What the scheduler knows of one periodic list.
-    struct PeriodicIndex {
-        std::uint64_t revision = 0; // of the list when the buckets were made or last touched by us
-        bool built = false;
-        bool checkWhole = true;     // changed by somebody else since the last complete check
-        MinuteBuckets buckets;
-        // Each plan's day types as SchoolDays' bits, made with the buckets and again whenever
-        // the calendar is replaced; empty while no calendar is in use.
-        std::vector<std::uint64_t> typeBits;
-        std::uint64_t typeBitsRevision = 0;
-    };
-
     void checkOncePlans(SystemTime& now);
     // False when a holiday ends the tick; nothing periodic has been touched then.
     bool checkPeriodicPlans(const SystemTime& now);
-    // The day as the calendar resolves it, worked out once a plan needs it: `silent` for a
-    // holiday; `resolved` null where no calendar is in use.
-    struct Today {
-        std::optional<bool> silent;
-        const DayResolution* resolved = nullptr;
-        std::uint64_t typeBit = 0;
-    };
-    template <class Plan> bool checkList(const RuleMinute& minute, Today& today);
-    void resolveToday(const SystemTime& now, Today& today);
+    template <class Plan> bool checkList(const RuleMinute& minute, Occurrences::Today& today);
     template <class Plan> std::vector<std::uint32_t> candidates(const SystemTime& now);
-    bool isHolidayNow(const SystemTime& now);
-    const HolidayCalendar& holidayIndex();
 
     PlanStore& m_plans;
     RequestQueue& m_queue;
     const Clock& m_clock;
     const SchoolDays* m_days;
-    ResolvedDays m_resolvedDays;
+    Occurrences m_occurrences;
     OncePageView* m_oncePage = nullptr;
     OccurrenceGate* m_gate = nullptr;
 
@@ -99,10 +77,8 @@ private:
     // The minute of the last tick that checked every periodic plan that could change; all
     // enabled plans held their occurrence after it then.
     std::optional<SystemTime> m_periodicMinute;
-    std::array<PeriodicIndex, 3> m_periodic;
-
-    std::uint64_t m_holidayRevision = ~std::uint64_t(0);
-    HolidayCalendar m_holidays;
+    // Per periodic list: changed by somebody else since the last complete check.
+    std::array<bool, 3> m_checkWhole {true, true, true};
 };
 
 // A request for a fired plan, as the scheduler hands it to the queue.

@@ -137,12 +137,8 @@ std::string planKey(PlanKind kind, const EverymonthPlan& plan)
 
 const HolidayRange* holidayOn(const std::vector<HolidayRange>& holidays, CalendarDate date)
 {
-    const SystemTime t = systemTimeOf(date);
-    for (const HolidayRange& range : holidays) {
-        if (!range.disabled && dateWithin(range.dateRange, t))
-            return &range;
-    }
-    return nullptr;
+    const int found = firstHolidayOn(holidays, systemTimeOf(date));
+    return found < 0 ? nullptr : &holidays[std::size_t(found)];
 }
 
 DayResolution resolveDayPlainly(const SchoolCalendar& calendar, const std::vector<HolidayRange>& holidays,

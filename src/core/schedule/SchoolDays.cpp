@@ -141,46 +141,6 @@ void SchoolDays::replace(SchoolCalendar calendar)
     }
 }
 
-bool fallsOn(const EverydayPlan&, CalendarDate, const DayResolution&)
-{
-    return true;
-}
-
-bool fallsOn(const EveryweekPlan& plan, CalendarDate, const DayResolution& day)
-{
-    return plan.weekdays[day.ringsAsWeekday % 7];
-}
-
-bool fallsOn(const EverymonthPlan& plan, CalendarDate date, const DayResolution&)
-{
-    const year_month_day ymd(date);
-    const unsigned last = unsigned(year_month_day_last(ymd.year() / ymd.month() / std::chrono::last).day());
-    const unsigned wanted = plan.dayOfMonth < 1 ? 0u : std::min(unsigned(plan.dayOfMonth), last);
-    return unsigned(ymd.day()) == wanted;
-}
-
-const DayResolution* ResolvedDays::resolve(const SchoolDays* days, const PlanStore& plans, CalendarDate date,
-                                           const HolidayCalendar* index)
-{
-    if (!days || !days->inUse())
-        return nullptr;
-    if (!m_resolver || m_calendarRevision != days->revision() || m_holidayRevision != plans.revision(PlanKind::holiday)) {
-        m_resolver = std::make_unique<DayResolver>(days->calendar(), plans.holiday(), index);
-        m_calendarRevision = days->revision();
-        m_holidayRevision = plans.revision(PlanKind::holiday);
-    }
-    return &m_resolver->resolve(date);
-}
-
-const DayResolution* ResolvedDays::resolve(const SchoolDays* days, const PlanStore& plans, const SystemTime& t,
-                                           const HolidayCalendar* index)
-{
-    if (!days || !days->inUse())
-        return nullptr;
-    const std::optional<CalendarDate> date = calendarDateOf(t);
-    return date ? resolve(days, plans, *date, index) : nullptr;
-}
-
 std::u16string dayText(const DayResolution& day)
 {
     const std::u16string_view followed = kWeekdayNames[day.ringsAsWeekday % 7];

@@ -1,9 +1,8 @@
 #pragma once
-// The school's calendar as a player holds it, beside the plan lists, and what it makes of a
-// periodic plan on a resolved day. Everything that decides what rings (the scheduler, the
-// preroll's look-ahead, the run sheet, the pre-flight check, the missed-play watch) asks the
-// same rules here, so that there is one answer everywhere. A player without a calendar file
-// holds the empty calendar, and every rule then gives the answer it gave before calendars.
+// The school's calendar as a player holds it, beside the plan lists, with the day types of
+// its plans found fast. What rings on a day is Occurrences' answer. A player without a
+// calendar file holds the empty calendar, and every rule then gives the answer it gave
+// before calendars.
 
 #include "plans/PlanStore.h"
 #include "schedule/OccurrenceRules.h"
@@ -120,85 +119,6 @@ const std::set<std::u16string>* planDayTypesOf(const SchoolCalendar& calendar, c
     const auto found = calendar.planDayTypes.find(planKey(kKindOf<Plan>, plan));
     return found == calendar.planDayTypes.end() || found->second.empty() ? nullptr : &found->second;
 }
-
-// Whether the plan's occurrences fall on the date of a day so resolved, by its own rule and
-// ignoring its time of day and dates: a daily plan on every day, a weekly plan on the days of
-// its weekdays (a make-up day counting as the weekday it follows), a monthly plan on its day
-// of the month (its last day where the month is shorter).
-bool fallsOn(const EverydayPlan& plan, CalendarDate date, const DayResolution& day);
-bool fallsOn(const EveryweekPlan& plan, CalendarDate date, const DayResolution& day);
-bool fallsOn(const EverymonthPlan& plan, CalendarDate date, const DayResolution& day);
-
-// What `step`, previewPeriodic's answer for the plan at the minute (with `next`), becomes on a
-// working day of the school's calendar: `fire` only when the plan falls on the day, belongs
-// to its type (`belongs()`, asked only then) and has not fired at this minute; otherwise
-// `refresh` or `none` as nextFireAt needs. A silent day keeps the rule's step (the caller
-// stops at any step but `none`, as on a holiday).
-template <class Plan, class Belongs>
-PeriodicStep stepOnSchoolDay(const Plan& plan, const RuleMinute& minute, const DayResolution& day, PeriodicStep step,
-                             SystemTime& next, Belongs belongs);
-
-// The same for previewPeriodic's own answer, the plan's day types looked up in `days`.
-template <class Plan>
-PeriodicStep previewOnDay(const SchoolDays& days, const Plan& plan, const RuleMinute& minute, const DayResolution& day,
-                          SystemTime& next)
-{
-    const PeriodicStep step = previewPeriodic(plan, minute, next);
-    return stepOnSchoolDay(plan, minute, day, step, next, [&] {
-        const std::set<std::u16string>* types = days.dayTypesOf(plan);
-        return !types || types->contains(day.dayType);
-    });
-}
-
-template <class Plan, class Belongs>
-PeriodicStep stepOnSchoolDay(const Plan& plan, const RuleMinute& minute, const DayResolution& day, PeriodicStep step,
-                             SystemTime& next, Belongs belongs)
-{
-    if (day.silent() || plan.disabled || minute.msOfDay() < 0)
-        return step;
-    // Only a weekly plan on a make-up day can fall on the day where its own rule says it does
-    // not, or not where it says it does; for every other plan the rule's answer stands.
-    bool shifted = false;
-    if constexpr (std::is_same_v<Plan, EveryweekPlan>)
-        shifted = day.ringsAsWeekday != weekdayOf(CalendarDate {std::chrono::days(minute.day())});
-    if (!shifted) {
-        if (step != PeriodicStep::fire || belongs())
-            return step;
-        return next == plan.nextFireAt ? PeriodicStep::none : PeriodicStep::refresh;
-    }
-    const std::optional<int> planMinute = minuteOfDay(plan);
-    const CalendarDate date {std::chrono::days(minute.day())};
-    if (planMinute && *planMinute * 60'000 == minute.msOfDay() && fallsOn(plan, date, day)) {
-        SystemTime occurrence = systemTimeOf(date);
-        occurrence.wHour = std::uint16_t(*planMinute / 60);
-        occurrence.wMinute = std::uint16_t(*planMinute % 60);
-        if (compareTimes(plan.lastFiredAt, occurrence) != 0
-            && (!plan.limitDateRange || dateWithin(plan.dateRange, minute.now())) && belongs()) {
-            next = occurrence;
-            return PeriodicStep::fire;
-        }
-    }
-    if (step != PeriodicStep::fire)
-        return step;
-    return next == plan.nextFireAt ? PeriodicStep::none : PeriodicStep::refresh;
-}
-
-// The days resolved for one state of the calendar and the holiday list, made again once
-// either changed. For one thread: each owner keeps its own.
-class ResolvedDays {
-public:
-    // The day of the date, or null while no calendar is in use (or `days` is null).
-    // `index`: an index of the plans' holidays, kept up to date by the caller, or null.
-    const DayResolution* resolve(const SchoolDays* days, const PlanStore& plans, CalendarDate date,
-                                 const HolidayCalendar* index = nullptr);
-    const DayResolution* resolve(const SchoolDays* days, const PlanStore& plans, const SystemTime& t,
-                                 const HolidayCalendar* index = nullptr);
-
-private:
-    std::optional<std::uint64_t> m_calendarRevision;
-    std::uint64_t m_holidayRevision = 0;
-    std::unique_ptr<DayResolver> m_resolver;
-};
 
 // The words of a resolved day for the run sheets: "考试日（覆盖）", "调休上班（按周一）",
 // "正常日（调休上班，按周一）", "半天（轮换）", "节假日：春节", or just the day type of a weekday;

@@ -5,6 +5,7 @@
 #include "calendar/SystemTime.h"
 #include "playback/PlayRequest.h"
 #include "plans/PlanStore.h"
+#include "schedule/Occurrences.h"
 #include "schedule/SchoolDays.h"
 
 #include <cstdint>
@@ -27,25 +28,20 @@ public:
     explicit UpcomingRequests(const PlanStore& plans, const SchoolDays* days = nullptr)
         : m_plans(plans)
         , m_days(days)
+        , m_occurrences(plans, days)
     {
     }
 
     std::optional<PlayRequest> firstDueAt(const SystemTime& minute);
 
-    // Where the answer lies: the plan's kind and its position in that list.
-    struct DuePlan {
-        PlanKind kind = PlanKind::once;
-        std::size_t index = 0;
-    };
-
 private:
     const PlanStore& m_plans;
     const SchoolDays* m_days;
-    ResolvedDays m_resolved;
+    Occurrences m_occurrences;
     std::optional<std::uint64_t> m_revision; // of the lists when the answer was worked out
     std::uint64_t m_daysRevision = 0;
     SystemTime m_minute;
-    std::optional<DuePlan> m_due;
+    std::optional<Occurrence> m_due;
 };
 
 } // namespace sonavell

@@ -238,6 +238,8 @@ QString shownNoticeReason(std::u16string_view reason)
     }
     if (reason.starts_with(noticeReason::outputMissingPrefix))
         return texts::reasonOutputMissing().arg(qs(reason.substr(noticeReason::outputMissingPrefix.size())));
+    if (reason.starts_with(noticeReason::speechFailed))
+        return texts::reasonSpeechFailed().arg(qs(reason.substr(noticeReason::speechFailed.size())));
     return qs(reason);
 }
 

@@ -3,6 +3,7 @@
 #include "ui/CoreTexts.h"
 #include "ui/Texts.h"
 #include "context/AppContext.h"
+#include "editing/KindEditLock.h"
 #include "ui/CalendarFiles.h"
 #include "ui/DesktopModules.h"
 #include "ui/HolidayImportDialog.h"
@@ -250,6 +251,9 @@ void PlanListPage::removeOnceRow(int index)
 
 void PlanListPage::addPlan()
 {
+    // Held while the dialog is open and through the save: the web console refuses to save
+    // this kind meanwhile rather than have one of the two edits lost.
+    const KindEditLock editing(m_app.plans.planFolder(), m_kind);
     if (runAddPlanDialog(m_kind, m_app, *this, window()) == QDialog::Accepted)
         save();
 }
@@ -262,6 +266,7 @@ void PlanListPage::modifyPlan()
     if (row < 0)
         return;
     m_editRefused = false;
+    const KindEditLock editing(m_app.plans.planFolder(), m_kind);
     if (runModifyPlanDialog(m_kind, row, m_app, *this, window()) != QDialog::Accepted)
         return;
     if (std::exchange(m_editRefused, false))
@@ -272,6 +277,7 @@ void PlanListPage::modifyPlan()
 
 void PlanListPage::deleteSelected()
 {
+    const KindEditLock editing(m_app.plans.planFolder(), m_kind);
     if (!MessageBox::question(this, texts::confirmDelete()) || !listStillAsShown())
         return;
     // The selection is read only now: the scheduler may have dropped one-time rows while
@@ -354,6 +360,7 @@ void PlanListPage::importCalendar()
 {
     if (m_kind != PlanKind::holiday)
         return;
+    const KindEditLock editing(m_app.plans.planFolder(), m_kind);
     const std::vector<ical::Holiday> chosen = chooseHolidaysToImport(m_app, window());
     if (chosen.empty())
         return;

@@ -100,10 +100,8 @@ QList<RunSheetRow> upcomingRows(const PlanStore& plans, const SystemTime& now, i
                                 const std::vector<StandingWarning>& warnings, const SchoolCalendar* calendar)
 {
     QList<RunSheetRow> rows;
-    std::optional<DayResolver> resolver;
-    if (calendar && !calendar->isEmpty())
-        resolver.emplace(*calendar, plans.holiday());
-    for (const Occurrence& o : occurrencesBetween(plans, now, dayStart(now, days), calendar)) {
+    Occurrences occurrences(plans, calendar);
+    for (const Occurrence& o : occurrences.between(now, dayStart(now, days))) {
         const PlanContent& content = occurrenceContent(plans, o);
         RunSheetRow row;
         row.at = o.at;
@@ -115,8 +113,8 @@ QList<RunSheetRow> upcomingRows(const PlanStore& plans, const SystemTime& now, i
         row.durationSeconds = content.limitByCount ? 60 : std::max(60, content.limitValue);
         row.status = qs(occurrenceStatus(plans, o, warningReasonsOf(warnings, occurrenceName(plans, o), o.at)));
         // A silent day's status names its holiday already.
-        if (resolver) {
-            const DayResolution& day = resolver->resolve(*calendarDateOf(o.at));
+        if (occurrences.calendarInUse()) {
+            const DayResolution& day = *occurrences.day(o.at);
             if (!day.silent())
                 row.day = qs(dayText(day));
         }

@@ -312,6 +312,7 @@ inline const QString reasonNotDecodable() { return t("文件无法解码"); }
 inline const QString reasonNoOutputDevice() { return t("没有可用的音频输出设备"); }
 // %1 the output's device as configured.
 inline const QString reasonOutputMissing() { return t("找不到音频输出设备：%1"); }
+inline const QString reasonSpeechFailed() { return t("语音无法合成，将播放计划的文件：%1"); }
 inline const QString reasonMuted() { return t("已静音"); }
 inline const QString reasonVolumeZero() { return t("音量为零"); }
 inline const QString reasonNotRunning() { return t("程序未运行"); }

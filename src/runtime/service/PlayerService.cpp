@@ -219,6 +219,10 @@ void PlayerService::createOptionalComponents()
     if (console || mqtt) {
         m_consoleBackend = std::make_unique<web::ContextConsole>(*m_context);
         m_consoleBackend->setNoticeLog(&m_watch->notices());
+        // An edit from the console is made on the lists as the plan files hold them.
+        m_consoleBackend->setFileFollower([reloader = m_engine->reloader()](PlanKind kind) {
+            return reloader->followKindNow(kind);
+        });
     }
     if (console)
         m_console = web::startConfiguredConsole(*m_consoleBackend, "sonavelld");

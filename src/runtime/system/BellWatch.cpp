@@ -1,6 +1,7 @@
 #include "system/BellWatch.h"
 
 #include "calendar/Calendar.h"
+#include "plans/Folders.h"
 #include "schedule/PlayerState.h"
 #include "system/Settings.h"
 
@@ -34,7 +35,16 @@ BellWatch::BellWatch(AppContext& app, const std::filesystem::path& settingsFolde
     , m_preflight(app.plans, app.options, m_notices, probe, runner)
     , m_clockSync(clockSync, m_notices)
     , m_missed(app.plans, m_notices, &app.schoolDays)
+    , m_loudness(std::make_shared<LoudnessCache>(cacheFolder()))
 {
+    m_loudness->load();
+    m_sounds = std::make_unique<SoundPreparer>(app.plans, m_notices, runner, cacheFolder(),
+                                               app.audio.createSpeechRenderer(), app.audio.createLoudnessMeter(),
+                                               m_loudness);
+    m_sounds->setSchoolDays(&app.schoolDays);
+    m_sounds->setPlanSounds(&app.playQueue.planSounds());
+    m_app.playQueue.setPreparedSounds(m_sounds.get());
+    m_preflight.setSpokenClips([this](const Occurrence& o) { return m_sounds->clipForOccurrence(o); });
     m_preflight.setSchoolDays(&app.schoolDays);
     m_preflight.setLeadMinutes(config.leadMinutes);
     m_notices.addListener([this](const Notice& notice) { m_alerts->send(alertFieldsOf(notice)); });
@@ -54,6 +64,7 @@ BellWatch::BellWatch(AppContext& app, const std::filesystem::path& settingsFolde
 
 BellWatch::~BellWatch()
 {
+    m_app.playQueue.setPreparedSounds(nullptr);
     m_app.playLog.setOutcomeListener({});
     m_app.playLog.setWriteListener({});
 }
@@ -119,12 +130,14 @@ void BellWatch::tick()
     m_missed.tick(now);
     if (m_config.clockSync)
         m_clockSync.tick(now);
+    m_sounds->tick(now);
     m_preflight.tick(now);
 }
 
 TickNeeds BellWatch::tickNeeds() const
 {
-    return TickNeeds::minuteStart() | m_preflight.tickNeeds(m_app.clock.localTime());
+    const SystemTime now = m_app.clock.localTime();
+    return TickNeeds::minuteStart() | m_preflight.tickNeeds(now) | m_sounds->tickNeeds(now);
 }
 
 void BellWatch::markAlive(const SystemTime& now)

@@ -5,12 +5,14 @@
 // and call it before each scheduler tick; the player's fired occurrences mark every minute
 // after that first one. A line of playLog.txt or noticeLog.txt, or the state file, that the
 // disk refuses is a "日志写入失败" notice; the refused lines are tried again every minute.
+// It also gets the coming bells' spoken clips and loudness analyses ready, in the cache folder.
 
 #include "alerts/AlertDispatcher.h"
 #include "context/AppContext.h"
 #include "playback/NoticeLog.h"
 #include "schedule/ClockWatch.h"
 #include "schedule/Preflight.h"
+#include "schedule/SoundPreparer.h"
 
 #include <filesystem>
 #include <functional>
@@ -38,6 +40,7 @@ public:
     NoticeLog& notices() { return m_notices; }
     AlertDispatcher& alerts() { return *m_alerts; }
     const PreflightMonitor& preflight() const { return m_preflight; }
+    const SoundPreparer& soundPreparer() const { return *m_sounds; }
     // Where the lines about records go that are no notice (refused lines written late, or
     // given up); standard error until set.
     void setJournal(std::function<void(const std::string& line)> journal) { m_journal = std::move(journal); }
@@ -73,6 +76,8 @@ private:
     NoticeLog m_notices;
     std::unique_ptr<AlertDispatcher> m_alerts;
     PreflightMonitor m_preflight;
+    std::shared_ptr<LoudnessCache> m_loudness;
+    std::unique_ptr<SoundPreparer> m_sounds;
     ClockSyncMonitor m_clockSync;
     MissedPlayWatch m_missed;
     std::function<void(const std::string&)> m_journal;

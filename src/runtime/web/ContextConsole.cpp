@@ -2,11 +2,16 @@
 
 #include "calendar/Calendar.h"
 #include "plans/Folders.h"
+#include "plans/PlanBackup.h"
+#include "plans/ZipArchive.h"
+#include "schedule/Occurrences.h"
 #include "schedule/RunSheet.h"
 #include "schedule/SchoolDays.h"
 #include "text/Text.h"
 
 #include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTime>
 
 #include <algorithm>
@@ -90,14 +95,11 @@ QList<PlanChoice> planChoices(const PlanStore& store, int first, int count)
     return choices;
 }
 
-// `calendar`: the school's calendar where one is in use, whose working days add their type
-// and why to the status; a silent day's status names its holiday already.
-QList<Occurrence> rowsOf(const PlanStore& plans, const std::vector<sonavell::Occurrence>& listed,
-                         const SchoolCalendar* calendar)
+// Where the school uses a calendar, its working days add their type and why to the status; a
+// silent day's status names its holiday already.
+QList<Occurrence> rowsOf(Occurrences& occurrences, const std::vector<sonavell::Occurrence>& listed)
 {
-    std::optional<DayResolver> resolver;
-    if (calendar)
-        resolver.emplace(*calendar, plans.holiday());
+    const PlanStore& plans = occurrences.plans();
     QList<Occurrence> result;
     result.reserve(qsizetype(listed.size()));
     // A local QDateTime asks the C library for the zone each time it is made: rows of the same
@@ -118,13 +120,150 @@ QList<Occurrence> rowsOf(const PlanStore& plans, const std::vector<sonavell::Occ
         row.limit = limitText(content);
         row.limitSeconds = content.limitByCount ? 0 : content.limitValue;
         row.status = qtText(occurrenceStatus(plans, o));
-        if (resolver) {
-            const DayResolution& day = resolver->resolve(*calendarDateOf(o.at));
+        if (occurrences.calendarInUse()) {
+            const DayResolution& day = *occurrences.day(o.at);
             if (!day.silent() && !dayText(day).empty())
                 row.status += QStringLiteral("；") + qtText(dayText(day));
         }
     }
     return result;
+}
+
+// --- the edit pages' rows and forms -----------------------------------------------------------
+
+QString dateText(const SystemTime& t)
+{
+    return QDate(t.wYear, t.wMonth, t.wDay).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+EditFields fieldsOf(const PlanForm& form)
+{
+    EditFields fields;
+    fields.name = qtText(form.name);
+    fields.folder = form.folderChecked;
+    fields.path = qtText(form.folderChecked ? form.folderPath : form.filePath);
+    fields.byCount = form.countChecked;
+    fields.limit = qtText(form.countChecked ? form.countText : form.secondsText);
+    fields.random = form.randomChecked;
+    fields.date = dateText(form.fireAt);
+    fields.time = QTime(form.fireAt.wHour, form.fireAt.wMinute).toString(QStringLiteral("HH:mm"));
+    fields.hour = qtText(form.hourText);
+    fields.minute = qtText(form.minuteText);
+    fields.day = qtText(form.dayText);
+    for (int d = 0; d < 7; ++d)
+        fields.weekdays[d] = form.weekdays[std::size_t(d)];
+    fields.limitRange = form.limitDateRange;
+    fields.rangeStart = dateText(form.dateRange.start);
+    fields.rangeEnd = dateText(form.dateRange.end);
+    return fields;
+}
+
+EditFields fieldsOf(const HolidayForm& form)
+{
+    EditFields fields;
+    fields.name = qtText(form.name);
+    fields.rangeStart = dateText(form.start);
+    fields.rangeEnd = dateText(form.end);
+    return fields;
+}
+
+// The dates the window's pickers offer.
+std::optional<SystemTime> readDate(const QString& text, const QString& time = QStringLiteral("00:00"))
+{
+    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    const QTime clock = QTime::fromString(time, QStringLiteral("HH:mm"));
+    if (!date.isValid() || !clock.isValid() || date.year() < 1601 || date.year() > 9999)
+        return std::nullopt;
+    SystemTime t {};
+    t.wYear = std::uint16_t(date.year());
+    t.wMonth = std::uint16_t(date.month());
+    t.wDay = std::uint16_t(date.day());
+    t.wDayOfWeek = std::uint16_t(date.dayOfWeek() % 7);
+    t.wHour = std::uint16_t(clock.hour());
+    t.wMinute = std::uint16_t(clock.minute());
+    return t;
+}
+
+PlanForm planFormOf(const EditFields& fields, const SystemTime& fireAt, const DateRange& range)
+{
+    PlanForm form;
+    form.name = fields.name.toStdU16String();
+    form.folderChecked = fields.folder;
+    (fields.folder ? form.folderPath : form.filePath) = fields.path.toStdU16String();
+    form.countChecked = fields.byCount;
+    (fields.byCount ? form.countText : form.secondsText) = fields.limit.toStdU16String();
+    form.randomChecked = fields.random;
+    form.fireAt = fireAt;
+    form.hourText = fields.hour.toStdU16String();
+    form.minuteText = fields.minute.toStdU16String();
+    form.dayText = fields.day.toStdU16String();
+    for (int d = 0; d < 7 && d < fields.weekdays.size(); ++d)
+        form.weekdays[std::size_t(d)] = fields.weekdays[d];
+    form.limitDateRange = fields.limitRange;
+    form.dateRange = range;
+    return form;
+}
+
+QString fieldName(FormField field)
+{
+    switch (field) {
+    case FormField::name: return QStringLiteral("name");
+    case FormField::weekdays: return QStringLiteral("weekdays");
+    case FormField::content: return QStringLiteral("path");
+    case FormField::dateRange: break;
+    }
+    return QStringLiteral("range");
+}
+
+QString numberName(FormNumber number)
+{
+    switch (number) {
+    case FormNumber::dayOfMonth: return QStringLiteral("日期");
+    case FormNumber::hour: return QStringLiteral("小时");
+    case FormNumber::minute: return QStringLiteral("分钟");
+    case FormNumber::seconds: return QStringLiteral("秒数");
+    case FormNumber::plays: break;
+    }
+    return QStringLiteral("次数");
+}
+
+EditAnswer answerOf(EditAnswer::Status status, const QString& message = {})
+{
+    EditAnswer answer;
+    answer.status = status;
+    answer.message = message;
+    return answer;
+}
+
+static_assert(int(EditAnswer::Status::invalid) == int(EditOutcome::Status::invalid));
+
+EditAnswer answerOf(const EditOutcome& outcome)
+{
+    EditAnswer answer;
+    answer.status = EditAnswer::Status(int(outcome.status));
+    answer.message = qtText(outcome.done() ? outcome.warning : outcome.message);
+    if (outcome.status == EditOutcome::Status::refused)
+        answer.field = fieldName(outcome.field);
+    for (const NumberCorrection& correction : outcome.corrections)
+        answer.corrections.append(QStringLiteral("%1：“%2”存为 %3")
+                                      .arg(numberName(correction.number), qtText(correction.typed))
+                                      .arg(correction.stored));
+    return answer;
+}
+
+template <class Record>
+EditRow editRowOf(const Record& record, int index)
+{
+    EditRow row;
+    row.index = index;
+    row.signature = qtText(rowSignature(record));
+    row.summary = qtText(describeRecord(record));
+    row.disabled = record.disabled;
+    if constexpr (std::is_same_v<Record, HolidayRange>)
+        row.fields = fieldsOf(PlanEditor::holidayFormOf(record));
+    else
+        row.fields = fieldsOf(PlanEditor::formOf(record));
+    return row;
 }
 
 class ContextPieces final : public OccurrencePieces {
@@ -133,6 +272,7 @@ public:
                   const SystemTime& from, const SystemTime& until)
         : m_lists(std::move(lists))
         , m_calendar(std::move(calendar))
+        , m_occurrences(*m_lists, m_calendar.get())
         , m_from(from)
         , m_until(until)
     {
@@ -143,7 +283,7 @@ public:
         if (compareTimes(m_from, m_until) >= 0)
             return {};
         const std::size_t wanted = std::size_t(std::max(count, 1));
-        std::vector<sonavell::Occurrence> listed = occurrencesFrom(*m_lists, m_from, m_until, wanted, m_calendar.get());
+        std::vector<sonavell::Occurrence> listed = m_occurrences.first(m_from, m_until, wanted);
         if (listed.size() < wanted) {
             m_from = m_until;
         } else {
@@ -152,18 +292,20 @@ public:
             const SystemTime last = listed.back().at;
             std::erase_if(listed, [&](const sonavell::Occurrence& o) { return compareTimes(o.at, last) == 0; });
             if (listed.empty()) {
-                listed = occurrencesBetween(*m_lists, last, addSeconds(last, 60), m_calendar.get());
+                listed = m_occurrences.between(last, addSeconds(last, 60));
                 m_from = addSeconds(last, 60);
             } else {
                 m_from = last;
             }
         }
-        return rowsOf(*m_lists, listed, m_calendar.get());
+        return rowsOf(m_occurrences, listed);
     }
 
 private:
     std::shared_ptr<const PlanStore> m_lists;
     std::shared_ptr<const SchoolCalendar> m_calendar;
+    // The pieces' own: a snapshot is read on several threads.
+    Occurrences m_occurrences;
     SystemTime m_from;
     SystemTime m_until;
 };
@@ -171,8 +313,10 @@ private:
 class ContextSnapshot final : public ConsoleSnapshot {
 public:
     ContextSnapshot(std::shared_ptr<const PlanStore> lists, std::shared_ptr<const SchoolCalendar> calendar,
-                    const SystemTime& minute, QList<NowPlayingRow> rows, LogSource playLog, LogSource notices)
-        : m_lists(std::move(lists))
+                    const SystemTime& minute, QList<NowPlayingRow> rows, LogSource playLog, LogSource notices,
+                    const Clock& clock)
+        : m_clock(clock)
+        , m_lists(std::move(lists))
         , m_calendar(std::move(calendar))
         , m_minute(minute)
         , m_rows(std::move(rows))
@@ -199,9 +343,8 @@ public:
 
     QList<Occurrence> occurrences(int days, int limit) const override
     {
-        return rowsOf(*m_lists,
-                      occurrencesFrom(*m_lists, m_minute, until(days), std::size_t(std::max(limit, 0)), m_calendar.get()),
-                      m_calendar.get());
+        Occurrences occurrences(*m_lists, m_calendar.get());
+        return rowsOf(occurrences, occurrences.first(m_minute, until(days), std::size_t(std::max(limit, 0))));
     }
 
     std::unique_ptr<OccurrencePieces> occurrencePieces(int days) const override
@@ -212,6 +355,63 @@ public:
     QList<LogLine> latestNotices(int count) const override { return latestOf(m_notices, count); }
     QList<LogLine> latestPlayLog(int count) const override { return latestOf(m_playLog, count); }
 
+    QList<EditRow> editRows(ListKind kind, int first, int count, int* total) const override
+    {
+        return m_lists->visit(PlanKind(int(kind)), [&](const auto& list) {
+            if (total)
+                *total = int(list.size());
+            QList<EditRow> rows;
+            const std::size_t from = std::size_t(std::max(first, 0));
+            for (std::size_t i = from; i < list.size() && i < from + std::size_t(std::max(count, 0)); ++i)
+                rows.append(editRowOf(list[i], int(i)));
+            return rows;
+        });
+    }
+
+    QByteArray planArchive(QString* why) const override
+    {
+        QTemporaryDir scratch;
+        if (!scratch.isValid()) {
+            *why = scratch.errorString();
+            return {};
+        }
+        const ZipStamp stamp {m_minute.wYear, m_minute.wMonth, m_minute.wDay, m_minute.wHour, m_minute.wMinute, 0};
+        const PlanBackupWrite written =
+            writePlanBackup(*m_lists, std::filesystem::path(QFile::encodeName(scratch.path()).toStdString()), m_clock, stamp);
+        if (!written.saved.ok) {
+            *why = qtText(written.saved.message);
+            return {};
+        }
+        return QByteArray(written.archive.data(), qsizetype(written.archive.size()));
+    }
+
+    CalendarFields calendarEntry() const override
+    {
+        // No calendar in use is the empty one.
+        const SchoolCalendar none;
+        const SchoolCalendar& calendar = m_calendar ? *m_calendar : none;
+        const CalendarForm form = calendarFormOf(calendar);
+        CalendarFields fields;
+        fields.dayTypes = qtText(form.dayTypes);
+        for (int day = 0; day < 7; ++day)
+            fields.weekdayTypes[day] = qtText(form.weekdayTypes[std::size_t(day)]);
+        fields.overrides = qtText(form.overrides);
+        fields.makeupDays = qtText(form.makeupDays);
+        fields.signature = qtText(calendarSignature(calendar));
+        return fields;
+    }
+
+    EditFields newEntry(ListKind kind) const override
+    {
+        return visitKind(PlanKind(int(kind)), [&](auto tag) {
+            using Record = typename RecordOf<decltype(tag)::value>::type;
+            if constexpr (std::is_same_v<Record, HolidayRange>)
+                return fieldsOf(PlanEditor::newHolidayForm(m_minute));
+            else
+                return fieldsOf(PlanEditor::newForm<Record>(m_minute));
+        });
+    }
+
 private:
     SystemTime until(int days) const { return dayStart(m_minute, std::clamp(days, 1, 31)); }
     static QList<LogLine> latestOf(const LogSource& log, int count)
@@ -219,6 +419,7 @@ private:
         return withWaitingLines(readLatestLogLines(log.file, count), log.waiting, count);
     }
 
+    const Clock& m_clock;
     std::shared_ptr<const PlanStore> m_lists;
     std::shared_ptr<const SchoolCalendar> m_calendar; // null where none is in use
     SystemTime m_minute;
@@ -264,6 +465,7 @@ QList<LogLine> readLatestLogLines(const std::filesystem::path& file, int count)
 
 ContextConsole::ContextConsole(AppContext& context)
     : m_context(context)
+    , m_editing(context.plans, context.audit, context.clock, PlanEditor(), &context.schoolDays)
 {
 }
 
@@ -298,7 +500,7 @@ std::shared_ptr<const ConsoleSnapshot> ContextConsole::snapshot() const
     LogSource notices = m_notices ? LogSource {m_notices->logFile(), m_notices->waitingLines()}
                                   : LogSource {playLog.file.parent_path() / "noticeLog.txt", {}};
     return std::make_shared<ContextSnapshot>(std::move(lists), std::move(calendar), currentMinute(m_context.clock), nowPlaying(),
-                                             std::move(playLog), std::move(notices));
+                                             std::move(playLog), std::move(notices), m_context.clock);
 }
 
 QList<NowPlayingRow> ContextConsole::nowPlaying() const
@@ -380,6 +582,56 @@ bool ContextConsole::ringNow(const QString& key, const QString& planName)
     case 2: return ring(store.everyweek());
     default: return ring(store.everymonth());
     }
+}
+
+EditAnswer ContextConsole::edit(const EditRequest& request, const QString& actorText)
+{
+    const std::u16string actor = actorText.toStdU16String();
+    const PlanKind kind = PlanKind(int(request.kind));
+    if (int(request.kind) < 0 || int(request.kind) > int(PlanKind::holiday) || request.index < 0)
+        return answerOf(EditAnswer::Status::invalid);
+    // The window modifies no one-time plan.
+    if (request.action == EditRequest::Action::modify && kind == PlanKind::once)
+        return answerOf(EditAnswer::Status::invalid);
+    const RowRef row {std::size_t(request.index), request.signature.toStdU16String()};
+    const EditFields& fields = request.fields;
+    using Action = EditRequest::Action;
+    switch (request.action) {
+    case Action::remove: return answerOf(m_editing.remove(kind, row, actor));
+    case Action::disable: return answerOf(m_editing.setDisabled(kind, row, true, actor));
+    case Action::enable: return answerOf(m_editing.setDisabled(kind, row, false, actor));
+    case Action::sortByName: return answerOf(m_editing.sortByName(kind, actor));
+    case Action::add:
+    case Action::modify: break;
+    }
+    // The window's pickers always hold a real date; a form can be written by hand.
+    const bool once = kind == PlanKind::once;
+    const std::optional<SystemTime> fireAt = once ? readDate(fields.date, fields.time) : std::optional<SystemTime>(SystemTime {});
+    const std::optional<SystemTime> start = once ? fireAt : readDate(fields.rangeStart);
+    const std::optional<SystemTime> end = once ? fireAt : readDate(fields.rangeEnd);
+    if (!fireAt || !start || !end) {
+        EditAnswer answer = answerOf(EditAnswer::Status::refused, QStringLiteral("日期或时间无效"));
+        answer.field = once ? QStringLiteral("date") : QStringLiteral("range");
+        return answer;
+    }
+    const bool add = request.action == Action::add;
+    if (kind == PlanKind::holiday) {
+        const HolidayForm form {fields.name.toStdU16String(), *start, *end};
+        return answerOf(add ? m_editing.addHoliday(form, actor) : m_editing.modifyHoliday(row, form, actor));
+    }
+    const PlanForm form = planFormOf(fields, *fireAt, DateRange {*start, *end});
+    return answerOf(add ? m_editing.add(kind, form, actor) : m_editing.modify(kind, row, form, actor));
+}
+
+EditAnswer ContextConsole::editCalendar(const CalendarFields& fields, const QString& actor)
+{
+    CalendarForm form;
+    form.dayTypes = fields.dayTypes.toStdU16String();
+    for (int day = 0; day < 7 && day < fields.weekdayTypes.size(); ++day)
+        form.weekdayTypes[std::size_t(day)] = fields.weekdayTypes[day].toStdU16String();
+    form.overrides = fields.overrides.toStdU16String();
+    form.makeupDays = fields.makeupDays.toStdU16String();
+    return answerOf(m_editing.editCalendar(form, fields.signature.toStdU16String(), actor.toStdU16String()));
 }
 
 void ContextConsole::audit(const QString& actor, const QString& action, const QString& detail)

@@ -6,6 +6,7 @@
 #include "web/WebConsole.h"
 
 #include "context/AppContext.h"
+#include "editing/ScheduleEditing.h"
 #include "playback/NoticeLog.h"
 
 #include <memory>
@@ -17,6 +18,8 @@ public:
     explicit ContextConsole(AppContext& context);
     // The notice log whose lines not yet in its file are shown too; the file alone until set.
     void setNoticeLog(const NoticeLog* notices) { m_notices = notices; }
+    // How the player brings a list up to its files before an edit (its reloader).
+    void setFileFollower(std::function<bool(PlanKind)> follow) { m_editing.setFileFollower(std::move(follow)); }
 
     // The queue's rows and the current minute; the lists copied once for each revision of
     // the store and shared by every snapshot of that revision while one lives.
@@ -24,6 +27,8 @@ public:
     StopAnswer stop(int row, const QString& planName, const QString& contentPath) override;
     int stopAll() override;
     bool ringNow(const QString& key, const QString& planName) override;
+    EditAnswer edit(const EditRequest& request, const QString& actor) override;
+    EditAnswer editCalendar(const CalendarFields& fields, const QString& actor) override;
     void audit(const QString& actor, const QString& action, const QString& detail) override;
     QList<AuditRow> auditRows(int skip, int count, bool* more) const override;
 
@@ -31,6 +36,7 @@ private:
     QList<NowPlayingRow> nowPlaying() const;
 
     AppContext& m_context;
+    ScheduleEditing m_editing;
     const NoticeLog* m_notices = nullptr;
     mutable std::weak_ptr<const PlanStore> m_lists;
     mutable std::uint64_t m_listsRevision = 0;

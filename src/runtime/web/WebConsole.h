@@ -67,6 +67,66 @@ struct AuditRow {
     QString detail;
 };
 
+// A plan's or a holiday's entry as an edit form holds it: texts as typed, the way the window's
+// dialogs hold them. Dates are "yyyy-MM-dd", times "HH:mm".
+struct EditFields {
+    QString name;
+    bool folder = false;   // a folder rather than a single file
+    QString path;
+    bool byCount = false;  // limited by plays rather than seconds
+    QString limit;
+    bool random = false;
+    QString date;          // a one-time plan's date and time
+    QString time;
+    QString hour;          // periodic plans
+    QString minute;
+    QString day;           // monthly plans
+    QList<bool> weekdays = QList<bool>(7, false); // 0 = Sunday
+    bool limitRange = false;
+    QString rangeStart;    // a periodic plan's date range, a holiday's dates
+    QString rangeEnd;
+};
+
+// The school's calendar as its edit form holds it: the day types one a line, each weekday's
+// type (Sunday first), the one-date overrides and the make-up workdays one a line.
+struct CalendarFields {
+    QString dayTypes;
+    QStringList weekdayTypes = QStringList(7, QString());
+    QString overrides;
+    QString makeupDays;
+    QString signature; // of the calendar the form was filled from
+};
+
+// The kinds of list as the console names them: one-time, daily, weekly, monthly plans and holidays.
+enum class ListKind { once, everyday, everyweek, everymonth, holiday };
+
+// A row of a list as the edit page shows it: its position and signature name it in a form.
+struct EditRow {
+    int index = 0;
+    QString signature;
+    QString summary;       // the record in one line, as the audit log has it
+    bool disabled = false;
+    EditFields fields;
+};
+
+struct EditRequest {
+    enum class Action { add, modify, remove, disable, enable, sortByName };
+    Action action = Action::add;
+    ListKind kind = ListKind::everyday;
+    int index = 0;         // the row of modify, remove, disable and enable
+    QString signature;
+    EditFields fields;     // of add and modify
+};
+
+struct EditAnswer {
+    enum class Status { done, refused, busy, gone, changedElsewhere, failed, invalid };
+    Status status = Status::done;
+    QString message;       // why it was refused or failed, as the window would say it; when
+                           // done, what went wrong beside it
+    QString field;         // the form's field the refusal is about
+    QStringList corrections; // numbers stored other than typed, one line each
+};
+
 // The occurrences of a run sheet read piece by piece, on one thread at a time.
 class OccurrencePieces {
 public:
@@ -97,6 +157,15 @@ public:
     // The newest lines of the logs, newest last.
     virtual QList<LogLine> latestNotices(int count) const = 0;
     virtual QList<LogLine> latestPlayLog(int count) const = 0;
+    // Rows of a list for its edit page, `count` from the `first`-th on, and how many there are.
+    virtual QList<EditRow> editRows(ListKind kind, int first, int count, int* total) const = 0;
+    // What the add form of a kind opens with, at the snapshot's minute.
+    virtual EditFields newEntry(ListKind kind) const = 0;
+    // The ten plan files of the lists as one ZIP archive, as the window's backup writes it;
+    // empty, with `why` set, when it cannot be made.
+    virtual QByteArray planArchive(QString* why) const = 0;
+    // The school's calendar as its form shows it.
+    virtual CalendarFields calendarEntry() const = 0;
 };
 
 // What the console may see of the player and ask of it. All calls come on the thread of the
@@ -117,6 +186,12 @@ public:
     // Queues the plan of `key`, if it still bears that name, exactly as if it had fired;
     // false when no such plan is there any more.
     virtual bool ringNow(const QString& key, const QString& planName) = 0;
+
+    // One edit of a list by `actor`, with the window's rules and messages, saved at once and
+    // written to the audit log; refused while the window edits the same list.
+    virtual EditAnswer edit(const EditRequest& request, const QString& actor) = 0;
+    // The school's calendar from its form, the same way.
+    virtual EditAnswer editCalendar(const CalendarFields& fields, const QString& actor) = 0;
 
     // A line of the audit log: who (a user and the address), what and its detail.
     virtual void audit(const QString& actor, const QString& action, const QString& detail = {}) = 0;

@@ -4,8 +4,9 @@
 # homes of machines a and b. Needs session.bash and a session started.
 
 # The lines that the README's several-machines recipe puts in the plan folder's .stignore.
-SONAVELL_STIGNORE='// Sonavell: the lock file and the temporaries of saves belong to each machine
+SONAVELL_STIGNORE='// Sonavell: the lock files and the temporaries of saves belong to each machine
 .sonavell.lock
+.sonavell.editing-*
 *.tmp'
 
 # Starts both instances, the folder's .stignore written first unless $1 is "no-ignore", and

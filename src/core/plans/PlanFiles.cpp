@@ -1,10 +1,9 @@
-#include "plans/PlanStore.h"
+#include "plans/PlanFiles.h"
 
 #include "calendar/Calendar.h"
 #include "text/Text.h"
 #include "plans/FileLock.h"
 #include "plans/Folders.h"
-#include "plans/NameCollation.h"
 #include "plans/RecordCodec.h"
 
 #include <algorithm>
@@ -358,19 +357,19 @@ SaveResult writePair(const KindPaths& paths, std::span<const std::byte> data, st
 
 } // namespace
 
-PlanStore::PlanStore(fs::path planFolder, const Clock& clock, FileWriter& writer)
+PlanFiles::PlanFiles(fs::path planFolder, const Clock& clock, FileWriter& writer)
     : m_planFolder(std::move(planFolder))
     , m_clock(clock)
     , m_writer(&writer)
 {
 }
 
-struct PlanStore::DataFileRead {
+struct PlanFiles::DataFileRead {
     std::optional<Bytes> data;
     Md5Digest digest {};
 };
 
-PlanStore::DataFileRead PlanStore::readAndDigest(const fs::path& dataFile)
+PlanFiles::DataFileRead PlanFiles::readAndDigest(const fs::path& dataFile)
 {
     DataFileRead read {readDataFile(dataFile)};
     if (read.data)
@@ -379,7 +378,7 @@ PlanStore::DataFileRead PlanStore::readAndDigest(const fs::path& dataFile)
 }
 
 template <class Record>
-void PlanStore::loadList(std::vector<Record>& list, RecordTextSharing& sharing, DataFileRead* readAhead)
+void PlanFiles::loadList(std::vector<Record>& list, RecordTextSharing& sharing, DataFileRead* readAhead)
 {
     constexpr PlanKind kind = kKindOf<Record>;
     constexpr std::size_t imageSize = kImageSize<Record>;
@@ -446,7 +445,7 @@ void PlanStore::loadList(std::vector<Record>& list, RecordTextSharing& sharing, 
 }
 
 template <class Record>
-SaveResult PlanStore::saveList(const std::vector<Record>& list)
+SaveResult PlanFiles::save(const std::vector<Record>& list)
 {
     constexpr std::size_t imageSize = kImageSize<Record>;
     const KindPaths paths(m_planFolder, kKindOf<Record>);
@@ -467,31 +466,7 @@ SaveResult PlanStore::saveList(const std::vector<Record>& list)
     return result;
 }
 
-void PlanStore::changed(PlanKind kind)
-{
-    ++m_revision;
-    ++m_kindRevisions[std::size_t(kind)];
-    for (PlanStoreObserver* observer : m_observers)
-        observer->planListChanged(kind);
-}
-
-void PlanStore::addObserver(PlanStoreObserver* observer)
-{
-    if (observer && std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end())
-        m_observers.push_back(observer);
-}
-
-void PlanStore::removeObserver(PlanStoreObserver* observer)
-{
-    std::erase(m_observers, observer);
-}
-
-void PlanStore::load(PlanKind kind)
-{
-    load(std::span(&kind, 1));
-}
-
-void PlanStore::load(std::span<const PlanKind> kinds)
+void PlanFiles::load(std::span<const PlanKind> kinds, PlanListTuple& lists, const std::function<void(PlanKind)>& loaded)
 {
     // Reading a data file and its digest take longer than decoding it, so the files of the
     // later kinds are read on threads of their own meanwhile, under one shared lock held over
@@ -514,18 +489,13 @@ void PlanStore::load(std::span<const PlanKind> kinds)
         // of every name of the load would cost more time than it saves.
         sharing.names = TextSharing();
         visitKind(kinds[i], [&](auto tag) {
-            loadList(std::get<std::size_t(decltype(tag)::value)>(m_lists), sharing, readAhead ? &*readAhead : nullptr);
+            loadList(std::get<std::size_t(decltype(tag)::value)>(lists), sharing, readAhead ? &*readAhead : nullptr);
         });
-        changed(kinds[i]);
+        loaded(kinds[i]);
     }
 }
 
-SaveResult PlanStore::save(PlanKind kind)
-{
-    return visit(kind, [this](const auto& list) { return saveList(list); });
-}
-
-bool PlanStore::matchesFiles(PlanKind kind) const
+bool PlanFiles::matchesFiles(PlanKind kind) const
 {
     const std::optional<PairOnDisk>& known = m_onDisk[std::size_t(kind)];
     if (!known)
@@ -537,51 +507,7 @@ bool PlanStore::matchesFiles(PlanKind kind) const
     return readPairOnDisk(KindPaths(m_planFolder, kind)) == *known;
 }
 
-void PlanStore::erase(PlanKind kind, std::size_t first, std::size_t count)
-{
-    visitKind(kind, [&](auto tag) {
-        auto& list = std::get<std::size_t(decltype(tag)::value)>(m_lists);
-        if (first >= list.size())
-            return;
-        const std::size_t last = first + std::min(count, list.size() - first);
-        list.erase(list.begin() + std::ptrdiff_t(first), list.begin() + std::ptrdiff_t(last));
-    });
-    changed(kind);
-}
-
-void PlanStore::erase(PlanKind kind, std::span<const std::size_t> positions)
-{
-    if (positions.empty())
-        return;
-    visitKind(kind, [&](auto tag) {
-        auto& list = std::get<std::size_t(decltype(tag)::value)>(m_lists);
-        std::size_t kept = 0;
-        std::size_t doomed = 0;
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (doomed < positions.size() && positions[doomed] == i) {
-                ++doomed;
-                continue;
-            }
-            if (kept != i)
-                list[kept] = std::move(list[i]);
-            ++kept;
-        }
-        list.erase(list.begin() + std::ptrdiff_t(kept), list.end());
-    });
-    changed(kind);
-}
-
-void PlanStore::setDisabled(PlanKind kind, std::size_t index, bool disabled)
-{
-    visitKind(kind, [&](auto tag) {
-        auto& list = std::get<std::size_t(decltype(tag)::value)>(m_lists);
-        if (index < list.size())
-            list[index].disabled = disabled;
-    });
-    changed(kind);
-}
-
-void PlanStore::cleanUpInterruptedSaves()
+void PlanFiles::cleanUpInterruptedSaves()
 {
     std::error_code ignored;
     if (!fs::is_directory(fs::status(m_planFolder, ignored)))
@@ -591,18 +517,10 @@ void PlanStore::cleanUpInterruptedSaves()
         settleEarlierSaves(KindPaths(m_planFolder, kind), *m_writer);
 }
 
-void PlanStore::sortByName(PlanKind kind)
-{
-    visitKind(kind, [&](auto tag) {
-        auto& list = std::get<std::size_t(decltype(tag)::value)>(m_lists);
-        stableSortByName(list, [](const auto& record) { return record.name.view(); });
-    });
-    changed(kind);
-}
-
-std::size_t PlanStore::size(PlanKind kind) const
-{
-    return visit(kind, [](const auto& list) { return list.size(); });
-}
+template SaveResult PlanFiles::save(const std::vector<OncePlan>&);
+template SaveResult PlanFiles::save(const std::vector<EverydayPlan>&);
+template SaveResult PlanFiles::save(const std::vector<EveryweekPlan>&);
+template SaveResult PlanFiles::save(const std::vector<EverymonthPlan>&);
+template SaveResult PlanFiles::save(const std::vector<HolidayRange>&);
 
 } // namespace sonavell
