@@ -20,12 +20,16 @@ def when(i):
     return 4 + (i // 60) % 20, i % 60
 
 
-def write(folder):
+def write(folder, bell=None):
+    """`bell`: a daily plan that takes the first daily plan's place."""
+    everyday = [{"name": "每天 %d" % i, "hour": when(i)[0], "minute": when(i)[1], "contentPath": path(i),
+                 "limitValue": 60} for i in range(SIZES["everyday"])]
+    if bell:
+        everyday[0] = bell
     p.write_all(folder, {
         "once": [{"name": "一次 %d" % i, "fireAt": "2035-%02d-%02d %02d:%02d" % (1 + i % 12, 1 + i % 28, *when(i)),
                   "contentPath": path(i), "limitValue": 60} for i in range(SIZES["once"])],
-        "everyday": [{"name": "每天 %d" % i, "hour": when(i)[0], "minute": when(i)[1], "contentPath": path(i),
-                      "limitValue": 60} for i in range(SIZES["everyday"])],
+        "everyday": everyday,
         "everyweek": [{"name": "每周 %d" % i, "weekdays": [1 + i % 7], "hour": when(i)[0], "minute": when(i)[1],
                        "contentPath": path(i), "limitValue": 60} for i in range(SIZES["everyweek"])],
         "everymonth": [{"name": "每月 %d" % i, "dayOfMonth": 1 + i % 31, "hour": when(i)[0], "minute": when(i)[1],

@@ -21,6 +21,8 @@ run_packages=(
   qt6-l10n-tools
   # the web console
   qt6-httpserver-dev qt6-websockets-dev libsodium-dev
+  # Home Assistant over MQTT
+  libmosquitto-dev
   # audio
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio
@@ -71,6 +73,10 @@ test_packages=(
   # standby players: three etcd members and two players in network namespaces, links cut by nftables
   etcd-server etcd-client
   iproute2 nftables
+  # the web API's answers checked against its OpenAPI description
+  libjson-validator-perl
+  # Home Assistant over MQTT: a real broker with TLS, and a client as Home Assistant is
+  mosquitto python3-paho-mqtt openssl
 )
 
 case "$role" in

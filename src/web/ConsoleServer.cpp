@@ -7,6 +7,7 @@
 #include "SheetExport.h"
 #include "StreamedReply.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QHostAddress>
 #include <QHttpServerRequest>
@@ -114,6 +115,7 @@ std::optional<Text> noticeOfQuery(const QHttpServerRequest& request)
         {QStringLiteral("emergency-started"), Text::emergencyStarted}, {QStringLiteral("emergency-ended"), Text::emergencyEnded},
         {QStringLiteral("emergency-on"), Text::emergencyAlreadyOn}, {QStringLiteral("emergency-not-set"), Text::emergencyNotSet},
         {QStringLiteral("emergency-failed"), Text::emergencyFailed}, {QStringLiteral("emergency-not-on"), Text::emergencyNotOn},
+        {QStringLiteral("token-revoked"), Text::tokenRevoked},
     };
     const QString key = request.query().queryItemValue(QStringLiteral("m"));
     const auto it = notices.find(key);
@@ -253,6 +255,7 @@ ConsoleServer::ConsoleServer(ConsoleBackend& backend, const ServerOptions& optio
     , m_backend(backend)
     , m_options(options)
     , m_sessions(options.sessionIdleMs)
+    , m_api(backend, options.usersFile, options.passwordFile)
 {
     m_workers = std::make_shared<QThreadPool>();
     m_workers->setMaxThreadCount(kWorkerThreads);
@@ -345,6 +348,9 @@ ConsoleServer::Reply ConsoleServer::answer(const QHttpServerRequest& request, QT
     const auto method = request.method();
     const bool get = method == QHttpServerRequest::Method::Get;
     const bool post = method == QHttpServerRequest::Method::Post;
+    // The API answers in JSON, whatever the method, and never looks at a cookie.
+    if (path.startsWith(QLatin1String("/api/")))
+        return apiReply(request, socket);
     if (!get && !post) {
         Reply reply = Reply::message(frame, Status::MethodNotAllowed, Text::methodNotAllowed);
         reply.headers.append(Header("Allow", "GET, POST"));
@@ -407,6 +413,7 @@ ConsoleServer::Reply ConsoleServer::answer(const QHttpServerRequest& request, QT
     frame.canChange = mayChange(caller.role);
     frame.canReadAudit = mayReadAudit(caller.role);
     frame.canManageUsers = caller.role == Role::admin && !m_options.openWithoutLogin;
+    frame.canHaveTokens = !m_options.openWithoutLogin;
     frame.canEdit = caller.role == Role::admin && !m_options.openWithoutLogin;
     frame.csrfToken = session->csrfToken;
     GuardedServer::markAuthenticated(socket);
@@ -452,6 +459,8 @@ ConsoleServer::Reply ConsoleServer::answer(const QHttpServerRequest& request, QT
         if (!frame.canManageUsers)
             return Reply::message(frame, Status::Forbidden, Text::noRight);
         reply.body = usersPage(frame, userList);
+    } else if (path == QLatin1String("/tokens") && frame.canHaveTokens) {
+        reply = tokensReply(frame);
     } else if (path == QLatin1String("/sheet") || path == QLatin1String("/sheet.csv")
                || path == QLatin1String("/sheet.ics")) {
         reply = sheet(path, request, frame);
@@ -556,6 +565,8 @@ ConsoleServer::Reply ConsoleServer::changing(const QString& path, const Form& fo
     }
     if (path.startsWith(QLatin1String("/users/")) && !m_options.openWithoutLogin)
         return changeUsers(path, form, frame, caller);
+    if (path.startsWith(QLatin1String("/tokens/")) && !m_options.openWithoutLogin)
+        return changeTokens(path, form, frame, caller);
     if (path.startsWith(QLatin1String("/edit/")))
         return changeSchedule(path, form, frame, caller);
     const bool playing = path == QLatin1String("/stop") || path == QLatin1String("/stop-all") || path == QLatin1String("/ring")
@@ -695,6 +706,88 @@ ConsoleServer::Reply ConsoleServer::changeUsers(const QString& path, const Form&
         m_sessions.closeAllOf(*name);
     m_backend.audit(caller.actor, action, detail);
     return Reply::redirect("/users?m=" + done);
+}
+
+ConsoleServer::Reply ConsoleServer::tokensReply(const PageFrame& frame)
+{
+    QString why;
+    std::optional<QList<ApiToken>> tokens = readTokens(tokensFileBeside(m_options.usersFile), &why);
+    if (!tokens)
+        return Reply::message(frame, Status::ServiceUnavailable, Text::tokensFileBad);
+    // An admin sees and revokes everyone's tokens; anyone else their own.
+    const bool admin = frame.canManageUsers;
+    if (!admin)
+        tokens->removeIf([&](const ApiToken& token) { return token.user != frame.userName; });
+    Reply reply;
+    reply.body = tokensPage(frame, *tokens, admin, QDateTime::currentSecsSinceEpoch());
+    return reply;
+}
+
+ConsoleServer::Reply ConsoleServer::changeTokens(const QString& path, const Form& form, const PageFrame& frame,
+                                                 const Caller& caller)
+{
+    const QString file = tokensFileBeside(m_options.usersFile);
+    QString why;
+    std::optional<QList<ApiToken>> tokens = readTokens(file, &why);
+    if (!tokens)
+        return Reply::message(frame, Status::ServiceUnavailable, Text::tokensFileBad);
+    const std::optional<UserList> list = users();
+    const WebUser* user = list ? findUser(list->users, frame.userName) : nullptr;
+    if (!user)
+        return Reply::message(frame, Status::Forbidden, Text::forbidden);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (path == QLatin1String("/tokens/create")) {
+        const std::optional<QString> label = formField(form, "label", kMaxTokenLabel);
+        const std::optional<QString> days = formField(form, "days", 4);
+        if (!label || !isValidTokenLabel(*label) || !days || !isDigits(*days, 4) || days->toInt() > kMaxTokenDays)
+            return Reply::message(frame, Status::BadRequest, Text::badTokenLabel);
+        const auto owned = std::count_if(tokens->begin(), tokens->end(), [&](const ApiToken& t) { return t.user == user->name; });
+        if (owned >= kMaxTokensPerUser)
+            return Reply::message(frame, Status::Conflict, Text::tooManyTokens);
+        const MadeToken made = makeToken(*user, label->trimmed(), days->toInt(), now);
+        tokens->append(made.record);
+        if (!writeTokens(file, *tokens, &why))
+            return Reply::message(frame, Status::InternalServerError, Text::tokensFileBad);
+        m_backend.audit(caller.actor, QStringLiteral("创建 API 令牌"),
+                        QStringLiteral("%1（%2）◆ %3").arg(made.record.label, made.record.id,
+                                                         days->toInt() == 0 ? QStringLiteral("永不过期")
+                                                                            : QStringLiteral("%1 天").arg(days->toInt())));
+        QList<ApiToken> shown = *tokens;
+        if (!frame.canManageUsers)
+            shown.removeIf([&](const ApiToken& token) { return token.user != user->name; });
+        Reply reply;
+        reply.body = tokensPage(frame, shown, frame.canManageUsers, now, made.text);
+        return reply;
+    }
+    if (path != QLatin1String("/tokens/revoke"))
+        return Reply::message(frame, Status::NotFound, Text::notFound);
+    const std::optional<QString> id = formField(form, "id", 16);
+    const auto it = id ? std::find_if(tokens->begin(), tokens->end(),
+                                      [&](const ApiToken& token) {
+                                          return token.id == *id && (frame.canManageUsers || token.user == user->name);
+                                      })
+                       : tokens->end();
+    if (it == tokens->end())
+        return Reply::message(frame, Status::NotFound, Text::noSuchToken);
+    const QString detail = QStringLiteral("%1：%2（%3）").arg(it->user, it->label, it->id);
+    tokens->erase(it);
+    if (!writeTokens(file, *tokens, &why))
+        return Reply::message(frame, Status::InternalServerError, Text::tokensFileBad);
+    m_backend.audit(caller.actor, QStringLiteral("撤销 API 令牌"), detail);
+    return Reply::redirect("/tokens?m=token-revoked");
+}
+
+ConsoleServer::Reply ConsoleServer::apiReply(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    ApiAnswer answer = m_api.answer(request, socket->peerAddress().toString());
+    if (answer.authenticated)
+        GuardedServer::markAuthenticated(socket);
+    Reply reply = answer.make ? Reply::madeOffThread(std::move(answer.make)) : Reply();
+    reply.status = Status(answer.status);
+    reply.mimeType = "application/json";
+    reply.body = answer.body;
+    reply.headers = answer.headers;
+    return reply;
 }
 
 namespace {

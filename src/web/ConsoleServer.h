@@ -2,6 +2,7 @@
 // The console's HTTP side: routes, login and sessions, form tokens and the checks of every
 // input, on Qt HttpServer. It asks the player for everything through the ConsoleBackend.
 
+#include "Api.h"
 #include "Pages.h"
 #include "Sessions.h"
 #include "WebTexts.h"
@@ -49,6 +50,9 @@ private:
     Reply changeSchedule(const QString& path, const Form& form, const PageFrame& frame, const Caller& caller);
     Reply editPage(const QString& path, const QHttpServerRequest& request, const PageFrame& frame);
     Reply changeUsers(const QString& path, const Form& form, const PageFrame& frame, const Caller& caller);
+    Reply changeTokens(const QString& path, const Form& form, const PageFrame& frame, const Caller& caller);
+    Reply tokensReply(const PageFrame& frame);
+    Reply apiReply(const QHttpServerRequest& request, QTcpSocket* socket);
     Reply ringReply(const PageFrame& frame);
     Reply sheet(const QString& path, const QHttpServerRequest& request, const PageFrame& frame);
     void writeStreamed(const QHttpServerRequest& request, QTcpSocket* socket, Reply& reply);
@@ -59,6 +63,7 @@ private:
     ServerOptions m_options;
     SessionStore m_sessions;
     LoginThrottle m_throttle;
+    Api m_api;
     // Where pages and files are made from snapshots, off the player's thread.
     std::shared_ptr<QThreadPool> m_workers;
 };

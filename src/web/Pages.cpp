@@ -1,9 +1,10 @@
 #include "Pages.h"
-
 #include "EditPages.h"
 #include "playback/PlayQueue.h"
 
 #include <algorithm>
+
+#include <QDateTime>
 
 namespace sonavell::web {
 namespace {
@@ -38,6 +39,8 @@ QByteArray page(const PageFrame& frame, const QByteArray& body, int refreshSecon
             html += " <a href=\"/audit\">" + t(frame, Text::navAudit) + "</a>";
         if (frame.canManageUsers)
             html += " <a href=\"/users\">" + t(frame, Text::navUsers) + "</a>";
+        if (frame.canHaveTokens)
+            html += " <a href=\"/tokens\">" + t(frame, Text::navTokens) + "</a>";
         if (!frame.userName.isEmpty())
             html += " <span class=\"user\">" + t(frame, Text::signedInAs) + escapeHtml(frame.userName) + "</span>";
         if (frame.canLogOut)
@@ -316,6 +319,45 @@ QByteArray auditPage(const PageFrame& frame, const QList<AuditRow>& rows, int pa
         body += "<a href=\"/audit?page=" + QByteArray::number(pageNumber + 1) + "\" rel=\"next\">"
             + t(frame, Text::olderEntries) + "</a>";
     return page(frame, body + "</p></section>\n");
+}
+
+QByteArray tokensPage(const PageFrame& frame, const QList<ApiToken>& tokens, bool showUsers, qint64 now,
+                      const QByteArray& madeToken)
+{
+    QByteArray body = "<section id=\"tokens\"><h2>" + t(frame, Text::tokensHeading) + "</h2>\n";
+    if (!madeToken.isEmpty())
+        body += "<p class=\"notice\" role=\"status\">" + t(frame, Text::tokenShownOnce)
+            + "</p>\n<p><output id=\"new-token\"><code>" + madeToken + "</code></output></p>\n";
+    const auto timeText = [](qint64 seconds) {
+        return QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    };
+    if (tokens.isEmpty()) {
+        body += "<p class=\"empty\">" + t(frame, Text::noTokens) + "</p>\n";
+    } else {
+        body += "<table>\n<tr>";
+        if (showUsers)
+            body += "<th>" + t(frame, Text::userName) + "</th>";
+        body += "<th>" + t(frame, Text::tokenLabel) + "</th><th>" + t(frame, Text::tokenCreatedAt) + "</th><th>"
+            + t(frame, Text::tokenExpires) + "</th><th></th></tr>\n";
+        for (const ApiToken& token : tokens) {
+            body += "<tr>";
+            if (showUsers)
+                body += cell(token.user);
+            QByteArray expires = token.expiresAt == 0 ? t(frame, Text::tokenNever) : escapeHtml(timeText(token.expiresAt));
+            if (token.expiresAt != 0 && now >= token.expiresAt)
+                expires += t(frame, Text::tokenExpired);
+            body += cell(token.label) + cell(timeText(token.createdAt)) + "<td>" + expires
+                + "</td><td><form method=\"post\" action=\"/tokens/revoke\">" + csrfField(frame) + hidden("id", token.id)
+                + "<button class=\"danger\">" + t(frame, Text::revokeToken) + "</button></form></td></tr>\n";
+        }
+        body += "</table>\n";
+    }
+    body += "<h2>" + t(frame, Text::createToken) + "</h2>\n<form method=\"post\" action=\"/tokens/create\" id=\"create-token\">"
+        + csrfField(frame) + "<label>" + t(frame, Text::tokenLabel)
+        + " <input type=\"text\" name=\"label\" maxlength=\"64\"></label> <label>" + t(frame, Text::tokenDays)
+        + " <input type=\"number\" name=\"days\" min=\"0\" max=\"3650\" value=\"365\" required></label> <small>"
+        + t(frame, Text::tokenDaysHint) + "</small> <button>" + t(frame, Text::createToken) + "</button></form></section>\n";
+    return page(frame, body);
 }
 
 QByteArray styleSheet()

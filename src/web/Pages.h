@@ -2,6 +2,7 @@
 // The console's pages, rendered on the server as plain HTML that works without scripts; the
 // status page reloads itself. Every value from the player is escaped.
 
+#include "ApiTokens.h"
 #include "PasswordFile.h"
 #include "WebTexts.h"
 #include "web/WebConsole.h"
@@ -20,6 +21,7 @@ struct PageFrame {
     bool canChange = true;
     bool canReadAudit = false;
     bool canManageUsers = false;
+    bool canHaveTokens = false; // a user is logged in
     bool canEdit = false; // the plan lists and holidays
     std::optional<Text> notice;
 };
@@ -42,6 +44,10 @@ QByteArray messagePage(const PageFrame& frame, Text message);
 QByteArray usersPage(const PageFrame& frame, const QList<WebUser>& users);
 // `page` counts from 0, the newest lines first.
 QByteArray auditPage(const PageFrame& frame, const QList<AuditRow>& rows, int page, bool more);
+
+// The API tokens the user may see (an admin's: everyone's), and a token just made, shown once.
+QByteArray tokensPage(const PageFrame& frame, const QList<ApiToken>& tokens, bool showUsers, qint64 now,
+                      const QByteArray& madeToken = {});
 
 // The console's only asset, compiled in.
 QByteArray styleSheet();

@@ -80,8 +80,8 @@ void wipe(QByteArray& secret)
     secret.clear();
 }
 
-// The whole of a small regular file; nullopt when it is absent, `*tooBig` when it is larger
-// than `limit` or not a plain file.
+} // namespace
+
 std::optional<std::string> readSmallFile(const QString& file, std::size_t limit, bool* refused)
 {
     *refused = false;
@@ -118,6 +118,8 @@ std::optional<std::string> readSmallFile(const QString& file, std::size_t limit,
     bytes.resize(total);
     return bytes;
 }
+
+namespace {
 
 bool isHash(const std::string& text)
 {
@@ -326,9 +328,14 @@ bool writeUsers(const QString& usersFile, const QList<WebUser>& users, QString* 
     std::string text = std::string(kUsersFileHeader) + "\n";
     for (const WebUser& user : users)
         text += user.name.toStdString() + "\t" + roleKey(user.role).toStdString() + "\t" + user.hash + "\n";
-    QDir().mkpath(QFileInfo(usersFile).absolutePath());
+    return writePrivateFile(usersFile, text, why);
+}
+
+bool writePrivateFile(const QString& file, const std::string& text, QString* why)
+{
+    QDir().mkpath(QFileInfo(file).absolutePath());
     // A temporary file beside it, created 0600 by mkstemp, synced, then renamed over it.
-    QByteArray temporary = QFile::encodeName(usersFile) + ".XXXXXX";
+    QByteArray temporary = QFile::encodeName(file) + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
         *why = QString::fromLocal8Bit(std::strerror(errno));
@@ -337,7 +344,7 @@ bool writeUsers(const QString& usersFile, const QList<WebUser>& users, QString* 
     const bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
     const int writeError = errno;
     ::close(fd);
-    if (!written || ::rename(temporary.constData(), QFile::encodeName(usersFile).constData()) != 0) {
+    if (!written || ::rename(temporary.constData(), QFile::encodeName(file).constData()) != 0) {
         *why = QString::fromLocal8Bit(std::strerror(written ? errno : writeError));
         ::unlink(temporary.constData());
         return false;

@@ -51,6 +51,12 @@ std::string hashPassword(const QByteArray& password);
 // Writes every user all or nothing (a temporary file, synced, renamed over it), mode 0600.
 bool writeUsers(const QString& usersFile, const QList<WebUser>& users, QString* why);
 
+// Writes a file all or nothing, as writeUsers does, readable by its owner only.
+bool writePrivateFile(const QString& file, const std::string& text, QString* why);
+// The whole of a small regular file; nullopt when it is absent, and then `*refused` when it
+// is there but larger than `limit`, not a plain file or unreadable.
+std::optional<std::string> readSmallFile(const QString& file, std::size_t limit, bool* refused);
+
 // The checks a new password must pass; empty when it does.
 QString passwordProblem(const QByteArray& password);
 

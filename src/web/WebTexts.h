@@ -28,6 +28,9 @@ enum class Text {
     emergencyStart, emergencyEnd, emergencyOn, emergencyStarted, emergencyEnded, emergencyAlreadyOn,
     emergencyNotSet, emergencyFailed, emergencyNotOn,
     standbyHeading, standbyLeader, standbySince, standbySelf, standbyLeading, standbyWaiting, standbyNoLeader,
+    navTokens, tokensHeading, tokenLabel, tokenDays, tokenDaysHint, createToken, revokeToken, tokenCreatedAt,
+    tokenExpires, tokenNever, tokenExpired, noTokens, tokenShownOnce, tokenRevoked, tooManyTokens, tokensFileBad,
+    badTokenLabel, noSuchToken,
     count_
 };
 

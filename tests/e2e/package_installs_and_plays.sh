@@ -63,7 +63,7 @@ check_files() {
     done
 }
 modules=usr/lib/x86_64-linux-gnu/sonavell
-check_files "$common" $modules/libsonavell-core.so $modules/libsonavell-exchange.so $modules/libsonavell-runtime.so $modules/libsonavell-network.so $modules/libsonavell-web.so usr/share/sonavell/chord.wav
+check_files "$common" $modules/libsonavell-core.so $modules/libsonavell-exchange.so $modules/libsonavell-runtime.so $modules/libsonavell-network.so $modules/libsonavell-web.so $modules/libsonavell-mqtt.so usr/share/sonavell/chord.wav
 check_files "$window" usr/bin/sonavell $modules/libsonavell-calendar.so $modules/libsonavell-print.so \
     usr/share/applications/org.sonavell.Sonavell.desktop usr/share/metainfo/org.sonavell.Sonavell.metainfo.xml \
     usr/share/icons/hicolor/48x48/apps/sonavell.png usr/share/icons/hicolor/scalable/apps/sonavell.svg \

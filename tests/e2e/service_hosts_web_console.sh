@@ -20,8 +20,8 @@ mkdir -p "$HOME/.config/Sonavell"
 plain=$!
 pids+=("$plain")
 wait_for 15 grep -q 'started' "$T/plain.log" || { cat "$T/plain.log"; exit 1; }
-if grep -E 'libsonavell-web|libQt6HttpServer' "/proc/$plain/maps" >/dev/null; then
-    echo "the web console's module is mapped without [web] listen"; exit 1
+if grep -E 'libsonavell-web|libQt6HttpServer|libsonavell-mqtt|libmosquitto' "/proc/$plain/maps" >/dev/null; then
+    echo "the web console's or the MQTT module is mapped without [web] listen and [mqtt]"; exit 1
 fi
 kill -TERM "$plain"; wait "$plain" || { echo "sonavelld did not end with 0"; exit 1; }
 

@@ -3,13 +3,14 @@
 the console host (the program's core objects, GStreamer on the script's PulseAudio null sink,
 the console module) under libfaketime preloaded into it, a bell that starts at 08:00, and a
 person who logs in with the form, stops that bell, rings a plan now, stops all and logs out;
-then the same console without a password; and pages of another origin whose forms, token and
+an API token made, copied and revoked on its page; then the same console without a password; and pages of another origin whose forms, token and
 all, are refused.
 
 Arguments: the build folder, the source folder and the session folder (whose home, runtime
 folder and sound server the script uses; long.mp3 in it is a 60 s tone)."""
 import http.client
 import http.server
+import json
 import os
 import re
 import shutil
@@ -388,6 +389,56 @@ def with_users():
         stop(player.process)
 
 
+def api_answer(player, method, path, token):
+    connection = http.client.HTTPConnection("127.0.0.1", player.port, timeout=20)
+    connection.request(method, path, headers={"Authorization": "Bearer " + token})
+    response = connection.getresponse()
+    body = json.loads(response.read())
+    connection.close()
+    return response.status, body
+
+
+def with_an_api_token():
+    """An admin makes an API token on the token page, copies it from the page, a program stops
+    the bell with it, and the revoke button ends it; the page never shows it again."""
+    player = Player("token", PASSWORD)
+    person = Person()
+    try:
+        log_in(person, player)
+        person.wait_until_playing("早操", player.base)
+        person.driver.find_element(By.CSS_SELECTOR, 'nav a[href="/tokens"]').click()
+        person.wait(lambda: person.path() == "tokens", "the token page")
+        form = person.driver.find_element(By.ID, "create-token")
+        form.find_element(By.NAME, "label").send_keys("走廊屏幕")
+        days = form.find_element(By.NAME, "days")
+        days.clear()
+        days.send_keys("30")
+        form.find_element(By.TAG_NAME, "button").click()
+        person.wait(lambda: person.driver.find_elements(By.CSS_SELECTOR, "#new-token code"), "the new token")
+        token = person.driver.find_element(By.CSS_SELECTOR, "#new-token code").text
+        check(re.fullmatch(r"sv_[0-9a-f]{80}", token), "the token shown: %r" % token)
+        status, body = api_answer(player, "GET", "/api/v1/me", token)
+        check(status == 200 and body["user"] == "admin", "the token as copied: %d %r" % (status, body))
+        status, body = api_answer(player, "POST", "/api/v1/stop-all", token)
+        check(status == 200 and body == {"stopped": 1}, "stop all with the token: %d %r" % (status, body))
+        person.open(player.base + "/")
+        person.wait(lambda: not person.playing(), "the bell to stop on the status page")
+        person.open(player.base + "/tokens")
+        check(token not in person.driver.page_source and "走廊屏幕" in person.driver.page_source,
+              "the token page after a reload")
+        person.press('form[action="/tokens/revoke"] button')
+        person.wait(lambda: person.path() == "tokens?m=token-revoked", "the revocation's answer")
+        check("已撤销" in person.notice(), "the revocation's notice: %r" % person.notice())
+        status, body = api_answer(player, "GET", "/api/v1/me", token)
+        check(status == 401, "a revoked token: %d" % status)
+        rows = audit_rows(person, player)
+        check([row[2] for row in rows[:3]] == ["撤销 API 令牌", "全部停止", "创建 API 令牌"]
+              and rows[1][1] == "admin@127.0.0.1（API）", "the audit lines: %r" % rows[:3])
+    finally:
+        person.quit()
+        stop(player.process)
+
+
 def without_a_password():
     player = Player("open", None)
     person = Person()
@@ -395,6 +446,7 @@ def without_a_password():
         person.open(player.base + "/")
         person.wait(lambda: person.driver.find_elements(By.ID, "playing"), "the status page without a login")
         check(not person.driver.find_elements(By.CSS_SELECTOR, "form[action='/logout']"), "a logout without a login")
+        check(not person.driver.find_elements(By.CSS_SELECTOR, 'nav a[href="/tokens"]'), "tokens without a user")
         stop_the_bell_ring_now_and_stop_all(person, player)
     finally:
         person.quit()
@@ -404,6 +456,7 @@ def without_a_password():
 def main():
     failures = []
     for name, case in (("with a password", with_a_password), ("with users", with_users),
+                       ("with an API token", with_an_api_token),
                        ("without a password", without_a_password)):
         try:
             case()

@@ -18,6 +18,7 @@
 #include "system/SignalWatcher.h"
 #include "system/TickTimer.h"
 #include "system/WorkerThread.h"
+#include "mqtt/MqttBridge.h"
 #include "web/ContextConsole.h"
 #include "web/WebConsole.h"
 
@@ -228,7 +229,10 @@ void PlayerService::createOptionalComponents()
     //
     // The web console ([web] listen): its module is loaded only when the setting names an
     // address; it says on standard error where it listens or why it does not.
-    if (!settings::configValue(QStringLiteral("web/listen")).toString().trimmed().isEmpty()) {
+    const bool console = !settings::configValue(QStringLiteral("web/listen")).toString().trimmed().isEmpty();
+    // Home Assistant over MQTT ([mqtt] host) asks the player as the console does.
+    const bool mqtt = !settings::configValue(QStringLiteral("mqtt/host")).toString().trimmed().isEmpty();
+    if (console || mqtt) {
         m_consoleBackend = std::make_unique<web::ContextConsole>(*m_context);
         m_consoleBackend->setStandbyStatus([this] { return standbyStatus(); });
         m_consoleBackend->setNoticeLog(&m_watch->notices());
@@ -236,8 +240,11 @@ void PlayerService::createOptionalComponents()
         m_consoleBackend->setFileFollower([reloader = m_engine->reloader()](PlanKind kind) {
             return reloader->followKindNow(kind);
         });
-        m_console = web::startConfiguredConsole(*m_consoleBackend, "sonavelld");
     }
+    if (console)
+        m_console = web::startConfiguredConsole(*m_consoleBackend, "sonavelld");
+    if (mqtt)
+        m_mqtt = mqtt::startConfiguredBridge(*m_consoleBackend, "sonavelld");
 }
 
 QString PlayerService::startEmergency(const QString& content, const QString& by)

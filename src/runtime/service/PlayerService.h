@@ -28,6 +28,9 @@ namespace web {
 class Console;
 class ContextConsole;
 } // namespace web
+namespace mqtt {
+class Bridge;
+} // namespace mqtt
 
 struct ServiceOptions {
     AppPaths paths;
@@ -99,6 +102,7 @@ private:
     std::unique_ptr<BellWatch> m_watch;
     std::unique_ptr<web::ContextConsole> m_consoleBackend;
     std::unique_ptr<web::Console> m_console;
+    std::unique_ptr<mqtt::Bridge> m_mqtt;
     SignalWatcher* m_signals = nullptr;
     bool m_running = false;
 };

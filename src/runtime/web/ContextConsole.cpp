@@ -330,6 +330,19 @@ public:
     QList<NowPlayingRow> nowPlaying() const override { return m_rows; }
     QList<PlanChoice> plans(int first, int count) const override { return planChoices(*m_lists, first, count); }
 
+    QList<HolidayRow> holidays(int first, int count) const override
+    {
+        QList<HolidayRow> rows;
+        const auto& list = m_lists->holiday();
+        const std::size_t from = std::size_t(std::max(first, 0));
+        for (std::size_t i = from; i < list.size() && i < from + std::size_t(std::max(count, 0)); ++i) {
+            const DateRange range = list[i].dateRange;
+            rows.append({qtText(list[i].name), toDateTime(range.start).date(), toDateTime(range.end).date(),
+                         !list[i].disabled});
+        }
+        return rows;
+    }
+
     QList<Occurrence> occurrences(int days, int limit) const override
     {
         Occurrences occurrences(*m_lists, m_calendar.get());

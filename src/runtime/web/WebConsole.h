@@ -31,6 +31,14 @@ struct PlanChoice {
     QString limit;       // "60 秒" or "3 次"
 };
 
+// A holiday range: the periodic plans stay silent on its days.
+struct HolidayRow {
+    QString name;
+    QDate first;
+    QDate last;
+    bool enabled = true;
+};
+
 // An occurrence of the schedule, in the order the scheduler would queue it.
 struct Occurrence {
     QDateTime at;        // local wall-clock time, no zone
@@ -141,6 +149,8 @@ public:
     // The plans that can be played now, one-time, daily, weekly and monthly ones in list order:
     // `count` of them from the `first`-th on.
     virtual QList<PlanChoice> plans(int first, int count) const = 0;
+    // The holiday ranges in list order, `count` of them from the `first`-th on.
+    virtual QList<HolidayRow> holidays(int first, int count) const = 0;
     // Occurrences from the snapshot's minute to the end of the `days`-th day (today is the
     // first), at most `limit` of them.
     virtual QList<Occurrence> occurrences(int days, int limit) const = 0;
