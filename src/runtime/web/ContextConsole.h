@@ -29,6 +29,11 @@ public:
     bool ringNow(const QString& key, const QString& planName) override;
     EditAnswer edit(const EditRequest& request, const QString& actor) override;
     EditAnswer editCalendar(const CalendarFields& fields, const QString& actor) override;
+    void markHeld(QList<ImportedEntry>& entries) const override;
+    int makeupWeekday() const override;
+    EditAnswer importCalendar(const QList<ImportedEntry>& chosen, const QString& actor) override;
+    RestorePreview previewRestore(const QByteArray& archive) const override;
+    EditAnswer restorePlans(const QByteArray& archive, const QString& actor) override;
     void audit(const QString& actor, const QString& action, const QString& detail) override;
     QList<AuditRow> auditRows(int skip, int count, bool* more) const override;
 
