@@ -165,7 +165,7 @@ private:
             return m_limits.maxBodyBytes;
         const qsizetype query = words[1].indexOf('?');
         const QByteArray path = query < 0 ? words[1] : words[1].left(query);
-        return m_limits.uploadPaths.contains(path) ? m_limits.maxUploadBodyBytes : m_limits.maxBodyBytes;
+        return m_limits.uploadBodyBytes.value(path, m_limits.maxBodyBytes);
     }
 
     void requestComplete()
