@@ -1050,7 +1050,7 @@ ConsoleServer::Reply ConsoleServer::uploaded(const QString& path, const QHttpSer
     }
     const int makeupWeekday = m_backend.makeupWeekday();
     for (const ical::Holiday& holiday : import.holidays)
-        pending.entries.append({false, QString::fromStdU16String(holiday.name), QDate(holiday.first.year, holiday.first.month, holiday.first.day),
+        pending.entries.append({false, QString::fromStdU16String(ical::cutToRecordName(holiday.name)), QDate(holiday.first.year, holiday.first.month, holiday.first.day),
                                 QDate(holiday.last.year, holiday.last.month, holiday.last.day), 0, false});
     for (const ical::Workday& workday : import.workdays) {
         const QDate day(workday.day.year, workday.day.month, workday.day.day);

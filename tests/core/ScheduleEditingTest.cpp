@@ -281,8 +281,16 @@ TEST_F(Editing, AnImportAddsHolidaysAndMakeupWorkdaysOnlyWhenBothAreFree)
         EXPECT_EQ(onDisk(PlanKind::holiday), 0u);
         EXPECT_TRUE(days.calendar().makeupWorkdays.empty());
     }
-    ASSERT_TRUE(withCalendar.importCalendar(holidays, makeups, u"admin").done());
+    // The calendar's file cannot be written: the holidays are saved, and the answer says both.
+    fs::create_directories(folder / kSchoolCalendarFileName / "x");
+    const EditOutcome halfDone = withCalendar.importCalendar(holidays, makeups, u"admin");
+    EXPECT_EQ(halfDone.status, Status::failed);
+    EXPECT_TRUE(halfDone.message.starts_with(kHolidaysImportedCalendarNotMessage));
     EXPECT_EQ(onDisk(PlanKind::holiday), 2u);
+    EXPECT_TRUE(days.calendar().makeupWorkdays.empty());
+    fs::remove_all(folder / kSchoolCalendarFileName);
+
+    ASSERT_TRUE(withCalendar.importCalendar({}, makeups, u"admin").done());
     EXPECT_EQ(loadSchoolCalendar(folder).calendar.makeupWorkdays, makeups);
     EXPECT_EQ(days.calendar().makeupWorkdays, makeups);
     const std::vector<AuditEntry> lines = auditLines();

@@ -392,12 +392,10 @@ EditOutcome ScheduleEditing::importCalendar(const std::vector<HolidayRange>& hol
             + u"（按" + std::u16string(kWeekdayNames[workday.ringsAsWeekday % 7]) + u"）";
     }
     if (const int error = saveSchoolCalendar(m_plans.planFolder(), calendar); error != 0) {
-        EditOutcome outcome = EditOutcome::of(Status::failed, u"写文件失败：\n" + fromPath(m_plans.planFolder() / kSchoolCalendarFileName)
-                                                                  + u"\n\n" + fromUtf8(std::strerror(error)));
         // The holidays above are saved: the front end says so beside the failure.
-        if (!holidays.empty())
-            outcome.warning = kHolidaysImportedCalendarNotMessage;
-        return outcome;
+        const std::u16string saved = holidays.empty() ? u"" : std::u16string(kHolidaysImportedCalendarNotMessage) + u"\n\n";
+        return EditOutcome::of(Status::failed, saved + u"写文件失败：\n" + fromPath(m_plans.planFolder() / kSchoolCalendarFileName)
+                                                   + u"\n\n" + fromUtf8(std::strerror(error)));
     }
     m_days->replace(std::move(calendar));
     m_audit.record(actor, u"导入调休上班", detail);

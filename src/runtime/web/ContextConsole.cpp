@@ -715,7 +715,7 @@ EditAnswer ContextConsole::importCalendar(const QList<ImportedEntry>& chosen, co
         if (!first || !last)
             return answerOf(EditAnswer::Status::invalid);
         HolidayRange holiday {};
-        setText(holiday.name, entry.name.trimmed().toStdU16String());
+        setText(holiday.name, entry.name.toStdU16String());
         holiday.dateRange = {*first, *last};
         holidays.push_back(holiday);
     }
