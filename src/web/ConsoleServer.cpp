@@ -6,6 +6,10 @@
 #include "Pages.h"
 #include "SheetExport.h"
 #include "StreamedReply.h"
+#include "MultipartForm.h"
+#include "UploadPages.h"
+
+#include "ical/HolidayImport.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -259,6 +263,7 @@ ConsoleServer::ConsoleServer(ConsoleBackend& backend, const ServerOptions& optio
 {
     m_workers = std::make_shared<QThreadPool>();
     m_workers->setMaxThreadCount(kWorkerThreads);
+    m_uptime.start();
 }
 
 namespace {
@@ -422,6 +427,8 @@ ConsoleServer::Reply ConsoleServer::answer(const QHttpServerRequest& request, QT
         // A form of another site never carries the token, nor names this origin.
         if (!fromThisOrigin(request, m_options.tls))
             return Reply::message(frame, Status::Forbidden, Text::forbidden);
+        if (path == QLatin1String("/edit/import") || path == QLatin1String("/edit/restore"))
+            return uploaded(path, request, token, session->csrfToken, frame);
         if (!request.value("Content-Type").startsWith("application/x-www-form-urlencoded"))
             return Reply::message(frame, Status::UnsupportedMediaType, Text::unsupportedType);
         const std::optional<Form> form = parseForm(request.body());
@@ -451,10 +458,12 @@ ConsoleServer::Reply ConsoleServer::answer(const QHttpServerRequest& request, QT
         const QList<AuditRow> rows = m_backend.auditRows(*page * kAuditPageRows, kAuditPageRows, &more);
         reply.body = auditPage(frame, rows, *page, more);
     } else if (path == QLatin1String("/edit") || path == QLatin1String("/edit/form")
-               || path == QLatin1String("/edit/plans.zip") || path == QLatin1String("/edit/calendar")) {
+               || path == QLatin1String("/edit/plans.zip") || path == QLatin1String("/edit/calendar")
+               || path == QLatin1String("/edit/import") || path == QLatin1String("/edit/restore")) {
         if (!frame.canEdit)
             return Reply::message(frame, Status::Forbidden, Text::noRight);
-        reply = editPage(path, request, frame);
+        reply = path.endsWith(QLatin1String("/import")) || path.endsWith(QLatin1String("/restore")) ? uploadPage(path, frame)
+                                                                                                      : editPage(path, request, frame);
     } else if (path == QLatin1String("/users")) {
         if (!frame.canManageUsers)
             return Reply::message(frame, Status::Forbidden, Text::noRight);
@@ -568,7 +577,7 @@ ConsoleServer::Reply ConsoleServer::changing(const QString& path, const Form& fo
     if (path.startsWith(QLatin1String("/tokens/")) && !m_options.openWithoutLogin)
         return changeTokens(path, form, frame, caller);
     if (path.startsWith(QLatin1String("/edit/")))
-        return changeSchedule(path, form, frame, caller);
+        return changeSchedule(path, form, sessionToken, frame, caller);
     const bool playing = path == QLatin1String("/stop") || path == QLatin1String("/stop-all") || path == QLatin1String("/ring")
         || path == QLatin1String("/emergency") || path == QLatin1String("/end-emergency");
     if (!playing)
@@ -914,14 +923,16 @@ ConsoleServer::Reply ConsoleServer::editPage(const QString& path, const QHttpSer
     return reply;
 }
 
-ConsoleServer::Reply ConsoleServer::changeSchedule(const QString& path, const Form& form, const PageFrame& frame,
-                                                   const Caller& caller)
+ConsoleServer::Reply ConsoleServer::changeSchedule(const QString& path, const Form& form, const QByteArray& sessionToken,
+                                                   const PageFrame& frame, const Caller& caller)
 {
     // Checked here whatever the page showed: a form can be written by hand.
     if (!frame.canEdit)
         return Reply::message(frame, Status::Forbidden, Text::noRight);
     if (path == QLatin1String("/edit/calendar"))
         return changeCalendar(form, frame, caller);
+    if (path == QLatin1String("/edit/import/confirm") || path == QLatin1String("/edit/restore/confirm"))
+        return confirmUpload(path, form, sessionToken, frame, caller);
     const std::optional<ListKind> kind = kindOfKey(form.value(QStringLiteral("kind")));
     if (!kind)
         return Reply::message(frame, Status::BadRequest, Text::badRequest);
@@ -1029,6 +1040,185 @@ ConsoleServer::Reply ConsoleServer::changeCalendar(const Form& form, const PageF
         : answer.status == AnswerStatus::invalid          ? Status::BadRequest
                                                           : Status::Conflict;
     reply.body = calendarFormPage(frame, fields, &answer);
+    return reply;
+}
+
+QHash<QByteArray, qint64> uploadBodyBounds()
+{
+    return {{"/edit/import", kMaxCalendarUploadBytes + kUploadFormBytes}, {"/edit/restore", kMaxBackupUploadBytes + kUploadFormBytes}};
+}
+
+namespace {
+
+// A session keeps one preview, for this long; only so many sessions keep one at a time.
+constexpr qint64 kPendingMs = 15 * 60 * 1000;
+constexpr int kMostPending = 8;
+
+// "e0", "e1"... of the entries ticked; nullopt for any other field than the form's own.
+std::optional<QList<int>> tickedIndexes(const QHash<QString, QString>& form, int entries)
+{
+    QList<int> ticked;
+    for (auto it = form.begin(); it != form.end(); ++it) {
+        if (it.key() == QLatin1String("csrf") || it.key() == QLatin1String("preview"))
+            continue;
+        const QString digits = it.key().mid(1);
+        if (!it.key().startsWith(u'e') || !isDigits(digits, 6) || digits.toInt() >= entries || *it != QLatin1String("on"))
+            return std::nullopt;
+        ticked.append(digits.toInt());
+    }
+    std::sort(ticked.begin(), ticked.end());
+    return ticked;
+}
+
+} // namespace
+
+void ConsoleServer::keepPending(const QByteArray& sessionToken, Pending pending)
+{
+    const qint64 now = m_uptime.elapsed();
+    for (auto it = m_pending.begin(); it != m_pending.end();)
+        it = now - it->madeAtMs > kPendingMs || !m_sessions.use(it.key()) ? m_pending.erase(it) : std::next(it);
+    m_pending.remove(sessionToken);
+    if (m_pending.size() >= kMostPending) {
+        const auto oldest = std::min_element(m_pending.begin(), m_pending.end(),
+                                             [](const Pending& a, const Pending& b) { return a.madeAtMs < b.madeAtMs; });
+        m_pending.erase(oldest);
+    }
+    pending.madeAtMs = now;
+    m_pending.insert(sessionToken, std::move(pending));
+}
+
+std::optional<ConsoleServer::Pending> ConsoleServer::takePending(const QByteArray& sessionToken, const QByteArray& id,
+                                                                 bool restore)
+{
+    const auto it = m_pending.find(sessionToken);
+    if (it == m_pending.end() || !sameToken(id, it->id) || it->restore != restore
+        || m_uptime.elapsed() - it->madeAtMs > kPendingMs)
+        return std::nullopt;
+    Pending pending = std::move(*it);
+    m_pending.erase(it);
+    return pending;
+}
+
+ConsoleServer::Reply ConsoleServer::uploadPage(const QString& path, const PageFrame& frame)
+{
+    Reply reply;
+    reply.body = path == QLatin1String("/edit/import") ? calendarUploadPage(frame) : backupUploadPage(frame);
+    return reply;
+}
+
+ConsoleServer::Reply ConsoleServer::uploaded(const QString& path, const QHttpServerRequest& request,
+                                             const QByteArray& sessionToken, const QByteArray& csrfToken,
+                                             const PageFrame& frame)
+{
+    const bool restore = path == QLatin1String("/edit/restore");
+    MultipartLimits limits;
+    limits.maxFileBytes = restore ? kMaxBackupUploadBytes : kMaxCalendarUploadBytes;
+    const MultipartRead read = readMultipart(request.value("Content-Type"), request.body(), limits);
+    if (read.error == MultipartRead::Error::notMultipart)
+        return Reply::message(frame, Status::UnsupportedMediaType, Text::unsupportedType);
+    // The token is checked before anything of the file is looked at.
+    const MultipartPart* csrf = read.part(QStringLiteral("csrf"));
+    if (read.error == MultipartRead::Error::none && (!csrf || csrf->isFile || !sameToken(csrf->body, csrfToken)))
+        return Reply::message(frame, Status::Forbidden, Text::forbidden);
+    if (!frame.canEdit)
+        return Reply::message(frame, Status::Forbidden, Text::noRight);
+    const MultipartPart* file = read.part(QStringLiteral("file"));
+    if (read.error == MultipartRead::Error::tooLarge) {
+        Reply reply;
+        reply.status = Status::PayloadTooLarge;
+        const QString why = frame.language == Language::english ? QStringLiteral("The file is too large; nothing was taken.")
+                                                                : QStringLiteral("文件太大，没有导入或恢复任何内容。");
+        reply.body = restore ? backupUploadPage(frame, why) : calendarUploadPage(frame, why);
+        return reply;
+    }
+    if (read.error != MultipartRead::Error::none || !file || !file->isFile || read.parts.size() != 2)
+        return Reply::message(frame, Status::BadRequest, Text::badRequest);
+    const QString fileName = file->fileName.left(200);
+    Reply reply;
+    Pending pending;
+    pending.id = randomToken();
+    pending.restore = restore;
+    if (restore) {
+        const RestorePreview preview = m_backend.previewRestore(file->body);
+        if (!preview.error.isEmpty()) {
+            reply.status = Status::BadRequest;
+            reply.body = backupUploadPage(frame, preview.error);
+            return reply;
+        }
+        pending.archive = file->body;
+        reply.body = backupPreviewPage(frame, fileName, preview, pending.id);
+        keepPending(sessionToken, std::move(pending));
+        return reply;
+    }
+    // The window's import, its span of this year and the next, and its message for a file it cannot take.
+    const ical::HolidayImport import = ical::importHolidays(std::string_view(file->body.constData(), std::size_t(file->body.size())),
+                                                            ical::defaultSpan(QDate::currentDate().year()));
+    if (import.error) {
+        reply.status = Status::BadRequest;
+        reply.body = calendarUploadPage(frame, QString::fromStdU16String(ical::messageOf(import.error)));
+        return reply;
+    }
+    const int makeupWeekday = m_backend.makeupWeekday();
+    for (const ical::Holiday& holiday : import.holidays)
+        pending.entries.append({false, QString::fromStdU16String(ical::cutToRecordName(holiday.name)), QDate(holiday.first.year, holiday.first.month, holiday.first.day),
+                                QDate(holiday.last.year, holiday.last.month, holiday.last.day), 0, false});
+    for (const ical::Workday& workday : import.workdays) {
+        const QDate day(workday.day.year, workday.day.month, workday.day.day);
+        pending.entries.append({true, QString::fromStdU16String(workday.name), day, day,
+                                int(workday.ringsAsWeekday.value_or(unsigned(makeupWeekday)) % 7), false});
+    }
+    m_backend.markHeld(pending.entries);
+    reply.body = calendarPreviewPage(frame, fileName, pending.entries, pending.id);
+    keepPending(sessionToken, std::move(pending));
+    return reply;
+}
+
+ConsoleServer::Reply ConsoleServer::confirmUpload(const QString& path, const Form& form, const QByteArray& sessionToken,
+                                                  const PageFrame& frame, const Caller& caller)
+{
+    const bool restore = path == QLatin1String("/edit/restore/confirm");
+    const QByteArray id = form.value(QStringLiteral("preview")).toLatin1();
+    Reply reply;
+    const auto shown = m_pending.constFind(sessionToken);
+    if (shown == m_pending.cend() || !sameToken(id, shown->id) || shown->restore != restore) {
+        reply.status = Status::Conflict;
+        reply.body = uploadAnswerPage(frame, restore, {EditAnswer::Status::gone, {}, {}, {}});
+        return reply;
+    }
+    // A form that names what the preview did not show leaves the preview as it is.
+    const std::optional<QList<int>> ticked = restore ? QList<int>() : tickedIndexes(form, int(shown->entries.size()));
+    if (!ticked)
+        return Reply::message(frame, Status::BadRequest, Text::badRequest);
+    if (!restore && ticked->isEmpty()) {
+        reply.status = Status::BadRequest;
+        reply.body = uploadAnswerPage(frame, restore, {EditAnswer::Status::invalid, {}, {}, {}});
+        return reply;
+    }
+    const std::optional<Pending> pending = takePending(sessionToken, id, restore);
+    if (!pending) {
+        reply.status = Status::Conflict;
+        reply.body = uploadAnswerPage(frame, restore, {EditAnswer::Status::gone, {}, {}, {}});
+        return reply;
+    }
+    EditAnswer answer;
+    if (restore) {
+        answer = m_backend.restorePlans(pending->archive, caller.actor);
+    } else {
+        QList<ImportedEntry> chosen;
+        for (int index : *ticked)
+            chosen.append(pending->entries[index]);
+        answer = m_backend.importCalendar(chosen, caller.actor);
+    }
+    if (answer.status == EditAnswer::Status::done && answer.message.isEmpty())
+        return Reply::redirect(restore ? "/edit?kind=d&m=restored" : "/edit?kind=h&m=imported");
+    // Refused or failed: the preview stays for another try once the window is done.
+    if (answer.status == EditAnswer::Status::busy)
+        keepPending(sessionToken, *pending);
+    reply.status = answer.status == EditAnswer::Status::done ? Status::Ok
+        : answer.status == EditAnswer::Status::failed        ? Status::InternalServerError
+        : answer.status == EditAnswer::Status::refused || answer.status == EditAnswer::Status::invalid ? Status::BadRequest
+                                                                                                         : Status::Conflict;
+    reply.body = uploadAnswerPage(frame, restore, answer);
     return reply;
 }
 

@@ -10,7 +10,7 @@ namespace {
 enum class T {
     nav, heading, no, name, plan, state, disabledState, enabledState, add, modify, remove, disable, enable, sort,
     save, cancel, file, folder, path, seconds, plays, random, date, time, hour, minute, day, weekdays,
-    limitRange, start, end, confirmDelete, empty, newer, older, notSaved, corrected, saved, backToList, archive, calendar, dayTypes, weekdayTypes, overrides, makeupDays, calendarHelp, count_
+    limitRange, start, end, confirmDelete, empty, newer, older, notSaved, corrected, saved, backToList, archive, calendar, dayTypes, weekdayTypes, overrides, makeupDays, calendarHelp, restore, importCalendar, count_
 };
 
 // Chinese and English side by side, as the console's other texts.
@@ -61,6 +61,8 @@ constexpr std::array<std::array<const char*, 2>, std::size_t(T::count_)> kTexts 
     {"单日设定（每行：日期 日类型）", "One-date day types (a line each: date, day type)"},
     {"调休上班（每行：日期 按周几上课 1–7 名称）", "Make-up workdays (a line each: date, rings as weekday 1–7, name)"},
     {"周轮换和各计划的日类型保持不变。", "The week rotation and the plans' day types stay as they are."},
+    {"从备份恢复", "Restore from a backup"},
+    {"导入 iCalendar 文件", "Import an iCalendar file"},
 }};
 
 constexpr std::array<std::array<const char*, 2>, 5> kKindNames {{
@@ -183,6 +185,8 @@ QString editNotice(const QString& key, Language language)
         {QStringLiteral("disabled"), {"已禁用。", "Disabled."}},
         {QStringLiteral("enabled"), {"已启用。", "Enabled."}},
         {QStringLiteral("sorted"), {"已按名称排序。", "Sorted by name."}},
+        {QStringLiteral("imported"), {"已导入。", "Imported."}},
+        {QStringLiteral("restored"), {"已从备份恢复全部播放计划。", "Every plan was restored from the backup."}},
         {QStringLiteral("row-gone"), {"这一行刚被修改、删除或移动过，列表已更新。", "That row has just been changed, deleted or moved; the list is up to date now."}},
     };
     const auto it = notices.find(key);
@@ -202,7 +206,11 @@ QByteArray editListPage(const PageFrame& frame, ListKind kind, const QList<EditR
     if (total >= 2)
         body += "<form method=\"post\" action=\"/edit/sort\">" + csrfField(frame) + hidden("kind", kindKey(kind))
             + "<button>" + t(frame, T::sort) + "</button></form>";
-    body += " <a id=\"archive\" href=\"/edit/plans.zip\">" + t(frame, T::archive) + "</a></div>\n";
+    body += " <a id=\"archive\" href=\"/edit/plans.zip\">" + t(frame, T::archive) + "</a> <a id=\"restore\" href=\"/edit/restore\">"
+        + t(frame, T::restore) + "</a>";
+    if (kind == ListKind::holiday)
+        body += " <a id=\"import\" href=\"/edit/import\">" + t(frame, T::importCalendar) + "</a>";
+    body += "</div>\n";
     if (rows.isEmpty()) {
         body += "<p class=\"empty\">" + t(frame, T::empty) + "</p>";
     } else {

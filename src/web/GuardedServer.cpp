@@ -146,7 +146,7 @@ private:
                 return;
             }
         }
-        if (length > m_limits.maxBodyBytes) {
+        if (length > bodyBound(lines.front().trimmed())) {
             refuse("413 Content Too Large");
             return;
         }
@@ -155,6 +155,17 @@ private:
         m_timer.start(std::max<qint64>(1, m_limits.requestTimeoutMs - m_requestStarted.elapsed()));
         if (m_bodyLeft == 0)
             requestComplete();
+    }
+
+    // A file's route takes a larger body; every other request keeps the console's bound.
+    qint64 bodyBound(const QByteArray& requestLine) const
+    {
+        const QList<QByteArray> words = requestLine.split(' ');
+        if (words.size() != 3 || words[0] != "POST")
+            return m_limits.maxBodyBytes;
+        const qsizetype query = words[1].indexOf('?');
+        const QByteArray path = query < 0 ? words[1] : words[1].left(query);
+        return m_limits.uploadBodyBytes.value(path, m_limits.maxBodyBytes);
     }
 
     void requestComplete()

@@ -23,6 +23,8 @@ struct ConnectionLimits {
     qint64 maxHeadBytes = 8 * 1024;
     int maxHeaderLines = 40;
     qint64 maxBodyBytes = 16 * 1024;
+    // The routes that take a file, each posted to with a body bound of its own.
+    QHash<QByteArray, qint64> uploadBodyBytes;
     int headTimeoutMs = 5'000;     // each request's head, and a new connection's TLS handshake
     int requestTimeoutMs = 10'000; // each request whole
     int idleTimeoutMs = 30'000;

@@ -135,6 +135,7 @@ Console* start(ConsoleBackend& backend, const ConsoleSettings& settings, QString
     ConnectionLimits limits;
     limits.requestTimeoutMs = settings.requestTimeoutSeconds * 1000;
     limits.headTimeoutMs = std::min(limits.headTimeoutMs, limits.requestTimeoutMs);
+    limits.uploadBodyBytes = uploadBodyBounds();
     auto console = std::make_unique<RunningConsole>(backend, options, limits, std::move(tls));
     if (!console->listen(address, port, why))
         return nullptr;

@@ -96,6 +96,29 @@ TEST(PlanBackupTest, anArchivePackedAgainByHandRestores)
     EXPECT_EQ(read.plans->everyday(), s.store.everyday());
 }
 
+// The archive of one entry with its directory record given `times` times, all naming the
+// same bytes: a few KiB that would unpack to `times` copies.
+std::string sharedBytes(const ZipEntry& entry, int times)
+{
+    const std::string one = writeZip({entry}, {});
+    const std::size_t endAt = one.size() - 22;
+    const std::size_t centralAt = std::uint8_t(one[endAt + 16]) | std::uint8_t(one[endAt + 17]) << 8
+        | std::uint8_t(one[endAt + 18]) << 16 | std::size_t(std::uint8_t(one[endAt + 19])) << 24;
+    const std::string central = one.substr(centralAt, endAt - centralAt);
+    std::string out = one.substr(0, centralAt);
+    for (int i = 0; i < times; ++i)
+        out += central;
+    std::string end = one.substr(endAt);
+    const auto put = [&end](std::size_t at, std::uint32_t value, int bytes) {
+        for (int b = 0; b < bytes; ++b)
+            end[at + b] = char(value >> (8 * b));
+    };
+    put(8, times, 2);
+    put(10, times, 2);
+    put(12, std::uint32_t(central.size() * times), 4);
+    return out + end;
+}
+
 TEST(PlanBackupTest, damagedArchivesAndPairsAreRefused)
 {
     Scene s;
@@ -135,6 +158,12 @@ TEST(PlanBackupTest, damagedArchivesAndPairsAreRefused)
         {"a changed byte", flipped, PlanBackupRead::Error::damagedFile},
         {"compressed by another tool", test::readFile(s.home.root() / "deflated.zip"), PlanBackupRead::Error::compressed},
         {"no plan file", writeZip({{"notes.txt", "hello"}}, s.stamp), PlanBackupRead::Error::noPlanFiles},
+        {"plan files under a path that climbs", writeZip({{"../once_c", "x"}, {"./once_d", "y"}, {"/once_c", "z"},
+                                                           {"a\\b/once_d", "w"}, {"Sonavell/x/once_c", "v"}},
+                                                          s.stamp),
+         PlanBackupRead::Error::noPlanFiles},
+        {"entries sharing their bytes", sharedBytes({"Sonavell/holiday_d", std::string(4096, 'x')}, 1000),
+         PlanBackupRead::Error::notZip},
         {"a data file without its count file", without("Sonavell/everyday_c"), PlanBackupRead::Error::damagedPair,
          PlanKind::everyday},
         {"a data file that is not the one counted", changed("Sonavell/holiday_d"), PlanBackupRead::Error::damagedPair,

@@ -8,6 +8,7 @@
 #include "schedule/SchoolCalendarFile.h"
 
 #include "FakeClock.h"
+#include "PlanFixtures.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -263,6 +264,61 @@ TEST_F(Editing, TheSchoolCalendarFromItsForm)
     EXPECT_EQ(withCalendar.editCalendar(form, calendarSignature(start), u"admin").status, Status::gone);
     const KindEditLock window(folder, KindEditLock::kCalendar);
     EXPECT_EQ(withCalendar.editCalendar(form, calendarSignature(before), u"admin").status, Status::busy);
+}
+
+TEST_F(Editing, AnImportAddsHolidaysAndMakeupWorkdaysOnlyWhenBothAreFree)
+{
+    SchoolDays days;
+    ScheduleEditing withCalendar(plans, audit, clock, PlanEditor(onlyBell), &days);
+    const std::vector<HolidayRange> holidays = test::sampleList<HolidayRange>(u"春节", 2);
+    const CalendarDate sunday = std::chrono::sys_days(std::chrono::year_month_day(std::chrono::year(2025), std::chrono::January, std::chrono::day(26)));
+    const std::map<CalendarDate, MakeupWorkday> makeups {{sunday, {1, u"春节(班)"}}};
+
+    // Either lock held by the window: nothing at all is saved.
+    for (const std::string_view held : {KindEditLock::nameOf(PlanKind::holiday), KindEditLock::kCalendar}) {
+        const KindEditLock window(folder, held);
+        EXPECT_EQ(withCalendar.importCalendar(holidays, makeups, u"admin").status, Status::busy);
+        EXPECT_EQ(onDisk(PlanKind::holiday), 0u);
+        EXPECT_TRUE(days.calendar().makeupWorkdays.empty());
+    }
+    // The calendar's file cannot be written: the holidays are saved, and the answer says both.
+    fs::create_directories(folder / kSchoolCalendarFileName / "x");
+    const EditOutcome halfDone = withCalendar.importCalendar(holidays, makeups, u"admin");
+    EXPECT_EQ(halfDone.status, Status::failed);
+    EXPECT_TRUE(halfDone.message.starts_with(kHolidaysImportedCalendarNotMessage));
+    EXPECT_EQ(onDisk(PlanKind::holiday), 2u);
+    EXPECT_TRUE(days.calendar().makeupWorkdays.empty());
+    fs::remove_all(folder / kSchoolCalendarFileName);
+
+    ASSERT_TRUE(withCalendar.importCalendar({}, makeups, u"admin").done());
+    EXPECT_EQ(loadSchoolCalendar(folder).calendar.makeupWorkdays, makeups);
+    EXPECT_EQ(days.calendar().makeupWorkdays, makeups);
+    const std::vector<AuditEntry> lines = auditLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0].action, u"导入调休上班");
+    EXPECT_EQ(lines[0].detail, u"2025-01-26 春节(班)（按周一）");
+    EXPECT_EQ(lines[1].action, u"导入节假日");
+    // Make-up workdays without a calendar in use are no request a page makes.
+    EXPECT_EQ(editing.importCalendar({}, makeups, u"admin").status, Status::invalid);
+}
+
+TEST_F(Editing, ARestoreReplacesEveryListUnlessTheWindowEditsOne)
+{
+    ASSERT_TRUE(editing.add(PlanKind::everyday, bellForm(u"旧"), u"admin").done());
+    PlanStore backup(home.root() / "backup", clock);
+    backup.replaceList(test::sampleList<EveryweekPlan>(u"早操", 3));
+    backup.replaceList(test::sampleList<HolidayRange>(u"国庆", 1));
+    {
+        const KindEditLock window(folder, PlanKind::everymonth);
+        EXPECT_EQ(editing.restore(backup, u"admin").status, Status::busy);
+        EXPECT_EQ(onDisk(PlanKind::everyday), 1u);
+    }
+    ASSERT_TRUE(editing.restore(backup, u"admin").done());
+    EXPECT_EQ(onDisk(PlanKind::everyday), 0u);
+    EXPECT_EQ(onDisk(PlanKind::everyweek), 3u);
+    EXPECT_EQ(onDisk(PlanKind::holiday), 1u);
+    EXPECT_EQ(auditLines().front().action, u"恢复备份");
+    EXPECT_NE(auditLines().front().detail.find(u"每天 1 → 0"), std::u16string::npos);
 }
 
 TEST_F(Editing, IsRefusedWhileTheWindowEditsTheKind)

@@ -8,7 +8,9 @@
 #include "text/Text.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
 namespace sonavell {
@@ -17,6 +19,14 @@ namespace {
 using Status = EditOutcome::Status;
 
 constexpr std::u16string_view kApart = u" ◆ ";
+constexpr std::u16string_view kWeekdayNames[7] = {u"周日", u"周一", u"周二", u"周三", u"周四", u"周五", u"周六"};
+
+std::u16string dayText(CalendarDate date)
+{
+    const std::chrono::year_month_day ymd(date);
+    return decimalPadded(int(ymd.year()), 4) + u'-' + decimalPadded(unsigned(ymd.month()), 2) + u'-'
+        + decimalPadded(unsigned(ymd.day()), 2);
+}
 
 // What an edit made of the list, before it is saved.
 struct Made {
@@ -337,6 +347,90 @@ EditOutcome ScheduleEditing::editCalendar(const CalendarForm& form, std::u16stri
     m_days->replace(std::move(calendar));
     m_audit.record(actor, u"修改校历", AuditLog::change(gone.empty() ? u"（无）" : gone, came.empty() ? u"（无）" : came));
     return EditOutcome::of(Status::done);
+}
+
+EditOutcome ScheduleEditing::importCalendar(const std::vector<HolidayRange>& holidays,
+                                            const std::map<CalendarDate, MakeupWorkday>& makeupWorkdays,
+                                            std::u16string_view actor)
+{
+    if (!makeupWorkdays.empty() && !m_days)
+        return EditOutcome::of(Status::invalid);
+    // Both locks first, so that nothing is saved when the window holds either.
+    const KindEditLock holidayLock(m_plans.planFolder(), PlanKind::holiday);
+    if (!holidays.empty() && holidayLock.heldElsewhere())
+        return EditOutcome::of(Status::busy, kEditedInWindowMessage);
+    const KindEditLock calendarLock(m_plans.planFolder(), KindEditLock::kCalendar);
+    if (!makeupWorkdays.empty() && calendarLock.heldElsewhere())
+        return EditOutcome::of(Status::busy, kCalendarEditedInWindowMessage);
+    if (!holidays.empty()) {
+        if (m_follow)
+            m_follow(PlanKind::holiday);
+        std::vector<HolidayRange> before = m_plans.holiday();
+        std::u16string detail;
+        for (const HolidayRange& holiday : holidays) {
+            m_plans.append(holiday);
+            detail += (detail.empty() ? u"" : u"；") + describeRecord(holiday);
+        }
+        const SaveResult saved = m_plans.save(PlanKind::holiday);
+        if (!saved.ok) {
+            m_plans.replaceList(std::move(before));
+            if (!saved.changedOnDisk)
+                return EditOutcome::of(Status::failed, saved.message);
+            const bool followed = m_follow && m_follow(PlanKind::holiday);
+            return EditOutcome::of(Status::changedElsewhere,
+                                   followed ? kListChangedElsewhereMessage : kFilesBeingChangedMessage);
+        }
+        m_audit.record(actor, u"导入节假日", std::u16string(kindTitle(PlanKind::holiday)) + u"：" + detail);
+    }
+    if (makeupWorkdays.empty())
+        return EditOutcome::of(Status::done);
+    SchoolCalendar calendar = m_days->calendar();
+    std::u16string detail;
+    for (const auto& [date, workday] : makeupWorkdays) {
+        calendar.makeupWorkdays[date] = workday;
+        detail += (detail.empty() ? u"" : u"；") + dayText(date) + u" " + (workday.name.empty() ? u"调休上班" : workday.name)
+            + u"（按" + std::u16string(kWeekdayNames[workday.ringsAsWeekday % 7]) + u"）";
+    }
+    if (const int error = saveSchoolCalendar(m_plans.planFolder(), calendar); error != 0) {
+        // The holidays above are saved: the front end says so beside the failure.
+        const std::u16string saved = holidays.empty() ? u"" : std::u16string(kHolidaysImportedCalendarNotMessage) + u"\n\n";
+        return EditOutcome::of(Status::failed, saved + u"写文件失败：\n" + fromPath(m_plans.planFolder() / kSchoolCalendarFileName)
+                                                   + u"\n\n" + fromUtf8(std::strerror(error)));
+    }
+    m_days->replace(std::move(calendar));
+    m_audit.record(actor, u"导入调休上班", detail);
+    return EditOutcome::of(Status::done);
+}
+
+EditOutcome ScheduleEditing::restore(const PlanStore& backup, std::u16string_view actor)
+{
+    std::vector<std::unique_ptr<KindEditLock>> locks;
+    for (PlanKind kind : kAllPlanKinds) {
+        locks.push_back(std::make_unique<KindEditLock>(m_plans.planFolder(), kind));
+        if (locks.back()->heldElsewhere())
+            return EditOutcome::of(Status::busy, kEditedInWindowMessage);
+    }
+    std::u16string failures;
+    std::u16string detail;
+    for (PlanKind kind : kAllPlanKinds) {
+        if (m_follow)
+            m_follow(kind);
+        const std::size_t before = m_plans.size(kind);
+        visitKind(kind, [&](auto tag) { m_plans.replaceList(backup.list<decltype(tag)::value>()); });
+        const SaveResult saved = m_plans.save(kind);
+        if (!saved.ok) {
+            // The list stays what its files hold.
+            if (m_follow)
+                m_follow(kind);
+            failures += (failures.empty() ? u"" : u"\n\n") + saved.message;
+            continue;
+        }
+        detail += (detail.empty() ? u"" : u"；") + std::u16string(kindTitle(kind)) + u" "
+            + AuditLog::change(decimal(std::int64_t(before)), decimal(std::int64_t(m_plans.size(kind))));
+    }
+    if (!detail.empty())
+        m_audit.record(actor, u"恢复备份", detail);
+    return failures.empty() ? EditOutcome::of(Status::done) : EditOutcome::of(Status::failed, failures);
 }
 
 EditOutcome ScheduleEditing::sortByName(PlanKind kind, std::u16string_view actor)

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,6 +78,16 @@ public:
     // `signature` (calendarSignature); needs the calendar in use given at construction.
     EditOutcome editCalendar(const CalendarForm& form, std::u16string_view signature, std::u16string_view actor);
 
+    // What an imported iCalendar file brought, as its preview's ticked entries: the holidays
+    // appended to the list (in the order given) and the make-up workdays set in the school's
+    // calendar (needs the calendar in use). Holidays first; the calendar only once they are saved.
+    EditOutcome importCalendar(const std::vector<HolidayRange>& holidays,
+                               const std::map<CalendarDate, MakeupWorkday>& makeupWorkdays, std::u16string_view actor);
+    // Every list replaced by the backup's, as the window's restore does: refused whole while
+    // the window edits any kind; each kind saved all or nothing, a failed one told in
+    // `message` while the others go on.
+    EditOutcome restore(const PlanStore& backup, std::u16string_view actor);
+
 private:
     template <class Change> EditOutcome edit(PlanKind kind, std::u16string_view actor, Change&& change);
     // The plan's day types move to the key its edit gave it; a warning when the calendar's
@@ -115,6 +126,8 @@ inline constexpr std::u16string_view kCalendarChangedMessage
     = u"校历刚被另一个程序修改过。您的修改没有保存，请在更新后的校历上再做一次。";
 inline constexpr std::u16string_view kDayTypesNotKeptMessage
     = u"计划已保存，但校历文件无法写入：这个计划的日类型没有随修改保留，它现在在每种日子都会响。";
+inline constexpr std::u16string_view kHolidaysImportedCalendarNotMessage
+    = u"节假日已导入，但调休上班没有写入校历。";
 inline constexpr std::u16string_view kFilesBeingChangedMessage
     = u"这些计划的文件正在被另一台电脑或另一个程序改写。您的修改没有保存，请稍后再做一次。";
 

@@ -25,6 +25,10 @@ std::string_view planFileOf(std::string_view name)
 {
     const std::size_t slash = name.find('/');
     if (slash != std::string_view::npos) {
+        // One folder of a plain name, as the backup's own, or none.
+        const std::string_view folder = name.substr(0, slash);
+        if (folder.empty() || folder == "." || folder == ".." || folder.find('\\') != std::string_view::npos)
+            return {};
         name.remove_prefix(slash + 1);
         if (name.find('/') != std::string_view::npos)
             return {};

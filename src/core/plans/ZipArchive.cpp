@@ -147,6 +147,7 @@ ZipRead readZip(std::string_view archive)
     if (at > end || centralSize > end - at)
         return fail(ZipRead::Error::notZip);
 
+    std::size_t taken = 0;
     for (std::size_t i = 0; i < count; ++i) {
         if (at + kCentralHeaderSize > end || get32(archive, at) != kCentralHeader)
             return fail(ZipRead::Error::notZip);
@@ -175,6 +176,11 @@ ZipRead readZip(std::string_view archive)
         const std::string_view bytes = archive.substr(data, storedSize);
         if (storedSize != size || zipCrc32(bytes) != crc)
             return fail(ZipRead::Error::damaged);
+        // Entries that share their bytes (an archive made to be unpacked many times over its
+        // size) are not what the backup writes.
+        taken += storedSize;
+        if (taken > archive.size())
+            return fail(ZipRead::Error::notZip);
         result.entries.push_back({std::move(name), std::string(bytes)});
     }
     return result;

@@ -660,6 +660,131 @@ bool ContextConsole::endEmergency(const QString& by)
     return m_context.playQueue.endEmergency(by.toStdU16String());
 }
 
+namespace {
+
+bool sameDay(const SystemTime& t, const QDate& date)
+{
+    return t.wYear == date.year() && t.wMonth == date.month() && t.wDay == date.day();
+}
+
+std::optional<CalendarDate> calendarDayOf(const QDate& date)
+{
+    const std::optional<SystemTime> t = readDate(date.toString(QStringLiteral("yyyy-MM-dd")));
+    return t ? calendarDateOf(*t) : std::nullopt;
+}
+
+QString backupReadError(const PlanBackupRead& read)
+{
+    switch (read.error) {
+    case PlanBackupRead::Error::none: break;
+    case PlanBackupRead::Error::notZip: return QStringLiteral("这不是播放计划备份文件，或者文件不完整。没有恢复任何计划。");
+    case PlanBackupRead::Error::compressed:
+        return QStringLiteral("备份文件中的文件被其他工具压缩或加密过，无法读取。请使用本程序下载或导出的备份文件。没有恢复任何计划。");
+    case PlanBackupRead::Error::damagedFile: return QStringLiteral("备份文件已损坏（校验不符）。没有恢复任何计划。");
+    case PlanBackupRead::Error::noPlanFiles:
+        return QStringLiteral("备份文件中没有播放计划文件，或者同一个文件出现了多次。没有恢复任何计划。");
+    case PlanBackupRead::Error::damagedPair:
+        return QStringLiteral("备份文件中的 %1 与 %2（%3）不匹配，这部分计划已损坏。没有恢复任何计划。")
+            .arg(QString::fromStdString(std::string(countFileName(read.kind))),
+                 QString::fromStdString(std::string(dataFileName(read.kind))), QString::fromStdU16String(std::u16string(kindTitle(read.kind))));
+    case PlanBackupRead::Error::unwritable: return QStringLiteral("无法创建临时文件夹，没有恢复任何计划。");
+    }
+    return {};
+}
+
+// The archive read through a scratch folder that lives as long as the result.
+struct ReadBackup {
+    QTemporaryDir scratch;
+    PlanBackupRead read;
+};
+
+std::unique_ptr<ReadBackup> readBackup(const QByteArray& archive, const Clock& clock)
+{
+    auto backup = std::make_unique<ReadBackup>();
+    if (!backup->scratch.isValid()) {
+        backup->read.error = PlanBackupRead::Error::unwritable;
+        return backup;
+    }
+    backup->read = readPlanBackup(std::string_view(archive.constData(), std::size_t(archive.size())),
+                                  std::filesystem::path(QFile::encodeName(backup->scratch.path()).toStdString()), clock);
+    return backup;
+}
+
+} // namespace
+
+void ContextConsole::markHeld(QList<ImportedEntry>& entries) const
+{
+    const std::vector<HolidayRange>& list = m_context.plans.holiday();
+    const SchoolCalendar& calendar = m_context.schoolDays.calendar();
+    for (ImportedEntry& entry : entries) {
+        if (entry.makeupWorkday) {
+            const std::optional<CalendarDate> day = calendarDayOf(entry.first);
+            entry.held = day && calendar.makeupWorkdays.contains(*day);
+            continue;
+        }
+        // Blanks at the ends of a name are not kept by calendar files.
+        const QString name = entry.name.trimmed();
+        entry.held = std::any_of(list.begin(), list.end(), [&](const HolidayRange& holiday) {
+            return qtText(holiday.name.str()).trimmed() == name && sameDay(holiday.dateRange.start, entry.first)
+                && sameDay(holiday.dateRange.end, entry.last);
+        });
+    }
+}
+
+int ContextConsole::makeupWeekday() const
+{
+    return int(settings::makeupWeekday().weekday % 7);
+}
+
+EditAnswer ContextConsole::importCalendar(const QList<ImportedEntry>& chosen, const QString& actor)
+{
+    std::vector<HolidayRange> holidays;
+    std::map<CalendarDate, MakeupWorkday> makeupWorkdays;
+    for (const ImportedEntry& entry : chosen) {
+        if (entry.makeupWorkday) {
+            const std::optional<CalendarDate> day = calendarDayOf(entry.first);
+            if (!day || entry.ringsAsWeekday < 0 || entry.ringsAsWeekday > 6)
+                return answerOf(EditAnswer::Status::invalid);
+            makeupWorkdays[*day] = {unsigned(entry.ringsAsWeekday), entry.name.toStdU16String()};
+            continue;
+        }
+        const std::optional<SystemTime> first = readDate(entry.first.toString(QStringLiteral("yyyy-MM-dd")));
+        const std::optional<SystemTime> last = readDate(entry.last.toString(QStringLiteral("yyyy-MM-dd")));
+        if (!first || !last)
+            return answerOf(EditAnswer::Status::invalid);
+        HolidayRange holiday {};
+        setText(holiday.name, entry.name.toStdU16String());
+        holiday.dateRange = {*first, *last};
+        holidays.push_back(holiday);
+    }
+    // In date order at the list's tail, as the window's import appends them.
+    std::stable_sort(holidays.begin(), holidays.end(), [](const HolidayRange& a, const HolidayRange& b) {
+        return formatDate(a.dateRange.start) < formatDate(b.dateRange.start);
+    });
+    return answerOf(m_editing.importCalendar(holidays, makeupWorkdays, actor.toStdU16String()));
+}
+
+RestorePreview ContextConsole::previewRestore(const QByteArray& archive) const
+{
+    RestorePreview preview;
+    const std::unique_ptr<ReadBackup> backup = readBackup(archive, m_context.clock);
+    if (backup->read.error != PlanBackupRead::Error::none) {
+        preview.error = backupReadError(backup->read);
+        return preview;
+    }
+    for (PlanKind kind : kAllPlanKinds)
+        preview.rows.append({QString::fromStdU16String(std::u16string(kindTitle(kind))), int(m_context.plans.size(kind)), int(backup->read.plans->size(kind))});
+    return preview;
+}
+
+EditAnswer ContextConsole::restorePlans(const QByteArray& archive, const QString& actor)
+{
+    const std::unique_ptr<ReadBackup> backup = readBackup(archive, m_context.clock);
+    if (backup->read.error != PlanBackupRead::Error::none)
+        return answerOf(EditAnswer::Status::refused, backupReadError(backup->read));
+    return answerOf(m_editing.restore(*backup->read.plans, actor.toStdU16String()));
+}
+
 void ContextConsole::audit(const QString& actor, const QString& action, const QString& detail)
 {
     m_context.audit.record(actor.toStdU16String(), action.toStdU16String(), detail.toStdU16String());

@@ -34,6 +34,11 @@ public:
     EditAnswer editCalendar(const CalendarFields& fields, const QString& actor) override;
     EmergencyAnswer startEmergency(const QString& by) override;
     bool endEmergency(const QString& by) override;
+    void markHeld(QList<ImportedEntry>& entries) const override;
+    int makeupWeekday() const override;
+    EditAnswer importCalendar(const QList<ImportedEntry>& chosen, const QString& actor) override;
+    RestorePreview previewRestore(const QByteArray& archive) const override;
+    EditAnswer restorePlans(const QByteArray& archive, const QString& actor) override;
     void audit(const QString& actor, const QString& action, const QString& detail) override;
     QList<AuditRow> auditRows(int skip, int count, bool* more) const override;
 

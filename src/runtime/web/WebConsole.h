@@ -4,6 +4,8 @@
 // Qt Network and libsodium, lives in a module of its own (libsonavell-web.so) that is loaded
 // only when `[web] listen` is set, so that a service without a console maps none of it.
 
+#include <QByteArray>
+#include <QDate>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -129,6 +131,29 @@ struct EditAnswer {
     QStringList corrections; // numbers stored other than typed, one line each
 };
 
+// An entry of an uploaded iCalendar file as its preview lists it: a holiday (a rest day) or a
+// make-up workday of the school's calendar.
+struct ImportedEntry {
+    bool makeupWorkday = false;
+    QString name;
+    QDate first;            // a make-up workday's day
+    QDate last;
+    int ringsAsWeekday = 1; // a make-up workday's: 0 = Sunday ... 6
+    bool held = false;      // the holiday list or the calendar has it already
+};
+
+// What an uploaded backup would make of each list: the kind ("一次"...), how many entries it
+// holds now and would hold after. `error` instead when the archive is not one to restore.
+struct RestorePreview {
+    struct Row {
+        QString kind;
+        int before = 0;
+        int after = 0;
+    };
+    QString error;
+    QList<Row> rows;
+};
+
 // The occurrences of a run sheet read piece by piece, on one thread at a time.
 class OccurrencePieces {
 public:
@@ -202,6 +227,20 @@ public:
     virtual EmergencyAnswer startEmergency(const QString& by) = 0;
     // False when none was on.
     virtual bool endEmergency(const QString& by) = 0;
+
+    // Marks the entries that the holiday list or the school's calendar holds already, as the
+    // window's import dialog marks them.
+    virtual void markHeld(QList<ImportedEntry>& entries) const = 0;
+    // The weekday a make-up workday rings as when its file does not say (0 = Sunday ... 6).
+    virtual int makeupWeekday() const = 0;
+    // The chosen entries of an import: holidays appended to the list, make-up workdays set in
+    // the school's calendar, each with its audit line; refused while the window edits either.
+    virtual EditAnswer importCalendar(const QList<ImportedEntry>& chosen, const QString& actor) = 0;
+    // A backup archive (as planArchive makes) read, and what a restore of it would make of the lists.
+    virtual RestorePreview previewRestore(const QByteArray& archive) const = 0;
+    // Every list replaced by the archive's, as the window's restore does; refused while the
+    // window edits any list.
+    virtual EditAnswer restorePlans(const QByteArray& archive, const QString& actor) = 0;
 
     // A line of the audit log: who (a user and the address), what and its detail.
     virtual void audit(const QString& actor, const QString& action, const QString& detail = {}) = 0;
