@@ -49,7 +49,7 @@ std::string largestFile()
             "BEGIN:VEVENT\r\nUID:e%d@bench\r\nDTSTAMP:20251201T000000Z\r\nDTSTART;VALUE=DATE:%04d%02d%02d\r\n"
             "DTEND;VALUE=DATE:%04d%02d%02d\r\nSUMMARY:第%d个节假日测试名称\r\nDESCRIPTION:说明文字说明文字说明文字\r\n"
             "END:VEVENT\r\n",
-            k, day.wYear, day.wMonth, day.wDay, next.wYear, next.wMonth, next.wDay, k);
+            k, day.year, day.month, day.day, next.year, next.month, next.day, k);
         if (text.size() + std::size_t(length) + end.size() > kMaxCalendarFileBytes)
             break;
         text += event;

@@ -162,7 +162,7 @@ QString limitText(const PlanContent& content)
 
 QDateTime toDateTime(const SystemTime& t)
 {
-    return QDateTime(QDate(t.wYear, t.wMonth, t.wDay), QTime(t.wHour, t.wMinute));
+    return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute));
 }
 
 const std::vector<HolidayRange> kNoHolidays;
@@ -304,8 +304,8 @@ private:
 QList<Occurrence> occurrences(const PlanStore& plans, const SystemTime& now, int days, int limit)
 {
     SystemTime end = now;
-    end.wHour = 23;
-    end.wMinute = 59;
+    end.hour = 23;
+    end.minute = 59;
     end = addSeconds(end, std::uint32_t(std::clamp(days, 1, 31) - 1) * kSecondsPerDay);
     Projection projection(plans, now, end);
     QList<Occurrence> result;

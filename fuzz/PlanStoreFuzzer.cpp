@@ -84,8 +84,8 @@ bool keepsRules(const HolidayRange& holiday)
 {
     const DateRange& r = holiday.dateRange;
     return isValidCalendarValue(r.start) && isValidCalendarValue(r.end) && compareTimes(r.start, r.end) <= 0
-        && r.start.wHour + r.start.wMinute + r.start.wSecond + r.start.wMilliseconds == 0
-        && r.end.wHour + r.end.wMinute + r.end.wSecond + r.end.wMilliseconds == 0;
+        && r.start.hour + r.start.minute + r.start.second + r.start.milliseconds == 0
+        && r.end.hour + r.end.minute + r.end.second + r.end.milliseconds == 0;
 }
 
 template <PlanKind K>

@@ -9,13 +9,13 @@ namespace {
 SystemTime systemTimeOf(const QDateTime& at)
 {
     SystemTime t {};
-    t.wYear = std::uint16_t(at.date().year());
-    t.wMonth = std::uint16_t(at.date().month());
-    t.wDay = std::uint16_t(at.date().day());
-    t.wDayOfWeek = std::uint16_t(at.date().dayOfWeek() % 7);
-    t.wHour = std::uint16_t(at.time().hour());
-    t.wMinute = std::uint16_t(at.time().minute());
-    t.wSecond = std::uint16_t(at.time().second());
+    t.year = std::uint16_t(at.date().year());
+    t.month = std::uint16_t(at.date().month());
+    t.day = std::uint16_t(at.date().day());
+    t.dayOfWeek = std::uint16_t(at.date().dayOfWeek() % 7);
+    t.hour = std::uint16_t(at.time().hour());
+    t.minute = std::uint16_t(at.time().minute());
+    t.second = std::uint16_t(at.time().second());
     return t;
 }
 

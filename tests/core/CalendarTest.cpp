@@ -27,8 +27,8 @@ TEST(Calendar, AddSecondsAcrossMonthAndYearEnds)
     for (const Case& c : cases) {
         const SystemTime result = addSeconds(c.from, c.seconds);
         EXPECT_EQ(compareTimes(result, c.expected), 0) << text(formatTimestamp(c.from));
-        EXPECT_EQ(result.wMilliseconds, 0);
-        EXPECT_EQ(result.wDayOfWeek, c.dayOfWeek) << text(formatTimestamp(result));
+        EXPECT_EQ(result.milliseconds, 0);
+        EXPECT_EQ(result.dayOfWeek, c.dayOfWeek) << text(formatTimestamp(result));
         EXPECT_EQ(compareTimes(subtractSeconds(result, c.seconds), addSeconds(c.from, 0)), 0);
     }
 }
@@ -40,11 +40,11 @@ TEST(Calendar, TicksRoundTripEveryDayOfFourHundredYears)
     for (int i = 0; i < 146097; ++i) {
         const SystemTime next = addSeconds(day, kSecondsPerDay);
         ASSERT_TRUE(isValidCalendarValue(next));
-        ASSERT_EQ(next.wHour, 13);
+        ASSERT_EQ(next.hour, 13);
         expectedDayOfWeek = std::uint16_t((expectedDayOfWeek + 1) % 7);
-        ASSERT_EQ(next.wDayOfWeek, expectedDayOfWeek);
-        const bool sameMonth = next.wMonth == day.wMonth;
-        ASSERT_EQ(next.wDay, sameMonth ? day.wDay + 1 : 1);
+        ASSERT_EQ(next.dayOfWeek, expectedDayOfWeek);
+        const bool sameMonth = next.month == day.month;
+        ASSERT_EQ(next.day, sameMonth ? day.day + 1 : 1);
         day = next;
     }
     EXPECT_EQ(text(formatDate(day)), "2399-01-01");
@@ -54,13 +54,13 @@ TEST(Calendar, CompareIgnoresDayOfWeekAndTreatsInvalidValuesAsEarliest)
 {
     SystemTime a = at(2024, 3, 4, 8, 0);
     SystemTime b = a;
-    b.wDayOfWeek = 6;
+    b.dayOfWeek = 6;
     EXPECT_EQ(compareTimes(a, b), 0);
     EXPECT_EQ(compareTimes(a, at(2024, 3, 4, 8, 0, 0, 1)), -1);
     EXPECT_EQ(compareTimes(at(2024, 3, 4, 8, 1), a), 1);
 
     SystemTime invalid = at(2023, 4, 30);
-    invalid.wDay = 31;
+    invalid.day = 31;
     EXPECT_FALSE(isValidCalendarValue(invalid));
     EXPECT_EQ(compareTimes(invalid, at(1601, 1, 1)), 0);
     EXPECT_EQ(compareTimes(invalid, a), -1);
@@ -80,9 +80,9 @@ TEST(Calendar, ValidCalendarValues)
     };
     for (const Case& c : cases) {
         SystemTime t;
-        t.wYear = std::uint16_t(c.y); t.wMonth = std::uint16_t(c.mo); t.wDay = std::uint16_t(c.d);
-        t.wHour = std::uint16_t(c.h); t.wMinute = std::uint16_t(c.mi); t.wSecond = std::uint16_t(c.s);
-        t.wMilliseconds = std::uint16_t(c.ms);
+        t.year = std::uint16_t(c.y); t.month = std::uint16_t(c.mo); t.day = std::uint16_t(c.d);
+        t.hour = std::uint16_t(c.h); t.minute = std::uint16_t(c.mi); t.second = std::uint16_t(c.s);
+        t.milliseconds = std::uint16_t(c.ms);
         EXPECT_EQ(isValidCalendarValue(t), c.valid) << c.y << "-" << c.mo << "-" << c.d;
     }
 }

@@ -19,7 +19,7 @@ using test::setField;
 
 std::string text(const SystemTime& t)
 {
-    return toUtf8(formatTimestamp(t)) + "." + std::to_string(t.wMilliseconds) + " dow " + std::to_string(t.wDayOfWeek);
+    return toUtf8(formatTimestamp(t)) + "." + std::to_string(t.milliseconds) + " dow " + std::to_string(t.dayOfWeek);
 }
 
 // The expected occurrence: the date and time of `at`, its true weekday, no seconds.
@@ -192,7 +192,7 @@ TEST(OccurrenceRules, OnceState)
     EXPECT_EQ(onceState(off, at(2025, 1, 1, 0, 0)), OnceState::waiting);
     // A time that does not convert counts as the earliest instant, as everywhere else.
     OncePlan broken = plan;
-    setField(broken.fireAt, &SystemTime::wMonth, 13);
+    setField(broken.fireAt, &SystemTime::month, 13);
     EXPECT_EQ(onceState(broken, at(2024, 3, 4, 8, 0)), OnceState::expired);
 }
 
@@ -257,10 +257,10 @@ TEST(OccurrenceRules, DateTestsOrderDatesAsTheirTexts)
 SystemTime baseAt(const SystemTime& now, int hour, int minute)
 {
     SystemTime base = now;
-    base.wHour = std::uint16_t(hour);
-    base.wMinute = std::uint16_t(minute);
-    base.wSecond = 0;
-    base.wMilliseconds = 0;
+    base.hour = std::uint16_t(hour);
+    base.minute = std::uint16_t(minute);
+    base.second = 0;
+    base.milliseconds = 0;
     return base;
 }
 
@@ -275,7 +275,7 @@ SystemTime referenceDaily(const EverydayPlan& plan, const SystemTime& now)
 std::optional<SystemTime> referenceWeekly(const EveryweekPlan& plan, const SystemTime& now)
 {
     const SystemTime base = baseAt(now, plan.hour, plan.minute);
-    const int d = base.wDayOfWeek;
+    const int d = base.dayOfWeek;
     for (int i = d; i <= 6; ++i) {
         if (plan.weekdays[std::size_t(i)] == 0)
             continue;
@@ -292,19 +292,19 @@ std::optional<SystemTime> referenceWeekly(const EveryweekPlan& plan, const Syste
 
 SystemTime referenceMonthly(const EverymonthPlan& plan, const SystemTime& now)
 {
-    const int a = std::min(plan.dayOfMonth, daysInMonth(now.wYear, now.wMonth));
+    const int a = std::min(plan.dayOfMonth, daysInMonth(now.year, now.month));
     SystemTime base = baseAt(now, plan.hour, plan.minute);
-    base = a < now.wDay ? subtractSeconds(base, std::uint32_t(now.wDay - a) * kSecondsPerDay)
-                        : addSeconds(base, std::uint32_t(a - now.wDay) * kSecondsPerDay);
+    base = a < now.day ? subtractSeconds(base, std::uint32_t(now.day - a) * kSecondsPerDay)
+                        : addSeconds(base, std::uint32_t(a - now.day) * kSecondsPerDay);
     if (compareTimes(base, now) >= 0)
         return base;
-    std::uint16_t year = now.wYear;
-    std::uint16_t month = now.wMonth;
+    std::uint16_t year = now.year;
+    std::uint16_t month = now.month;
     nextMonth(year, month);
     SystemTime next = baseAt(now, plan.hour, plan.minute);
-    next.wYear = year;
-    next.wMonth = month;
-    next.wDay = std::uint16_t(std::min(plan.dayOfMonth, daysInMonth(year, month)));
+    next.year = year;
+    next.month = month;
+    next.day = std::uint16_t(std::min(plan.dayOfMonth, daysInMonth(year, month)));
     return addSeconds(next, 0);
 }
 
@@ -325,7 +325,7 @@ TEST(OccurrenceRules, AgreeWithTheStepByStepRulesOverThreeYears)
     for (int day = 1; day <= 31; ++day)
         monthly.push_back(test::monthlyPlan("m", day, 8, 0));
 
-    for (SystemTime day = at(2023, 1, 1); day.wYear < 2026; day = addSeconds(day, kSecondsPerDay)) {
+    for (SystemTime day = at(2023, 1, 1); day.year < 2026; day = addSeconds(day, kSecondsPerDay)) {
         for (const auto& time : times) {
             const SystemTime now = baseAt(day, time[0], time[1]);
             for (EverydayPlan& plan : daily) {

@@ -42,7 +42,7 @@ std::span<const std::byte> bytesOf(const std::string& image)
 
 test::ByteBuilder& time(test::ByteBuilder& builder, const SystemTime& t)
 {
-    return builder.time(t.wYear, t.wMonth, t.wDayOfWeek, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
+    return builder.time(t.year, t.month, t.dayOfWeek, t.day, t.hour, t.minute, t.second, t.milliseconds);
 }
 
 // The file image decoded and encoded again: the same bytes.

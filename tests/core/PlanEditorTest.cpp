@@ -21,7 +21,7 @@ using test::at;
 
 std::string text(const SystemTime& t)
 {
-    return toUtf8(formatTimestamp(t)) + "." + std::to_string(t.wMilliseconds);
+    return toUtf8(formatTimestamp(t)) + "." + std::to_string(t.milliseconds);
 }
 
 // "/music" is a folder holding "bell.mp3"; nothing else exists.
@@ -425,8 +425,8 @@ TEST(PlanEditor, HolidaysAreRunsOfWholeDaysInOrder)
         EXPECT_EQ(textOf(result.record->name), row.form.name) << row.what;
         EXPECT_EQ(result.record->disabled, 0);
         SystemTime start = row.form.start, end = row.form.end;
-        start.wHour = start.wMinute = start.wSecond = start.wMilliseconds = 0;
-        end.wHour = end.wMinute = end.wSecond = end.wMilliseconds = 0;
+        start.hour = start.minute = start.second = start.milliseconds = 0;
+        end.hour = end.minute = end.second = end.milliseconds = 0;
         EXPECT_EQ(text(result.record->dateRange.start), text(start)) << row.what;
         EXPECT_EQ(text(result.record->dateRange.end), text(end)) << row.what;
     }

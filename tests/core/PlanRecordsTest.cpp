@@ -48,7 +48,7 @@ TEST(PlanRecords, ValuesCompareFieldByFieldAndCopiesAreIndependent)
     b.weekdays[0] = !b.weekdays[0];
     EXPECT_NE(a, b);
     b = a;
-    setField(b.nextFireAt, &SystemTime::wDayOfWeek, 6);
+    setField(b.nextFireAt, &SystemTime::dayOfWeek, 6);
     EXPECT_NE(a, b) << "the stored weekday is part of the value";
 }
 

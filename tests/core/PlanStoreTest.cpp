@@ -130,7 +130,7 @@ TEST_F(PlanStoreTest, FilesOfEveryKindLoadAndSaveByteForByte)
     EXPECT_EQ(morning.content.randomOrder, 1);
     const OncePlan& bell = store.once()[1];
     EXPECT_EQ(bell.disabled, 1);
-    EXPECT_EQ(bell.fireAt.value().wDayOfWeek, 5);
+    EXPECT_EQ(bell.fireAt.value().dayOfWeek, 5);
     EXPECT_EQ(utf8(formatDateTime(bell.fireAt)), "2031-02-28 23:59");
     EXPECT_EQ(bell.content.isFolder, 0);
     EXPECT_EQ(bell.content.limitByCount, 1);
@@ -158,7 +158,7 @@ TEST_F(PlanStoreTest, FilesOfEveryKindLoadAndSaveByteForByte)
     EXPECT_EQ(weekly.content.limitValue, 2);
     EXPECT_EQ(weekly.limitDateRange, 0);
     EXPECT_EQ(utf8(formatTimestamp(weekly.dateRange.start)), "2024-03-04 10:23:45");
-    EXPECT_EQ(weekly.dateRange.end.value().wMilliseconds, 678);
+    EXPECT_EQ(weekly.dateRange.end.value().milliseconds, 678);
 
     ASSERT_EQ(store.everymonth().size(), 1u);
     const EverymonthPlan& monthly = store.everymonth()[0];
@@ -262,33 +262,33 @@ TEST_F(PlanStoreTest, RecordChecksStopLoadingAtTheFirstBadRecord)
     using M = EverymonthPlan;
     using H = HolidayRange;
     const Case cases[] = {
-        {"once: 30 February", withMiddle<O>(PlanKind::once, [](O& p) { setField(p.fireAt, &SystemTime::wDay, 30); setField(p.fireAt, &SystemTime::wMonth, 2); }), 1},
-        {"once: year 1600", withMiddle<O>(PlanKind::once, [](O& p) { setField(p.fireAt, &SystemTime::wYear, 1600); }), 1},
-        {"once: second 60", withMiddle<O>(PlanKind::once, [](O& p) { setField(p.fireAt, &SystemTime::wSecond, 60); }), 1},
+        {"once: 30 February", withMiddle<O>(PlanKind::once, [](O& p) { setField(p.fireAt, &SystemTime::day, 30); setField(p.fireAt, &SystemTime::month, 2); }), 1},
+        {"once: year 1600", withMiddle<O>(PlanKind::once, [](O& p) { setField(p.fireAt, &SystemTime::year, 1600); }), 1},
+        {"once: second 60", withMiddle<O>(PlanKind::once, [](O& p) { setField(p.fireAt, &SystemTime::second, 60); }), 1},
         {"daily: hour 24", withMiddle<D>(PlanKind::everyday, [](D& p) { p.hour = 24; }), 1},
         {"daily: hour -1", withMiddle<D>(PlanKind::everyday, [](D& p) { p.hour = -1; }), 1},
         {"daily: minute 60", withMiddle<D>(PlanKind::everyday, [](D& p) { p.minute = 60; }), 1},
         {"daily: minute -1", withMiddle<D>(PlanKind::everyday, [](D& p) { p.minute = -1; }), 1},
         {"daily: hour 23 minute 59", withMiddle<D>(PlanKind::everyday, [](D& p) { p.hour = 23; p.minute = 59; }), 3},
-        {"daily: unused range with month 13", withMiddle<D>(PlanKind::everyday, [](D& p) { p.limitDateRange = 0; setField(p.dateRange.start, &SystemTime::wMonth, 13); }), 1},
-        {"daily: range ending 31 April", withMiddle<D>(PlanKind::everyday, [](D& p) { p.dateRange.end = at(2024, 4, 30); setField(p.dateRange.end, &SystemTime::wDay, 31); }), 1},
-        {"daily: stale times are not checked", withMiddle<D>(PlanKind::everyday, [](D& p) { setField(p.lastFiredAt, &SystemTime::wMonth, 13); p.nextFireAt = {}; }), 3},
+        {"daily: unused range with month 13", withMiddle<D>(PlanKind::everyday, [](D& p) { p.limitDateRange = 0; setField(p.dateRange.start, &SystemTime::month, 13); }), 1},
+        {"daily: range ending 31 April", withMiddle<D>(PlanKind::everyday, [](D& p) { p.dateRange.end = at(2024, 4, 30); setField(p.dateRange.end, &SystemTime::day, 31); }), 1},
+        {"daily: stale times are not checked", withMiddle<D>(PlanKind::everyday, [](D& p) { setField(p.lastFiredAt, &SystemTime::month, 13); p.nextFireAt = {}; }), 3},
         {"weekly: hour 24", withMiddle<W>(PlanKind::everyweek, [](W& p) { p.hour = 24; }), 1},
         {"weekly: minute -5", withMiddle<W>(PlanKind::everyweek, [](W& p) { p.minute = -5; }), 1},
-        {"weekly: range start of year 0", withMiddle<W>(PlanKind::everyweek, [](W& p) { setField(p.dateRange.start, &SystemTime::wYear, 0); }), 1},
+        {"weekly: range start of year 0", withMiddle<W>(PlanKind::everyweek, [](W& p) { setField(p.dateRange.start, &SystemTime::year, 0); }), 1},
         {"weekly: no day selected still loads", withMiddle<W>(PlanKind::everyweek, [](W& p) { p.weekdays = {}; }), 3},
         {"monthly: day 0", withMiddle<M>(PlanKind::everymonth, [](M& p) { p.dayOfMonth = 0; }), 1},
         {"monthly: day 32", withMiddle<M>(PlanKind::everymonth, [](M& p) { p.dayOfMonth = 32; }), 1},
         {"monthly: day -1", withMiddle<M>(PlanKind::everymonth, [](M& p) { p.dayOfMonth = -1; }), 1},
         {"monthly: day 31", withMiddle<M>(PlanKind::everymonth, [](M& p) { p.dayOfMonth = 31; }), 3},
         {"monthly: hour 24", withMiddle<M>(PlanKind::everymonth, [](M& p) { p.hour = 24; }), 1},
-        {"monthly: range end invalid", withMiddle<M>(PlanKind::everymonth, [](M& p) { setField(p.dateRange.end, &SystemTime::wDay, 0); }), 1},
+        {"monthly: range end invalid", withMiddle<M>(PlanKind::everymonth, [](M& p) { setField(p.dateRange.end, &SystemTime::day, 0); }), 1},
         {"holiday: start after end", withMiddle<H>(PlanKind::holiday, [](H& h) { h.dateRange = {at(2024, 10, 8), at(2024, 10, 7)}; }), 1},
         {"holiday: one day", withMiddle<H>(PlanKind::holiday, [](H& h) { h.dateRange = {at(2024, 10, 7), at(2024, 10, 7)}; }), 3},
-        {"holiday: start 29 February 2023", withMiddle<H>(PlanKind::holiday, [](H& h) { h.dateRange.start = at(2023, 2, 28); setField(h.dateRange.start, &SystemTime::wDay, 29); }), 1},
+        {"holiday: start 29 February 2023", withMiddle<H>(PlanKind::holiday, [](H& h) { h.dateRange.start = at(2023, 2, 28); setField(h.dateRange.start, &SystemTime::day, 29); }), 1},
         // Dates compare without their times, which the loader clears first.
         {"holiday: same day, start later in the day", withMiddle<H>(PlanKind::holiday, [](H& h) { h.dateRange = {at(2024, 10, 7, 23, 59), at(2024, 10, 7, 0, 1)}; }), 3},
-        {"holiday: hour 25 is cleared, not refused", withMiddle<H>(PlanKind::holiday, [](H& h) { setField(h.dateRange.end, &SystemTime::wHour, 25); }), 3},
+        {"holiday: hour 25 is cleared, not refused", withMiddle<H>(PlanKind::holiday, [](H& h) { setField(h.dateRange.end, &SystemTime::hour, 25); }), 3},
     };
     for (const Case& c : cases) {
         Scene fresh;
@@ -343,7 +343,7 @@ TEST_F(PlanStoreTest, StoredTimesThatNoCalendarHoldsAreWrittenBackExactly)
     EXPECT_EQ(store.everyday().size(), 0u);
     store.load(PlanKind::everyday);
     store.load(PlanKind::holiday);
-    EXPECT_EQ(store.everyday()[7].nextFireAt.value().wMilliseconds, 7);
+    EXPECT_EQ(store.everyday()[7].nextFireAt.value().milliseconds, 7);
     ASSERT_TRUE(store.save(PlanKind::everyday).ok);
     ASSERT_TRUE(store.save(PlanKind::holiday).ok);
     EXPECT_EQ(readFile(dataPath(PlanKind::everyday)), daily.bytes());
@@ -610,8 +610,8 @@ TEST_F(PlanStoreTest, SortByNameIsStableAndIgnoresCase)
     store.sortByName(PlanKind::holiday);
     EXPECT_EQ(namesOf(store.holiday()), (std::vector<std::string> {"Alarm", "alarm", "bell", "Bell", "bell"}));
     // Equal names keep their order: the end dates tell the records apart.
-    EXPECT_EQ(store.holiday()[2].dateRange.end.value().wDay, 7);
-    EXPECT_EQ(store.holiday()[4].dateRange.end.value().wDay, 11);
+    EXPECT_EQ(store.holiday()[2].dateRange.end.value().day, 7);
+    EXPECT_EQ(store.holiday()[4].dateRange.end.value().day, 11);
 }
 
 class CountingObserver final : public PlanStoreObserver {

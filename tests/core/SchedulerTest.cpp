@@ -33,12 +33,12 @@ std::string text(const SystemTime& t)
 
 bool sameDate(const SystemTime& a, const SystemTime& b)
 {
-    return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay;
+    return a.year == b.year && a.month == b.month && a.day == b.day;
 }
 
 SystemTime dayStartOf(const SystemTime& t)
 {
-    return at(t.wYear, t.wMonth, t.wDay);
+    return at(t.year, t.month, t.day);
 }
 
 template <typename Record>
@@ -294,7 +294,7 @@ TEST_F(SchedulerTest, OneTimePassMatchesRemovingOnePlanAtATime)
 template <class Plan>
 bool ringsPlainly(const Plan& plan, const SystemTime& now, const DayResolution& day, const SchoolCalendar& calendar)
 {
-    if (plan.disabled || !minuteOfDay(plan) || *minuteOfDay(plan) != now.wHour * 60 + now.wMinute)
+    if (plan.disabled || !minuteOfDay(plan) || *minuteOfDay(plan) != now.hour * 60 + now.minute)
         return false;
     if constexpr (std::is_same_v<Plan, EveryweekPlan>) {
         if (!plan.weekdays[day.ringsAsWeekday])
@@ -477,8 +477,8 @@ TEST_P(FastPathTest, ReadingOnlyWhatCanBeDueMatchesCheckingEveryPlanByThePlainRu
         else
             clock.advanceSeconds(86'400 + 60 * (random() % 10));
         // Past the plans' half hour: the next morning shortly before it.
-        if (const SystemTime t = clock.localTime(); t.wHour * 60 + t.wMinute > 8 * 60 + 25)
-            clock.set(addSeconds(at(t.wYear, t.wMonth, t.wDay, 7, 45), kSecondsPerDay));
+        if (const SystemTime t = clock.localTime(); t.hour * 60 + t.minute > 8 * 60 + 25)
+            clock.set(addSeconds(at(t.year, t.month, t.day, 7, 45), kSecondsPerDay));
         // Now and then the user changes a plan, between two ticks.
         if (random() % 25 == 0) {
             const std::size_t i = random() % daily.size();

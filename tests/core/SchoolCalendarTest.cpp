@@ -27,7 +27,7 @@ CalendarDate date(int y, unsigned m, unsigned d)
 SystemTime noon(CalendarDate d)
 {
     SystemTime t = systemTimeOf(d);
-    t.wHour = 12;
+    t.hour = 12;
     return t;
 }
 
@@ -148,7 +148,7 @@ TEST(SchoolCalendar, NothingSetResolvesEveryDayAsWithoutIt)
         EXPECT_EQ(day.silent(), holidayOn(kHolidays, d) != nullptr);
         EXPECT_TRUE(day.dayType.empty());
         EXPECT_EQ(day.ringsAsWeekday, weekdayOf(d));
-        EXPECT_EQ(day.ringsAsWeekday, systemTimeOf(d).wDayOfWeek);
+        EXPECT_EQ(day.ringsAsWeekday, systemTimeOf(d).dayOfWeek);
     }
 }
 

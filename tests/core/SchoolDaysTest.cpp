@@ -138,8 +138,8 @@ RandomSchool randomSchool(std::mt19937& random)
     for (int i = 0; i < 6; ++i) {
         const int m = someMinute();
         SystemTime fireAt = systemTimeOf(someDay());
-        fireAt.wHour = std::uint16_t(m / 60);
-        fireAt.wMinute = std::uint16_t(m % 60);
+        fireAt.hour = std::uint16_t(m / 60);
+        fireAt.minute = std::uint16_t(m % 60);
         school.once.push_back(test::oncePlan("once " + std::to_string(i), fireAt));
     }
     return school;
@@ -161,8 +161,8 @@ void expectPlain(const RandomSchool& school, const std::vector<Plan>& plans, Cal
 {
     for (const Plan& plan : plans) {
         SystemTime at = systemTimeOf(d);
-        at.wHour = std::uint16_t(minute / 60);
-        at.wMinute = std::uint16_t(minute % 60);
+        at.hour = std::uint16_t(minute / 60);
+        at.minute = std::uint16_t(minute % 60);
         if (plan.disabled || plan.hour * 60 + plan.minute != minute || !plainlyOn(plan, d, day)
             || (plan.limitDateRange && !dateWithin(plan.dateRange, at))
             || !belongsToDay(school.calendar, planKey(kKindOf<Plan>, plan), day))
@@ -180,8 +180,8 @@ std::vector<std::string> plainYear(const RandomSchool& school, CalendarDate firs
         // Every plan of the school lies at one of its few minutes.
         for (const int minute : kMinutes) {
             SystemTime at = systemTimeOf(d);
-            at.wHour = std::uint16_t(minute / 60);
-            at.wMinute = std::uint16_t(minute % 60);
+            at.hour = std::uint16_t(minute / 60);
+            at.minute = std::uint16_t(minute % 60);
             const std::string when = toUtf8(formatDateTime(at));
             for (const OncePlan& plan : school.once) {
                 if (compareTimes(plan.fireAt, at) == 0)

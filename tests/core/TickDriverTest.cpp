@@ -34,7 +34,7 @@ struct TickDriverTest : ::testing::Test {
         return driver.runTick();
     }
 
-    int msIntoSecond() const { return clock.localTime().wMilliseconds; }
+    int msIntoSecond() const { return clock.localTime().milliseconds; }
 };
 
 TEST_F(TickDriverTest, TicksOnceEverySecondJustAfterItStarts)
@@ -46,11 +46,11 @@ TEST_F(TickDriverTest, TicksOnceEverySecondJustAfterItStarts)
     EXPECT_EQ(driver.msUntilNextTick(), 520);
 
     EXPECT_TRUE(fire());
-    EXPECT_EQ(clock.localTime().wSecond, 59);
+    EXPECT_EQ(clock.localTime().second, 59);
     EXPECT_EQ(msIntoSecond(), kOffsetMs);
     EXPECT_EQ(driver.msUntilNextTick(), 1000);
     EXPECT_TRUE(fire());
-    EXPECT_EQ(clock.localTime().wMinute, 0); // 08:00:00.020: a plan of 08:00 is queued and started now
+    EXPECT_EQ(clock.localTime().minute, 0); // 08:00:00.020: a plan of 08:00 is queued and started now
     EXPECT_EQ(calls.size(), 6u);
 }
 
@@ -65,20 +65,20 @@ TEST_F(TickDriverTest, EarlyAndLateTimersNeitherRepeatNorSkipASecond)
     EXPECT_EQ(msIntoSecond(), 990);
     EXPECT_EQ(driver.msUntilNextTick(), 30);
     EXPECT_TRUE(fire());
-    EXPECT_EQ(clock.localTime().wSecond, 0);
+    EXPECT_EQ(clock.localTime().second, 0);
 
     // 15 ms early is already in the new second: it ticks there.
     EXPECT_TRUE(fire(-15));
-    EXPECT_EQ(clock.localTime().wSecond, 1);
+    EXPECT_EQ(clock.localTime().second, 1);
     EXPECT_EQ(msIntoSecond(), 5);
     EXPECT_FALSE(driver.runTick()) << "never twice in one second";
 
     // 900 ms late still ticks that second, and the next arming catches up with the offset.
     EXPECT_TRUE(fire(900));
-    EXPECT_EQ(clock.localTime().wSecond, 2);
+    EXPECT_EQ(clock.localTime().second, 2);
     EXPECT_EQ(driver.msUntilNextTick(), 1000 - 920 + 20);
     EXPECT_TRUE(fire());
-    EXPECT_EQ(clock.localTime().wSecond, 3);
+    EXPECT_EQ(clock.localTime().second, 3);
     EXPECT_EQ(msIntoSecond(), 20);
 }
 
@@ -122,8 +122,8 @@ TEST(TickDriver, ByDefaultTicksInTheSecondsFirstMilliseconds)
     ASSERT_TRUE(driver.runTick());
     clock.advanceMs(std::uint32_t(driver.msUntilNextTick()));
     ASSERT_TRUE(driver.runTick());
-    EXPECT_EQ(clock.localTime().wMinute, 0);
-    EXPECT_LE(clock.localTime().wMilliseconds, 2);
+    EXPECT_EQ(clock.localTime().minute, 0);
+    EXPECT_LE(clock.localTime().milliseconds, 2);
     // Fired a millisecond early: nothing runs, and the next tick is a moment later.
     clock.advanceMs(std::uint32_t(driver.msUntilNextTick() - 2));
     EXPECT_FALSE(driver.runTick());

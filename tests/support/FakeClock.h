@@ -6,19 +6,19 @@
 
 namespace sonavell::test {
 
-// 2024-03-04 08:00:00.000 style construction; wDayOfWeek is filled in.
+// 2024-03-04 08:00:00.000 style construction; dayOfWeek is filled in.
 inline SystemTime at(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int ms = 0)
 {
     SystemTime t;
-    t.wYear = std::uint16_t(year);
-    t.wMonth = std::uint16_t(month);
-    t.wDay = std::uint16_t(day);
-    t.wHour = std::uint16_t(hour);
-    t.wMinute = std::uint16_t(minute);
-    t.wSecond = std::uint16_t(second);
-    t.wMilliseconds = std::uint16_t(ms);
+    t.year = std::uint16_t(year);
+    t.month = std::uint16_t(month);
+    t.day = std::uint16_t(day);
+    t.hour = std::uint16_t(hour);
+    t.minute = std::uint16_t(minute);
+    t.second = std::uint16_t(second);
+    t.milliseconds = std::uint16_t(ms);
     if (auto ticks = toTicks(t))
-        t.wDayOfWeek = fromTicks(*ticks).wDayOfWeek;
+        t.dayOfWeek = fromTicks(*ticks).dayOfWeek;
     return t;
 }
 

@@ -366,12 +366,12 @@ void AlertsTest::theTimeCarriesItsOffset()
 {
     const QByteArray zone = qgetenv("TZ");
     SystemTime at;
-    at.wYear = 2024;
-    at.wMonth = 3;
-    at.wDay = 4;
-    at.wHour = 8;
-    at.wMinute = 0;
-    at.wSecond = 5;
+    at.year = 2024;
+    at.month = 3;
+    at.day = 4;
+    at.hour = 8;
+    at.minute = 0;
+    at.second = 5;
     const struct {
         const char* zone;
         QString expected;

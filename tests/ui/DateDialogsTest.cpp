@@ -62,7 +62,7 @@ void DateDialogsTest::dateTimeDialogStoresThePickedMinute()
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     // 10 March 2024 was a Sunday; seconds never count.
     QVERIFY(sameTime(dialog.value(), at(2024, 3, 10, 9, 5)));
-    QCOMPARE(int(dialog.value().wDayOfWeek), 0);
+    QCOMPARE(int(dialog.value().dayOfWeek), 0);
 }
 
 void DateDialogsTest::dateTimeDialogCancelledKeepsTheWorkingTime()

@@ -317,7 +317,7 @@ void HolidayImportDialogTest::exportWritesTheListThatImportsBack()
     // A day of the week that no calendar gives, as a hand-made file may hold it: the module
     // reads that value from the program's table of the times that do not pack.
     SystemTime mayDay = at(2026, 5, 1);
-    mayDay.wDayOfWeek = 9;
+    mayDay.dayOfWeek = 9;
     const std::vector<HolidayRange> list = {holiday(u"寒假", at(2026, 1, 24), at(2026, 2, 22)),
                                             holiday(u"元旦", at(2026, 1, 1), at(2026, 1, 1)),
                                             holiday(u"劳动节", mayDay, mayDay)};

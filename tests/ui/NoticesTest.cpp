@@ -55,7 +55,7 @@ void NoticesTest::missedPlaysAtStartUpAreNoticedAndMarked()
     QVERIFY(f.logLines().isEmpty());
     const std::optional<PlayerState> state = readPlayerState(playerStatePath(f.settingsFolder()));
     QVERIFY(state);
-    QCOMPARE(state->lastAlive.wHour, 9);
+    QCOMPARE(state->lastAlive.hour, 9);
 
     TitleStrip* strip = f.app().mainWindow()->logTitleStrip();
     QCOMPARE(strip->title(), QStringLiteral("运行日志："));

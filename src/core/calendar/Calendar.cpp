@@ -20,7 +20,7 @@ struct Fields {
 
 Fields fieldsOf(const SystemTime& t)
 {
-    return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
+    return {t.year, t.month, t.day, t.hour, t.minute, t.second, t.milliseconds};
 }
 
 Fields fieldsOf(const PackedTime& t)
@@ -109,14 +109,14 @@ SystemTime fromTicks(std::uint64_t ticks)
     const chrono::year_month_day ymd(date);
 
     SystemTime t;
-    t.wYear = std::uint16_t(int(ymd.year()));
-    t.wMonth = std::uint16_t(unsigned(ymd.month()));
-    t.wDay = std::uint16_t(unsigned(ymd.day()));
-    t.wDayOfWeek = std::uint16_t(chrono::weekday(date).c_encoding());
-    t.wHour = std::uint16_t(secondOfDay / 3600);
-    t.wMinute = std::uint16_t(secondOfDay / 60 % 60);
-    t.wSecond = std::uint16_t(secondOfDay % 60);
-    t.wMilliseconds = std::uint16_t(totalMs % 1000);
+    t.year = std::uint16_t(int(ymd.year()));
+    t.month = std::uint16_t(unsigned(ymd.month()));
+    t.day = std::uint16_t(unsigned(ymd.day()));
+    t.dayOfWeek = std::uint16_t(chrono::weekday(date).c_encoding());
+    t.hour = std::uint16_t(secondOfDay / 3600);
+    t.minute = std::uint16_t(secondOfDay / 60 % 60);
+    t.second = std::uint16_t(secondOfDay % 60);
+    t.milliseconds = std::uint16_t(totalMs % 1000);
     return t;
 }
 
@@ -163,23 +163,23 @@ std::u16string formatDuration(std::int32_t ms, bool withMillis)
 
 std::u16string formatDate(const SystemTime& t)
 {
-    return decimalPadded(t.wYear, 4) + u"-" + decimalPadded(t.wMonth, 2) + u"-" + decimalPadded(t.wDay, 2);
+    return decimalPadded(t.year, 4) + u"-" + decimalPadded(t.month, 2) + u"-" + decimalPadded(t.day, 2);
 }
 
 std::u16string formatDateTime(const SystemTime& t)
 {
-    return formatDate(t) + u" " + decimalPadded(t.wHour, 2) + u":" + decimalPadded(t.wMinute, 2);
+    return formatDate(t) + u" " + decimalPadded(t.hour, 2) + u":" + decimalPadded(t.minute, 2);
 }
 
 std::u16string formatTimestamp(const SystemTime& t)
 {
-    return formatDateTime(t) + u":" + decimalPadded(t.wSecond, 2);
+    return formatDateTime(t) + u":" + decimalPadded(t.second, 2);
 }
 
 std::u16string formatDateRange(const DateRange& r)
 {
     auto slashed = [](const SystemTime& t) {
-        return decimalPadded(t.wYear, 4) + u"/" + decimalPadded(t.wMonth, 2) + u"/" + decimalPadded(t.wDay, 2);
+        return decimalPadded(t.year, 4) + u"/" + decimalPadded(t.month, 2) + u"/" + decimalPadded(t.day, 2);
     };
     return slashed(r.start) + u" ~ " + slashed(r.end);
 }

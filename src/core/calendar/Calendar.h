@@ -17,17 +17,17 @@ inline constexpr std::uint32_t kSecondsPerDay = 86'400;
 inline constexpr std::uint32_t kSecondsPerWeek = 604'800;
 
 // Month 1..12, a day valid for the month, hour 0..23, minute and second 0..59,
-// milliseconds 0..999, year 1601..30827. wDayOfWeek is not looked at.
+// milliseconds 0..999, year 1601..30827. dayOfWeek is not looked at.
 bool isValidCalendarValue(const SystemTime& t);
 
 // Ticks of a valid value; nullopt for one that does not convert.
 std::optional<std::uint64_t> toTicks(const SystemTime& t);
 // Ticks of t, with a value that does not convert counting as tick 0.
 std::uint64_t ticksOrZero(const SystemTime& t);
-// The calendar value of a tick count, wDayOfWeek filled in.
+// The calendar value of a tick count, dayOfWeek filled in.
 SystemTime fromTicks(std::uint64_t ticks);
 
-// -1 if a is earlier, 0 if equal, +1 if later; exact to the 100 ns, wDayOfWeek ignored.
+// -1 if a is earlier, 0 if equal, +1 if later; exact to the 100 ns, dayOfWeek ignored.
 int compareTimes(const SystemTime& a, const SystemTime& b);
 
 // The same for a record's time, read field by field where the loops over whole lists use them.
@@ -35,7 +35,7 @@ bool isValidCalendarValue(const PackedTime& t);
 std::uint64_t ticksOrZero(const PackedTime& t);
 int compareTimes(const PackedTime& a, const SystemTime& b);
 
-// t moved n whole seconds; the result has wMilliseconds 0 and a correct wDayOfWeek.
+// t moved n whole seconds; the result has milliseconds 0 and a correct dayOfWeek.
 SystemTime addSeconds(const SystemTime& t, std::uint32_t n);
 SystemTime subtractSeconds(const SystemTime& t, std::uint32_t n);
 // Whole seconds a - b, truncated toward zero.

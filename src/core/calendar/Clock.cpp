@@ -16,23 +16,23 @@ SystemTime SystemClock::localTime() const
     localtime_r(&seconds, &local);
 
     SystemTime t;
-    t.wYear = std::uint16_t(local.tm_year + 1900);
-    t.wMonth = std::uint16_t(local.tm_mon + 1);
-    t.wDayOfWeek = std::uint16_t(local.tm_wday);
-    t.wDay = std::uint16_t(local.tm_mday);
-    t.wHour = std::uint16_t(local.tm_hour);
-    t.wMinute = std::uint16_t(local.tm_min);
+    t.year = std::uint16_t(local.tm_year + 1900);
+    t.month = std::uint16_t(local.tm_mon + 1);
+    t.dayOfWeek = std::uint16_t(local.tm_wday);
+    t.day = std::uint16_t(local.tm_mday);
+    t.hour = std::uint16_t(local.tm_hour);
+    t.minute = std::uint16_t(local.tm_min);
     // A leap second reads as 60; the calendar has no room for it.
-    t.wSecond = std::uint16_t(local.tm_sec > 59 ? 59 : local.tm_sec);
-    t.wMilliseconds = std::uint16_t(ms < 0 ? 0 : ms);
+    t.second = std::uint16_t(local.tm_sec > 59 ? 59 : local.tm_sec);
+    t.milliseconds = std::uint16_t(ms < 0 ? 0 : ms);
     return t;
 }
 
 SystemTime currentMinute(const Clock& clock)
 {
     SystemTime now = clock.localTime();
-    now.wSecond = 0;
-    now.wMilliseconds = 0;
+    now.second = 0;
+    now.milliseconds = 0;
     return now;
 }
 

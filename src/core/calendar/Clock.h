@@ -18,7 +18,7 @@ public:
     SystemTime localTime() const override;
 };
 
-// The local time with wSecond and wMilliseconds 0: the "now" of every firing decision.
+// The local time with second and milliseconds 0: the "now" of every firing decision.
 SystemTime currentMinute(const Clock& clock);
 
 } // namespace sonavell

@@ -51,14 +51,14 @@ public:
     operator SystemTime() const { return value(); }
 
     // Single fields, read without building the whole value: loops over long lists read these.
-    std::uint16_t year() const { return isHeldApart() ? apart()->wYear : field(39, 16); }
-    std::uint16_t month() const { return isHeldApart() ? apart()->wMonth : field(35, 4); }
-    std::uint16_t dayOfWeek() const { return isHeldApart() ? apart()->wDayOfWeek : field(32, 3); }
-    std::uint16_t day() const { return isHeldApart() ? apart()->wDay : field(27, 5); }
-    std::uint16_t hour() const { return isHeldApart() ? apart()->wHour : field(22, 5); }
-    std::uint16_t minute() const { return isHeldApart() ? apart()->wMinute : field(16, 6); }
-    std::uint16_t second() const { return isHeldApart() ? apart()->wSecond : field(10, 6); }
-    std::uint16_t milliseconds() const { return isHeldApart() ? apart()->wMilliseconds : field(0, 10); }
+    std::uint16_t year() const { return isHeldApart() ? apart()->year : field(39, 16); }
+    std::uint16_t month() const { return isHeldApart() ? apart()->month : field(35, 4); }
+    std::uint16_t dayOfWeek() const { return isHeldApart() ? apart()->dayOfWeek : field(32, 3); }
+    std::uint16_t day() const { return isHeldApart() ? apart()->day : field(27, 5); }
+    std::uint16_t hour() const { return isHeldApart() ? apart()->hour : field(22, 5); }
+    std::uint16_t minute() const { return isHeldApart() ? apart()->minute : field(16, 6); }
+    std::uint16_t second() const { return isHeldApart() ? apart()->second : field(10, 6); }
+    std::uint16_t milliseconds() const { return isHeldApart() ? apart()->milliseconds : field(0, 10); }
 
     // Held whole in a block of its own rather than in the bits.
     bool isHeldApart() const { return (m_bits & kApartFlag) != 0; }

@@ -8,16 +8,16 @@
 namespace sonavell {
 
 struct SystemTime {
-    std::uint16_t wYear = 0;
-    std::uint16_t wMonth = 0;
-    std::uint16_t wDayOfWeek = 0; // 0 = Sunday; recomputed by every arithmetic operation
-    std::uint16_t wDay = 0;
-    std::uint16_t wHour = 0;
-    std::uint16_t wMinute = 0;
-    std::uint16_t wSecond = 0;
-    std::uint16_t wMilliseconds = 0;
+    std::uint16_t year = 0;
+    std::uint16_t month = 0;
+    std::uint16_t dayOfWeek = 0; // 0 = Sunday; recomputed by every arithmetic operation
+    std::uint16_t day = 0;
+    std::uint16_t hour = 0;
+    std::uint16_t minute = 0;
+    std::uint16_t second = 0;
+    std::uint16_t milliseconds = 0;
 
-    // Field by field, wDayOfWeek included; compareTimes orders instants.
+    // Field by field, dayOfWeek included; compareTimes orders instants.
     bool operator==(const SystemTime&) const = default;
 };
 static_assert(sizeof(SystemTime) == 16);
@@ -31,7 +31,7 @@ struct DateRange {
 };
 static_assert(sizeof(DateRange) == 32);
 
-// Indexed like wDayOfWeek: 0 = Sunday ... 6 = Saturday.
+// Indexed like dayOfWeek: 0 = Sunday ... 6 = Saturday.
 using WeekdayFlags = std::array<bool, 7>;
 
 } // namespace sonavell

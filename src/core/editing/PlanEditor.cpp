@@ -69,15 +69,15 @@ EditRefusal refusal(FormField field, std::u16string_view message)
 
 SystemTime wholeMinute(SystemTime t)
 {
-    t.wSecond = 0;
-    t.wMilliseconds = 0;
+    t.second = 0;
+    t.milliseconds = 0;
     return t;
 }
 
 SystemTime wholeDay(SystemTime t)
 {
-    t.wHour = 0;
-    t.wMinute = 0;
+    t.hour = 0;
+    t.minute = 0;
     return wholeMinute(t);
 }
 
@@ -202,8 +202,8 @@ PlanForm PlanEditor::newForm(const SystemTime& now)
     PlanForm form;
     if constexpr (std::is_same_v<Plan, OncePlan>) {
         form.fireAt = now;
-        form.fireAt.wHour = 23;
-        form.fireAt.wMinute = 50;
+        form.fireAt.hour = 23;
+        form.fireAt.minute = 50;
         form.fireAt = wholeMinute(form.fireAt);
     }
     if constexpr (std::is_same_v<Plan, EveryweekPlan>)

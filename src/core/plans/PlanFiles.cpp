@@ -162,10 +162,10 @@ void clearRandomOrderOfFile(PlanContent& content)
 
 void clearTimeOfDay(SystemTime& t)
 {
-    t.wHour = 0;
-    t.wMinute = 0;
-    t.wSecond = 0;
-    t.wMilliseconds = 0;
+    t.hour = 0;
+    t.minute = 0;
+    t.second = 0;
+    t.milliseconds = 0;
 }
 
 Verdict check(OncePlan& plan, const SystemTime& loadTime)

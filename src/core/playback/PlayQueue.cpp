@@ -227,7 +227,7 @@ void PlayQueue::prepareUpcoming()
                    && sameRequest(entry.request, m_prepared->entry.request);
            }))
         dropPrepared();
-    if (!m_upcoming || now.wSecond < 60 - kPrepareSecondsAhead)
+    if (!m_upcoming || now.second < 60 - kPrepareSecondsAhead)
         return;
     if (emergencyOn()) {
         dropPrepared(); // what comes now is held
@@ -263,7 +263,7 @@ void PlayQueue::prepareUpcoming()
     // starts: only when nothing plays or waits that it would have to wait for.
     std::optional<int> dueInMs;
     if (m_entries.empty())
-        dueInMs = (60 - int(now.wSecond)) * 1000 - int(now.wMilliseconds);
+        dueInMs = (60 - int(now.second)) * 1000 - int(now.milliseconds);
     buildGraph(m_prepared->entry, file, true, dueInMs);
 }
 

@@ -16,10 +16,10 @@ std::u16string twoDigits(int value)
 std::u16string timeWords(const SystemTime& minute, bool chinese)
 {
     if (chinese)
-        return decimal(minute.wHour) + u"点" + (minute.wMinute == 0 ? u"整" : twoDigits(minute.wMinute) + u"分");
-    if (minute.wMinute == 0)
-        return decimal(minute.wHour) + u" o'clock";
-    return decimal(minute.wHour) + u":" + twoDigits(minute.wMinute);
+        return decimal(minute.hour) + u"点" + (minute.minute == 0 ? u"整" : twoDigits(minute.minute) + u"分");
+    if (minute.minute == 0)
+        return decimal(minute.hour) + u" o'clock";
+    return decimal(minute.hour) + u":" + twoDigits(minute.minute);
 }
 
 std::u16string dateWords(const SystemTime& minute, bool chinese)
@@ -28,9 +28,9 @@ std::u16string dateWords(const SystemTime& minute, bool chinese)
         u"January", u"February", u"March", u"April", u"May", u"June",
         u"July", u"August", u"September", u"October", u"November", u"December"};
     if (chinese)
-        return decimal(minute.wMonth) + u"月" + decimal(minute.wDay) + u"日";
-    const std::u16string_view month = minute.wMonth >= 1 && minute.wMonth <= 12 ? months[minute.wMonth - 1] : u"";
-    return std::u16string(month) + u" " + decimal(minute.wDay);
+        return decimal(minute.month) + u"月" + decimal(minute.day) + u"日";
+    const std::u16string_view month = minute.month >= 1 && minute.month <= 12 ? months[minute.month - 1] : u"";
+    return std::u16string(month) + u" " + decimal(minute.day);
 }
 
 std::u16string weekdayWords(const SystemTime& minute, bool chinese)
@@ -39,7 +39,7 @@ std::u16string weekdayWords(const SystemTime& minute, bool chinese)
                                                               u"星期四", u"星期五", u"星期六"};
     static constexpr std::array<std::u16string_view, 7> en = {u"Sunday", u"Monday", u"Tuesday", u"Wednesday",
                                                               u"Thursday", u"Friday", u"Saturday"};
-    const std::size_t day = minute.wDayOfWeek % 7;
+    const std::size_t day = minute.dayOfWeek % 7;
     return std::u16string(chinese ? zh[day] : en[day]);
 }
 

@@ -9,8 +9,8 @@ namespace {
 SystemTime minuteOf(const SystemTime& t)
 {
     SystemTime minute = t;
-    minute.wSecond = 0;
-    minute.wMilliseconds = 0;
+    minute.second = 0;
+    minute.milliseconds = 0;
     return minute;
 }
 

@@ -24,15 +24,15 @@ void addNumber(std::string& bytes, std::int32_t value)
 
 SystemTime minuteOf(SystemTime t)
 {
-    t.wSecond = 0;
-    t.wMilliseconds = 0;
-    t.wDayOfWeek = 0;
+    t.second = 0;
+    t.milliseconds = 0;
+    t.dayOfWeek = 0;
     return t;
 }
 
 bool sameMinute(const SystemTime& a, const SystemTime& b)
 {
-    return compareTimes(minuteOf(a), minuteOf(b)) == 0 && a.wYear != 0;
+    return compareTimes(minuteOf(a), minuteOf(b)) == 0 && a.year != 0;
 }
 
 } // namespace

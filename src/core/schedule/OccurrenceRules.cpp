@@ -125,7 +125,7 @@ std::uint32_t dateKeyOf(std::uint32_t year, std::uint32_t month, std::uint32_t d
 
 std::uint32_t dateKeyOf(const SystemTime& t)
 {
-    return dateKeyOf(t.wYear, t.wMonth, t.wDay);
+    return dateKeyOf(t.year, t.month, t.day);
 }
 
 std::uint32_t dateKeyOf(const PackedTime& t)
@@ -195,12 +195,12 @@ bool periodicDue(Plan& plan, const SystemTime& now)
 RuleMinute::RuleMinute(const SystemTime& now)
     : m_now(now)
 {
-    const year_month_day date {std::chrono::year(now.wYear), std::chrono::month(now.wMonth), std::chrono::day(now.wDay)};
-    if (now.wYear > 32'000 || !date.ok() || now.wHour > 23 || now.wMinute > 59 || now.wSecond > 59
-        || now.wMilliseconds > 999)
+    const year_month_day date {std::chrono::year(now.year), std::chrono::month(now.month), std::chrono::day(now.day)};
+    if (now.year > 32'000 || !date.ok() || now.hour > 23 || now.minute > 59 || now.second > 59
+        || now.milliseconds > 999)
         return;
     m_day = std::int32_t(sys_days(date).time_since_epoch().count());
-    m_msOfDay = ((now.wHour * 60 + now.wMinute) * 60 + now.wSecond) * 1000 + now.wMilliseconds;
+    m_msOfDay = ((now.hour * 60 + now.minute) * 60 + now.second) * 1000 + now.milliseconds;
 }
 
 std::optional<int> minuteOfDay(const EverydayPlan& plan)

@@ -24,8 +24,8 @@ template <class Plan> constexpr std::size_t kListSlot = std::size_t(kKindOf<Plan
 SystemTime minuteOf(const SystemTime& t)
 {
     SystemTime minute = t;
-    minute.wSecond = 0;
-    minute.wMilliseconds = 0;
+    minute.second = 0;
+    minute.milliseconds = 0;
     // The conversion fills in the weekday, which the weekly rule reads.
     return addSeconds(minute, 0);
 }
@@ -34,11 +34,11 @@ SystemTime minuteOf(const SystemTime& t)
 // compareTimes(a, b) == 0, without the conversion to ticks.
 bool sameInstant(const SystemTime& a, const SystemTime& b)
 {
-    return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay && a.wHour == b.wHour
-        && a.wMinute == b.wMinute && a.wSecond == b.wSecond && a.wMilliseconds == b.wMilliseconds;
+    return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour
+        && a.minute == b.minute && a.second == b.second && a.milliseconds == b.milliseconds;
 }
 
-auto minuteFields(const SystemTime& t) { return std::tuple(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute); }
+auto minuteFields(const SystemTime& t) { return std::tuple(t.year, t.month, t.day, t.hour, t.minute); }
 auto minuteFields(const PackedTime& t) { return std::tuple(t.year(), t.month(), t.day(), t.hour(), t.minute()); }
 
 // What `step`, previewPeriodic's answer for the plan at the minute (with `next`), becomes on a
@@ -65,8 +65,8 @@ PeriodicStep stepOnWorkingDay(const Plan& plan, const RuleMinute& minute, const 
     const CalendarDate date {days(minute.day())};
     if (planMinute && *planMinute * 60'000 == minute.msOfDay() && fallsOn(plan, date, day)) {
         SystemTime occurrence = systemTimeOf(date);
-        occurrence.wHour = std::uint16_t(*planMinute / 60);
-        occurrence.wMinute = std::uint16_t(*planMinute % 60);
+        occurrence.hour = std::uint16_t(*planMinute / 60);
+        occurrence.minute = std::uint16_t(*planMinute % 60);
         if (compareTimes(plan.lastFiredAt, occurrence) != 0
             && (!plan.limitDateRange || dateWithin(plan.dateRange, minute.now())) && belongs()) {
             next = occurrence;
@@ -215,8 +215,8 @@ struct Occurrences::Span {
             if (!fallsOn(plan, date, resolution))
                 continue;
             SystemTime next = from[std::size_t(day)];
-            next.wHour = std::uint16_t(*planMinute / 60);
-            next.wMinute = std::uint16_t(*planMinute % 60);
+            next.hour = std::uint16_t(*planMinute / 60);
+            next.minute = std::uint16_t(*planMinute % 60);
             if ((plan.limitDateRange == 0 || dateWithin(plan.dateRange, next)) && !sameInstant(next, plan.lastFiredAt)) {
                 out = {at, day, {next, kKindOf<Plan>, index, -1}};
                 return true;
@@ -352,7 +352,7 @@ std::vector<Occurrence> Occurrences::first(const SystemTime& fromTime, const Sys
         span.from.push_back(day);
         span.dates.push_back(*calendarDateOf(day));
         span.minute.push_back(minute);
-        span.firstMinuteOfDay.push_back(day.wHour * 60 + day.wMinute);
+        span.firstMinuteOfDay.push_back(day.hour * 60 + day.minute);
         day = dayStart(day, 1);
     }
     span.resolved.assign(span.from.size(), nullptr);

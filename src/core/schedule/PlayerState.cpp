@@ -23,8 +23,8 @@ constexpr std::size_t kMaxFired = 10000;
 std::string formatTime(const SystemTime& t)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", unsigned(t.wYear), unsigned(t.wMonth),
-                  unsigned(t.wDay), unsigned(t.wHour), unsigned(t.wMinute), unsigned(t.wSecond));
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", unsigned(t.year), unsigned(t.month),
+                  unsigned(t.day), unsigned(t.hour), unsigned(t.minute), unsigned(t.second));
     return text;
 }
 
@@ -45,9 +45,9 @@ std::optional<SystemTime> parseTime(std::string_view text)
         || text[16] != ':')
         return std::nullopt;
     SystemTime t;
-    if (!parseNumber(text.substr(0, 4), t.wYear, 30827) || !parseNumber(text.substr(5, 2), t.wMonth, 12)
-        || !parseNumber(text.substr(8, 2), t.wDay, 31) || !parseNumber(text.substr(11, 2), t.wHour, 23)
-        || !parseNumber(text.substr(14, 2), t.wMinute, 59) || !parseNumber(text.substr(17, 2), t.wSecond, 59))
+    if (!parseNumber(text.substr(0, 4), t.year, 30827) || !parseNumber(text.substr(5, 2), t.month, 12)
+        || !parseNumber(text.substr(8, 2), t.day, 31) || !parseNumber(text.substr(11, 2), t.hour, 23)
+        || !parseNumber(text.substr(14, 2), t.minute, 59) || !parseNumber(text.substr(17, 2), t.second, 59))
         return std::nullopt;
     return t;
 }
@@ -141,7 +141,7 @@ bool StandingWarning::operator==(const StandingWarning& other) const
 std::vector<StandingWarning> standingWarningsOf(const PlayerState& state, const SystemTime& now)
 {
     constexpr std::uint32_t kFreshSeconds = 2 * 60;
-    if (state.lastAlive.wYear == 0 || compareTimes(state.lastAlive, subtractSeconds(now, kFreshSeconds)) < 0
+    if (state.lastAlive.year == 0 || compareTimes(state.lastAlive, subtractSeconds(now, kFreshSeconds)) < 0
         || compareTimes(state.lastAlive, addSeconds(now, kFreshSeconds)) > 0)
         return {};
     return state.warnings;

@@ -28,7 +28,7 @@ struct StandingWarning {
 struct PlayerState {
     static constexpr const char* kFileName = "playerState.txt";
 
-    // Zero (wYear 0) when no player has written one yet.
+    // Zero (year 0) when no player has written one yet.
     SystemTime lastAlive;
     // The minute of `fired`, seconds zero.
     SystemTime firedMinute;

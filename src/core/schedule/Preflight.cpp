@@ -17,8 +17,8 @@ namespace {
 
 bool sameMinute(const SystemTime& a, const SystemTime& b)
 {
-    return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay && a.wHour == b.wHour
-        && a.wMinute == b.wMinute;
+    return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour
+        && a.minute == b.minute;
 }
 
 std::string keyOf(const Occurrence& o, const std::u16string& name, const std::u16string& path)
@@ -171,8 +171,8 @@ void PreflightMonitor::tick(const SystemTime& now)
     if (m_leadMinutes == 0 || m_checking)
         return;
     SystemTime minute = now;
-    minute.wSecond = 0;
-    minute.wMilliseconds = 0;
+    minute.second = 0;
+    minute.milliseconds = 0;
     if (m_hasMinute && sameMinute(minute, m_minute))
         return;
     m_hasMinute = true;

@@ -84,9 +84,9 @@ std::vector<std::u16string> warningReasonsOf(const std::vector<StandingWarning>&
                                              const std::u16string& planName, const SystemTime& occurrence)
 {
     for (const StandingWarning& warning : warnings) {
-        if (warning.planName == planName && warning.occurrence.wYear == occurrence.wYear
-            && warning.occurrence.wMonth == occurrence.wMonth && warning.occurrence.wDay == occurrence.wDay
-            && warning.occurrence.wHour == occurrence.wHour && warning.occurrence.wMinute == occurrence.wMinute)
+        if (warning.planName == planName && warning.occurrence.year == occurrence.year
+            && warning.occurrence.month == occurrence.month && warning.occurrence.day == occurrence.day
+            && warning.occurrence.hour == occurrence.hour && warning.occurrence.minute == occurrence.minute)
             return warning.reasons;
     }
     return {};
@@ -95,10 +95,10 @@ std::vector<std::u16string> warningReasonsOf(const std::vector<StandingWarning>&
 SystemTime dayStart(const SystemTime& t, int days)
 {
     SystemTime midnight = t;
-    midnight.wHour = 0;
-    midnight.wMinute = 0;
-    midnight.wSecond = 0;
-    midnight.wMilliseconds = 0;
+    midnight.hour = 0;
+    midnight.minute = 0;
+    midnight.second = 0;
+    midnight.milliseconds = 0;
     return addSeconds(midnight, std::uint32_t(days) * kSecondsPerDay);
 }
 
@@ -107,8 +107,8 @@ std::string runSheetText(const PlanStore& plans, const SystemTime& now, int days
 {
     Occurrences occurrences(plans, calendar);
     auto soundedAlready = [&](const Occurrence& o) {
-        if (o.kind == PlanKind::once || soundedKeys.empty() || o.at.wYear != now.wYear || o.at.wMonth != now.wMonth
-            || o.at.wDay != now.wDay || o.at.wHour != now.wHour || o.at.wMinute != now.wMinute)
+        if (o.kind == PlanKind::once || soundedKeys.empty() || o.at.year != now.year || o.at.month != now.month
+            || o.at.day != now.day || o.at.hour != now.hour || o.at.minute != now.minute)
             return false;
         const std::string key = occurrenceKey(o.kind, makePlayRequest(occurrenceName(plans, o), occurrenceContent(plans, o)));
         const auto it = std::find(soundedKeys.begin(), soundedKeys.end(), key);

@@ -147,7 +147,7 @@ std::vector<std::uint32_t> Scheduler::candidates(const SystemTime& now)
             positions[i] = std::uint32_t(i);
         return positions;
     }
-    const int nowMinute = now.wHour * 60 + now.wMinute;
+    const int nowMinute = now.hour * 60 + now.minute;
     // The minutes from the earlier of the two up to, not including, the later; and now.
     const int span = int(*apart < 0 ? -*apart : *apart);
     const int from = *apart < 0 ? nowMinute : (nowMinute - span + kMinutesPerDay) % kMinutesPerDay;

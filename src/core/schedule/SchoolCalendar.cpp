@@ -15,7 +15,7 @@ unsigned weekdayOf(CalendarDate date)
 
 std::optional<CalendarDate> calendarDateOf(const SystemTime& t)
 {
-    const year_month_day ymd {year(t.wYear), month(t.wMonth), day(t.wDay)};
+    const year_month_day ymd {year(t.year), month(t.month), day(t.day)};
     if (!ymd.ok())
         return std::nullopt;
     return sys_days(ymd);
@@ -25,10 +25,10 @@ SystemTime systemTimeOf(CalendarDate date)
 {
     const year_month_day ymd(date);
     SystemTime t;
-    t.wYear = std::uint16_t(int(ymd.year()));
-    t.wMonth = std::uint16_t(unsigned(ymd.month()));
-    t.wDay = std::uint16_t(unsigned(ymd.day()));
-    t.wDayOfWeek = std::uint16_t(weekdayOf(date));
+    t.year = std::uint16_t(int(ymd.year()));
+    t.month = std::uint16_t(unsigned(ymd.month()));
+    t.day = std::uint16_t(unsigned(ymd.day()));
+    t.dayOfWeek = std::uint16_t(weekdayOf(date));
     return t;
 }
 

@@ -29,12 +29,12 @@ class HolidayCalendar;
 
 using CalendarDate = std::chrono::sys_days;
 
-// 0 = Sunday ... 6 = Saturday, as SystemTime's wDayOfWeek.
+// 0 = Sunday ... 6 = Saturday, as SystemTime's dayOfWeek.
 unsigned weekdayOf(CalendarDate date);
 // The date of a calendar value of t (its time of day ignored); nullopt for one that no
 // calendar holds.
 std::optional<CalendarDate> calendarDateOf(const SystemTime& t);
-// Midnight of the date, wDayOfWeek filled in.
+// Midnight of the date, dayOfWeek filled in.
 SystemTime systemTimeOf(CalendarDate date);
 
 struct MakeupWorkday {
@@ -45,7 +45,7 @@ struct MakeupWorkday {
 };
 
 // Weeks counted from the anchor, which starts week 0 of the cycle. Each week of the cycle
-// gives a day type per weekday (Sunday first, as wDayOfWeek); an empty one falls through to
+// gives a day type per weekday (Sunday first, as dayOfWeek); an empty one falls through to
 // the weekday's default.
 struct WeekRotation {
     CalendarDate anchor {};

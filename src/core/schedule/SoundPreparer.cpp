@@ -17,8 +17,8 @@ namespace {
 
 bool sameMinute(const SystemTime& a, const SystemTime& b)
 {
-    return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay && a.wHour == b.wHour
-        && a.wMinute == b.wMinute;
+    return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour
+        && a.minute == b.minute;
 }
 
 std::string keyOf(const PlanStore& plans, const Occurrence& o)
@@ -144,11 +144,11 @@ TickNeeds SoundPreparer::tickNeeds(const SystemTime& now) const
 
 void SoundPreparer::tick(const SystemTime& now)
 {
-    if (m_preparing || now.wSecond < kRoundSecond || !hasWork())
+    if (m_preparing || now.second < kRoundSecond || !hasWork())
         return;
     SystemTime minute = now;
-    minute.wSecond = 0;
-    minute.wMilliseconds = 0;
+    minute.second = 0;
+    minute.milliseconds = 0;
     if (m_hasMinute && sameMinute(minute, m_minute))
         return;
     m_hasMinute = true;
@@ -184,8 +184,8 @@ void SoundPreparer::tick(const SystemTime& now)
                 round->measures.push_back(contentPath);
         }
     }
-    if (m_lastPruneHour != minute.wHour) {
-        m_lastPruneHour = minute.wHour;
+    if (m_lastPruneHour != minute.hour) {
+        m_lastPruneHour = minute.hour;
         round->prune = m_renderer != nullptr;
     }
     if (round->renders.empty() && round->measures.empty() && !round->prune)

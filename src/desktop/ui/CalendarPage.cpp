@@ -28,7 +28,7 @@ constexpr std::array<unsigned, 7> kMondayFirst {1, 2, 3, 4, 5, 6, 0};
 
 QDate qdateOf(const SystemTime& t)
 {
-    return QDate(t.wYear, t.wMonth, t.wDay);
+    return QDate(t.year, t.month, t.day);
 }
 
 QString dateText(QDate date)

@@ -22,7 +22,7 @@ DateTimeDialog::DateTimeDialog(const SystemTime& working, QWidget* parent)
     prepareDatePicker(m_datePicker);
     prepareTimePicker(m_timePicker);
     m_datePicker->setDate(toQDate(working));
-    m_timePicker->setTime(QTime(working.wHour, working.wMinute));
+    m_timePicker->setTime(QTime(working.hour, working.minute));
     connect(ui.okButton, &QPushButton::clicked, this, &DateTimeDialog::accept);
     connect(ui.cancelButton, &QPushButton::clicked, this, &DateTimeDialog::reject);
 }

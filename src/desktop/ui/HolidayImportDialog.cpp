@@ -212,7 +212,7 @@ std::vector<ical::Holiday> chooseHolidaysToImport(AppContext& app, QWidget* owne
     if (!files)
         return {};
     ical::CalendarFileText source = files->readCalendarFile(pathOf(file));
-    const ical::ImportSpan span = files->defaultSpan(app.clock.localTime().wYear);
+    const ical::ImportSpan span = files->defaultSpan(app.clock.localTime().year);
     const ical::ImportError error = source.error ? source.error : files->importHolidays(source.bytes, span).error;
     // A file with nothing in the default span still opens, so that the span can be widened.
     if (error && error.problem != ical::ImportProblem::nothingToImport) {

@@ -36,7 +36,7 @@ QString fileName(std::string_view name)
 
 ZipStamp stampOf(const SystemTime& time)
 {
-    return {time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond};
+    return {time.year, time.month, time.day, time.hour, time.minute, time.second};
 }
 
 QString readError(const PlanBackupRead& read, const QString& path)
@@ -112,7 +112,7 @@ void exportPlanBackup(AppContext& app, QWidget* owner)
 {
     const SystemTime now = app.clock.localTime();
     const QString suggested = QDir::home().filePath(
-        texts::backupSuggestedName().arg(QDate(now.wYear, now.wMonth, now.wDay).toString(QStringLiteral("yyyyMMdd"))));
+        texts::backupSuggestedName().arg(QDate(now.year, now.month, now.day).toString(QStringLiteral("yyyyMMdd"))));
     const QString path = FileDialog::getSaveBackupFile(owner, suggested);
     if (path.isEmpty())
         return;

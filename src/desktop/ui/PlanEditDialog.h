@@ -125,7 +125,7 @@ private:
     QLineEdit* m_dayEdit = nullptr;
     QLineEdit* m_hourEdit = nullptr;
     QLineEdit* m_minuteEdit = nullptr;
-    std::array<QCheckBox*, 7> m_weekdayChecks {}; // indexed like wDayOfWeek: 0 = Sunday
+    std::array<QCheckBox*, 7> m_weekdayChecks {}; // indexed like dayOfWeek: 0 = Sunday
     QCheckBox* m_dateRangeCheck = nullptr;
     QLineEdit* m_dateRangeEdit = nullptr;
     QPushButton* m_dateRangeButton = nullptr;

@@ -46,12 +46,12 @@ QList<RunSheetRow> readLog(const std::filesystem::path& file, const SystemTime& 
             continue;
         SystemTime at;
         bool ok[6] = {};
-        at.wYear = std::uint16_t(line.mid(0, 4).toInt(&ok[0]));
-        at.wMonth = std::uint16_t(line.mid(5, 2).toInt(&ok[1]));
-        at.wDay = std::uint16_t(line.mid(8, 2).toInt(&ok[2]));
-        at.wHour = std::uint16_t(line.mid(11, 2).toInt(&ok[3]));
-        at.wMinute = std::uint16_t(line.mid(14, 2).toInt(&ok[4]));
-        at.wSecond = std::uint16_t(line.mid(17, 2).toInt(&ok[5]));
+        at.year = std::uint16_t(line.mid(0, 4).toInt(&ok[0]));
+        at.month = std::uint16_t(line.mid(5, 2).toInt(&ok[1]));
+        at.day = std::uint16_t(line.mid(8, 2).toInt(&ok[2]));
+        at.hour = std::uint16_t(line.mid(11, 2).toInt(&ok[3]));
+        at.minute = std::uint16_t(line.mid(14, 2).toInt(&ok[4]));
+        at.second = std::uint16_t(line.mid(17, 2).toInt(&ok[5]));
         if (!std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; }) || !isValidCalendarValue(at))
             continue;
         if (compareTimes(at, from) < 0 || compareTimes(at, until) >= 0)

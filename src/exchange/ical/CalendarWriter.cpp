@@ -29,9 +29,9 @@ using ComponentPtr = std::unique_ptr<icalcomponent, ComponentFree>;
 icaltimetype dateOf(const SystemTime& t)
 {
     icaltimetype d = icaltime_null_date();
-    d.year = t.wYear;
-    d.month = t.wMonth;
-    d.day = t.wDay;
+    d.year = t.year;
+    d.month = t.month;
+    d.day = t.day;
     return d;
 }
 
@@ -51,24 +51,24 @@ icalproperty* timeProperty(const char* name, const icaltimetype& t)
 icaltimetype floatingTimeOf(const SystemTime& t)
 {
     icaltimetype d = icaltime_null_time();
-    d.year = t.wYear;
-    d.month = t.wMonth;
-    d.day = t.wDay;
-    d.hour = t.wHour;
-    d.minute = t.wMinute;
-    d.second = t.wSecond;
+    d.year = t.year;
+    d.month = t.month;
+    d.day = t.day;
+    d.hour = t.hour;
+    d.minute = t.minute;
+    d.second = t.second;
     return d;
 }
 
 icaltimetype utcOfLocal(const SystemTime& local)
 {
     std::tm tm {};
-    tm.tm_year = local.wYear - 1900;
-    tm.tm_mon = local.wMonth - 1;
-    tm.tm_mday = local.wDay;
-    tm.tm_hour = local.wHour;
-    tm.tm_min = local.wMinute;
-    tm.tm_sec = local.wSecond;
+    tm.tm_year = local.year - 1900;
+    tm.tm_mon = local.month - 1;
+    tm.tm_mday = local.day;
+    tm.tm_hour = local.hour;
+    tm.tm_min = local.minute;
+    tm.tm_sec = local.second;
     tm.tm_isdst = -1;
     return icaltime_from_timet_with_zone(std::mktime(&tm), 0, icaltimezone_get_utc_timezone());
 }

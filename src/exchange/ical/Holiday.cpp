@@ -44,9 +44,9 @@ std::u16string formatDay(const Day& day)
 SystemTime startOfDay(const Day& day)
 {
     SystemTime t;
-    t.wYear = std::uint16_t(day.year);
-    t.wMonth = std::uint16_t(day.month);
-    t.wDay = std::uint16_t(day.day);
+    t.year = std::uint16_t(day.year);
+    t.month = std::uint16_t(day.month);
+    t.day = std::uint16_t(day.day);
     // Through the tick count, which fills in the day of the week.
     if (const auto ticks = toTicks(t))
         return fromTicks(*ticks);
@@ -55,7 +55,7 @@ SystemTime startOfDay(const Day& day)
 
 Day dayOf(const SystemTime& t)
 {
-    return {t.wYear, t.wMonth, t.wDay};
+    return {t.year, t.month, t.day};
 }
 
 std::u16string withoutEdgeBlanks(std::u16string_view text)

@@ -118,7 +118,7 @@ bool isStorableDay(const Day& day);
 Day addDays(const Day& day, int n);
 // "2026-01-01", as the holiday list shows dates.
 std::u16string formatDay(const Day& day);
-// The day at midnight, wDayOfWeek filled in; and back, the time of day dropped.
+// The day at midnight, dayOfWeek filled in; and back, the time of day dropped.
 SystemTime startOfDay(const Day& day);
 Day dayOf(const SystemTime& t);
 

@@ -91,7 +91,7 @@ int runImportHolidaysCommand(const ImportRequest& request, const ImportCommandCo
     const CommandTexts say(context.translate);
     const std::string usage = say(kUsage);
     const std::string& file = request.calendarFile;
-    ImportSpan span = defaultSpan(context.clock.localTime().wYear);
+    ImportSpan span = defaultSpan(context.clock.localTime().year);
     for (const auto& [text, day] : {std::pair {&request.from, &span.first}, std::pair {&request.to, &span.last}}) {
         if (!*text)
             continue;

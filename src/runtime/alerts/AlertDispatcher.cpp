@@ -42,8 +42,8 @@ bool hasSessionBus()
 
 QString isoTimeWithOffset(const SystemTime& local)
 {
-    const QDateTime at(QDate(local.wYear, local.wMonth, local.wDay),
-                       QTime(local.wHour, local.wMinute, local.wSecond), Qt::LocalTime);
+    const QDateTime at(QDate(local.year, local.month, local.day),
+                       QTime(local.hour, local.minute, local.second), Qt::LocalTime);
     if (!at.isValid())
         return {};
     const int offsetMinutes = at.offsetFromUtc() / 60;

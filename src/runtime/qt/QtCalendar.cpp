@@ -6,12 +6,12 @@ namespace sonavell {
 
 QDate toQDate(const SystemTime& t)
 {
-    return QDate(t.wYear, t.wMonth, t.wDay);
+    return QDate(t.year, t.month, t.day);
 }
 
 QTime toQTime(const SystemTime& t)
 {
-    return QTime(t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
+    return QTime(t.hour, t.minute, t.second, t.milliseconds);
 }
 
 QDateTime toQDateTime(const SystemTime& t)
@@ -30,10 +30,10 @@ SystemTime fromQDate(const QDate& date)
     SystemTime t;
     if (!date.isValid() || date.year() < 1 || date.year() > 65535)
         return t;
-    t.wYear = std::uint16_t(date.year());
-    t.wMonth = std::uint16_t(date.month());
-    t.wDay = std::uint16_t(date.day());
-    t.wDayOfWeek = std::uint16_t(dayOfWeekIndex(date));
+    t.year = std::uint16_t(date.year());
+    t.month = std::uint16_t(date.month());
+    t.day = std::uint16_t(date.day());
+    t.dayOfWeek = std::uint16_t(dayOfWeekIndex(date));
     return t;
 }
 
@@ -41,10 +41,10 @@ SystemTime fromQDateAndTime(const QDate& date, const QTime& time)
 {
     SystemTime t = fromQDate(date);
     if (time.isValid()) {
-        t.wHour = std::uint16_t(time.hour());
-        t.wMinute = std::uint16_t(time.minute());
-        t.wSecond = std::uint16_t(time.second());
-        t.wMilliseconds = std::uint16_t(time.msec());
+        t.hour = std::uint16_t(time.hour());
+        t.minute = std::uint16_t(time.minute());
+        t.second = std::uint16_t(time.second());
+        t.milliseconds = std::uint16_t(time.msec());
     }
     return t;
 }

@@ -17,14 +17,14 @@ QDate toQDate(const SystemTime& t);
 QTime toQTime(const SystemTime& t);
 QDateTime toQDateTime(const SystemTime& t);
 
-// The date with the time of day 00:00:00.000 and wDayOfWeek filled in (0 = Sunday); all
+// The date with the time of day 00:00:00.000 and dayOfWeek filled in (0 = Sunday); all
 // fields zero for an invalid date.
 SystemTime fromQDate(const QDate& date);
-// The date's fields and wDayOfWeek, then the time's; an invalid time counts as midnight.
+// The date's fields and dayOfWeek, then the time's; an invalid time counts as midnight.
 SystemTime fromQDateAndTime(const QDate& date, const QTime& time);
 SystemTime fromQDateTime(const QDateTime& dateTime);
 
-// 0 = Sunday ... 6 = Saturday, as wDayOfWeek counts.
+// 0 = Sunday ... 6 = Saturday, as dayOfWeek counts.
 int dayOfWeekIndex(const QDate& date);
 
 } // namespace sonavell

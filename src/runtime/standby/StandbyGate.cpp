@@ -16,7 +16,7 @@ constexpr int kClaimsKeptMinutes = 10;
 
 QDateTime localDateTime(const SystemTime& minute)
 {
-    return QDateTime(QDate(minute.wYear, minute.wMonth, minute.wDay), QTime(minute.wHour, minute.wMinute));
+    return QDateTime(QDate(minute.year, minute.month, minute.day), QTime(minute.hour, minute.minute));
 }
 
 QByteArray minuteText(const QDateTime& minute)

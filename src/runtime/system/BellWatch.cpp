@@ -122,7 +122,7 @@ void BellWatch::start()
 {
     const SystemTime now = m_app.clock.localTime();
     std::optional<SystemTime> lastAlive;
-    if (const std::optional<PlayerState> state = readPlayerState(m_stateFile); state && state->lastAlive.wYear != 0)
+    if (const std::optional<PlayerState> state = readPlayerState(m_stateFile); state && state->lastAlive.year != 0)
         lastAlive = state->lastAlive;
     m_missed.reportStart(lastAlive, m_app.plans.takeExpiredAtLoad(), now);
     markAlive(now);
@@ -132,8 +132,8 @@ void BellWatch::tick()
 {
     const SystemTime now = m_app.clock.localTime();
     // Lines the disk refused are tried again once a minute, and before every new line.
-    if (now.wMinute != m_lastRetryMinute.wMinute || now.wHour != m_lastRetryMinute.wHour
-        || now.wDay != m_lastRetryMinute.wDay) {
+    if (now.minute != m_lastRetryMinute.minute || now.hour != m_lastRetryMinute.hour
+        || now.day != m_lastRetryMinute.day) {
         m_lastRetryMinute = now;
         m_app.playLog.retryWaiting();
         m_notices.retryWaiting();

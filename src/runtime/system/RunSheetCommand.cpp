@@ -31,9 +31,9 @@ int runSheetCommand(int days)
     std::vector<std::string> sounded;
     std::vector<StandingWarning> warnings;
     if (const std::optional<PlayerState> state = readPlayerState(playerStatePath(settingsFolder()))) {
-        if (state->firedMinute.wYear == now.wYear && state->firedMinute.wMonth == now.wMonth
-            && state->firedMinute.wDay == now.wDay && state->firedMinute.wHour == now.wHour
-            && state->firedMinute.wMinute == now.wMinute)
+        if (state->firedMinute.year == now.year && state->firedMinute.month == now.month
+            && state->firedMinute.day == now.day && state->firedMinute.hour == now.hour
+            && state->firedMinute.minute == now.minute)
             sounded = state->fired;
         warnings = standingWarningsOf(*state, now);
     }

@@ -35,7 +35,7 @@ QString limitText(const PlanContent& content)
 
 QDateTime toDateTime(const SystemTime& t)
 {
-    return QDateTime(QDate(t.wYear, t.wMonth, t.wDay), QTime(t.wHour, t.wMinute));
+    return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute));
 }
 
 constexpr char kKindLetters[] = "odwm";
@@ -135,7 +135,7 @@ QList<Occurrence> rowsOf(Occurrences& occurrences, const std::vector<sonavell::O
 
 QString dateText(const SystemTime& t)
 {
-    return QDate(t.wYear, t.wMonth, t.wDay).toString(QStringLiteral("yyyy-MM-dd"));
+    return QDate(t.year, t.month, t.day).toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 EditFields fieldsOf(const PlanForm& form)
@@ -148,7 +148,7 @@ EditFields fieldsOf(const PlanForm& form)
     fields.limit = qtText(form.countChecked ? form.countText : form.secondsText);
     fields.random = form.randomChecked;
     fields.date = dateText(form.fireAt);
-    fields.time = QTime(form.fireAt.wHour, form.fireAt.wMinute).toString(QStringLiteral("HH:mm"));
+    fields.time = QTime(form.fireAt.hour, form.fireAt.minute).toString(QStringLiteral("HH:mm"));
     fields.hour = qtText(form.hourText);
     fields.minute = qtText(form.minuteText);
     fields.day = qtText(form.dayText);
@@ -177,12 +177,12 @@ std::optional<SystemTime> readDate(const QString& text, const QString& time = QS
     if (!date.isValid() || !clock.isValid() || date.year() < 1601 || date.year() > 9999)
         return std::nullopt;
     SystemTime t {};
-    t.wYear = std::uint16_t(date.year());
-    t.wMonth = std::uint16_t(date.month());
-    t.wDay = std::uint16_t(date.day());
-    t.wDayOfWeek = std::uint16_t(date.dayOfWeek() % 7);
-    t.wHour = std::uint16_t(clock.hour());
-    t.wMinute = std::uint16_t(clock.minute());
+    t.year = std::uint16_t(date.year());
+    t.month = std::uint16_t(date.month());
+    t.day = std::uint16_t(date.day());
+    t.dayOfWeek = std::uint16_t(date.dayOfWeek() % 7);
+    t.hour = std::uint16_t(clock.hour());
+    t.minute = std::uint16_t(clock.minute());
     return t;
 }
 
@@ -379,7 +379,7 @@ public:
             *why = scratch.errorString();
             return {};
         }
-        const ZipStamp stamp {m_minute.wYear, m_minute.wMonth, m_minute.wDay, m_minute.wHour, m_minute.wMinute, 0};
+        const ZipStamp stamp {m_minute.year, m_minute.month, m_minute.day, m_minute.hour, m_minute.minute, 0};
         const PlanBackupWrite written =
             writePlanBackup(*m_lists, std::filesystem::path(QFile::encodeName(scratch.path()).toStdString()), m_clock, stamp);
         if (!written.saved.ok) {
@@ -664,7 +664,7 @@ namespace {
 
 bool sameDay(const SystemTime& t, const QDate& date)
 {
-    return t.wYear == date.year() && t.wMonth == date.month() && t.wDay == date.day();
+    return t.year == date.year() && t.month == date.month() && t.day == date.day();
 }
 
 std::optional<CalendarDate> calendarDayOf(const QDate& date)
