@@ -2,6 +2,8 @@
 // the emergency broadcast over everything else.
 #include "playback/PlayQueue.h"
 
+#include "playback/EmergencyBroadcast.h"
+
 #include "calendar/Calendar.h"
 #include "text/Text.h"
 
@@ -240,6 +242,41 @@ TEST_F(BellOverlapTest, AnEmergencyWithNothingToPlayIsRefusedAndChangesNothing)
     EXPECT_FALSE(queue->emergencyOn());
     EXPECT_EQ(graphOf("a")->duck(), 0);
     EXPECT_TRUE(logPane.rows.empty());
+}
+
+// A text is spoken into a clip first, in the voice its script asks for, and the clip is what
+// the broadcast repeats; the same text is spoken once.
+TEST_F(BellOverlapTest, AnEmergencyTextIsSpokenIntoAClipThatThenPlays)
+{
+    struct CountingRenderer final : SpeechRenderer {
+        SpeechRender render(const std::u16string& text, const std::string& voice, const fs::path& wavFile) override
+        {
+            voices.push_back(voice);
+            if (text == u"fail")
+                return {false, u"no voice"};
+            test::writeFile(wavFile, "RIFF");
+            return {true, {}};
+        }
+        std::vector<std::string> voices;
+    } renderer;
+    const EmergencySpeech speech {&renderer, music / "clips"};
+
+    EXPECT_EQ(startEmergencyBroadcast(*queue, u"请立即疏散", u"总线", speech), u"");
+    ASSERT_TRUE(queue->emergencyOn());
+    ASSERT_THAT(renderer.voices, ElementsAre("cmn-latn-pinyin"));
+    const fs::path clip = music / "clips" / speechClipName(u"请立即疏散", "cmn-latn-pinyin");
+    EXPECT_TRUE(fs::is_regular_file(clip));
+    EXPECT_FALSE(fs::exists(fs::path(clip).concat(".part")));
+    EXPECT_TRUE(queue->endEmergency(u"总线"));
+
+    EXPECT_EQ(startEmergencyBroadcast(*queue, u"请立即疏散", u"总线", speech), u"");
+    EXPECT_EQ(renderer.voices.size(), 1u) << "the clip of the same words is played again, not spoken again";
+    EXPECT_TRUE(queue->endEmergency(u"总线"));
+
+    EXPECT_EQ(startEmergencyBroadcast(*queue, u"fail", u"总线", speech), u"紧急广播的文字没有朗读出来：no voice");
+    EXPECT_EQ(renderer.voices.back(), "en-us");
+    EXPECT_FALSE(queue->emergencyOn());
+    EXPECT_EQ(startEmergencyBroadcast(*queue, u"fail", u"总线"), kTextNotSpoken) << "without a renderer";
 }
 
 } // namespace

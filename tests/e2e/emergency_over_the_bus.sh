@@ -81,6 +81,16 @@ command_status --end-emergency
 [ $status -eq 1 ] || fail "a second --end-emergency exited with $status: $out"
 grep -q "没有进行中的紧急广播" <<<"$out" || fail "a second --end-emergency said: $out"
 
+# A text is spoken first (by espeak-ng, into the cache) and then broadcast as any file.
+command_status --emergency 请立即疏散
+[ $status -eq 0 ] || fail "--emergency with a text exited with $status: $out"
+grep -q "紧急广播已开始：请立即疏散" <<<"$out" || fail "--emergency with a text said: $out"
+wait_for 10 grep -q "紧急广播开始 .*/speech/[0-9a-f]*\.wav ◆ 总线 :" "$LOG" || fail "no spoken clip's start in the play log"
+clip=$(grep -o "/[^ ]*/speech/[0-9a-f]*\.wav" "$LOG" | tail -n 1)
+[ -s "$clip" ] || fail "no spoken clip at $clip"
+command_status --end-emergency
+[ $status -eq 0 ] || fail "--end-emergency after the text exited with $status: $out"
+
 # The bell played on under it, and is still there.
 ! grep -q '名称：长音' "$LOG" || fail "the bell ended under the broadcast"
 playing 长音 || fail "the bell is not playing after the broadcast"

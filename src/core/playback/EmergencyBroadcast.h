@@ -12,12 +12,15 @@
 
 namespace sonavell {
 
-// Speaks a text content into a clip first (playback/Speech.h); without one, text is refused.
+// Where a text content is spoken into a clip first, and by what (playback/Speech.h); without
+// a renderer, text is refused.
 struct EmergencySpeech {
     SpeechRenderer* renderer = nullptr;
-    std::string voice;
     std::filesystem::path clipFolder;
 };
+
+// The voice for a text: Mandarin where it holds a Chinese character, else English.
+std::string emergencyVoice(std::u16string_view text);
 
 // The error text when text is given and there is no renderer.
 inline constexpr std::u16string_view kTextNotSpoken = u"紧急广播的内容应为声音文件的完整路径（以 / 开头）：这里不能朗读文字";
@@ -25,8 +28,12 @@ inline constexpr std::u16string_view kTextNotSpoken = u"紧急广播的内容应
 bool isEmergencyFile(const std::u16string& content);
 
 // Starts the broadcast of `content` (see above); `by` names who started it, for the log.
-// The error text, empty when it started.
+// The error text, empty when it started. A text is spoken before it starts, on this thread:
+// the broadcast of a file starts at once, that of a text a moment later.
 std::u16string startEmergencyBroadcast(PlayQueue& queue, const std::u16string& content, const std::u16string& by,
                                        const EmergencySpeech& speech = {});
+// The same, a text spoken by the factory's renderer into the program's cache folder.
+std::u16string startEmergencyBroadcast(PlayQueue& queue, AudioGraphFactory& audio, const std::u16string& content,
+                                       const std::u16string& by);
 
 } // namespace sonavell

@@ -99,7 +99,7 @@ MainWindow::MainWindow(AppContext& app, QWidget* parent)
     m_emergency->setHandlers({
         [this](const QString& content) {
             return QString::fromStdU16String(
-                startEmergencyBroadcast(m_app.playQueue, content.toStdU16String(), texts::t(u"窗口").toStdU16String()));
+                startEmergencyBroadcast(m_app.playQueue, m_app.audio, content.toStdU16String(), texts::t(u"窗口").toStdU16String()));
         },
         [this] { return m_app.playQueue.endEmergency(texts::t(u"窗口").toStdU16String()); },
         [this] { return m_app.playQueue.emergencyOn(); },

@@ -250,7 +250,7 @@ void PlayerService::createOptionalComponents()
 QString PlayerService::startEmergency(const QString& content, const QString& by)
 {
     return QString::fromStdU16String(
-        startEmergencyBroadcast(m_context->playQueue, content.toStdU16String(), by.toStdU16String()));
+        startEmergencyBroadcast(m_context->playQueue, m_context->audio, content.toStdU16String(), by.toStdU16String()));
 }
 
 bool PlayerService::endEmergency(const QString& by)

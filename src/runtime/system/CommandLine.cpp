@@ -37,14 +37,14 @@ QString usageLines(Program program)
                "      sonavelld --set-web-password\n"
                "      sonavelld --add-web-user 用户名 角色\n"
                "      sonavelld --remove-web-user 用户名\n"
-               "      sonavelld --emergency 声音文件\n"
+               "      sonavelld --emergency 声音文件|文字\n"
                "      sonavelld --end-emergency\n",
                "Usage: sonavelld\n"
                "       sonavelld --run-sheet [DAYS]\n"
                "       sonavelld --set-web-password\n"
                "       sonavelld --add-web-user NAME ROLE\n"
                "       sonavelld --remove-web-user NAME\n"
-               "       sonavelld --emergency FILE\n"
+               "       sonavelld --emergency FILE|TEXT\n"
                "       sonavelld --end-emergency\n");
 }
 
@@ -281,8 +281,12 @@ CommandLine parseCommandLine(Program program, const QStringList& arguments)
         if (file.isEmpty())
             return wrong(program, say("--emergency 需要一个声音文件", "--emergency takes a FILE"));
         line.action = CommandLine::Action::emergency;
-        // The player runs elsewhere: it is told the path from the root.
-        line.emergencyContent = QFileInfo(file).absoluteFilePath();
+        // The player runs elsewhere: it is told a file's path from the root. What names no
+        // file and does not look like a path or an MP3 file's name is a text to be spoken,
+        // so that a mistyped file name fails rather than being read out.
+        const bool text = !QFileInfo::exists(file) && !file.contains(QLatin1Char('/'))
+            && !file.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive);
+        line.emergencyContent = text ? file : QFileInfo(file).absoluteFilePath();
         return line;
     }
 

@@ -650,7 +650,7 @@ EmergencyAnswer ContextConsole::startEmergency(const QString& by)
     const QString content = settings::emergencyContent();
     if (content.isEmpty())
         return EmergencyAnswer::notSet;
-    return startEmergencyBroadcast(queue, content.toStdU16String(), by.toStdU16String()).empty()
+    return startEmergencyBroadcast(queue, m_context.audio, content.toStdU16String(), by.toStdU16String()).empty()
         ? EmergencyAnswer::started
         : EmergencyAnswer::failed;
 }
