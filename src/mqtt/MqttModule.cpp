@@ -232,6 +232,10 @@ private:
         std::fprintf(stderr, "sonavelld: MQTT: connected\n");
         mosquitto_subscribe(m_client, nullptr, topic("command/stop_all").constData(), 1);
         mosquitto_subscribe(m_client, nullptr, topic("command/ring").constData(), 1);
+        if (m_settings.emergencyButtons) {
+            mosquitto_subscribe(m_client, nullptr, topic("command/emergency").constData(), 1);
+            mosquitto_subscribe(m_client, nullptr, topic("command/end_emergency").constData(), 1);
+        }
         publishDiscovery();
         publish(topic("availability"), "online", true);
         m_lastState.clear();
@@ -268,6 +272,16 @@ private:
                {{QStringLiteral("name"), QStringLiteral("Stop all")},
                 {QStringLiteral("command_topic"), QString::fromUtf8(topic("command/stop_all"))},
                 {QStringLiteral("payload_press"), QStringLiteral("PRESS")}});
+        if (m_settings.emergencyButtons) {
+            entity(QStringLiteral("button"), QStringLiteral("emergency"),
+                   {{QStringLiteral("name"), QStringLiteral("Emergency broadcast")},
+                    {QStringLiteral("command_topic"), QString::fromUtf8(topic("command/emergency"))},
+                    {QStringLiteral("payload_press"), QStringLiteral("PRESS")}});
+            entity(QStringLiteral("button"), QStringLiteral("end_emergency"),
+                   {{QStringLiteral("name"), QStringLiteral("End emergency broadcast")},
+                    {QStringLiteral("command_topic"), QString::fromUtf8(topic("command/end_emergency"))},
+                    {QStringLiteral("payload_press"), QStringLiteral("PRESS")}});
+        }
         for (qsizetype i = 0; i < m_settings.ringButtons.size(); ++i) {
             entity(QStringLiteral("button"), QStringLiteral("ring_%1").arg(i),
                    {{QStringLiteral("name"), QStringLiteral("Ring ") + m_settings.ringButtons[i]},
@@ -287,6 +301,21 @@ private:
         if (where == topic("command/stop_all")) {
             const int stopped = m_backend.stopAll();
             m_backend.audit(actor(), QStringLiteral("全部停止"), QStringLiteral("%1 项").arg(stopped));
+            look();
+            return;
+        }
+        if (m_settings.emergencyButtons && where == topic("command/emergency")) {
+            // What plays is set in sonavell.conf: the payload names nothing.
+            const web::EmergencyAnswer answer = m_backend.startEmergency(actor());
+            static const char* const kAnswers[] = {"started", "on", "not-set", "failed"};
+            m_backend.audit(actor(), QStringLiteral("紧急广播"),
+                            answer == web::EmergencyAnswer::started ? QString() : QString::fromLatin1(kAnswers[int(answer)]));
+            look();
+            return;
+        }
+        if (m_settings.emergencyButtons && where == topic("command/end_emergency")) {
+            const bool ended = m_backend.endEmergency(actor());
+            m_backend.audit(actor(), QStringLiteral("结束紧急广播"), ended ? QString() : QStringLiteral("没有进行中的紧急广播"));
             look();
             return;
         }

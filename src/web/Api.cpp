@@ -212,7 +212,8 @@ constexpr Route kRoutes[] = {
     {"/api/v1/run-sheet", Method::Get, false},  {"/api/v1/notices", Method::Get, false},
     {"/api/v1/plans", Method::Get, false},      {"/api/v1/holidays", Method::Get, false},
     {"/api/v1/stop", Method::Post, true},       {"/api/v1/stop-all", Method::Post, true},
-    {"/api/v1/ring", Method::Post, true},
+    {"/api/v1/ring", Method::Post, true},       {"/api/v1/emergency", Method::Post, true},
+    {"/api/v1/end-emergency", Method::Post, true},
 };
 
 } // namespace
@@ -395,6 +396,34 @@ ApiAnswer Api::change(const QString& path, const QHttpServerRequest& request, co
         const int stopped = m_backend.stopAll();
         m_backend.audit(actor, QStringLiteral("全部停止"), QStringLiteral("%1 项").arg(stopped));
         return json(200, {{QStringLiteral("stopped"), stopped}});
+    }
+    if (path == QLatin1String("/api/v1/emergency")) {
+        // What plays is set in sonavell.conf: a request names no file on the player.
+        if (!body.onlyOf({}))
+            return body.refusal();
+        const EmergencyAnswer answer = m_backend.startEmergency(actor);
+        static const char* const kCodes[] = {"started", "emergency-on", "emergency-not-set", "emergency-failed"};
+        m_backend.audit(actor, QStringLiteral("紧急广播"),
+                        answer == EmergencyAnswer::started ? QString() : QString::fromLatin1(kCodes[int(answer)]));
+        switch (answer) {
+        case EmergencyAnswer::started: return json(200, {{QStringLiteral("started"), true}});
+        case EmergencyAnswer::alreadyOn:
+            return error(409, kCodes[int(answer)], QStringLiteral("an emergency broadcast is on already"));
+        case EmergencyAnswer::notSet:
+            return error(409, kCodes[int(answer)], QStringLiteral("[emergency] content in sonavell.conf names nothing to broadcast"));
+        case EmergencyAnswer::failed: break;
+        }
+        return error(409, kCodes[int(EmergencyAnswer::failed)],
+                     QStringLiteral("what [emergency] content in sonavell.conf names cannot be broadcast"));
+    }
+    if (path == QLatin1String("/api/v1/end-emergency")) {
+        if (!body.onlyOf({}))
+            return body.refusal();
+        const bool ended = m_backend.endEmergency(actor);
+        m_backend.audit(actor, QStringLiteral("结束紧急广播"), ended ? QString() : QStringLiteral("没有进行中的紧急广播"));
+        if (!ended)
+            return error(409, "emergency-not-on", QStringLiteral("no emergency broadcast is on"));
+        return json(200, {{QStringLiteral("ended"), true}});
     }
     if (!body.onlyOf({"plan", "name"}))
         return body.refusal();

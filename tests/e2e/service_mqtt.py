@@ -154,10 +154,12 @@ class HomeAssistant:
 
 def write_conf(port, **overrides):
     values = {"host": "127.0.0.1", "port": str(port), "user": "bell", "password_file": os.path.join(T, "bell.password"),
-              "ca_file": os.path.join(T, "ca.pem"), "client_id": "school-a", "ring_buttons": "短铃"}
+              "ca_file": os.path.join(T, "ca.pem"), "client_id": "school-a", "ring_buttons": "短铃",
+              "emergency_buttons": "true"}
     values.update(overrides)
     with open(os.path.join(settings_folder, "sonavell.conf"), "w", encoding="utf-8") as out:
-        out.write("[checks]\nclock_sync=false\n[mqtt]\n" + "".join("%s = %s\n" % kv for kv in values.items()))
+        out.write("[checks]\nclock_sync=false\n[emergency]\ncontent = %s\n[mqtt]\n" % os.path.join(T, "short.mp3")
+                  + "".join("%s = %s\n" % kv for kv in values.items()))
 
 
 def start_service(log_name, fake_time="2024-03-04 07:59:57"):
@@ -219,6 +221,16 @@ def test_home_assistant_sees_presses_and_hears(port):
         time.sleep(2.5)  # the player's next looks at its queue, which would show a queued bell
         check(ha.on(BASE + "state", since) == [], "a bad ring command changed the state")
         check(sum("该计划已不存在" in l for l in lines_of("auditLog.txt")) == 1, "the unknown plan's audit line")
+
+        emergency = json.loads(ha.next("homeassistant/button/school-a/emergency/config"))
+        check(emergency["command_topic"] == BASE + "command/emergency", "the emergency button: %r" % emergency)
+        ha.press(BASE + "command/emergency", "PRESS")
+        wait_for(10, lambda: [l for l in lines_of("playLog.txt") if "紧急广播开始" in l and "MQTT（bell@127.0.0.1）" in l],
+                 "the emergency's start in the play log")
+        ha.press(BASE + "command/end_emergency", "PRESS")
+        wait_for(10, lambda: [l for l in lines_of("playLog.txt") if "紧急广播结束" in l], "the emergency's end in the play log")
+        audit = wait_for(5, lambda: [l for l in lines_of("auditLog.txt") if "结束紧急广播" in l], "the end's audit line")
+        check(audit[-1].split("\t")[1:3] == ["MQTT（bell@127.0.0.1）", "结束紧急广播"], "audit: %r" % audit)
         stop(service)
         check(service.returncode == 0, "the service did not end with 0")
         check(ha.next(BASE + "availability", 10, lambda p: p == b"offline", since), "not offline after the end")

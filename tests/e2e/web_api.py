@@ -297,6 +297,24 @@ def test_ring_now_and_stop_all(port, tokens):
     check(audit[1:4] == ["admin@127.0.0.1（API）", "全部停止", "2 项"], "stop all's audit line: %r" % audit)
 
 
+def test_the_emergency_broadcast(port, tokens):
+    refused = api(port, "POST", "/api/v1/emergency", tokens["guard"])
+    check(refused.status == 403 and not [line for line in lines_of(play_log) if "紧急广播开始" in line],
+          "a read-only token's emergency: %d" % refused.status)
+    response = api(port, "POST", "/api/v1/emergency", tokens["zhang"])
+    check(response.status == 200 and response.json == {"started": True}, "emergency: %d %r" % (response.status, response.json))
+    wait_for(10, lambda: [line for line in lines_of(play_log) if "紧急广播开始" in line], "the emergency's start in the play log")
+    again = api(port, "POST", "/api/v1/emergency", tokens["admin"])
+    check(again.status == 409 and error_code(again) == "emergency-on", "a second emergency: %d" % again.status)
+    ended = api(port, "POST", "/api/v1/end-emergency", tokens["zhang"])
+    check(ended.status == 200 and ended.json == {"ended": True}, "end: %d %r" % (ended.status, ended.json))
+    wait_for(10, lambda: [line for line in lines_of(play_log) if "紧急广播结束" in line], "the emergency's end in the play log")
+    none = api(port, "POST", "/api/v1/end-emergency", tokens["zhang"])
+    check(none.status == 409 and error_code(none) == "emergency-not-on", "a second end: %d" % none.status)
+    audit = lines_of(audit_log)[-1].split("\t")
+    check(audit[1:4] == ["zhang@127.0.0.1（API）", "结束紧急广播", "没有进行中的紧急广播"], "the end's audit line: %r" % audit)
+
+
 def test_run_sheet_notices_and_holidays(port, tokens):
     sheet = api(port, "GET", "/api/v1/run-sheet?days=2", tokens["guard"])
     rows = [(o["at"], o["plan"]) for o in sheet.json["occurrences"]]
@@ -471,7 +489,7 @@ def main():
                                 capture_output=True, timeout=60)
         check(result.returncode == 0, "--add-web-user %s: %r" % (user, result.stderr))
     with open(os.path.join(settings_folder, "sonavell.conf"), "w", encoding="utf-8") as out:
-        out.write("[web]\nlisten = 127.0.0.1:0\n")
+        out.write("[web]\nlisten = 127.0.0.1:0\n[emergency]\ncontent = %s\n" % short_tone)
     process, port = start_host(host_env("2024-03-04 07:59:57"), "host.log")
     tokens = {user: Browser(port).log_in(user).make_token("for " + user) for user in ("admin", "zhang", "guard")}
     day_token = Browser(port).log_in("admin").make_token("one day", days=1)
@@ -480,6 +498,7 @@ def main():
         ("a token is needed", lambda: test_the_description_is_served_and_everything_else_needs_a_token(port)),
         ("roles", lambda: test_each_role_reads_and_only_duty_and_admin_change(port, tokens)),
         ("ring now and stop all", lambda: test_ring_now_and_stop_all(port, tokens)),
+        ("the emergency broadcast", lambda: test_the_emergency_broadcast(port, tokens)),
         ("run sheet, notices, holidays", lambda: test_run_sheet_notices_and_holidays(port, tokens)),
         ("bad tokens and cookies", lambda: test_bad_tokens_and_cookies_are_refused(port, tokens)),
         ("hostile bodies", lambda: test_hostile_bodies_change_nothing(port, tokens)),

@@ -41,6 +41,7 @@ MqttSettings MqttSettings::fromConfig()
         if (!name.trimmed().isEmpty())
             result.ringButtons.append(name.trimmed());
     }
+    result.emergencyButtons = value("emergency_buttons") == QLatin1String("true");
     return result;
 }
 

@@ -24,9 +24,12 @@ struct MqttSettings {
     QString topicPrefix = QStringLiteral("sonavell");
     QString discoveryPrefix = QStringLiteral("homeassistant");
     QStringList ringButtons; // plans offered as buttons, by name
+    // Buttons that start and end the emergency broadcast of [emergency] content; off unless
+    // set, for whoever may publish on the broker would reach every speaker.
+    bool emergencyButtons = false;
 
     // [mqtt] host, port, user, password_file, ca_file, client_id, topic_prefix,
-    // discovery_prefix, ring_buttons of sonavell.conf.
+    // discovery_prefix, ring_buttons, emergency_buttons of sonavell.conf.
     static MqttSettings fromConfig();
 };
 
