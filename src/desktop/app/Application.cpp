@@ -109,7 +109,7 @@ Application::~Application()
     m_context->playLog.setView(nullptr);
     m_context->scheduler.setOncePageView(nullptr);
     setAlertSound({});
-    delete m_signals;
+    m_signals.reset();
     m_window.reset();
     m_engine.reset();
 }
@@ -203,8 +203,8 @@ bool Application::start(const QStringList& arguments)
         startEditing();
     }
 
-    m_signals = new SignalWatcher();
-    connect(m_signals, &SignalWatcher::terminationRequested, this, &Application::onTerminationSignal);
+    m_signals = std::make_unique<SignalWatcher>();
+    connect(m_signals.get(), &SignalWatcher::terminationRequested, this, &Application::onTerminationSignal);
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { onSessionEnd(); },
                 Qt::DirectConnection);

@@ -126,7 +126,7 @@ private:
     bool m_serviceEmergencyOn = false; // the service's rows have the emergency broadcast's
     Mode m_mode = Mode::player;
     OnlineChecks* m_online = nullptr;
-    SignalWatcher* m_signals = nullptr;
+    std::unique_ptr<SignalWatcher> m_signals;
     State m_state = State::created;
 };
 

@@ -75,8 +75,8 @@ PlayerService::~PlayerService()
     m_consoleBackend.reset();
     m_context->playQueue.setView(nullptr);
     m_context->playLog.setView(nullptr);
-    delete m_signals;
-    delete m_bus;
+    m_signals.reset();
+    m_bus.reset();
     m_engine.reset();
 }
 
@@ -135,9 +135,9 @@ bool PlayerService::start()
     app.playQueue.setView(&m_rows);
     app.playLog.setView(&m_logRelay);
 
-    m_signals = new SignalWatcher(nullptr, SignalWatcher::Hangup::reload);
-    connect(m_signals, &SignalWatcher::terminationRequested, this, &PlayerService::onTerminationSignal);
-    connect(m_signals, &SignalWatcher::reloadRequested, this, &PlayerService::reload);
+    m_signals = std::make_unique<SignalWatcher>(nullptr, SignalWatcher::Hangup::reload);
+    connect(m_signals.get(), &SignalWatcher::terminationRequested, this, &PlayerService::onTerminationSignal);
+    connect(m_signals.get(), &SignalWatcher::reloadRequested, this, &PlayerService::reload);
 
     // Another player on this session answers for the schedule, started where the lock above
     // could not see it (another home, an older program): two would sound every bell twice.
@@ -176,7 +176,8 @@ bool PlayerService::start()
 
 bool PlayerService::offerControlInterface()
 {
-    m_bus = new PlayerBusService(*this);
+    // Made here, where the controls it is given (a private base) can be seen.
+    m_bus.reset(new PlayerBusService(*this));
     QString error;
     if (!m_bus->registerOnSessionBus(error)) {
         const bool taken = m_bus->nameTaken();
@@ -186,8 +187,7 @@ bool PlayerService::offerControlInterface()
                              m_bus->ownerPid() ? QStringLiteral(", process %1").arg(m_bus->ownerPid()) : QString()));
         else
             journal(QStringLiteral("no control interface on the session bus (%1); playing all the same").arg(error));
-        delete m_bus;
-        m_bus = nullptr;
+        m_bus.reset();
         return !taken;
     }
     return true;

@@ -94,7 +94,7 @@ private:
     std::unique_ptr<PlayerEngine> m_engine;
     NowPlayingTexts m_rows;
     LogRelay m_logRelay;
-    PlayerBusService* m_bus = nullptr;
+    std::unique_ptr<PlayerBusService> m_bus;
     std::unique_ptr<EventPoster> m_poster;
     std::unique_ptr<PlaybackProbe> m_probe;
     std::unique_ptr<ClockSyncSource> m_clockSync;
@@ -103,7 +103,7 @@ private:
     std::unique_ptr<web::ContextConsole> m_consoleBackend;
     std::unique_ptr<web::Console> m_console;
     std::unique_ptr<mqtt::Bridge> m_mqtt;
-    SignalWatcher* m_signals = nullptr;
+    std::unique_ptr<SignalWatcher> m_signals;
     bool m_running = false;
 };
 
