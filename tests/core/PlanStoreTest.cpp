@@ -422,6 +422,28 @@ TEST_F(PlanStoreTest, SaveRefusesAListThatLoadWouldDelete)
     EXPECT_EQ(reloaded.once().size(), 12264u);
 }
 
+// A record the load would stop at (a date range never set, as a hand-written form may send
+// one) would lose itself and every record after it at the next start: the old pair stays.
+TEST_F(PlanStoreTest, SaveRefusesARecordThatLoadWouldStopAt)
+{
+    test::fill(store, sampleList<EverydayPlan>(u"d", 3));
+    ASSERT_TRUE(store.save(PlanKind::everyday).ok);
+    const std::string savedData = readFile(dataPath(PlanKind::everyday));
+
+    EverydayPlan unset = sampleRecord<EverydayPlan>(u"no range");
+    unset.dateRange = {};
+    store.replace(1, unset);
+    const SaveResult result = store.save(PlanKind::everyday);
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(utf8(result.message), "写文件失败：\n" + dataPath(PlanKind::everyday).string()
+                                        + "\n\n第 2 条记录的日期或时间无效：读回时它和其后的记录都会丢失，所以没有保存。");
+    EXPECT_EQ(readFile(dataPath(PlanKind::everyday)), savedData);
+    PlanStore reloaded(folder, clock);
+    reloaded.load(PlanKind::everyday);
+    EXPECT_EQ(reloaded.everyday().size(), 3u);
+}
+
 TEST_F(PlanStoreTest, DamagedOrMismatchedPairsLoadEmptyOrUpToTheRecords)
 {
     const std::string three = test::imageOf(sampleList<EveryweekPlan>(u"w", 3));

@@ -453,6 +453,14 @@ SaveResult PlanFiles::save(const std::vector<Record>& list)
     // next start; the old pair is kept instead.
     if (list.size() * imageSize >= kDataFileLimit)
         return writeFailure(paths.data, EFBIG);
+    // A record the load would stop at would lose itself and every record after it at the
+    // next start: the old pair is kept instead.
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        Record checked = list[i];
+        if (check(checked, SystemTime {}) == Verdict::stop)
+            return writeFailure(paths.data, u"第 " + decimal(std::int64_t(i + 1))
+                                    + u" 条记录的日期或时间无效：读回时它和其后的记录都会丢失，所以没有保存。");
+    }
     Bytes image(list.size() * imageSize);
     for (std::size_t i = 0; i < list.size(); ++i)
         encodeRecord(list[i], std::span(image).subspan(i * imageSize, imageSize));
